@@ -62,11 +62,12 @@ function(fenwix_program target)
   fenwix_version_record(${target} PRODUCT "${FX_PRODUCT}" DESCRIPTION "${FX_DESCRIPTION}")
 endfunction()
 
-# fenwix_test(<target> SOURCES ... [LINK ...] [GUI] [TIMEOUT s])
+# fenwix_test(<target> SOURCES ... [LINK ...] [GUI] [TSAN] [TIMEOUT s])
 # One GoogleTest binary; every test runs in a fresh private FENWIX_HOME/FENWIX_MACHINE.
-# GUI tests get a QApplication on the offscreen platform.
+# GUI tests get a QApplication on the offscreen platform. TSAN marks threaded tests
+# that scripts/test also runs in a ThreadSanitizer build (label "tsan", target fenwix_tsan_tests).
 function(fenwix_test target)
-  cmake_parse_arguments(FX "GUI" "TIMEOUT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(FX "GUI;TSAN" "TIMEOUT" "SOURCES;LINK" ${ARGN})
   if(NOT FX_TIMEOUT)
     set(FX_TIMEOUT 120)
   endif()
@@ -78,9 +79,17 @@ function(fenwix_test target)
     target_link_libraries(${target} PRIVATE fenwix_testsupport ${FX_LINK})
   endif()
   fenwix_version_record(${target} DESCRIPTION "${target} test")
+  set(_labels unit)
+  if(FX_TSAN)
+    set(_labels tsan)
+    if(NOT TARGET fenwix_tsan_tests)
+      add_custom_target(fenwix_tsan_tests)
+    endif()
+    add_dependencies(fenwix_tsan_tests ${target})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${FX_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES TIMEOUT ${FX_TIMEOUT} LABELS ${_labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # fenwix_benchmark(<target> SOURCES ... [LINK ...]): a Google Benchmark binary in build/bench.
