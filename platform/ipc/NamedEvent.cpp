@@ -1,0 +1,188 @@
+#include "platform/ipc/NamedEvent.h"
+
+#include <linux/futex.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+#include "platform/ipc/Deadline.h"
+#include "platform/ipc/LockFiles.h"
+
+namespace fenwix::platform {
+
+// The event's two words, [0] signalled and [1] manual reset, live in a shared mapping
+// of its state file (or in the object itself for a local event); waiters sleep on
+// word 0 with a futex, which works across processes on a shared mapping.
+struct NamedEvent::State {
+  std::string key;  // empty for a local event
+  UniqueFd file;    // state file; its shared flock marks the event as present
+  void* map = nullptr;
+  alignas(4) uint32_t localWords[2] = {0, 0};
+  uint32_t* words = localWords;
+  int handles = 0;  // guarded by the table's lock
+
+  ~State() {
+    if (map) ::munmap(map, kSize);
+  }
+  static constexpr size_t kSize = 2 * sizeof(uint32_t);
+};
+
+namespace {
+
+using State = NamedEvent::State;
+
+struct Table {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<State>> states;
+};
+
+Table& TheTable() {
+  static Table table;
+  return table;
+}
+
+std::atomic_ref<uint32_t> Signalled(State& s) { return std::atomic_ref<uint32_t>(s.words[0]); }
+std::atomic_ref<uint32_t> Manual(State& s) { return std::atomic_ref<uint32_t>(s.words[1]); }
+
+void FutexWakeAll(uint32_t* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
+
+// Sleeps while *word is 0, at most `rel` (null: no limit); returns on any change,
+// wake-up, signal or time-out, and the caller looks again.
+void FutexWait(uint32_t* word, const timespec* rel) { ::syscall(SYS_futex, word, FUTEX_WAIT, 0, rel, nullptr, 0); }
+
+bool MapState(State& s) {
+  void* m = ::mmap(nullptr, State::kSize, PROT_READ | PROT_WRITE, MAP_SHARED, s.file.get(), 0);
+  if (m == MAP_FAILED) return false;
+  s.map = m;
+  s.words = static_cast<uint32_t*>(m);
+  return true;
+}
+
+bool FileHoldsState(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(State::kSize);
+}
+
+}  // namespace
+
+NamedEvent::NamedEvent(Key, QString name, std::shared_ptr<State> state) : name_(std::move(name)), state_(std::move(state)) {}
+
+std::unique_ptr<NamedEvent> NamedEvent::Create(const QString& name, bool manualReset, bool initialState,
+                                               bool* alreadyExists) {
+  if (alreadyExists) *alreadyExists = false;
+  if (name.isEmpty()) {
+    auto state = std::make_shared<State>();
+    state->localWords[0] = initialState ? 1 : 0;
+    state->localWords[1] = manualReset ? 1 : 0;
+    state->handles = 1;
+    return std::make_unique<NamedEvent>(Key{}, name, std::move(state));
+  }
+  const std::string key = LockFileName(name);
+  Table& table = TheTable();
+  std::lock_guard tl(table.lock);
+  if (auto it = table.states.find(key); it != table.states.end()) {
+    ++it->second->handles;
+    if (alreadyExists) *alreadyExists = true;
+    return std::make_unique<NamedEvent>(Key{}, name, it->second);
+  }
+  LockGuard guard;
+  if (!guard.ok()) return nullptr;
+  auto state = std::make_shared<State>();
+  state->key = key;
+  state->file = OpenLockFile(key + ".event", true);
+  if (!state->file.valid()) return nullptr;
+  const Presence presence = JoinPresence(state->file.get());
+  if (presence == Presence::Failed) return nullptr;
+  if (presence == Presence::Created) {
+    // A new event: start from zeroed words, whatever a former one left.
+    if (::ftruncate(state->file.get(), 0) != 0 || ::ftruncate(state->file.get(), State::kSize) != 0) return nullptr;
+  } else if (!FileHoldsState(state->file.get())) {
+    return nullptr;
+  }
+  if (!MapState(*state)) return nullptr;
+  if (presence == Presence::Created) {
+    Manual(*state).store(manualReset ? 1 : 0);
+    Signalled(*state).store(initialState ? 1 : 0);
+  }
+  if (alreadyExists) *alreadyExists = presence == Presence::Existing;
+  state->handles = 1;
+  table.states.emplace(key, state);
+  return std::make_unique<NamedEvent>(Key{}, name, std::move(state));
+}
+
+std::unique_ptr<NamedEvent> NamedEvent::Open(const QString& name) {
+  if (name.isEmpty()) return nullptr;
+  const std::string key = LockFileName(name);
+  Table& table = TheTable();
+  std::lock_guard tl(table.lock);
+  if (auto it = table.states.find(key); it != table.states.end()) {
+    ++it->second->handles;
+    return std::make_unique<NamedEvent>(Key{}, name, it->second);
+  }
+  LockGuard guard;
+  if (!guard.ok()) return nullptr;
+  auto state = std::make_shared<State>();
+  state->key = key;
+  state->file = OpenLockFile(key + ".event", false);
+  if (!state->file.valid() || !IsPresent(state->file.get())) return nullptr;
+  if (!Flock(state->file.get(), LOCK_SH) || !FileHoldsState(state->file.get()) || !MapState(*state)) return nullptr;
+  state->handles = 1;
+  table.states.emplace(key, state);
+  return std::make_unique<NamedEvent>(Key{}, name, std::move(state));
+}
+
+NamedEvent::~NamedEvent() {
+  if (state_->key.empty()) return;
+  Table& table = TheTable();
+  std::lock_guard tl(table.lock);
+  if (--state_->handles > 0) return;
+  table.states.erase(state_->key);
+  // This handle holds the last reference: the state is unmapped and unlocked here,
+  // under the table's lock, so a new handle of the name made right after finds the
+  // event gone when no other process has it.
+  state_.reset();
+}
+
+bool NamedEvent::Set() {
+  Signalled(*state_).store(1);
+  FutexWakeAll(state_->words);
+  return true;
+}
+
+bool NamedEvent::Reset() {
+  Signalled(*state_).store(0);
+  return true;
+}
+
+WaitResult NamedEvent::Wait(uint32_t timeoutMs) {
+  using namespace std::chrono;
+  const Deadline deadline(timeoutMs);
+  auto signalled = Signalled(*state_);
+  const bool manual = Manual(*state_).load() != 0;
+  for (;;) {
+    uint32_t v = signalled.load();
+    if (v != 0) {
+      if (manual || signalled.compare_exchange_strong(v, 0)) return WaitResult::Signaled;
+      continue;
+    }
+    if (deadline.expired()) return WaitResult::Timeout;
+    if (deadline.infinite()) {
+      FutexWait(state_->words, nullptr);
+    } else {
+      const auto left = duration_cast<nanoseconds>(deadline.remaining(hours(1))).count();
+      const timespec rel{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+      FutexWait(state_->words, &rel);
+    }
+  }
+}
+
+}  // namespace fenwix::platform

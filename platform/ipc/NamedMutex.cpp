@@ -1,0 +1,218 @@
+#include "platform/ipc/NamedMutex.h"
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/ipc/Deadline.h"
+#include "platform/ipc/LockFiles.h"
+
+namespace fenwix::platform {
+
+// Byte 0 of the ownership file is '1' while some thread owns the mutex and '0' after
+// a proper release, so the next owner learns that a holder died with it.
+struct NamedMutex::State {
+  std::string key;
+  UniqueFd own;       // flock held by the process while one of its threads owns the mutex
+  UniqueFd presence;  // shared flock held while the process has a handle
+  int handles = 0;    // guarded by the table's lock
+
+  std::mutex lock;
+  std::condition_variable changed;
+  std::thread::id owner;
+  uint32_t count = 0;
+  bool busy = false;  // a thread of this process is trying for the file lock
+};
+
+namespace {
+
+using State = NamedMutex::State;
+
+struct Table {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<State>> states;
+};
+
+Table& TheTable() {
+  static Table table;
+  return table;
+}
+
+bool MarkOwned(int fd, bool owned) { return ::pwrite(fd, owned ? "1" : "0", 1, 0) == 1; }
+
+// The mutexes the current thread owns; a thread that ends owning one abandons it.
+class ThreadOwned {
+ public:
+  void Add(const std::shared_ptr<State>& s) { states_.push_back(s); }
+  void Remove(const State* s) {
+    std::erase_if(states_, [s](const std::weak_ptr<State>& w) {
+      auto p = w.lock();
+      return !p || p.get() == s;
+    });
+  }
+  ~ThreadOwned() {
+    const auto me = std::this_thread::get_id();
+    for (auto& w : states_) {
+      auto s = w.lock();
+      if (!s) continue;
+      std::lock_guard l(s->lock);
+      if (s->owner != me) continue;
+      // The mark stays '1': the next owner, here or elsewhere, gets Abandoned.
+      s->owner = {};
+      s->count = 0;
+      Flock(s->own.get(), LOCK_UN);
+      s->changed.notify_all();
+    }
+  }
+
+ private:
+  std::vector<std::weak_ptr<State>> states_;
+};
+
+thread_local ThreadOwned tOwned;
+
+// Takes the process-wide file lock; another process's holder is polled for, as flock
+// has no time-out.
+WaitResult TakeFileLock(int fd, const Deadline& deadline) {
+  using namespace std::chrono_literals;
+  std::chrono::steady_clock::duration pause = 1ms;
+  while (!Flock(fd, LOCK_EX | LOCK_NB)) {
+    if (errno != EWOULDBLOCK) return WaitResult::Failed;
+    if (deadline.expired()) return WaitResult::Timeout;
+    std::this_thread::sleep_for(deadline.remaining(pause));
+    pause = std::min<std::chrono::steady_clock::duration>(pause * 2, 10ms);
+  }
+  char mark = '0';
+  const bool abandoned = ::pread(fd, &mark, 1, 0) == 1 && mark == '1';
+  if (!MarkOwned(fd, true)) {
+    Flock(fd, LOCK_UN);
+    return WaitResult::Failed;
+  }
+  return abandoned ? WaitResult::Abandoned : WaitResult::Signaled;
+}
+
+}  // namespace
+
+NamedMutex::NamedMutex(Key, QString name, std::shared_ptr<State> state) : name_(std::move(name)), state_(std::move(state)) {}
+
+std::unique_ptr<NamedMutex> NamedMutex::Create(const QString& name, bool initialOwner, bool* alreadyExists) {
+  if (name.isEmpty()) return nullptr;
+  const std::string key = LockFileName(name);
+  Table& table = TheTable();
+  std::lock_guard tl(table.lock);
+  if (auto it = table.states.find(key); it != table.states.end()) {
+    ++it->second->handles;
+    if (alreadyExists) *alreadyExists = true;
+    return std::make_unique<NamedMutex>(Key{}, name, it->second);
+  }
+  LockGuard guard;
+  if (!guard.ok()) return nullptr;
+  auto state = std::make_shared<State>();
+  state->key = key;
+  state->own = OpenLockFile(key + ".mutex", true);
+  state->presence = OpenLockFile(key + ".mutex.ref", true);
+  if (!state->own.valid() || !state->presence.valid()) return nullptr;
+  const Presence presence = JoinPresence(state->presence.get());
+  if (presence == Presence::Failed) return nullptr;
+  if (presence == Presence::Created) {
+    // A new mutex: whatever an earlier, now gone, holder left is forgotten.
+    if (!MarkOwned(state->own.get(), false)) return nullptr;
+    if (initialOwner && Flock(state->own.get(), LOCK_EX | LOCK_NB) && MarkOwned(state->own.get(), true)) {
+      state->owner = std::this_thread::get_id();
+      state->count = 1;
+      tOwned.Add(state);
+    }
+  }
+  if (alreadyExists) *alreadyExists = presence == Presence::Existing;
+  state->handles = 1;
+  table.states.emplace(key, state);
+  return std::make_unique<NamedMutex>(Key{}, name, std::move(state));
+}
+
+std::unique_ptr<NamedMutex> NamedMutex::Open(const QString& name) {
+  if (name.isEmpty()) return nullptr;
+  const std::string key = LockFileName(name);
+  Table& table = TheTable();
+  std::lock_guard tl(table.lock);
+  if (auto it = table.states.find(key); it != table.states.end()) {
+    ++it->second->handles;
+    return std::make_unique<NamedMutex>(Key{}, name, it->second);
+  }
+  LockGuard guard;
+  if (!guard.ok()) return nullptr;
+  auto state = std::make_shared<State>();
+  state->key = key;
+  state->presence = OpenLockFile(key + ".mutex.ref", false);
+  if (!state->presence.valid() || !IsPresent(state->presence.get())) return nullptr;
+  state->own = OpenLockFile(key + ".mutex", true);
+  if (!state->own.valid() || !Flock(state->presence.get(), LOCK_SH)) return nullptr;
+  state->handles = 1;
+  table.states.emplace(key, state);
+  return std::make_unique<NamedMutex>(Key{}, name, std::move(state));
+}
+
+NamedMutex::~NamedMutex() {
+  Table& table = TheTable();
+  std::lock_guard tl(table.lock);
+  if (--state_->handles > 0) return;
+  table.states.erase(state_->key);
+  std::lock_guard l(state_->lock);
+  // The last handle of the process: what its threads owned is released.
+  if (state_->count > 0) MarkOwned(state_->own.get(), false);
+  state_->owner = {};
+  state_->count = 0;
+  state_->own.reset();
+  state_->presence.reset();
+}
+
+WaitResult NamedMutex::Wait(uint32_t timeoutMs) {
+  State& st = *state_;
+  const auto me = std::this_thread::get_id();
+  const Deadline deadline(timeoutMs);
+  std::unique_lock l(st.lock);
+  if (st.owner == me) {
+    if (st.count == UINT32_MAX) return WaitResult::Failed;
+    ++st.count;
+    return WaitResult::Signaled;
+  }
+  const auto free = [&st] { return st.owner == std::thread::id{} && !st.busy; };
+  if (deadline.infinite()) {
+    st.changed.wait(l, free);
+  } else if (!st.changed.wait_until(l, deadline.at(), free)) {
+    return WaitResult::Timeout;
+  }
+  st.busy = true;
+  l.unlock();
+  const WaitResult r = TakeFileLock(st.own.get(), deadline);
+  l.lock();
+  st.busy = false;
+  if (WaitSucceeded(r)) {
+    st.owner = me;
+    st.count = 1;
+    tOwned.Add(state_);
+  }
+  st.changed.notify_all();
+  return r;
+}
+
+bool NamedMutex::Release() {
+  State& st = *state_;
+  std::lock_guard l(st.lock);
+  if (st.owner != std::this_thread::get_id() || st.count == 0) return false;
+  if (--st.count > 0) return true;
+  MarkOwned(st.own.get(), false);
+  Flock(st.own.get(), LOCK_UN);
+  st.owner = {};
+  tOwned.Remove(&st);
+  st.changed.notify_all();
+  return true;
+}
+
+}  // namespace fenwix::platform
