@@ -1,0 +1,454 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+namespace fenwix::platform {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+constexpr int64_t kRootId = 1;
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS reg_keys(
+  id INTEGER PRIMARY KEY,
+  parent INTEGER,
+  name TEXT NOT NULL,
+  fold TEXT NOT NULL,
+  UNIQUE(parent, fold));
+CREATE TABLE IF NOT EXISTS reg_values(
+  key INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  fold TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  data,
+  PRIMARY KEY(key, fold)) WITHOUT ROWID;
+INSERT OR IGNORE INTO reg_keys(id, parent, name, fold) VALUES(1, NULL, '', '');
+)sql";
+
+std::string EnvText(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+std::filesystem::path HomeFolder() {
+  std::string home = EnvText("HOME");
+  if (home.empty())
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  return home.empty() ? std::filesystem::path("/tmp") : std::filesystem::path(home);
+}
+
+std::filesystem::path XdgFolder(const char* variable, const char* fallbackBelowHome) {
+  std::string value = EnvText(variable);
+  if (!value.empty() && value.front() == '/') return value;
+  return HomeFolder() / fallbackBelowHome;
+}
+
+bool FolderWritable(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return std::filesystem::is_directory(folder, ec) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::filesystem::path DefaultMachineFolder() {
+  static const std::filesystem::path folder = UsableMachineFolder("/var/lib/fenwix");
+  return folder;
+}
+
+QString Fold(const QString& name) { return name.toCaseFolded(); }
+
+QByteArray Utf8(const QString& text) { return text.toUtf8(); }
+
+// One prepared statement; parameters bind by position from 1.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      std::string message = sqlite3_errmsg(db);
+      sqlite3_finalize(stmt_);
+      throw ERegistryException("Registry query failed: " + message);
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  Statement& Bind(int index, const QByteArray& text) {
+    sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& BindBlob(int index, const QByteArray& bytes) {
+    sqlite3_bind_blob(stmt_, index, bytes.constData(), static_cast<int>(bytes.size()),
+                      SQLITE_TRANSIENT);
+    return *this;
+  }
+
+  // True while a row is there; raises on an error.
+  bool Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw ERegistryException(std::string("Registry query failed: ") +
+                             sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  }
+  int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  QByteArray Bytes(int column) const {
+    const void* data = sqlite3_column_blob(stmt_, column);
+    int size = sqlite3_column_bytes(stmt_, column);
+    return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray();
+  }
+  QString Text(int column) const { return QString::fromUtf8(Bytes(column)); }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : sqlite3_errmsg(db);
+    sqlite3_free(error);
+    throw ERegistryException("Registry command failed: " + message);
+  }
+}
+
+void BindData(Statement& st, int index, const RegValue& value) {
+  switch (value.Type()) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+      st.Bind(index, value.Bytes());
+      break;
+    case REG_DWORD:
+      st.Bind(index, static_cast<int64_t>(value.AsDword()));
+      break;
+    case REG_QWORD:
+      st.Bind(index, static_cast<int64_t>(value.AsQword()));
+      break;
+    default:
+      st.BindBlob(index, value.Bytes());
+  }
+}
+
+RegValue ReadData(const Statement& st, int typeColumn, int dataColumn) {
+  const auto type = static_cast<RegDataType>(st.Int(typeColumn));
+  switch (type) {
+    case REG_SZ:
+      return RegValue::String(st.Text(dataColumn));
+    case REG_EXPAND_SZ:
+      return RegValue::ExpandString(st.Text(dataColumn));
+    case REG_DWORD:
+      return RegValue::Dword(static_cast<uint32_t>(st.Int(dataColumn)));
+    case REG_QWORD:
+      return RegValue::Qword(static_cast<uint64_t>(st.Int(dataColumn)));
+    case REG_MULTI_SZ: {
+      const QByteArray bytes = st.Bytes(dataColumn);
+      QStringList texts;
+      if (!bytes.isEmpty())
+        for (const QByteArray& part : bytes.split('\0')) texts << QString::fromUtf8(part);
+      if (bytes.endsWith('\0')) texts.removeLast();  // the empty part after the last terminator
+      return RegValue::MultiString(texts);
+    }
+    case REG_BINARY:
+      return RegValue::Binary(st.Bytes(dataColumn));
+    default:
+      throw ERegistryException("Registry value of unknown type " + std::to_string(type));
+  }
+}
+
+}  // namespace
+
+// A user without rights to the machine-wide folder still gets a working
+// HKEY_LOCAL_MACHINE of their own rather than a registry that cannot be written.
+std::filesystem::path UsableMachineFolder(const std::filesystem::path& shared) {
+  const std::filesystem::path file = shared / "registry" / "HKLM.db";
+  std::error_code ec;
+  if (FolderWritable(shared / "registry") &&
+      (!std::filesystem::exists(file, ec) || access(file.c_str(), R_OK | W_OK) == 0))
+    return shared;
+  return XdgFolder("XDG_DATA_HOME", ".local/share") / "fenwix" / "machine";
+}
+
+std::filesystem::path HiveFile(RegRoot root) {
+  if (root == RegRoot::CurrentUser) {
+    std::string home = EnvText("FENWIX_HOME");
+    std::filesystem::path folder = home.empty() ? XdgFolder("XDG_CONFIG_HOME", ".config") / "fenwix"
+                                                : std::filesystem::path(home);
+    return folder / "registry" / "HKCU.db";
+  }
+  std::string machine = EnvText("FENWIX_MACHINE");
+  std::filesystem::path folder =
+      machine.empty() ? DefaultMachineFolder() : std::filesystem::path(machine);
+  return folder / "registry" / "HKLM.db";
+}
+
+QStringList SplitKeyPath(const QString& path) {
+  return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+// The connection and the key-walking queries. Used under RegistryStore::mutex_.
+class RegistryStore::Db {
+ public:
+  explicit Db(const std::filesystem::path& file) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw ERegistryException("Cannot open the registry " + file.string() + ": " + message);
+    }
+    try {
+      sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      Exec(db_, "PRAGMA journal_mode=WAL");
+      // FULL: a commit is on disk before the write returns, even across a power cut.
+      Exec(db_, "PRAGMA synchronous=FULL");
+      Transaction tx(*this);
+      if (const int64_t version = SchemaVersion(); version != kSchemaVersion) {
+        if (version > kSchemaVersion)
+          throw ERegistryException("The registry " + file.string() +
+                                   " was written by a newer version");
+        Exec(db_, kSchema);
+        Exec(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+      }
+      tx.Commit();
+    } catch (...) {
+      sqlite3_close(db_);
+      throw;
+    }
+  }
+  ~Db() { sqlite3_close(db_); }
+
+  sqlite3* handle() const { return db_; }
+
+  int64_t SchemaVersion() {
+    Statement st(db_, "PRAGMA user_version");
+    return st.Step() ? st.Int(0) : 0;
+  }
+
+  // A write transaction: BEGIN IMMEDIATE takes the write lock at once (waiting up to
+  // the busy time-out), so two writers never deadlock upgrading a read lock.
+  class Transaction {
+   public:
+    explicit Transaction(Db& db, bool write = true) : db_(db.db_) {
+      Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
+    ~Transaction() {
+      if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void Commit() {
+      Exec(db_, "COMMIT");
+      done_ = true;
+    }
+
+   private:
+    sqlite3* db_;
+    bool done_ = false;
+  };
+
+  // The id of the key, or 0 when it does not exist.
+  int64_t FindKey(const QStringList& names) {
+    int64_t id = kRootId;
+    for (const QString& name : names) {
+      Statement st(db_, "SELECT id FROM reg_keys WHERE parent=?1 AND fold=?2");
+      st.Bind(1, id).Bind(2, Utf8(Fold(name)));
+      if (!st.Step()) return 0;
+      id = st.Int(0);
+    }
+    return id;
+  }
+
+  int64_t CreateKey(const QStringList& names) {
+    int64_t id = kRootId;
+    for (const QString& name : names) {
+      Statement insert(db_,
+                       "INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+      insert.Bind(1, id).Bind(2, Utf8(name)).Bind(3, Utf8(Fold(name)));
+      insert.Step();
+      Statement find(db_, "SELECT id FROM reg_keys WHERE parent=?1 AND fold=?2");
+      find.Bind(1, id).Bind(2, Utf8(Fold(name)));
+      find.Step();
+      id = find.Int(0);
+    }
+    return id;
+  }
+
+  QStringList Names(const char* sql, int64_t id) {
+    QStringList names;
+    Statement st(db_, sql);
+    st.Bind(1, id);
+    while (st.Step()) names << st.Text(0);
+    return names;
+  }
+
+  bool HasValue(int64_t key, const QString& name) {
+    Statement st(db_, "SELECT 1 FROM reg_values WHERE key=?1 AND fold=?2");
+    st.Bind(1, key).Bind(2, Utf8(Fold(name)));
+    return st.Step();
+  }
+
+  void PutValue(int64_t key, const QString& name, const RegValue& value) {
+    // The conflict clause keeps the name's first spelling.
+    Statement st(db_,
+                 "INSERT INTO reg_values(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                 "ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data");
+    st.Bind(1, key).Bind(2, Utf8(name)).Bind(3, Utf8(Fold(name)));
+    st.Bind(4, static_cast<int64_t>(value.Type()));
+    BindData(st, 5, value);
+    st.Step();
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+RegistryStore::RegistryStore(const std::filesystem::path& file) : file_(file) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  db_ = std::make_unique<Db>(file);
+}
+
+RegistryStore::~RegistryStore() = default;
+
+bool RegistryStore::KeyExists(const QString& key) {
+  std::lock_guard lock(mutex_);
+  return db_->FindKey(SplitKeyPath(key)) != 0;
+}
+
+bool RegistryStore::CreateKey(const QString& key) {
+  std::lock_guard lock(mutex_);
+  try {
+    Db::Transaction tx(*db_);
+    db_->CreateKey(SplitKeyPath(key));
+    tx.Commit();
+    return true;
+  } catch (const ERegistryException&) {
+    return false;
+  }
+}
+
+QStringList RegistryStore::SubKeyNames(const QString& key) {
+  std::lock_guard lock(mutex_);
+  Db::Transaction tx(*db_, false);
+  int64_t id = db_->FindKey(SplitKeyPath(key));
+  if (id == 0) return {};
+  return db_->Names("SELECT name FROM reg_keys WHERE parent=?1 ORDER BY fold", id);
+}
+
+QStringList RegistryStore::ValueNames(const QString& key) {
+  std::lock_guard lock(mutex_);
+  Db::Transaction tx(*db_, false);
+  int64_t id = db_->FindKey(SplitKeyPath(key));
+  if (id == 0) return {};
+  return db_->Names("SELECT name FROM reg_values WHERE key=?1 ORDER BY fold", id);
+}
+
+std::optional<RegValue> RegistryStore::GetValue(const QString& key, const QString& name) {
+  std::lock_guard lock(mutex_);
+  Db::Transaction tx(*db_, false);
+  int64_t id = db_->FindKey(SplitKeyPath(key));
+  if (id == 0) return std::nullopt;
+  Statement st(db_->handle(), "SELECT type, data FROM reg_values WHERE key=?1 AND fold=?2");
+  st.Bind(1, id).Bind(2, Utf8(Fold(name)));
+  if (!st.Step()) return std::nullopt;
+  return ReadData(st, 0, 1);
+}
+
+bool RegistryStore::SetValue(const QString& key, const QString& name, const RegValue& value) {
+  if (value.IsNone()) return false;
+  std::lock_guard lock(mutex_);
+  try {
+    Db::Transaction tx(*db_);
+    db_->PutValue(db_->CreateKey(SplitKeyPath(key)), name, value);
+    tx.Commit();
+    return true;
+  } catch (const ERegistryException&) {
+    return false;
+  }
+}
+
+bool RegistryStore::SetValueIfAbsent(const QString& key, const QString& name,
+                                     const RegValue& value) {
+  if (value.IsNone()) return false;
+  std::lock_guard lock(mutex_);
+  try {
+    Db::Transaction tx(*db_);
+    int64_t id = db_->CreateKey(SplitKeyPath(key));
+    if (db_->HasValue(id, name)) return false;
+    db_->PutValue(id, name, value);
+    tx.Commit();
+    return true;
+  } catch (const ERegistryException&) {
+    return false;
+  }
+}
+
+bool RegistryStore::DeleteValue(const QString& key, const QString& name) {
+  std::lock_guard lock(mutex_);
+  try {
+    Db::Transaction tx(*db_);
+    int64_t id = db_->FindKey(SplitKeyPath(key));
+    if (id == 0) return false;
+    Statement st(db_->handle(), "DELETE FROM reg_values WHERE key=?1 AND fold=?2");
+    st.Bind(1, id).Bind(2, Utf8(Fold(name)));
+    st.Step();
+    bool deleted = sqlite3_changes(db_->handle()) > 0;
+    tx.Commit();
+    return deleted;
+  } catch (const ERegistryException&) {
+    return false;
+  }
+}
+
+bool RegistryStore::DeleteKey(const QString& key) {
+  const QStringList names = SplitKeyPath(key);
+  if (names.isEmpty()) return false;
+  std::lock_guard lock(mutex_);
+  try {
+    Db::Transaction tx(*db_);
+    int64_t id = db_->FindKey(names);
+    if (id == 0) return false;
+    const char* subtree =
+        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
+        "SELECT k.id FROM reg_keys k JOIN sub ON k.parent=sub.id) ";
+    Statement values(db_->handle(),
+                     (std::string(subtree) + "DELETE FROM reg_values WHERE key IN sub").c_str());
+    values.Bind(1, id).Step();
+    Statement keys(db_->handle(),
+                   (std::string(subtree) + "DELETE FROM reg_keys WHERE id IN sub").c_str());
+    keys.Bind(1, id).Step();
+    tx.Commit();
+    return true;
+  } catch (const ERegistryException&) {
+    return false;
+  }
+}
+
+std::shared_ptr<RegistryStore> Hive(RegRoot root) {
+  static std::mutex mutex;
+  static std::shared_ptr<RegistryStore> stores[2];
+  std::lock_guard lock(mutex);
+  std::shared_ptr<RegistryStore>& store = stores[root == RegRoot::CurrentUser ? 0 : 1];
+  const std::filesystem::path file = HiveFile(root);
+  if (!store || store->File() != file) {
+    if (root == RegRoot::CurrentUser) {
+      // The user's registry is private to the user.
+      std::error_code ec;
+      if (std::filesystem::create_directories(file.parent_path(), ec))
+        std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, ec);
+    }
+    store = std::make_shared<RegistryStore>(file);
+  }
+  return store;
+}
+
+}  // namespace fenwix::platform

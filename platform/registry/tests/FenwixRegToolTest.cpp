@@ -1,0 +1,130 @@
+// Runs the built fenwix-reg against the private hives of this test process.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "platform/registry/Registry.h"
+#include "platform/registry/tests/FreshHives.h"
+
+using namespace fenwix::platform;
+
+namespace {
+
+class FenwixReg : public fenwix::test::FreshHives {};
+
+struct Result {
+  int code = -1;
+  QString out;
+  QString err;
+};
+
+Result RunTool(const QStringList& args) {
+  QProcess process;
+  process.start(QStringLiteral(FENWIX_REG_BINARY), args);
+  if (!process.waitForFinished(60000)) return {};
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+const QString kKey = "HKCU\\Software\\Qel\\Fenwix\\5.0";
+
+TEST_F(FenwixReg, SetWritesEveryTypeThatTheRegistryReadsBack) {
+  ASSERT_EQ(RunTool({"set", kKey, "Text", "REG_SZ", QString::fromUtf8("a b ü")}).code, 0);
+  ASSERT_EQ(RunTool({"set", kKey, "Exp", "expand_sz", "%HOME%"}).code, 0);
+  ASSERT_EQ(RunTool({"set", kKey, "Multi", "REG_MULTI_SZ", "one", "", "three"}).code, 0);
+  ASSERT_EQ(RunTool({"set", kKey, "Dw", "REG_DWORD", "0xFFFFFFFF"}).code, 0);
+  ASSERT_EQ(RunTool({"set", kKey, "Neg", "REG_DWORD", "-1"}).code, 0);
+  ASSERT_EQ(RunTool({"set", kKey, "Qw", "REG_QWORD", "81985529216486895"}).code, 0);
+  ASSERT_EQ(RunTool({"set", kKey, "Bin", "REG_BINARY", "00 ff 10"}).code, 0);
+
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Qel\\Fenwix\\5.0", false));
+  EXPECT_EQ(reg.ReadString("Text"), QString::fromUtf8("a b ü"));
+  EXPECT_EQ(reg.GetDataType("Exp"), REG_EXPAND_SZ);
+  EXPECT_EQ(reg.ReadMultiString("Multi"), (QStringList{"one", "", "three"}));
+  EXPECT_EQ(reg.ReadInteger("Dw"), -1);
+  EXPECT_EQ(reg.ReadInteger("Neg"), -1);
+  EXPECT_EQ(reg.ReadInt64("Qw"), 0x123456789ABCDEFLL);
+  EXPECT_EQ(reg.ReadBinary("Bin"), QByteArray("\x00\xff\x10", 3));
+}
+
+TEST_F(FenwixReg, GetAndListShowWhatTheRegistryHolds) {
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Qel\\Fenwix\\5.0\\Manager", true));
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Qel\\Fenwix\\5.0", true));
+  reg.WriteInteger("CompletionStatus", -1);
+  reg.WriteString("LastWriteDevice", "E");
+  reg.WriteMultiString("M", {"x", "y"});
+
+  auto get = RunTool({"get", kKey.toLower(), "completionstatus"});
+  EXPECT_EQ(get.code, 0);
+  EXPECT_EQ(get.out, "4294967295\n");
+  EXPECT_EQ(RunTool({"get", kKey, "M"}).out, "x\ny\n");
+
+  auto list = RunTool({"list", kKey});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_EQ(list.out,
+            "Manager\\\n"
+            "CompletionStatus\tREG_DWORD\t4294967295\n"
+            "LastWriteDevice\tREG_SZ\tE\n"
+            "M\tREG_MULTI_SZ\tx\\0y\n");
+}
+
+TEST_F(FenwixReg, DeleteRemovesAValueOrAWholeKey) {
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Qel\\Fenwix\\5.0\\Sub", true));
+  reg.WriteInteger("v", 1);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Qel\\Fenwix\\5.0", true));
+  reg.WriteInteger("w", 1);
+
+  EXPECT_EQ(RunTool({"delete", kKey, "W"}).code, 0);
+  EXPECT_FALSE(reg.ValueExists("w"));
+  EXPECT_EQ(RunTool({"delete", kKey}).code, 0);
+  EXPECT_FALSE(reg.KeyExists("\\Software\\Qel\\Fenwix\\5.0\\Sub"));
+  EXPECT_FALSE(reg.KeyExists("\\Software\\Qel\\Fenwix\\5.0"));
+  EXPECT_TRUE(reg.KeyExists("\\Software\\Qel\\Fenwix"));
+}
+
+TEST_F(FenwixReg, MachineHiveIsSeparate) {
+  ASSERT_EQ(RunTool({"set", "HKLM\\Software\\Qel", "Fenwix", "REG_SZ", "/opt/fenwix"}).code, 0);
+  Registry machine(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(machine.OpenKeyReadOnly("\\SOFTWARE\\Qel"));
+  EXPECT_EQ(machine.ReadString("Fenwix"), "/opt/fenwix");
+  EXPECT_EQ(RunTool({"get", "HKCU\\Software\\Qel", "Fenwix"}).code, 1);
+}
+
+TEST_F(FenwixReg, ErrorsExitNonZeroWithAMessage) {
+  struct Case {
+    QStringList args;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, 2, "usage"},
+      {{"get", "HKXX\\Software", "v"}, 2, "unknown hive"},
+      {{"get", kKey, "missing"}, 1, "not found"},
+      {{"list", "HKCU\\No\\Such\\Key"}, 1, "key not found"},
+      {{"delete", "HKCU\\No\\Such\\Key"}, 1, "key not found"},
+      {{"delete", "HKCU"}, 2, "root"},
+      {{"set", kKey, "v", "REG_WORD", "1"}, 2, "unknown value type"},
+      {{"set", kKey, "v", "REG_DWORD", "4294967296"}, 2, "not a valid REG_DWORD"},
+      {{"set", kKey, "v", "REG_DWORD", "12x"}, 2, "not a valid REG_DWORD"},
+      {{"set", kKey, "v", "REG_DWORD", "-2147483649"}, 2, "not a valid REG_DWORD"},
+      {{"set", kKey, "v", "REG_QWORD", "0x"}, 2, "not a valid REG_QWORD"},
+      {{"set", kKey, "v", "REG_BINARY", "abc"}, 2, "not a valid REG_BINARY"},
+      {{"set", kKey, "v", "REG_BINARY", "zz"}, 2, "not a valid REG_BINARY"},
+      {{"set", kKey, "v", "REG_SZ", "a", "b"}, 2, "not a valid REG_SZ"},
+      {{"frobnicate", kKey}, 2, "usage"},
+  };
+  for (const auto& c : cases) {
+    auto result = RunTool(c.args);
+    EXPECT_EQ(result.code, c.code) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(result.err.contains(QLatin1String(c.message))) << result.err.toStdString();
+  }
+  Registry reg;
+  EXPECT_FALSE(reg.KeyExists("\\Software\\Qel\\Fenwix\\5.0"));  // no failed set wrote anything
+}
+
+}  // namespace
