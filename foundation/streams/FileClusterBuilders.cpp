@@ -1,0 +1,257 @@
+// The builders and class functions that fill a TFileCluster from a first file.
+
+#include <QRegularExpression>
+
+#include "foundation/streams/FileCluster.h"
+#include "foundation/streams/FileClusterStream.h"
+#include "foundation/streams/FileNames.h"
+
+using namespace fenwix::streams;
+
+namespace {
+
+// Part k of a spanned set: the base name's extension loses its last two characters
+// and gets k in two or more digits (x.cache -> x.cac00, x.cac01 ... x.cac100).
+QString SpannedPartName(const QString& BaseName, int64_t k) {
+  QString ext = ExtractFileExt(BaseName);
+  ext.chop(2);
+  if (ext.isEmpty()) ext = QStringLiteral(".");
+  return ChangeFileExt(BaseName, ext + QString::asprintf("%2.2lld", static_cast<long long>(k)));
+}
+
+QString VobPartName(int titleSet, int part) { return QString::asprintf("VTS_%.2d_%d.VOB", titleSet, part); }
+
+// The part digit of a VOB name: 0 for VIDEO_TS.VOB, else its 8th character, -1 when
+// that is no digit.
+int VobPartDigit(const QString& name) {
+  if (name.compare(QStringLiteral("VIDEO_TS.VOB"), Qt::CaseInsensitive) == 0) return 0;
+  if (name.size() < 8 || !name[7].isDigit()) return -1;
+  return name[7].digitValue();
+}
+
+QString WithPartDigit(QString name, int digit) {
+  name[7] = QChar(u'0' + digit);
+  return name;
+}
+
+}  // namespace
+
+void TFileCluster::BuildCluster(const QString& FirstFile) {
+  SetPath(ExtractFilePath(FirstFile));
+  const QString ext = ExtractFileExt(FirstFile);
+  if (ext.compare(QStringLiteral(".vob"), Qt::CaseInsensitive) == 0) {
+    BuildVobReaderCluster(FirstFile);
+  } else if (ext.compare(QStringLiteral(".avi"), Qt::CaseInsensitive) == 0 && FileExists(FirstFile)) {
+    AddFileAtom(FirstFile);
+  } else {
+    BuildTsReaderCluster(FirstFile);
+  }
+}
+
+void TFileCluster::BuildSingleFileCluster(const QString& aFile) {
+  SetPath(ExtractFilePath(aFile));
+  AddFileAtom(aFile);
+}
+
+void TFileCluster::BuildMultiFileCluster(const QStringList& FileList) {
+  Clear();
+  for (const QString& name : FileList)
+    if (FileExists(name)) AddFileAtom(name);
+}
+
+void TFileCluster::BuildTsReaderCluster(const QString& FirstFile) {
+  Clear();
+  const QString folder = ExtractFilePath(FirstFile);
+  const QString name = ExtractFileName(FirstFile);
+  const QString base = ChangeFileExt(name, QString());
+  AddFileAtom(FirstFile);
+  auto numbered = [&](const QString& series, int i) { return folder + series + QString::asprintf(".%.3d", i); };
+  const QString series = FileExists(numbered(base, 1)) ? base : name;
+  for (int i = 1; i <= 998 && FileExists(numbered(series, i)); ++i) AddFileAtom(numbered(series, i));
+  if (Count() != 1) return;
+
+  // clip.01.mpg continues with clip.02.mpg, clip.03.mpg ... in the same width.
+  const QString ext = ExtractFileExt(name);
+  const QString stem = name.left(name.size() - ext.size());
+  static const QRegularExpression digits(QStringLiteral("^(.*)\\.([0-9]+)$"));
+  const auto match = digits.match(stem);
+  if (!match.hasMatch()) return;
+  const QString prefix = match.captured(1);
+  const int width = static_cast<int>(match.capturedLength(2));
+  for (qlonglong k = match.captured(2).toLongLong() + 1;; ++k) {
+    const QString next = folder + prefix + u'.' + QStringLiteral("%1").arg(k, width, 10, QChar(u'0')) + ext;
+    if (!FileExists(next)) break;
+    AddFileAtom(next);
+  }
+}
+
+void TFileCluster::BuildVobReaderCluster(const QString& FirstFile, IFileSystem* FileSystem) {
+  Clear();
+  const QString folder = ExtractFilePath(FirstFile);
+  const QString name = ExtractFileName(FirstFile);
+  const int d = VobPartDigit(name);
+  if (!FileSystem) {
+    AddFileAtom(FindFileNoCase(folder, name));
+    if (d <= 0) return;
+    for (int digit = d + 1; digit <= 9; ++digit) {
+      const QString next = FindFileNoCase(folder, WithPartDigit(name, digit));
+      if (!FileExists(next)) break;
+      AddFileAtom(next);
+    }
+    return;
+  }
+  QString dir = ExtractFileDir(FirstFile);
+  if (dir.isEmpty() || dir == QStringLiteral("/")) dir = QStringLiteral("/VIDEO_TS");
+  const auto entries = FileSystem->FindFolder(dir);
+  if (!entries) return;
+  if (d <= 0) {
+    AddInterfacedFileAtom(entries->FindEntry(d < 0 ? FirstFile : name));
+    return;
+  }
+  for (int digit = d; digit <= 9; ++digit) {
+    auto entry = entries->FindEntry(WithPartDigit(name, digit));
+    if (!entry) break;
+    AddInterfacedFileAtom(std::move(entry));
+  }
+}
+
+void TFileCluster::BuildVobSetReaderCluster(const QString& FileSet, bool Menu) {
+  Clear();
+  const QString folder = ExtractFilePath(FileSet);
+  const QString name = ExtractFileName(FileSet);
+  bool isNumber = false;
+  int nn = name.mid(4, 2).toInt(&isNumber);
+  if (!isNumber) nn = 0;
+  auto addIfExists = [&](const QString& part) {
+    const QString file = FindFileNoCase(folder, part);
+    if (!FileExists(file)) return false;
+    AddFileAtom(file);
+    return true;
+  };
+  if (nn == 0) {
+    addIfExists(ChangeFileExt(name, QStringLiteral(".VOB")));
+  } else if (Menu) {
+    addIfExists(VobPartName(nn, 0));
+  } else {
+    for (int part = 1; part <= 9 && addIfExists(VobPartName(nn, part)); ++part) {
+    }
+  }
+}
+
+void TFileCluster::BuildVobWriterCluster(int TitleSet_Number, bool Menu) {
+  Clear();
+  if (Menu) {
+    AddFileAtom(FPath + QStringLiteral("VIDEO_TS.VOB"), kVobFileSizeLimit);
+    return;
+  }
+  for (int part = 1; part <= 9; ++part) AddFileAtom(FPath + VobPartName(TitleSet_Number, part), kVobFileSizeLimit);
+}
+
+void TFileCluster::BuildSpannedWriterFileCluster(const QString& BaseName, int64_t FileCount, int64_t BaseSize) {
+  Clear();
+  if (FileCount <= 0) return;
+  AddFileAtom(FPath + BaseName, BaseSize);
+  for (int64_t k = 0; k < FileCount - 1; ++k) AddFileAtom(FPath + SpannedPartName(BaseName, k), BaseSize);
+}
+
+void TFileCluster::BuildSpannedReaderFileCluster(const QString& BaseName) {
+  Clear();
+  if (!FileExists(FPath + BaseName)) return;
+  AddFileAtom(FPath + BaseName);
+  // No upper bound: the writer numbers its parts on past 99 (x.cac100 ...).
+  for (int64_t k = 0; FileExists(FPath + SpannedPartName(BaseName, k)); ++k)
+    AddFileAtom(FPath + SpannedPartName(BaseName, k));
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateCluster(const QString& FirstFile) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(ExtractFilePath(FirstFile));
+  cluster->BuildCluster(FirstFile);
+  return cluster;
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateTsCluster(const QString& FirstFile) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(ExtractFilePath(FirstFile));
+  cluster->BuildTsReaderCluster(FirstFile);
+  return cluster;
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateVobCluster(const QString& FirstFile) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(ExtractFilePath(FirstFile));
+  cluster->BuildVobReaderCluster(FirstFile);
+  return cluster;
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateVobCluster(const QString& Path, int Ts_Num, bool Menu_VOB) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(Path);
+  cluster->BuildVobReaderCluster(IncludeTrailingPathDelimiter(Path) + VobFileName(Ts_Num, Menu_VOB));
+  return cluster;
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateVobCluster(IFileSystem& FileSystem, const QString& FirstFile) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(ExtractFilePath(FirstFile));
+  cluster->BuildVobReaderCluster(FirstFile, &FileSystem);
+  return cluster;
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateVobCluster(IFileSystem& FileSystem, int Ts_Num, bool Menu_VOB) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(IncludeTrailingPathDelimiter(FileSystem.GetRootPath()) + QStringLiteral("VIDEO_TS/"));
+  cluster->BuildVobReaderCluster(VobFileName(Ts_Num, Menu_VOB), &FileSystem);
+  return cluster;
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateVobSetReaderCluster(const QString& Onefile, bool Menu) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(ExtractFilePath(Onefile));
+  cluster->BuildVobSetReaderCluster(Onefile, Menu);
+  return cluster;
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateVobWriterCluster(const QString& Path, int TitleSet_Number,
+                                                                   bool Menu) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(Path);
+  cluster->BuildVobWriterCluster(TitleSet_Number, Menu);
+  return cluster;
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateMultifileCluster(const QStringList& FileList) {
+  auto cluster = std::make_unique<TFileCluster>();
+  if (!FileList.isEmpty()) cluster->SetPath(ExtractFilePath(FileList.front()));
+  cluster->BuildMultiFileCluster(FileList);
+  return cluster;
+}
+
+std::unique_ptr<TFileCluster> TFileCluster::CreateMultifileCluster(const QString& FileList) {
+  QStringList names;
+  for (QString entry : FileList.split(u';')) {
+    entry = entry.trimmed();
+    if (entry.startsWith(u'"')) {
+      entry.remove(0, 1);
+      if (entry.endsWith(u'"')) entry.chop(1);
+    }
+    if (!entry.isEmpty()) names << entry;
+  }
+  return CreateMultifileCluster(names);
+}
+
+std::unique_ptr<TFileClusterReadOnlyStream> TFileCluster::CreateSpannedReaderStream(const QString& BaseFile) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(ExtractFilePath(BaseFile));
+  cluster->BuildSpannedReaderFileCluster(ExtractFileName(BaseFile));
+  return std::make_unique<TFileClusterReadOnlyStream>(std::move(cluster));
+}
+
+std::unique_ptr<TFileClusterRWStream> TFileCluster::CreateSpannedWriterStream(const QString& BaseFile,
+                                                                              int64_t total_size) {
+  auto cluster = std::make_unique<TFileCluster>();
+  cluster->SetPath(ExtractFilePath(BaseFile));
+  cluster->BuildSpannedWriterFileCluster(ExtractFileName(BaseFile), total_size / kSpannedPartSize + 1,
+                                         kSpannedPartSize);
+  return std::make_unique<TFileClusterRWStream>(std::move(cluster));
+}

@@ -1,0 +1,5 @@
+#include "foundation/streams/StreamHook.h"
+
+std::shared_ptr<IStreamHook> NoStreamHook() { return nullptr; }
+
+TStreamHookProvider StreamHookProvider() { return &NoStreamHook; }

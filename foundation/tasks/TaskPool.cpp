@@ -1,0 +1,140 @@
+#include "foundation/tasks/TaskPool.h"
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/system/QelError.h"
+#include "foundation/tasks/ThreadedExecutor.h"
+#include "foundation/tasks/ThreadedQueue.h"
+
+namespace {
+
+// Waits for a task and passes on what went wrong to the synchronous caller.
+void WaitAndRethrow(ITask& task) {
+  if (task.waitfor(INFINITE) == TWaitResult::wrAbandoned)
+    throw EQelError("The task pool was closed before the task could run");
+  if (auto error = task.geterror()) std::rethrow_exception(error);
+}
+
+}  // namespace
+
+// One start of the pool: its queue, workers and dispatcher, ended by ClosePool.
+struct TTaskPool::TRunning {
+  TRunning(int nb_thread, const std::vector<int>& processors) : FTaskRunning(nb_thread) {
+    for (int i = 0; i < nb_thread; ++i) {
+      std::optional<int> processor;
+      if (!processors.empty()) processor = processors[static_cast<size_t>(i) % processors.size()];
+      FExecutors.push_back(std::make_unique<TThreadedExecutor>(FTaskRunning, processor));
+    }
+    FDispatcher = std::thread([this] { Dispatch(); });
+  }
+
+  void Dispatch() {
+    for (;;) {
+      std::shared_ptr<ITask> task;
+      if (FTasks.Dequeue(task, INFINITE) != TWaitResult::wrSignaled || !task) return;
+      SendTaskToExecutor(std::move(task));
+    }
+  }
+
+  // The free count makes sure one worker is idle; they are tried in rotation.
+  void SendTaskToExecutor(std::shared_ptr<ITask> task) {
+    FTaskRunning.acquire();
+    const size_t n = FExecutors.size();
+    while (!FExecutors[FCurrentExecutor++ % n]->Exec(task)) {
+    }
+  }
+
+  // Stops the dispatcher after the tasks queued so far, releases the waiters of any
+  // task left behind, and lets the workers finish what they hold.
+  void Close() {
+    FTasks.Enqueue(nullptr);
+    FDispatcher.join();
+    std::shared_ptr<ITask> left;
+    while (FTasks.Dequeue(left, 0) == TWaitResult::wrSignaled)
+      if (left) left->abandon();
+    FExecutors.clear();
+  }
+
+  TThreadedQueueLinkedList<std::shared_ptr<ITask>> FTasks;
+  TWorkerSemaphore FTaskRunning;
+  std::vector<std::unique_ptr<TThreadedExecutor>> FExecutors;
+  size_t FCurrentExecutor = 0;  // the dispatcher's alone
+  std::thread FDispatcher;
+};
+
+TTaskPool::TTaskPool(int anb_thread, std::optional<cpu_set_t> affinity)
+    : Fnb_thread(anb_thread > 0 ? anb_thread : GetUsableProcessorCount()),
+      FProcessors(AllowedProcessors(affinity ? *affinity : ProcessAffinityMask())) {}
+
+TTaskPool::~TTaskPool() { ClosePool(); }
+
+void TTaskPool::StartLocked() {
+  if (!FRunning) FRunning = std::make_unique<TRunning>(Fnb_thread, FProcessors);
+}
+
+bool TTaskPool::DoInit() {
+  std::lock_guard lock(FLock);
+  StartLocked();
+  return true;
+}
+
+bool TTaskPool::Running() {
+  std::lock_guard lock(FLock);
+  return FRunning != nullptr;
+}
+
+void TTaskPool::ClosePool() {
+  std::unique_ptr<TRunning> running;
+  {
+    std::lock_guard lock(FLock);
+    running = std::move(FRunning);
+  }
+  // Tasks added from now on start the pool afresh; this start ends on its own.
+  if (running) running->Close();
+}
+
+void TTaskPool::setnb_thread(int value) {
+  std::lock_guard lock(FLock);
+  if (!FRunning) Fnb_thread = value > 0 ? value : GetUsableProcessorCount();
+}
+
+int TTaskPool::nb_thread() {
+  std::lock_guard lock(FLock);
+  return Fnb_thread;
+}
+
+bool TTaskPool::AddTask(std::shared_ptr<ITask> aTask) {
+  if (!aTask) return false;
+  std::lock_guard lock(FLock);
+  StartLocked();
+  FRunning->FTasks.Enqueue(std::move(aTask));
+  return true;
+}
+
+bool TTaskPool::AddTasks(const TTaskArray& aTasks) {
+  std::lock_guard lock(FLock);
+  StartLocked();
+  for (const auto& task : aTasks)
+    if (task) FRunning->FTasks.Enqueue(task);
+  return true;
+}
+
+std::shared_ptr<ITask> TTaskPool::ScheduleTask(const TTaskProcRec& proc, bool async) {
+  auto task = std::make_shared<TBaseTask>(0, 1, proc);
+  AddTask(task);
+  if (!async) WaitAndRethrow(*task);
+  return task;
+}
+
+std::shared_ptr<ITask> TTaskPool::ScheduleSlicedTask(const TTaskProcRec& proc, int nb_slice, bool async) {
+  auto task = std::make_shared<TSlicedTask>(nb_slice > 0 ? nb_slice : nb_thread(), proc);
+  AddTasks(task->tasks());
+  if (!async) WaitAndRethrow(*task);
+  return task;
+}
+
+TTaskPool& GlobalTaskPool() {
+  static TTaskPool pool(0);
+  return pool;
+}
