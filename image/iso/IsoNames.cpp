@@ -1,0 +1,66 @@
+#include "image/iso/IsoNames.h"
+
+namespace {
+
+// The end of the name proper: a final ";" followed by exactly one digit is not part of it.
+qsizetype NameEnd(const QString& name) {
+  const qsizetype n = name.size();
+  if (n >= 2 && name[n - 2] == u';' && name[n - 1].isDigit() && name[n - 1].unicode() < 128)
+    return n - 2;
+  return n;
+}
+
+QByteArray ToAscii(QStringView text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (QChar c : text) out.append(c.unicode() < 128 ? static_cast<char>(c.unicode()) : '?');
+  return out;
+}
+
+void ApplyCharacterSet(QByteArray& text, bool relaxed) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    const bool strict = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_';
+    const bool extra = relaxed && (c == '#' || c == '-' || c == '~');
+    if (!strict && !extra) c = '_';
+  }
+}
+
+}  // namespace
+
+QByteArray MakeIsoFileName(const QString& name, bool level1, bool relaxed) {
+  const qsizetype end = NameEnd(name);
+  const qsizetype dot = name.lastIndexOf(u'.', end - 1);
+  QByteArray base, extension;
+  if (end > 0 && dot >= 0) {
+    base = ToAscii(QStringView(name).left(dot));
+    extension = ToAscii(QStringView(name).mid(dot + 1, end - dot - 1));
+  } else {
+    base = ToAscii(name);
+  }
+  if (level1) {
+    base.truncate(8);
+    extension.truncate(3);
+  } else {
+    extension.truncate(8);
+    if (!extension.isEmpty())
+      base.truncate(30 - extension.size());
+    else if (base.size() >= 32)
+      base.truncate(31);
+  }
+  ApplyCharacterSet(base, relaxed);
+  ApplyCharacterSet(extension, relaxed);
+  return extension.isEmpty() ? base : base + '.' + extension;
+}
+
+QByteArray MakeIsoDirName(const QString& name, bool level1, bool relaxed) {
+  const qsizetype end = NameEnd(name);
+  const qsizetype dot = end > 0 ? name.lastIndexOf(u'.', end - 1) : -1;
+  QByteArray result = ToAscii(dot >= 0 ? QStringView(name).left(dot) : QStringView(name));
+  if (level1)
+    result.truncate(8);
+  else if (result.size() >= 32)
+    result.truncate(31);
+  ApplyCharacterSet(result, relaxed);
+  return result;
+}

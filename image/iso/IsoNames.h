@@ -1,0 +1,9 @@
+#pragma once
+// ISO 9660 identifiers made from long file and folder names. The result is 8-bit, with
+// no version suffix. level1 cuts to 8.3; relaxed also allows "#", "-" and "~".
+
+#include <QByteArray>
+#include <QString>
+
+QByteArray MakeIsoFileName(const QString& name, bool level1, bool relaxed);
+QByteArray MakeIsoDirName(const QString& name, bool level1, bool relaxed);
