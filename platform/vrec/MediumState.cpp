@@ -1,0 +1,245 @@
+#include "platform/vrec/MediumState.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include "platform/vrec/StateFiles.h"
+#include <algorithm>
+
+#include "foundation/system/QelError.h"
+
+namespace fenwix::platform::vrec {
+
+namespace {
+
+// Sectors a closed session costs before the next one can start: CD lead-out, lead-in
+// and pregap (first session 6750 + 4500 + 150, later ones 2250 + 4500 + 150); DVD
+// border-out and border-in; BD-R sessions follow each other directly.
+int64_t SessionGap(int profile, int closedSessions) {
+  if (IsCdProfile(profile)) return closedSessions == 1 ? 11400 : 6900;
+  if (IsBdProfile(profile)) return 0;
+  return closedSessions == 1 ? 0x3000 : 0xC00;
+}
+
+int64_t Align(int64_t value, int64_t unit) { return (value + unit - 1) / unit * unit; }
+
+QString Hex(const std::vector<uint8_t>& bytes) {
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex());
+}
+
+std::vector<uint8_t> FromHex(const QJsonValue& value) {
+  QByteArray raw = QByteArray::fromHex(value.toString().toLatin1());
+  return std::vector<uint8_t>(raw.begin(), raw.end());
+}
+
+}  // namespace
+
+bool MediumState::Sequential() const {
+  auto kind = Kind();
+  return kind && kind->recording == Recording::Sequential;
+}
+
+int MediumState::SessionCount() const {
+  if (!HasDisc()) return 0;
+  if (!Sequential()) return 1;
+  return discStatus == 2 ? sessionsClosed : sessionsClosed + 1;
+}
+
+int MediumState::LastSessionState() const {
+  if (!Sequential()) return 3;
+  if (discStatus == 2) return 3;
+  const TrackState* open = OpenTrack();
+  bool touched = std::any_of(tracks.begin(), tracks.end(), [&](const TrackState& t) {
+    return t.session == sessionsClosed + 1 && (t.written > 0 || t.reserved || t.closed);
+  });
+  return (touched || (open && open->written > 0)) ? 1 : 0;
+}
+
+int MediumState::FirstTrackInLastSession() const {
+  int last = SessionCount();
+  for (size_t i = 0; i < tracks.size(); ++i)
+    if (tracks[i].session == last) return int(i) + 1;
+  return int(tracks.size());
+}
+
+const TrackState* MediumState::OpenTrack() const {
+  if (!Sequential() || discStatus == 2) return nullptr;
+  for (const TrackState& t : tracks)
+    if (!t.closed && t.session == sessionsClosed + 1 &&
+        (t.reservedSize == 0 || t.written < t.reservedSize))
+      return &t;
+  return nullptr;
+}
+
+TrackState* MediumState::OpenTrack() {
+  return const_cast<TrackState*>(std::as_const(*this).OpenTrack());
+}
+
+int64_t MediumState::NextWritable(const TrackState& track) const { return track.start + track.written; }
+
+int64_t MediumState::RecordedEnd() const {
+  if (!Sequential()) return highestWritten + 1;
+  int64_t end = 0;
+  for (const TrackState& t : tracks)
+    if (t.written > 0) end = std::max(end, t.start + t.written);
+  return end;
+}
+
+void MediumState::InsertBlank(const std::string& name) {
+  auto kind = FindMediumKind(name);
+  if (!kind) throw EQelBadInput("unknown medium \"" + name + "\"");
+  MediumState fresh;
+  fresh.page05 = page05;
+  fresh.readSpeedKBs = readSpeedKBs;
+  fresh.writeSpeedKBs = writeSpeedKBs;
+  *this = fresh;
+  medium = kind->name;
+  profile = kind->profile;
+  capacity = kind->capacity;
+  MakeBlank();
+  unitAttention = true;
+}
+
+void MediumState::MakeBlank() {
+  auto kind = Kind();
+  tracks.clear();
+  sessionsClosed = 0;
+  highestWritten = -1;
+  layerBreak = -1;
+  timeStamp.clear();
+  cueSheetSent = false;
+  cueSheet.clear();
+  bgFormat = 0;
+  if (kind->recording == Recording::Sequential) {
+    discStatus = 0;
+    formatted = false;
+    if (medium == "dvd-rw") profile = 0x14;
+    tracks.push_back(TrackState{});
+  } else {
+    formatted = !kind->needsFormat;
+    discStatus = formatted ? 2 : 0;
+  }
+}
+
+void MediumState::OpenNextSession() {
+  ++sessionsClosed;
+  int64_t end = 0;
+  for (const TrackState& t : tracks) end = std::max(end, t.start + std::max(t.written, t.reservedSize));
+  int64_t start = end + SessionGap(profile, sessionsClosed);
+  if (!IsCdProfile(profile)) start = Align(start, IsBdProfile(profile) ? 32 : 16);
+  if (start >= capacity) {
+    discStatus = 2;
+    return;
+  }
+  discStatus = 1;
+  TrackState next;
+  next.session = sessionsClosed + 1;
+  next.start = start;
+  tracks.push_back(next);
+}
+
+void SaveMediumState(const MediumState& s, const std::string& file) {
+  QJsonObject o;
+  o["trayOpen"] = s.trayOpen;
+  o["medium"] = QString::fromStdString(s.medium);
+  o["profile"] = s.profile;
+  o["capacity"] = qint64(s.capacity);
+  o["formatted"] = s.formatted;
+  o["bgFormat"] = s.bgFormat;
+  o["discStatus"] = s.discStatus;
+  o["sessionsClosed"] = s.sessionsClosed;
+  QJsonArray tracks;
+  for (const TrackState& t : s.tracks)
+    tracks.append(QJsonObject{{"session", t.session},
+                              {"start", qint64(t.start)},
+                              {"reservedSize", qint64(t.reservedSize)},
+                              {"written", qint64(t.written)},
+                              {"closed", t.closed},
+                              {"reserved", t.reserved},
+                              {"audio", t.audio}});
+  o["tracks"] = tracks;
+  o["highestWritten"] = qint64(s.highestWritten);
+  o["locked"] = s.locked;
+  o["unitAttention"] = s.unitAttention;
+  o["page05"] = Hex(s.page05);
+  o["readSpeedKBs"] = s.readSpeedKBs;
+  o["writeSpeedKBs"] = s.writeSpeedKBs;
+  o["rotation"] = s.rotation;
+  o["layerBreak"] = qint64(s.layerBreak);
+  o["timeStamp"] = QString::fromStdString(s.timeStamp);
+  o["cueSheetSent"] = s.cueSheetSent;
+  o["cueSheet"] = Hex(s.cueSheet);
+  o["daoNext"] = qint64(s.daoNext);
+  o["bgFormatEndMs"] = qint64(s.bgFormatEndMs);
+  if (s.longOp) {
+    const LongOperation& op = *s.longOp;
+    o["longOp"] = QJsonObject{{"kind", QString::fromStdString(op.kind)},
+                              {"startMs", qint64(op.startMs)},
+                              {"durationMs", qint64(op.durationMs)},
+                              {"asc", op.asc},
+                              {"ascq", op.ascq},
+                              {"sksv", op.sksv},
+                              {"ending", QString::fromStdString(op.ending)}};
+  }
+  WriteFileAtomically(file, QJsonDocument(o).toJson().toStdString());
+}
+
+MediumState LoadMediumState(const std::string& file) {
+  MediumState s;
+  QFile in(QString::fromStdString(file));
+  if (!in.exists()) return s;
+  if (!in.open(QIODevice::ReadOnly)) throw EQelIoError("cannot read " + file);
+  QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
+  if (!doc.isObject()) throw EQelBadInput(file + ": not a medium state file");
+  QJsonObject o = doc.object();
+  s.trayOpen = o["trayOpen"].toBool();
+  s.medium = o["medium"].toString().toStdString();
+  if (!s.medium.empty() && !FindMediumKind(s.medium)) throw EQelBadInput(file + ": unknown medium " + s.medium);
+  s.profile = o["profile"].toInt();
+  s.capacity = o["capacity"].toInteger();
+  s.formatted = o["formatted"].toBool();
+  s.bgFormat = o["bgFormat"].toInt();
+  s.discStatus = o["discStatus"].toInt();
+  s.sessionsClosed = o["sessionsClosed"].toInt();
+  for (const QJsonValue& v : o["tracks"].toArray()) {
+    QJsonObject t = v.toObject();
+    TrackState track;
+    track.session = t["session"].toInt(1);
+    track.start = t["start"].toInteger();
+    track.reservedSize = t["reservedSize"].toInteger();
+    track.written = t["written"].toInteger();
+    track.closed = t["closed"].toBool();
+    track.reserved = t["reserved"].toBool();
+    track.audio = t["audio"].toBool();
+    s.tracks.push_back(track);
+  }
+  s.highestWritten = o["highestWritten"].toInteger(-1);
+  s.locked = o["locked"].toBool();
+  s.unitAttention = o["unitAttention"].toBool();
+  s.page05 = FromHex(o["page05"]);
+  s.readSpeedKBs = o["readSpeedKBs"].toInt(0xFFFF);
+  s.writeSpeedKBs = o["writeSpeedKBs"].toInt(0xFFFF);
+  s.rotation = uint8_t(o["rotation"].toInt());
+  s.layerBreak = o["layerBreak"].toInteger(-1);
+  s.timeStamp = o["timeStamp"].toString().toStdString();
+  s.cueSheetSent = o["cueSheetSent"].toBool();
+  s.cueSheet = FromHex(o["cueSheet"]);
+  s.daoNext = o["daoNext"].toInteger();
+  s.bgFormatEndMs = o["bgFormatEndMs"].toInteger();
+  if (o.contains("longOp")) {
+    QJsonObject op = o["longOp"].toObject();
+    LongOperation l;
+    l.kind = op["kind"].toString().toStdString();
+    l.startMs = op["startMs"].toInteger();
+    l.durationMs = op["durationMs"].toInteger();
+    l.asc = uint8_t(op["asc"].toInt());
+    l.ascq = uint8_t(op["ascq"].toInt());
+    l.sksv = op["sksv"].toBool();
+    l.ending = op["ending"].toString().toStdString();
+    s.longOp = l;
+  }
+  return s;
+}
+
+}  // namespace fenwix::platform::vrec

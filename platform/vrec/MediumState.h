@@ -1,0 +1,85 @@
+#pragma once
+// The state of a virtual drive's tray and disc (state.json beside the sector image):
+// what a real disc records in its lead-in, PMA or RMA, plus the drive settings that
+// MODE SELECT and SET SPEED leave behind.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/vrec/Media.h"
+
+namespace fenwix::platform::vrec {
+
+struct TrackState {
+  int session = 1;
+  int64_t start = 0;
+  int64_t reservedSize = 0;   // 0: the invisible (growing) track
+  int64_t written = 0;        // sectors recorded from start
+  bool closed = false;
+  bool reserved = false;
+  bool audio = false;
+};
+
+// An immediate operation the drive is still carrying out.
+struct LongOperation {
+  std::string kind;          // "format", "blank", "close", "sync"
+  int64_t startMs = 0;
+  int64_t durationMs = 0;    // < 0: never ends
+  uint8_t asc = 0x04, ascq = 0x07;
+  bool sksv = true;
+  std::string ending = "ok"; // "ok", "nomedium", "fail"
+};
+
+struct MediumState {
+  bool trayOpen = false;
+  std::string medium;        // kind name; empty: no disc
+  int profile = 0;
+  int64_t capacity = 0;
+  bool formatted = false;    // overwrite media
+  int bgFormat = 0;          // DVD+RW background format: 0 none, 1 incomplete, 2 running, 3 done
+  int discStatus = 0;        // 0 blank, 1 appendable, 2 complete
+  int sessionsClosed = 0;
+  std::vector<TrackState> tracks;
+  int64_t highestWritten = -1;  // overwrite media: last LBA written
+  bool locked = false;
+  bool unitAttention = false;   // 06/28/00 once after an insertion
+  std::vector<uint8_t> page05;  // write parameters page as last selected
+  int readSpeedKBs = 0xFFFF;
+  int writeSpeedKBs = 0xFFFF;
+  uint8_t rotation = 0;
+  int64_t layerBreak = -1;      // DVD-R DL / DVD+R DL layer boundary sent
+  std::string timeStamp;        // DVD-R time stamp sent (hex)
+  bool cueSheetSent = false;    // disc-at-once armed: writes from the cue sheet's start
+  std::vector<uint8_t> cueSheet;
+  int64_t daoNext = 0;          // next LBA of a disc-at-once write (from -150)
+  int64_t bgFormatEndMs = 0;    // when a running DVD+RW background format completes
+  std::optional<LongOperation> longOp;
+
+  bool HasDisc() const { return !trayOpen && !medium.empty(); }
+  std::optional<MediumKind> Kind() const { return FindMediumKind(medium); }
+  bool Sequential() const;
+  bool IsCd() const { return IsCdProfile(profile); }
+  // The number of sessions as READ DISC INFORMATION counts them (the open one included).
+  int SessionCount() const;
+  int LastSessionState() const;  // 0 empty, 1 incomplete, 3 complete
+  int FirstTrackInLastSession() const;
+  // The track that takes writes at its next writable address, if any.
+  TrackState* OpenTrack();
+  const TrackState* OpenTrack() const;
+  int64_t NextWritable(const TrackState& track) const;
+  int64_t RecordedEnd() const;   // one past the last recorded sector
+
+  // Puts a blank medium in and closes the tray; throws EQelBadInput for an unknown kind.
+  void InsertBlank(const std::string& kind);
+  // Re-opens the disc after CLOSE SESSION: a new empty invisible track in a new session.
+  void OpenNextSession();
+  // Takes the disc back to blank (BLANK, or a full format of a rewritable).
+  void MakeBlank();
+};
+
+MediumState LoadMediumState(const std::string& file);   // missing file: an empty tray
+void SaveMediumState(const MediumState& state, const std::string& file);
+
+}  // namespace fenwix::platform::vrec

@@ -1,0 +1,67 @@
+#include "platform/vrec/StateFiles.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/system/QelError.h"
+
+namespace fenwix::platform::vrec {
+
+void WriteFileAtomically(const std::string& file, const std::string& bytes) {
+  std::string temp = file + ".tmp" + std::to_string(getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw EQelIoError("cannot write " + file + ": " + std::strerror(errno));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      throw EQelIoError("cannot write " + file + ": " + std::strerror(err));
+    }
+    done += size_t(n);
+  }
+  ::close(fd);
+  if (std::rename(temp.c_str(), file.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    throw EQelIoError("cannot replace " + file + ": " + std::strerror(err));
+  }
+}
+
+FileLock::FileLock(const std::string& file, Kind kind) {
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw EQelIoError("cannot open " + file + ": " + std::strerror(errno));
+  while (::flock(fd_, kind == Kind::Exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    if (errno == EINTR) continue;
+    int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    throw EQelIoError("cannot lock " + file + ": " + std::strerror(err));
+  }
+}
+
+FileLock FileLock::TryExclusive(const std::string& file) {
+  FileLock lock;
+  lock.fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock.fd_ >= 0 && ::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock.fd_);
+    lock.fd_ = -1;
+  }
+  return lock;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace fenwix::platform::vrec

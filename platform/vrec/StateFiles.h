@@ -1,0 +1,41 @@
+#pragma once
+// Files of a virtual drive folder, and the lock that serialises the commands of every
+// process using the drive.
+
+#include <string>
+
+namespace fenwix::platform::vrec {
+
+struct DriveFiles {
+  std::string folder;
+  std::string Model() const { return folder + "/model.json"; }
+  std::string State() const { return folder + "/state.json"; }
+  std::string Image() const { return folder + "/medium.img"; }
+  std::string AudioImage() const { return folder + "/audio.img"; }
+  std::string Faults() const { return folder + "/faults.json"; }
+  std::string Lock() const { return folder + "/state.lock"; }
+  std::string Exclusive() const { return folder + "/exclusive.lock"; }
+};
+
+// Replaces the file by writing a sibling and renaming it over (readers see old or new).
+void WriteFileAtomically(const std::string& file, const std::string& bytes);
+
+// flock on a file; released when destroyed.
+class FileLock {
+ public:
+  enum class Kind { Shared, Exclusive };
+  // Blocks until the lock is held. Throws EQelIoError when the file cannot be opened.
+  FileLock(const std::string& file, Kind kind);
+  // Does not block: Held() is false when another process has it.
+  static FileLock TryExclusive(const std::string& file);
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&&) = delete;
+  ~FileLock();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  FileLock() = default;
+  int fd_ = -1;
+};
+
+}  // namespace fenwix::platform::vrec

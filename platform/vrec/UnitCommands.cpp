@@ -1,0 +1,171 @@
+// Readiness, tray, events, buffer and speed commands of the virtual recorder.
+
+#include <algorithm>
+
+#include "platform/vrec/CommandContext.h"
+
+namespace fenwix::platform::vrec {
+
+namespace {
+
+// The fastest speed of the list not above the request, else the slowest one.
+int SnapSpeed(const std::vector<int>& speeds, int requested) {
+  if (speeds.empty()) return requested;
+  int best = -1;
+  for (int s : speeds)
+    if (s <= requested) best = std::max(best, s);
+  return best >= 0 ? best : *std::min_element(speeds.begin(), speeds.end());
+}
+
+int MaxWriteSpeed(const CommandContext& ctx) {
+  std::vector<int> speeds = ctx.model.SpeedsFor(ctx.state.profile);
+  return speeds.empty() ? 0 : *std::max_element(speeds.begin(), speeds.end());
+}
+
+}  // namespace
+
+Sense LongOperationSense(const LongOperation& op, int64_t nowMs) {
+  Sense busy{0x02, op.asc, op.ascq};
+  if (op.sksv) {
+    busy.sksv = true;
+    if (op.durationMs > 0)
+      busy.progress = uint16_t(std::clamp<int64_t>((nowMs - op.startMs) * 65536 / op.durationMs, 0, 65535));
+  }
+  return busy;
+}
+
+void StartLongOperation(CommandContext& ctx, const char* kind, uint8_t ascq) {
+  auto shape = ctx.handle.longOpShapes.find(kind);
+  if (shape == ctx.handle.longOpShapes.end()) return;
+  LongOperation op = shape->second;
+  op.kind = kind;
+  op.startMs = ctx.nowMs;
+  if (op.ascq == 0) op.ascq = ascq;
+  ctx.state.longOp = op;
+  ctx.changed = true;
+}
+
+void TestUnitReady(CommandContext&) {}
+
+// SPC REQUEST SENSE: the running operation's progress, else what the last command left.
+void RequestSense(CommandContext& ctx) {
+  if (ctx.state.longOp && ctx.state.HasDisc())
+    ctx.reply = LongOperationSense(*ctx.state.longOp, ctx.nowMs).Bytes();
+  else
+    ctx.reply = ctx.handle.pendingSense.value_or(Sense{}).Bytes();
+  ctx.handle.pendingSense.reset();
+}
+
+// Byte 4: bit 0 start, bit 1 load/eject.
+void StartStopUnit(CommandContext& ctx) {
+  bool start = ctx.Byte(4) & 1, loadEject = ctx.Byte(4) & 2;
+  if (!loadEject) return;
+  if (!start) {
+    if (ctx.state.locked) return ctx.Fail(sense::kRemovalPrevented);
+    ctx.state.trayOpen = true;
+  } else {
+    if (ctx.state.trayOpen && !ctx.state.medium.empty()) ctx.state.unitAttention = true;
+    ctx.state.trayOpen = false;
+  }
+  ctx.changed = true;
+}
+
+void PreventAllow(CommandContext& ctx) {
+  ctx.state.locked = ctx.Byte(4) & 1;
+  ctx.changed = true;
+}
+
+// Polled only; the media class (10h) with byte 5 bit 1 medium present, bit 0 tray open.
+void GetEventStatus(CommandContext& ctx) {
+  if (!(ctx.Byte(1) & 1)) return ctx.Fail(sense::kInvalidField);
+  if (!(ctx.Byte(4) & 0x10)) {
+    ctx.reply = {0, 2, 0x80, 0x10};
+    return;
+  }
+  uint8_t status = uint8_t((ctx.state.trayOpen ? 1 : 0) | (ctx.state.HasDisc() ? 2 : 0));
+  ctx.reply = {0, 6, 0x04, 0x10, 0, status, 0, 0};
+}
+
+// Byte 1 bit 0: the available space in blocks instead of bytes.
+void ReadBufferCapacity(CommandContext& ctx) {
+  HandleState& h = ctx.handle;
+  int64_t length = int64_t(ctx.model.bufferKB) * 1024;
+  if (h.slowBufferKBs <= 0) {
+    h.bufferFillBytes = 0;
+  } else {
+    int64_t drained = (ctx.nowMs - h.bufferCheckedMs) * h.slowBufferKBs * 1024 / 1000;
+    h.bufferFillBytes = std::max<int64_t>(0, h.bufferFillBytes - drained);
+  }
+  h.bufferCheckedMs = ctx.nowMs;
+  int64_t available = std::max<int64_t>(0, length - h.bufferFillBytes);
+  ctx.reply.assign(12, 0);
+  PutBe(ctx.reply, 0, 2, 10);
+  if (ctx.Byte(1) & 1) {
+    ctx.reply[3] = 1;
+    PutBe(ctx.reply, 8, 4, uint64_t(available / 2048));
+  } else {
+    PutBe(ctx.reply, 4, 4, uint64_t(length));
+    PutBe(ctx.reply, 8, 4, uint64_t(available));
+  }
+}
+
+// Type (byte 10) 00h: nominal performance; 03h: write speed descriptors. Bytes 8-9 cap
+// the number of descriptors.
+void GetPerformance(CommandContext& ctx) {
+  uint8_t type = ctx.Byte(10);
+  size_t maxDescriptors = GetBe(ctx.cdb, 8, 2);
+  std::vector<std::vector<uint8_t>> descriptors;
+  int64_t end = std::max<int64_t>(ctx.state.capacity - 1, 0);
+  if (type == 0x00) {
+    bool write = ctx.Byte(1) & 0x04;
+    int speed = write ? MaxWriteSpeed(ctx) : ctx.model.maxReadKBs;
+    std::vector<uint8_t> d(16, 0);
+    PutBe(d, 4, 4, uint64_t(speed));
+    PutBe(d, 8, 4, uint64_t(end));
+    PutBe(d, 12, 4, uint64_t(speed));
+    descriptors.push_back(d);
+  } else if (type == 0x03) {
+    for (int speed : ctx.model.SpeedsFor(ctx.state.profile)) {
+      std::vector<uint8_t> d(16, 0);
+      PutBe(d, 4, 4, uint64_t(end));
+      PutBe(d, 8, 4, uint64_t(ctx.model.maxReadKBs));
+      PutBe(d, 12, 4, uint64_t(speed));
+      descriptors.push_back(d);
+    }
+  } else if (type == 0x83 && ctx.model.hdBurn) {
+    descriptors.push_back(std::vector<uint8_t>(16, 0));
+  } else {
+    return ctx.Fail(sense::kInvalidField);
+  }
+  ctx.reply.assign(8, 0);
+  if (type == 0x00) ctx.reply[4] = uint8_t((ctx.Byte(1) & 0x04) ? 2 : 0);
+  for (const auto& d : descriptors) ctx.reply.insert(ctx.reply.end(), d.begin(), d.end());
+  PutBe(ctx.reply, 0, 4, ctx.reply.size() - 4);
+  ctx.reply.resize(std::min(ctx.reply.size(), 8 + maxDescriptors * 16));
+}
+
+// Bytes 2-3 read speed, 4-5 write speed in kB/s (FFFFh: the fastest); byte 1 rotation.
+void SetCdSpeed(CommandContext& ctx) {
+  int read = int(GetBe(ctx.cdb, 2, 2)), write = int(GetBe(ctx.cdb, 4, 2));
+  ctx.state.rotation = ctx.Byte(1) & 3;
+  ctx.state.readSpeedKBs = std::min(read, ctx.model.maxReadKBs);
+  ctx.state.writeSpeedKBs = SnapSpeed(ctx.model.SpeedsFor(ctx.state.profile), write);
+  ctx.changed = true;
+}
+
+// Type (byte 8) 0: one 28-byte performance descriptor (flags, start and end LBA, read
+// size and time, write size and time).
+void SetStreaming(CommandContext& ctx) {
+  if (ctx.Byte(8) != 0) return ctx.Fail(sense::kInvalidField);
+  if (ctx.dataOut.size() != 28) return ctx.Fail(sense::kParameterLength);
+  uint32_t readSize = GetBe(ctx.dataOut, 12, 4), readTime = GetBe(ctx.dataOut, 16, 4);
+  uint32_t writeSize = GetBe(ctx.dataOut, 20, 4), writeTime = GetBe(ctx.dataOut, 24, 4);
+  if (readTime == 0 || writeTime == 0) return ctx.Fail(sense::kInvalidParameter);
+  int readKBs = int(std::min<uint64_t>(uint64_t(readSize) * 1000 / readTime, 0xFFFF));
+  int writeKBs = int(std::min<uint64_t>(uint64_t(writeSize) * 1000 / writeTime, 0xFFFF));
+  ctx.state.readSpeedKBs = std::min(readKBs, ctx.model.maxReadKBs);
+  ctx.state.writeSpeedKBs = SnapSpeed(ctx.model.SpeedsFor(ctx.state.profile), writeKBs);
+  ctx.changed = true;
+}
+
+}  // namespace fenwix::platform::vrec

@@ -1,0 +1,327 @@
+#include "platform/vrec/VirtualRecorder.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "foundation/system/QelError.h"
+#include "platform/clock/Clock.h"
+
+namespace fenwix::platform::vrec {
+
+namespace {
+
+enum Flags : unsigned {
+  kNeedsDisc = 1,         // 02/3A/xx without a disc
+  kBlockedByLongOp = 2,   // 02/04/xx while an immediate operation runs
+  kNoUnitAttention = 4,   // answered even while a unit attention is pending
+};
+
+struct CommandSpec {
+  uint8_t opcode;
+  CommandHandler handler;
+  uint8_t allocAt, allocWidth;   // allocation length field, 0 width: none
+  uint8_t paramAt, paramWidth;   // parameter list length field (data out)
+  unsigned flags;
+};
+
+constexpr unsigned kDiscCommand = kNeedsDisc | kBlockedByLongOp;
+
+const CommandSpec kCommands[] = {
+    {0x00, TestUnitReady, 0, 0, 0, 0, kDiscCommand},
+    {0x03, RequestSense, 4, 1, 0, 0, kNoUnitAttention},
+    {0x04, FormatUnit, 0, 0, 0, 0, kDiscCommand},
+    {0x08, Read, 0, 0, 0, 0, kDiscCommand},
+    {0x12, Inquiry, 3, 2, 0, 0, kNoUnitAttention},
+    {0x15, ModeSelect, 0, 0, 4, 1, 0},
+    {0x1A, ModeSense, 4, 1, 0, 0, 0},
+    {0x1B, StartStopUnit, 0, 0, 0, 0, kBlockedByLongOp},
+    {0x1E, PreventAllow, 0, 0, 0, 0, 0},
+    {0x23, ReadFormatCapacities, 7, 2, 0, 0, kNeedsDisc},
+    {0x25, ReadCapacity, 0, 0, 0, 0, kDiscCommand},
+    {0x28, Read, 0, 0, 0, 0, kDiscCommand},
+    {0x2A, Write, 0, 0, 0, 0, kDiscCommand},
+    {0x35, SynchronizeCache, 0, 0, 0, 0, kDiscCommand},
+    {0x43, ReadToc, 7, 2, 0, 0, kDiscCommand},
+    {0x46, GetConfiguration, 7, 2, 0, 0, kNoUnitAttention},
+    {0x4A, GetEventStatus, 7, 2, 0, 0, kNoUnitAttention},
+    {0x51, ReadDiscInformation, 7, 2, 0, 0, kDiscCommand},
+    {0x52, ReadTrackInformation, 7, 2, 0, 0, kDiscCommand},
+    {0x53, ReserveTrack, 0, 0, 0, 0, kDiscCommand},
+    {0x55, ModeSelect, 0, 0, 7, 2, 0},
+    {0x5A, ModeSense, 7, 2, 0, 0, 0},
+    {0x5B, CloseTrackSession, 0, 0, 0, 0, kNeedsDisc},
+    {0x5C, ReadBufferCapacity, 7, 2, 0, 0, 0},
+    {0x5D, SendCueSheet, 0, 0, 6, 3, kDiscCommand},
+    {0xA1, Blank, 0, 0, 0, 0, kDiscCommand},
+    {0xA4, ReportKey, 8, 2, 0, 0, 0},
+    {0xA8, Read, 0, 0, 0, 0, kDiscCommand},
+    {0xAC, GetPerformance, 0, 0, 0, 0, kNeedsDisc},
+    {0xAD, ReadDiscStructure, 8, 2, 0, 0, kNeedsDisc},
+    {0xB6, SetStreaming, 0, 0, 9, 2, 0},
+    {0xB9, ReadCd, 0, 0, 0, 0, kDiscCommand},
+    {0xBB, SetCdSpeed, 0, 0, 0, 0, 0},
+    {0xBE, ReadCd, 0, 0, 0, 0, kDiscCommand},
+    {0xBF, SendDiscStructure, 0, 0, 8, 2, kDiscCommand},
+};
+
+const CommandSpec* FindCommand(uint8_t opcode) {
+  for (const CommandSpec& spec : kCommands)
+    if (spec.opcode == opcode) return &spec;
+  return nullptr;
+}
+
+// CDB length by the group code of the opcode (SPC).
+size_t CdbLengthOf(uint8_t opcode) {
+  switch (opcode >> 5) {
+    case 0: return 6;
+    case 1: case 2: return 10;
+    case 4: return 16;
+    case 5: return 12;
+    default: return 0;
+  }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+constexpr Sense kIncompatibleMedium{0x02, 0x30, 0x00};
+
+Sense NotReadySense(const MediumState& state) {
+  if (state.trayOpen) return sense::kNoMediumTrayOpen;
+  return sense::kNoMediumTrayClosed;
+}
+
+}  // namespace
+
+VirtualRecorder::VirtualRecorder(const std::string& folder)
+    : files_{folder}, model_(LoadDriveModel(files_.Model())), image_(files_.Image()),
+      audio_(files_.AudioImage(), SectorImage::kAudioSectorSize) {}
+
+VirtualRecorder::~VirtualRecorder() = default;
+
+void VirtualRecorder::LoadStateIfChanged() {
+  struct stat now {};
+  if (::stat(files_.State().c_str(), &now) != 0) {
+    if (!stateLoaded_) state_ = MediumState{};
+    stateLoaded_ = true;
+    return;
+  }
+  if (stateLoaded_ && SameFile(now, stateStat_)) return;
+  state_ = LoadMediumState(files_.State());
+  stateStat_ = now;
+  stateLoaded_ = true;
+}
+
+void VirtualRecorder::SaveState() {
+  SaveMediumState(state_, files_.State());
+  ::stat(files_.State().c_str(), &stateStat_);
+}
+
+void VirtualRecorder::FinishLongOperation(MediumState& state, int64_t now) {
+  if (state.bgFormat == 2 && now >= state.bgFormatEndMs) state.bgFormat = 3;
+  if (!state.longOp || state.longOp->durationMs < 0 || now < state.longOp->startMs + state.longOp->durationMs)
+    return;
+  LongOperation op = *state.longOp;
+  state.longOp.reset();
+  if (op.kind == "format" && state.bgFormat == 2) state.bgFormat = 3;
+  if (op.ending == "nomedium") {
+    state.medium.clear();
+    state.tracks.clear();
+  } else if (op.ending == "fail") {
+    handle_.pendingSense = Sense{0x03, 0x31, 0x00};
+  }
+}
+
+bool VirtualRecorder::ApplyFaults(std::span<const uint8_t> cdb, int64_t now, ExecuteResult& result,
+                                  bool& removeMedium, const FaultRule*& replyShape) {
+  struct stat st {};
+  if (::stat(files_.Faults().c_str(), &st) != 0) {
+    faults_.clear();
+  } else if (!SameFile(st, faultStat_)) {
+    faults_ = LoadFaultRules(files_.Faults());
+    faultStat_ = st;
+    faultMatches_.assign(faults_.size(), 0);
+    faultFirstMs_.assign(faults_.size(), -1);
+  }
+  handle_.slowBufferKBs = 0;
+  handle_.longOpShapes.clear();
+  for (size_t i = 0; i < faults_.size(); ++i) {
+    const FaultRule& rule = faults_[i];
+    if (rule.action == FaultAction::SlowBuffer) {
+      handle_.slowBufferKBs = rule.rateKBs;
+      continue;
+    }
+    if (rule.action == FaultAction::LongOperation) {
+      LongOperation shape;
+      shape.durationMs = rule.durationMs;
+      shape.asc = 0x04;
+      shape.ascq = rule.sense.asc == 0x04 ? rule.sense.ascq : 0;
+      shape.sksv = rule.sense.sksv;
+      shape.ending = rule.ending;
+      handle_.longOpShapes[rule.operation] = shape;
+      continue;
+    }
+    if (rule.opcode >= 0 && cdb[0] != rule.opcode) continue;
+    if (rule.cdbByte >= 0 && (size_t(rule.cdbByte) >= cdb.size() || cdb[size_t(rule.cdbByte)] != rule.cdbValue))
+      continue;
+    if (rule.lba >= 0) {
+      auto range = BlockRangeOf(cdb);
+      if (!range || rule.lba < range->first || rule.lba > range->second) continue;
+    }
+    int occurrence = ++faultMatches_[i];
+    if (faultFirstMs_[i] < 0) faultFirstMs_[i] = now;
+    bool active = rule.forMs >= 0 ? now < faultFirstMs_[i] + rule.forMs
+                                  : occurrence >= rule.from && (rule.to == 0 || occurrence <= rule.to);
+    if (!active) continue;
+    switch (rule.action) {
+      case FaultAction::Sense:
+        result.status = 2;
+        result.sense = rule.sense.Bytes();
+        handle_.pendingSense = rule.sense;
+        return true;
+      case FaultAction::Transport:
+        result.transportError = rule.error;
+        return true;
+      case FaultAction::Timeout:
+        result.timedOut = true;
+        return true;
+      case FaultAction::RemoveMedium:
+        removeMedium = true;
+        break;
+      case FaultAction::Reply:
+        replyShape = &rule;
+        break;
+      case FaultAction::SlowBuffer:
+      case FaultAction::LongOperation:
+        break;
+    }
+  }
+  return false;
+}
+
+ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirection direction,
+                                       std::span<uint8_t> buffer, uint32_t timeoutMs) {
+  std::lock_guard guard(lock_);
+  int64_t now = Clock().NowMs();
+  CommandRecord record;
+  record.cdb.assign(cdb.begin(), cdb.end());
+  record.timeMs = now;
+  if (direction == DataDirection::Out) {
+    record.dataOutSize = buffer.size();
+    if (cdb.empty() || cdb[0] != 0x2A) record.dataOut.assign(buffer.begin(), buffer.end());
+  }
+
+  ExecuteResult result;
+  auto finish = [&](ExecuteResult r) {
+    record.status = r.status;
+    if (r.status == 2 && r.sense.size() >= 14) record.sense = Sense{uint8_t(r.sense[2] & 0x0F), r.sense[12], r.sense[13]};
+    std::lock_guard logGuard(logLock_);
+    log_.push_back(std::move(record));
+    return r;
+  };
+  auto fail = [&](const Sense& s) {
+    handle_.pendingSense = s;
+    ExecuteResult r;
+    r.status = 2;
+    r.sense = s.Bytes();
+    return finish(r);
+  };
+
+  if (cdb.empty()) return fail(sense::kInvalidOpcode);
+  const CommandSpec* spec = FindCommand(cdb[0]);
+  if (!spec) return fail(sense::kInvalidOpcode);
+  if (cdb.size() != CdbLengthOf(cdb[0])) return fail(sense::kInvalidField);
+
+  bool removeMedium = false;
+  const FaultRule* replyShape = nullptr;
+  if (ApplyFaults(cdb, now, result, removeMedium, replyShape)) {
+    if (result.timedOut) Clock().SleepMs(timeoutMs);
+    return finish(result);
+  }
+
+  FileLock stateLock(files_.Lock(), FileLock::Kind::Exclusive);
+  LoadStateIfChanged();
+  MediumState before = state_;
+  bool changed = false;
+  if (removeMedium && !state_.medium.empty()) {
+    state_.medium.clear();
+    state_.tracks.clear();
+    state_.longOp.reset();
+    changed = true;
+  }
+  FinishLongOperation(state_, now);
+  changed = changed || state_.longOp.has_value() != before.longOp.has_value() || state_.bgFormat != before.bgFormat ||
+            state_.medium != before.medium;
+
+  auto saveAndFail = [&](const Sense& s) {
+    if (changed) SaveState();
+    return fail(s);
+  };
+  if (state_.unitAttention && state_.HasDisc() && !(spec->flags & kNoUnitAttention)) {
+    state_.unitAttention = false;
+    changed = true;
+    return saveAndFail(sense::kMediumChanged);
+  }
+  if ((spec->flags & kNeedsDisc) && !state_.HasDisc()) return saveAndFail(NotReadySense(state_));
+  if ((spec->flags & kNeedsDisc) && !model_.CanRead(state_.profile)) return saveAndFail(kIncompatibleMedium);
+  if ((spec->flags & kBlockedByLongOp) && state_.longOp) {
+    return saveAndFail(LongOperationSense(*state_.longOp, now));
+  }
+
+  std::span<const uint8_t> dataOut;
+  if (direction == DataDirection::Out) dataOut = std::span<const uint8_t>(buffer.data(), buffer.size());
+  if (spec->paramWidth) {
+    size_t expected = GetBe(cdb, spec->paramAt, spec->paramWidth);
+    if (dataOut.size() != expected || (expected > 0 && direction != DataDirection::Out))
+      return saveAndFail(sense::kParameterLength);
+  }
+
+  CommandContext ctx{model_, state_, image_, audio_, handle_, cdb, dataOut, now, {}, std::nullopt, false};
+  spec->handler(ctx);
+  if (ctx.changed || changed) SaveState();
+  if (ctx.failure) return fail(*ctx.failure);
+  if (replyShape) {
+    if (replyShape->replyBytes >= 0) ctx.reply.resize(size_t(replyShape->replyBytes), 0);
+    for (const auto& [at, value] : replyShape->patches)
+      if (at >= 0) PutBe(ctx.reply, size_t(at), 1, uint8_t(value));
+  }
+
+  size_t room = direction == DataDirection::In ? buffer.size() : 0;
+  if (spec->allocWidth) room = std::min<size_t>(room, GetBe(cdb, spec->allocAt, spec->allocWidth));
+  size_t n = std::min(room, ctx.reply.size());
+  std::copy_n(ctx.reply.begin(), n, buffer.begin());
+  result.transferred = uint32_t(n);
+  if (cdb[0] != 0x03) handle_.pendingSense.reset();
+  return finish(result);
+}
+
+std::vector<CommandRecord> VirtualRecorder::CommandLog() const {
+  std::lock_guard guard(logLock_);
+  return log_;
+}
+
+void VirtualRecorder::ClearCommandLog() {
+  std::lock_guard guard(logLock_);
+  log_.clear();
+}
+
+MediumState ReadDriveState(const std::string& folder) {
+  DriveFiles files{folder};
+  FileLock lock(files.Lock(), FileLock::Kind::Shared);
+  return LoadMediumState(files.State());
+}
+
+void UpdateDriveState(const std::string& folder, const std::function<void(MediumState&, SectorImage&)>& change) {
+  DriveFiles files{folder};
+  FileLock lock(files.Lock(), FileLock::Kind::Exclusive);
+  MediumState state = LoadMediumState(files.State());
+  SectorImage image(files.Image());
+  change(state, image);
+  SaveMediumState(state, files.State());
+}
+
+}  // namespace fenwix::platform::vrec

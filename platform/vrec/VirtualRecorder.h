@@ -1,0 +1,84 @@
+#pragma once
+// The emulated MMC recorder of one virtual drive folder. Each instance is one opener
+// (its own pending sense and buffer gauge); the disc state is shared through the
+// folder, locked while a command runs, so several processes see one disc.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/vrec/CommandContext.h"
+#include "platform/vrec/FaultRules.h"
+#include "platform/vrec/StateFiles.h"
+
+namespace fenwix::platform::vrec {
+
+struct CommandRecord {
+  std::vector<uint8_t> cdb;
+  std::vector<uint8_t> dataOut;   // WRITE payloads are not kept, only their size
+  size_t dataOutSize = 0;
+  int64_t timeMs = 0;             // the process clock when the command arrived
+  uint8_t status = 0;
+  Sense sense;                    // when status is 2
+};
+
+struct ExecuteResult {
+  uint8_t status = 0;             // 0 good, 2 check condition
+  std::vector<uint8_t> sense;
+  uint32_t transferred = 0;       // data-in bytes given back
+  int transportError = 0;         // errno of a failed call
+  bool timedOut = false;
+};
+
+enum class DataDirection { None, In, Out };
+
+class VirtualRecorder {
+ public:
+  // Throws EQelIoError / EQelBadInput when the folder holds no usable drive model.
+  explicit VirtualRecorder(const std::string& folder);
+  ~VirtualRecorder();
+
+  ExecuteResult Execute(std::span<const uint8_t> cdb, DataDirection direction, std::span<uint8_t> buffer,
+                        uint32_t timeoutMs);
+
+  std::vector<CommandRecord> CommandLog() const;
+  void ClearCommandLog();
+  const DriveModel& Model() const { return model_; }
+  const std::string& Folder() const { return files_.folder; }
+
+ private:
+  // The faults that apply to this command: true when one answers in the drive's place.
+  bool ApplyFaults(std::span<const uint8_t> cdb, int64_t now, ExecuteResult& result, bool& removeMedium,
+                   const FaultRule*& replyShape);
+  void LoadStateIfChanged();
+  void SaveState();
+  void FinishLongOperation(MediumState& state, int64_t now);
+
+  DriveFiles files_;
+  DriveModel model_;
+  std::mutex lock_;  // one command at a time per handle
+  MediumState state_;
+  struct stat stateStat_ {};
+  bool stateLoaded_ = false;
+  SectorImage image_;
+  SectorImage audio_;
+  HandleState handle_;
+  std::vector<FaultRule> faults_;
+  struct stat faultStat_ {};
+  std::vector<int> faultMatches_;
+  std::vector<int64_t> faultFirstMs_;
+  mutable std::mutex logLock_;
+  std::vector<CommandRecord> log_;
+};
+
+// The disc state as the folder holds it now (for the tool and tests).
+MediumState ReadDriveState(const std::string& folder);
+// Changes the disc state under the drive's lock.
+void UpdateDriveState(const std::string& folder, const std::function<void(MediumState&, SectorImage&)>& change);
+
+}  // namespace fenwix::platform::vrec

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock/Clock.h"
+#include "platform/vrec/FaultRules.h"
+#include "platform/vrec/StateFiles.h"
+#include "platform/vrec/VirtualRecorder.h"
+#include "platform/vrec/VirtualScsiDevice.h"
+#include "platform/vrec/tests/RecorderTestSupport.h"
+#include "tests/support/ChildProcess.h"
+
+namespace fenwix::platform::vrec::test {
+namespace {
+
+const std::vector<uint8_t> kTur = {0x00, 0, 0, 0, 0, 0};
+const std::vector<uint8_t> kDiscInfo = {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0};
+
+std::vector<uint8_t> TrackInfo(uint8_t number) { return {0x52, 1, 0, 0, 0, number, 0, 0, 48, 0}; }
+std::vector<uint8_t> Close(uint8_t function, uint8_t track) { return {0x5B, 0, function, 0, 0, track, 0, 0, 0, 0}; }
+
+// A MODE SELECT(10) of page 05h with the write type, track mode, data block type and
+// multisession field given.
+std::vector<uint8_t> Page05(uint8_t writeType, uint8_t trackMode, uint8_t blockType, uint8_t multisession,
+                            uint32_t packetSize = 0, bool fixed = false) {
+  std::vector<uint8_t> data(8 + 0x34, 0);
+  uint8_t* p = data.data() + 8;
+  p[0] = 0x05;
+  p[1] = 0x32;
+  p[2] = writeType;
+  p[3] = uint8_t(multisession << 6 | (fixed ? 0x20 : 0) | trackMode);
+  p[4] = blockType;
+  p[10] = uint8_t(packetSize >> 24);
+  p[11] = uint8_t(packetSize >> 16);
+  p[12] = uint8_t(packetSize >> 8);
+  p[13] = uint8_t(packetSize);
+  return data;
+}
+
+Reply ModeSelect(IScsiDevice& device, const std::vector<uint8_t>& data) {
+  return Send(device, {0x55, 0x10, 0, 0, 0, 0, 0, uint8_t(data.size() >> 8), uint8_t(data.size()), 0}, data);
+}
+
+TEST(VirtualRecorder, AnswersIdentityReadinessAndSense) {
+  std::string folder = MakeDrive("dvdrw", "dvd+r");
+  auto device = Open(folder);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->BusType(), "virtual");
+
+  Reply inquiry = Send(*device, {0x12, 0, 0, 0, 36, 0}, {}, 96);
+  ASSERT_TRUE(inquiry.Good());
+  ASSERT_EQ(inquiry.data.size(), 36u);  // cut to the allocation length
+  EXPECT_EQ(inquiry.data[0], 0x05);
+  EXPECT_EQ(inquiry.data[4], 91);
+  EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 16), "QELVIRT ");
+
+  Reply attention = Send(*device, kTur);
+  EXPECT_EQ(attention.Code(), 0x062800u);
+  EXPECT_EQ(attention.sense.size(), 18u);
+  Reply sense = Send(*device, {0x03, 0, 0, 0, 18, 0}, {}, 18);
+  ASSERT_TRUE(sense.Good());
+  EXPECT_EQ(sense.data[2], 0x06);
+  EXPECT_EQ(sense.data[12], 0x28);
+  EXPECT_TRUE(Send(*device, kTur).Good());
+  Reply clean = Send(*device, {0x03, 0, 0, 0, 18, 0}, {}, 18);
+  EXPECT_EQ(clean.data[2], 0x00);
+
+  Reply caps = Send(*device, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0x01, 0x00, 0}, {}, 256);
+  ASSERT_TRUE(caps.Good());
+  EXPECT_EQ(Be(caps.data, 6, 2), 0u);  // no block descriptor in the 10-byte form
+  EXPECT_EQ(caps.data[8], 0x2A);
+  EXPECT_EQ(caps.data[8 + 3] & 0x11, 0x11);  // writes CD-R and DVD-R
+  EXPECT_EQ(Be(caps.data, 8 + 30, 2), 7u);   // DVD write speed descriptors
+  EXPECT_EQ(Be(caps.data, 0, 2) + 2, caps.data.size());
+
+  Reply changeable = Send(*device, {0x1A, 0, 0x45, 0, 255, 0}, {}, 255);
+  ASSERT_TRUE(changeable.Good());
+  EXPECT_EQ(changeable.data[3], 8);  // 6-byte form carries the block descriptor
+  EXPECT_EQ(Be(changeable.data, 4 + 5, 3), 2048u);
+  EXPECT_EQ(changeable.data[12], 0x05);
+  EXPECT_EQ(changeable.data[14], 0xFF);
+
+  Reply configuration = Send(*device, {0x46, 0x02, 0, 0x2B, 0, 0, 0, 0, 64, 0}, {}, 64);
+  ASSERT_TRUE(configuration.Good());
+  EXPECT_EQ(Be(configuration.data, 6, 2), 0x1Bu);
+  ASSERT_EQ(configuration.data.size(), 8u + 8u);
+  EXPECT_EQ(Be(configuration.data, 8, 2), 0x2Bu);
+  EXPECT_EQ(configuration.data[10] & 1, 1);  // current
+}
+
+TEST(VirtualRecorder, ReportsTrayAndDiscAbsence) {
+  std::string folder = MakeDrive("dvdrw", "");
+  auto device = Open(folder);
+  EXPECT_EQ(Send(*device, kTur).Code(), 0x023A01u);
+  EXPECT_TRUE(Send(*device, {0x1B, 0, 0, 0, 0x02, 0}).Good());  // eject
+  EXPECT_EQ(Send(*device, kTur).Code(), 0x023A02u);
+  Reply events = Send(*device, {0x4A, 1, 0, 0, 0x10, 0, 0, 0, 8, 0}, {}, 8);
+  ASSERT_TRUE(events.Good());
+  EXPECT_EQ(events.data[5], 0x01);  // tray open, no medium
+  EXPECT_TRUE(Send(*device, {0x1E, 0, 0, 0, 1, 0}).Good());
+  EXPECT_EQ(Send(*device, {0x1B, 0, 0, 0, 0x03, 0}).Good(), true);  // load
+  EXPECT_EQ(Send(*device, {0x1B, 0, 0, 0, 0x02, 0}).Code(), 0x055302u);  // locked
+}
+
+TEST(VirtualRecorder, ChecksEveryCdbStrictly) {
+  std::string folder = MakeDrive("dvdrw", "dvd+r");
+  auto device = Open(folder);
+  ClearAttention(*device);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> cdb;
+    std::vector<uint8_t> out;
+    uint32_t code;
+  } cases[] = {
+      {"reserved opcode", {0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, 0x052000},
+      {"READ(16)", {0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {}, 0x052000},
+      {"short CDB", {0x51, 0, 0, 0, 0, 0}, {}, 0x052400},
+      {"long CDB", {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, 0x052400},
+      {"parameter list longer than the data", {0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0}, std::vector<uint8_t>(52, 0), 0x051A00},
+      {"page 2Ah is not selectable", {0x55, 0x10, 0, 0, 0, 0, 0, 0, 12, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0x2A, 2, 0, 0}, 0x052600},
+      {"unknown page", {0x5A, 0, 0x1C, 0, 0, 0, 0, 0, 255, 0}, {}, 0x052400},
+      {"saved values", {0x5A, 0, 0xEA, 0, 0, 0, 0, 0, 255, 0}, {}, 0x053900},
+      {"write off the NWA", Write10(16, 1), std::vector<uint8_t>(2048, 0), 0x052102},
+      {"write length differs from the blocks", Write10(0, 2), std::vector<uint8_t>(2048, 0), 0x052400},
+      {"GET EVENT STATUS not polled", {0x4A, 0, 0, 0, 0x10, 0, 0, 0, 8, 0}, {}, 0x052400},
+  };
+  for (const Case& c : cases) {
+    Reply r = Send(*device, c.cdb, c.out, c.out.empty() ? 255 : 0);
+    EXPECT_EQ(r.Code(), c.code) << c.what;
+    EXPECT_EQ(r.status, 2) << c.what;
+  }
+  Reply info = Send(*device, kDiscInfo, {}, 255);
+  EXPECT_EQ(info.data.size(), 34u);  // allocation length 34, buffer larger
+}
+
+struct CloseCase {
+  const char* preset;
+  const char* medium;
+  bool multisessionPage;   // select page 05h with multisession 3 first
+  uint8_t function;
+  int discStatus, sessions, lastTrack;
+  int64_t nextWritable;    // -1: none
+};
+
+class SessionClose : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(SessionClose, LeavesTheStateARealDiscReports) {
+  const CloseCase& c = GetParam();
+  auto device = Open(MakeDrive(c.preset, c.medium));
+  ClearAttention(*device);
+  if (c.multisessionPage) {
+    bool cd = std::string(c.medium).rfind("cd", 0) == 0;
+    ASSERT_TRUE(ModeSelect(*device, Page05(cd ? 1 : 0, cd ? 4 : 5, 8, 3)).Good());
+  }
+  std::vector<uint8_t> data = Pattern(100, 3);
+  ASSERT_TRUE(Send(*device, Write10(0, 100), data).Good());
+  Reply open = Send(*device, kDiscInfo, {}, 34);
+  EXPECT_EQ(open.data[2] & 3, 1);          // incomplete
+  EXPECT_EQ((open.data[2] >> 2) & 3, 1);   // last session incomplete
+  ASSERT_TRUE(Send(*device, Close(c.function, 1)).Good());
+
+  Reply info = Send(*device, kDiscInfo, {}, 34);
+  EXPECT_EQ(info.data[2] & 3, c.discStatus);
+  EXPECT_EQ((info.data[2] >> 2) & 3, c.discStatus == 2 ? 3 : 0);  // the next session is empty
+  EXPECT_EQ(info.data[4], c.sessions);
+  EXPECT_EQ(info.data[6], c.lastTrack);
+  Reply first = Send(*device, TrackInfo(1), {}, 48);
+  EXPECT_EQ(Be(first.data, 24, 4), 100u);  // track size
+  EXPECT_EQ(first.data[7] & 1, 0);         // closed: no NWA
+  Reply last = Send(*device, TrackInfo(0xFF), {}, 48);
+  EXPECT_EQ(last.data[7] & 1, c.nextWritable >= 0 ? 1 : 0);
+  if (c.nextWritable >= 0) {
+    EXPECT_EQ(Be(last.data, 12, 4), uint32_t(c.nextWritable));
+    EXPECT_EQ(last.data[3], 2);  // in session 2
+  }
+  Reply back = Send(*device, Read10(0, 100), {}, 100 * 2048);
+  ASSERT_TRUE(back.Good());
+  EXPECT_EQ(back.data, data);
+  EXPECT_EQ(Send(*device, Read10(100, 1), {}, 2048).Code(), 0x052100u);
+  if (c.nextWritable < 0) {
+    EXPECT_EQ(Send(*device, Write10(200, 1), Pattern(1, 0)).Code(), 0x052102u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, SessionClose,
+    ::testing::Values(CloseCase{"dvdrw", "dvd+r", false, 2, 1, 2, 2, 0x3000 + 112},
+                      CloseCase{"dvdrw", "dvd+r", false, 6, 2, 1, 1, -1},
+                      CloseCase{"dvdrw", "dvd+r-dl", false, 2, 1, 2, 2, 0x3000 + 112},
+                      CloseCase{"dvdrw", "dvd-r", false, 2, 2, 1, 1, -1},
+                      CloseCase{"dvdrw", "dvd-r", true, 2, 1, 2, 2, 0x3000 + 112},
+                      CloseCase{"cdrw", "cd-r", true, 2, 1, 2, 2, 100 + 11400},
+                      CloseCase{"cdrw", "cd-r", false, 2, 2, 1, 1, -1},
+                      CloseCase{"bd", "bd-r", false, 2, 1, 2, 2, 128},
+                      CloseCase{"bd", "bd-r", false, 6, 2, 1, 1, -1}));
+
+TEST(VirtualRecorder, ClosesTracksAndReservesOne) {
+  auto device = Open(MakeDrive("dvdrw", "dvd-r"));
+  ClearAttention(*device);
+  ASSERT_TRUE(Send(*device, {0x53, 0, 0, 0, 0, 0, 0, 0x03, 0xE8, 0}).Good());  // 1000 blocks
+  Reply reserved = Send(*device, TrackInfo(1), {}, 48);
+  EXPECT_EQ(reserved.data[6] & 0x80, 0x80);
+  EXPECT_EQ(Be(reserved.data, 24, 4), 1008u);  // whole ECC blocks
+  EXPECT_EQ(Send(*device, {0x53, 0, 0, 0, 0, 0, 0, 0, 16, 0}).Code(), 0x052C00u);
+  ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 1)).Good());
+  ASSERT_TRUE(Send(*device, Write10(1008, 16), Pattern(16, 2)).Good());  // the invisible track
+  EXPECT_EQ(Send(*device, {0x53, 0, 0, 0, 0, 0, 0, 0, 16, 0}).Code(), 0x052C00u);
+  ASSERT_TRUE(Send(*device, Close(1, 2)).Good());
+  Reply info = Send(*device, kDiscInfo, {}, 34);
+  EXPECT_EQ(info.data[6], 3);  // reserved, closed, and a new invisible track
+  Reply third = Send(*device, TrackInfo(3), {}, 48);
+  EXPECT_EQ(Be(third.data, 8, 4), 1024u);
+}
+
+TEST(VirtualRecorder, ValidatesWriteParametersForTheMedium) {
+  auto device = Open(MakeDrive("dvdrw", "dvd-r"));
+  ClearAttention(*device);
+  EXPECT_EQ(ModeSelect(*device, Page05(1, 5, 8, 0)).Code(), 0x052600u);   // TAO on DVD-R
+  EXPECT_EQ(ModeSelect(*device, Page05(0, 5, 10, 0)).Code(), 0x052600u);  // block type
+  EXPECT_EQ(ModeSelect(*device, Page05(0, 5, 8, 0, 0, true)).Code(), 0x052600u);  // FP, no size
+  EXPECT_TRUE(ModeSelect(*device, Page05(0, 5, 8, 0, 16, true)).Good());
+  EXPECT_TRUE(ModeSelect(*device, Page05(2, 5, 8, 0)).Good());
+  Reply page = Send(*device, {0x5A, 0, 0x05, 0, 0, 0, 0, 0, 255, 0}, {}, 255);
+  EXPECT_EQ(page.data[8 + 2] & 0x0F, 2);
+
+  auto log = RecorderOf(*device)->CommandLog();
+  ASSERT_GE(log.size(), 5u);
+  const CommandRecord& select = log[log.size() - 2];
+  EXPECT_EQ(select.cdb[0], 0x55);
+  ASSERT_EQ(select.dataOut.size(), 8u + 0x34);
+  EXPECT_EQ(select.dataOut[8 + 2], 2);
+}
+
+TEST(VirtualRecorder, SnapsSpeedsAndShowsThemInPage2A) {
+  auto device = Open(MakeDrive("dvdrw", "dvd+r"));
+  ClearAttention(*device);
+  ASSERT_TRUE(Send(*device, {0xBB, 0, 0xFF, 0xFF, 0x13, 0x88, 0, 0, 0, 0, 0, 0}).Good());  // 5000 kB/s
+  Reply caps = Send(*device, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 255, 0}, {}, 255);
+  EXPECT_EQ(Be(caps.data, 8 + 28, 2), 3324u);  // 2.4x, the fastest not above the request
+  std::vector<uint8_t> stream(28, 0);
+  stream[11] = 0xFF;                                         // end LBA
+  stream[15] = 0xFF, stream[19] = 0xE8, stream[18] = 0x03;   // read 255 kB in 1000 ms
+  stream[22] = 0x2B, stream[23] = 0x48;                      // write 11080 kB
+  stream[26] = 0x03, stream[27] = 0xE8;                      // in 1000 ms
+  ASSERT_TRUE(Send(*device, {0xB6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 0}, stream).Good());
+  caps = Send(*device, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 255, 0}, {}, 255);
+  EXPECT_EQ(Be(caps.data, 8 + 28, 2), 11080u);  // 8x
+  Reply speeds = Send(*device, {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0x03, 0}, {}, 255);
+  ASSERT_TRUE(speeds.Good());
+  EXPECT_EQ(speeds.data.size(), 8u + 2 * 16);  // cut to the descriptor count
+  EXPECT_EQ(Be(speeds.data, 8 + 12, 4), 33240u);
+}
+
+TEST(VirtualRecorder, ImmediateBlankShowsProgressOnTheVirtualClock) {
+  VirtualClock clock;
+  ScopedClock installed(clock);
+  std::string folder = MakeDrive("cdrw", "cd-rw");
+  FaultRule shape;
+  shape.action = FaultAction::LongOperation;
+  shape.operation = "blank";
+  shape.durationMs = 40000;
+  shape.sense.sksv = true;
+  SaveFaultRules({shape}, DriveFiles{folder}.Faults());
+  auto device = Open(folder);
+  ClearAttention(*device);
+  ASSERT_TRUE(Send(*device, Write10(0, 10), Pattern(10, 5)).Good());
+  ASSERT_TRUE(Send(*device, {0xA1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+  clock.Advance(10000);
+  Reply busy = Send(*device, kTur);
+  EXPECT_EQ(busy.Code(), 0x020407u);
+  EXPECT_EQ(busy.sense[15], 0x80);
+  EXPECT_EQ(Be(busy.sense, 16, 2), 16384u);  // a quarter done
+  EXPECT_EQ(Send(*device, kDiscInfo, {}, 34).Code(), 0x020407u);
+  Reply progress = Send(*device, {0x03, 0, 0, 0, 18, 0}, {}, 18);
+  EXPECT_EQ(progress.data[12], 0x04);
+  clock.Advance(30000);
+  EXPECT_TRUE(Send(*device, kTur).Good());
+  Reply info = Send(*device, kDiscInfo, {}, 34);
+  EXPECT_EQ(info.data[2] & 0x13, 0x10);  // erasable and blank
+}
+
+TEST(VirtualRecorder, FormatsDvdPlusRwInTheBackground) {
+  auto device = Open(MakeDrive("dvdrw", "dvd+rw"));
+  ClearAttention(*device);
+  EXPECT_EQ(Send(*device, Write10(0, 1), Pattern(1, 0)).Code(), 0x053005u);
+  Reply capacities = Send(*device, {0x23, 0, 0, 0, 0, 0, 0, 0, 255, 0}, {}, 255);
+  ASSERT_TRUE(capacities.Good());
+  EXPECT_EQ(capacities.data[3], 16);
+  EXPECT_EQ(capacities.data[8], 1);          // unformatted
+  EXPECT_EQ(capacities.data[16] >> 2, 0x26);
+  std::vector<uint8_t> list = {0, 0x02, 0, 8, 0, 0x23, 0x05, 0x40, 0x26 << 2, 0, 0, 0};
+  ASSERT_TRUE(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, list).Good());
+  Reply info = Send(*device, kDiscInfo, {}, 34);
+  EXPECT_EQ(info.data[2] & 3, 2);
+  EXPECT_EQ(info.data[7] & 3, 3);  // background format complete
+  std::vector<uint8_t> data = Pattern(32, 9);
+  ASSERT_TRUE(Send(*device, Write10(5000, 32), data).Good());
+  EXPECT_EQ(Send(*device, Read10(5000, 32), {}, 32 * 2048).data, data);
+  EXPECT_EQ(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, std::vector<uint8_t>{0, 0x02, 0, 8}).Code(), 0x051A00u);
+}
+
+TEST(VirtualRecorder, AcceptsACueSheetAndWritesFromTheLeadInPregap) {
+  auto device = Open(MakeDrive("cdrw", "cd-r"));
+  ClearAttention(*device);
+  ASSERT_TRUE(ModeSelect(*device, Page05(2, 4, 8, 0)).Good());
+  std::vector<uint8_t> cue = {0x41, 0x00, 0x00, 0x14, 0, 0, 0, 0,      // lead-in
+                              0x41, 0x01, 0x00, 0x10, 0, 0, 0, 0,      // pregap from -150
+                              0x41, 0x01, 0x01, 0x10, 0, 0, 2, 0,      // track 1 at 0
+                              0x41, 0xAA, 0x01, 0x14, 0, 0, 2, 50};    // lead-out at 50
+  std::vector<uint8_t> badOrder = cue;
+  std::swap_ranges(badOrder.begin() + 16, badOrder.begin() + 24, badOrder.begin() + 24);
+  EXPECT_EQ(Send(*device, {0x5D, 0, 0, 0, 0, 0, 0, 0, 32, 0}, badOrder).Code(), 0x052600u);
+  ASSERT_TRUE(Send(*device, {0x5D, 0, 0, 0, 0, 0, 0, 0, 32, 0}, cue).Good());
+  EXPECT_EQ(Send(*device, Write10(0, 1), Pattern(1, 0)).Code(), 0x052102u);
+  ASSERT_TRUE(Send(*device, Write10(-150, 150), std::vector<uint8_t>(150 * 2048, 0)).Good());
+  std::vector<uint8_t> data = Pattern(50, 4);
+  ASSERT_TRUE(Send(*device, Write10(0, 50), data).Good());
+  ASSERT_TRUE(Send(*device, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+  Reply info = Send(*device, kDiscInfo, {}, 34);
+  EXPECT_EQ(info.data[2] & 3, 2);
+  Reply toc = Send(*device, {0x43, 0, 0, 0, 0, 0, 0, 0, 100, 0}, {}, 100);
+  ASSERT_TRUE(toc.Good());
+  EXPECT_EQ(toc.data.size(), 4u + 2 * 8);
+  EXPECT_EQ(Be(toc.data, 12 + 4, 4), 50u);  // lead-out
+  EXPECT_EQ(Send(*device, Read10(0, 50), {}, 50 * 2048).data, data);
+}
+
+TEST(VirtualRecorder, ReportsAtipAndDiscStructures) {
+  auto cd = Open(MakeDrive("cdrw", "cd-r"));
+  ClearAttention(*cd);
+  Reply info = Send(*cd, kDiscInfo, {}, 34);
+  EXPECT_EQ(std::vector<uint8_t>(info.data.begin() + 17, info.data.begin() + 20), (std::vector<uint8_t>{97, 26, 66}));
+  EXPECT_EQ(std::vector<uint8_t>(info.data.begin() + 21, info.data.begin() + 24), (std::vector<uint8_t>{79, 59, 74}));
+  Reply atip = Send(*cd, {0x43, 0, 4, 0, 0, 0, 0, 0, 28, 0}, {}, 28);
+  ASSERT_TRUE(atip.Good());
+  EXPECT_EQ(atip.data[6] & 0x40, 0);  // CD-R, not CD-RW
+  EXPECT_EQ(std::vector<uint8_t>(atip.data.begin() + 8, atip.data.begin() + 11), (std::vector<uint8_t>{97, 26, 66}));
+  EXPECT_EQ(std::vector<uint8_t>(atip.data.begin() + 12, atip.data.begin() + 15), (std::vector<uint8_t>{79, 59, 74}));
+  EXPECT_EQ(Send(*cd, {0x43, 0, 0, 0, 0, 0, 0, 0, 100, 0}, {}, 100).Code(), 0x052400u);  // blank: no TOC
+
+  auto dvd = Open(MakeDrive("bd", "dvd+r"));
+  ClearAttention(*dvd);
+  Reply physical = Send(*dvd, {0xAD, 0, 0, 0, 0, 0, 0, 0x00, 0x80, 0x04, 0, 0}, {}, 0x8004);
+  ASSERT_TRUE(physical.Good());
+  EXPECT_EQ(physical.data.size(), 2052u);
+  EXPECT_EQ(physical.data[4] >> 4, 0xA);  // DVD+R book type
+  EXPECT_EQ(std::string(physical.data.begin() + 23, physical.data.begin() + 34), "QELPLUSRR01");
+  EXPECT_EQ(Send(*dvd, {0xAD, 1, 0, 0, 0, 0, 0, 0x00, 0x80, 0x04, 0, 0}, {}, 0x8004).Code(), 0x053002u);
+  Reply rpc = Send(*dvd, {0xA4, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0x08, 0}, {}, 8);
+  ASSERT_TRUE(rpc.Good());
+  EXPECT_EQ(rpc.data[6], 1);  // RPC II
+
+  auto bd = Open(MakeDrive("bd", "bd-r"));
+  ClearAttention(*bd);
+  Reply di = Send(*bd, {0xAD, 1, 0, 0, 0, 0, 0, 0x00, 0x80, 0x04, 0, 0}, {}, 0x8004);
+  ASSERT_TRUE(di.Good());
+  EXPECT_EQ(std::string(di.data.begin() + 4, di.data.begin() + 6), "DI");
+  EXPECT_EQ(di.data[16], 0x11);
+  EXPECT_EQ(std::string(di.data.begin() + 12, di.data.begin() + 15), "BDR");
+}
+
+FENWIX_CHILD_ROLE(vrec_write_track) {
+  auto device = OpenScsiDevice(args.at(0), DeviceOpenMode::Shared);
+  if (!device) return 10;
+  Send(*device, kTur);  // the unit attention
+  if (!Send(*device, Write10(0, 64), Pattern(64, 7)).Good()) return 11;
+  if (!Send(*device, Close(1, 1)).Good()) return 12;
+  return 0;
+}
+
+FENWIX_CHILD_ROLE(vrec_open_exclusive) {
+  std::string error;
+  auto exclusive = OpenScsiDevice(args.at(0), DeviceOpenMode::Exclusive, &error);
+  auto shared = OpenScsiDevice(args.at(0), DeviceOpenMode::Shared);
+  return (exclusive ? 1 : 0) + (shared ? 0 : 2) + (error.find("in use") != std::string::npos ? 0 : 4);
+}
+
+TEST(VirtualRecorder, SharesTheDiscBetweenProcesses) {
+  std::string folder = MakeDrive("dvdrw", "dvd+r");
+  EXPECT_EQ(fenwix::test::StartChild("vrec_write_track", {folder}).Wait(), 0);
+  auto device = OpenScsiDevice(folder, DeviceOpenMode::Exclusive);
+  ASSERT_TRUE(device);
+  Reply back = Send(*device, Read10(0, 64), {}, 64 * 2048);
+  ASSERT_TRUE(back.Good());
+  EXPECT_EQ(back.data, Pattern(64, 7));
+  EXPECT_EQ(Send(*device, kDiscInfo, {}, 34).data[6], 2);
+  EXPECT_EQ(fenwix::test::StartChild("vrec_open_exclusive", {folder}).Wait(), 0);
+  device.reset();
+  auto again = OpenScsiDevice(folder, DeviceOpenMode::Exclusive);
+  EXPECT_TRUE(again);
+}
+
+}  // namespace
+}  // namespace fenwix::platform::vrec::test

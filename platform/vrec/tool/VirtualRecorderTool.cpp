@@ -1,0 +1,210 @@
+// virtual-recorder: makes, loads and shows virtual drives, exports their discs and sets
+// their faults.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "foundation/system/QelError.h"
+#include "platform/vrec/DriveModel.h"
+#include "platform/vrec/FaultRules.h"
+#include "platform/vrec/Media.h"
+#include "platform/vrec/StateFiles.h"
+#include "platform/vrec/VirtualDrive.h"
+
+using namespace fenwix::platform::vrec;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: virtual-recorder create DIR [--model cdrw|dvdrw|bd|hddvd|dvdrom]\n"
+    "       virtual-recorder insert DIR MEDIUM   (cd-r cd-rw dvd-r dvd-rw dvd+r dvd+r-dl dvd-r-dl\n"
+    "                                             dvd+rw dvd-ram bd-r bd-re)\n"
+    "       virtual-recorder eject DIR | load DIR | show DIR\n"
+    "       virtual-recorder export DIR FILE [--raw]\n"
+    "       virtual-recorder fault DIR list | clear\n"
+    "       virtual-recorder fault DIR sense KK/AA/QQ [--progress N] [MATCH]\n"
+    "       virtual-recorder fault DIR transport [--errno N] [MATCH]\n"
+    "       virtual-recorder fault DIR timeout [MATCH] | remove-medium [MATCH]\n"
+    "       virtual-recorder fault DIR slow-buffer KB/S\n"
+    "       virtual-recorder fault DIR reply [--bytes N] [--set OFFSET=HH]... [MATCH]\n"
+    "       virtual-recorder fault DIR long-op format|blank|close|sync|bgformat MS|never\n"
+    "                                  [--ascq N] [--no-progress] [--end ok|nomedium|fail]\n"
+    "       virtual-recorder fault DIR quirk refuse-mode-sense-10|empty-block-descriptor|\n"
+    "                                  vendor-pages|hd-burn|keep-write-speed on|off\n"
+    "  MATCH: --opcode HH --byte N=HH --lba N --nth N --count N (0: all from nth on) --for MS\n";
+
+struct UsageError : EQelBadInput {
+  using EQelBadInput::EQelBadInput;
+};
+
+long long Number(const std::string& text, int base = 10) {
+  char* end = nullptr;
+  long long value = std::strtoll(text.c_str(), &end, base);
+  if (text.empty() || *end) throw UsageError("not a number: \"" + text + "\"");
+  return value;
+}
+
+// The MATCH options and the action's own options, from args[from] on.
+FaultRule ParseRule(FaultRule rule, const std::vector<std::string>& args, size_t from) {
+  int count = 1;
+  for (size_t i = from; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--opcode") {
+      rule.opcode = int(Number(value(), 16));
+    } else if (a == "--byte") {
+      std::string v = value();
+      size_t eq = v.find('=');
+      if (eq == std::string::npos) throw UsageError("--byte takes N=HH");
+      rule.cdbByte = int(Number(v.substr(0, eq)));
+      rule.cdbValue = int(Number(v.substr(eq + 1), 16));
+    } else if (a == "--lba") {
+      rule.lba = Number(value());
+    } else if (a == "--nth") {
+      rule.from = int(Number(value()));
+    } else if (a == "--count") {
+      count = int(Number(value()));
+    } else if (a == "--for") {
+      rule.forMs = Number(value());
+    } else if (a == "--errno") {
+      rule.error = int(Number(value()));
+    } else if (a == "--progress") {
+      rule.sense.sksv = true;
+      rule.sense.progress = uint16_t(Number(value()));
+    } else if (a == "--ascq") {
+      rule.sense.asc = 0x04;
+      rule.sense.ascq = uint8_t(Number(value(), 16));
+    } else if (a == "--bytes") {
+      rule.replyBytes = int(Number(value()));
+    } else if (a == "--set") {
+      std::string v = value();
+      size_t eq = v.find('=');
+      if (eq == std::string::npos) throw UsageError("--set takes OFFSET=HH");
+      rule.patches.emplace_back(int(Number(v.substr(0, eq))), int(Number(v.substr(eq + 1), 16)));
+    } else if (a == "--no-progress") {
+      rule.sense.sksv = false;
+    } else if (a == "--end") {
+      rule.ending = value();
+      if (rule.ending != "ok" && rule.ending != "nomedium" && rule.ending != "fail")
+        throw UsageError("--end takes ok, nomedium or fail");
+    } else {
+      throw UsageError("unknown option " + a);
+    }
+  }
+  rule.to = count == 0 ? 0 : rule.from + count - 1;
+  return rule;
+}
+
+void SetQuirk(const std::string& folder, const std::string& name, const std::string& value) {
+  if (value != "on" && value != "off") throw UsageError("a quirk is on or off");
+  bool on = value == "on";
+  DriveFiles files{folder};
+  DriveModel model = LoadDriveModel(files.Model());
+  if (name == "refuse-mode-sense-10") model.refuseModeSense10 = on;
+  else if (name == "empty-block-descriptor") model.emptyBlockDescriptor = on;
+  else if (name == "vendor-pages") model.acceptsVendorPages = on;
+  else if (name == "hd-burn") model.hdBurn = on;
+  else if (name == "keep-write-speed") model.keepsWriteSpeed = on;
+  else throw UsageError("unknown quirk " + name);
+  SaveDriveModel(model, files.Model());
+}
+
+int Fault(const std::string& folder, const std::vector<std::string>& args) {
+  RequireVirtualDrive(folder);
+  DriveFiles files{folder};
+  if (args.size() < 3) throw UsageError("fault needs an action");
+  const std::string& action = args[2];
+  if (action == "quirk") {
+    if (args.size() != 5) throw UsageError("quirk NAME on|off");
+    SetQuirk(folder, args[3], args[4]);
+    return 0;
+  }
+  FileLock lock(files.Lock(), FileLock::Kind::Exclusive);
+  std::vector<FaultRule> rules = LoadFaultRules(files.Faults());
+  if (action == "list") {
+    for (size_t i = 0; i < rules.size(); ++i) std::cout << i + 1 << ": " << rules[i].Describe() << "\n";
+    return 0;
+  }
+  if (action == "clear") {
+    rules.clear();
+  } else {
+    FaultRule rule;
+    size_t from = 3;
+    rule.action = ParseFaultAction(action);
+    if (rule.action == FaultAction::Sense) {
+      if (args.size() < 4) throw UsageError("sense needs KK/AA/QQ");
+      rule.sense = ParseSense(args[3]);
+      from = 4;
+    } else if (rule.action == FaultAction::SlowBuffer) {
+      if (args.size() != 4) throw UsageError("slow-buffer needs a rate in kB/s");
+      rule.rateKBs = int(Number(args[3]));
+      from = 4;
+    } else if (rule.action == FaultAction::LongOperation) {
+      if (args.size() < 5) throw UsageError("long-op needs a kind and a duration");
+      rule.operation = args[3];
+      if (rule.operation != "format" && rule.operation != "blank" && rule.operation != "close" &&
+          rule.operation != "sync" && rule.operation != "bgformat")
+        throw UsageError("unknown operation " + rule.operation);
+      rule.durationMs = args[4] == "never" ? -1 : Number(args[4]);
+      rule.sense.sksv = true;
+      from = 5;
+    }
+    rules.push_back(ParseRule(rule, args, from));
+  }
+  SaveFaultRules(rules, files.Faults());
+  return 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw UsageError("missing command");
+  const std::string& command = args[0];
+  const std::string& folder = args[1];
+  if (command == "create") {
+    std::string model = "dvdrw";
+    if (args.size() == 4 && args[2] == "--model")
+      model = args[3];
+    else if (args.size() != 2)
+      throw UsageError("create DIR [--model NAME]");
+    CreateVirtualDrive(folder, model);
+  } else if (command == "insert") {
+    if (args.size() != 3) throw UsageError("insert DIR MEDIUM");
+    InsertMedium(folder, args[2]);
+  } else if (command == "eject" && args.size() == 2) {
+    EjectTray(folder);
+  } else if (command == "load" && args.size() == 2) {
+    LoadTray(folder);
+  } else if (command == "show" && args.size() == 2) {
+    std::cout << DescribeVirtualDrive(folder);
+  } else if (command == "export") {
+    bool raw = args.size() == 4 && args[3] == "--raw";
+    if (args.size() != 3 && !raw) throw UsageError("export DIR FILE [--raw]");
+    int64_t sectors = ExportMedium(folder, args[2], raw);
+    std::cout << sectors << " sectors written to " << args[2] << "\n";
+  } else if (command == "fault") {
+    return Fault(folder, args);
+  } else {
+    throw UsageError("unknown command " + command);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return Run(args);
+  } catch (const UsageError& e) {
+    std::cerr << "virtual-recorder: " << e.what() << "\n" << kUsage;
+    return 2;
+  } catch (const EQelError& e) {
+    std::cerr << "virtual-recorder: " << e.what() << "\n";
+    return 1;
+  }
+}
