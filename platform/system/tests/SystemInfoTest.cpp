@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -32,11 +33,19 @@ TEST(SystemInfo, OwnProcessIsListed) {
 }
 
 TEST(SystemInfo, FreeSpaceIs64Bit) {
-  struct statvfs st {};
-  ASSERT_EQ(::statvfs("/", &st), 0);
+  // Other processes write to the disk meanwhile, so the answer lies between two readings.
+  const auto statFree = [] {
+    struct statvfs st {};
+    EXPECT_EQ(::statvfs("/", &st), 0);
+    return static_cast<int64_t>(static_cast<uint64_t>(st.f_bavail) * st.f_frsize);
+  };
+  const int64_t before = statFree();
   const auto free = fp::FreeBytesAvailable("/");
+  const int64_t after = statFree();
   ASSERT_TRUE(free);
-  EXPECT_EQ(*free, static_cast<int64_t>(static_cast<uint64_t>(st.f_bavail) * st.f_frsize));
+  constexpr int64_t slack = 256 << 20;
+  EXPECT_GE(*free, std::min(before, after) - slack);
+  EXPECT_LE(*free, std::max(before, after) + slack);
   EXPECT_FALSE(fp::FreeBytesAvailable("/no/such/folder/here"));
   EXPECT_FALSE(fp::FreeBytesAvailable(QString()));
 }
