@@ -1,0 +1,155 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "foundation/locale/PropText.h"
+#include "foundation/locale/SavedProps.h"
+#include "foundation/locale/StoredString.h"
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+struct Panel {
+  QWidget form;
+  QLabel* label = new QLabel(U("Caption"), &form);
+  QListWidget* list = new QListWidget(&form);
+  QComboBox* combo = new QComboBox(&form);
+  QLabel* nameless = new QLabel(U("nameless"), &form);
+  Tsaved_props props;
+  Panel() {
+    form.setObjectName(U("frm"));
+    label->setObjectName(U("lb"));
+    label->setToolTip(U("tip"));
+    list->setObjectName(U("lst"));
+    list->addItems({U("a"), U("b"), U("c"), U("d")});
+    combo->setObjectName(U("cmb"));
+    combo->addItems({U("one"), U("two")});
+    props.SetDefaults();
+  }
+  const Tsaved_prop& Rule(const char* name) const {
+    for (int i = 0; i < props.Count(); ++i) {
+      if (props.Items(i).name == U(name)) return props.Items(i);
+    }
+    throw std::logic_error(name);
+  }
+};
+
+TEST(SavedProps, AcceptRules) {
+  Panel p;
+  EXPECT_TRUE(p.Rule("Hint").Accept(p.label));  // no ShowHint: the check is ignored
+  p.label->setProperty("ShowHint", false);
+  EXPECT_FALSE(p.Rule("Hint").Accept(p.label));
+  p.label->setProperty("ShowHint", true);
+  EXPECT_TRUE(p.Rule("Hint").Accept(p.label));
+
+  EXPECT_FALSE(p.Rule("Font").Accept(p.label));  // takes its parent's font
+  QFont own = p.label->font();
+  own.setBold(true);
+  p.label->setFont(own);
+  EXPECT_TRUE(p.Rule("Font").Accept(p.label));
+
+  EXPECT_FALSE(p.Rule("Caption").Accept(p.nameless));
+  EXPECT_TRUE(p.Rule("Items").Accept(p.list));
+  EXPECT_FALSE(p.Rule("Items").Accept(p.label));
+  EXPECT_FALSE(p.Rule("Caption").Accept(p.list));
+
+  p.props.excluded.Add(U("FRM.lb"));
+  EXPECT_FALSE(p.Rule("Caption").Accept(p.label));
+  p.props.excluded.Clear();
+
+  Tsaved_prop& only = p.props.Add();
+  only.name = U("Caption");
+  only.kind = PROP_TEXT;
+  only.components_excluded = false;
+  EXPECT_FALSE(only.Accept(p.label));
+  only.components.Add(U("frm.lb"));
+  EXPECT_TRUE(only.Accept(p.label));
+  only.components_excluded = true;
+  EXPECT_FALSE(only.Accept(p.label));
+}
+
+TEST(SavedProps, PathsKeysAndValues) {
+  Panel p;
+  EXPECT_EQ(ComponentPath(p.label), U("frm.lb"));
+  EXPECT_EQ(p.Rule("Items").Get_original_SearchName(p.list, 3), U("frm.lst.Items.3"));
+  EXPECT_EQ(p.Rule("Caption").Get_original_SearchName(p.label, -1), U("frm.lb.Caption"));
+  EXPECT_EQ(p.Rule("Items").Get_original_value(p.list), U("a\r\nb\r\nc\r\nd\r\n"));
+  EXPECT_EQ(p.Rule("Items").Get_original_list(p.list), (QStringList{U("a"), U("b"), U("c"), U("d")}));
+  const QString font = p.Rule("Font").Get_original_value(p.label);
+  EXPECT_TRUE(font.startsWith(U("Name="))) << font.toStdString();
+  EXPECT_TRUE(font.contains(U("|Size="))) << font.toStdString();
+}
+
+TEST(PropText, ValueTextRoundTripPerKind) {
+  Panel p;
+  QCheckBox check(&p.form);
+  check.setObjectName(U("chk"));
+  p.form.setProperty("Count", 5);
+  p.form.setProperty("Ratio", 1.5);
+  const struct {
+    QObject* object;
+    const char* prop;
+    const char* text;
+  } cases[] = {
+      {&p.form, "Count", "42"},
+      {&p.form, "Ratio", "12.5"},
+      {&check, "Checked", "True"},
+      {p.label, "Caption", "  spaced  "},
+      {p.label, "Font.Style", "fsBold,fsItalic"},
+      {p.label, "Font.Name", "Serif"},
+      {p.list, "Items.Text", "x\r\ny\r\n"},
+      {p.form.layoutDirection() == Qt::LeftToRight ? static_cast<QObject*>(&p.form) : nullptr, "layoutDirection", "RightToLeft"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SetPropPathText(c.object, U(c.prop), U(c.text))) << c.prop;
+    QString back;
+    EXPECT_TRUE(GetPropPathText(c.object, U(c.prop), back)) << c.prop;
+    EXPECT_EQ(back, U(c.text)) << c.prop;
+  }
+  // A non-number keeps the value and answers false.
+  EXPECT_FALSE(TextToPropValue(&p.form, U("Count"), U("many")));
+  EXPECT_EQ(p.form.property("Count").toInt(), 42);
+  EXPECT_FALSE(TextToPropValue(&check, U("Checked"), U("maybe")));
+  EXPECT_FALSE(IsPublishedPropPath(p.label, U("Font.Missing")));
+  EXPECT_TRUE(IsPublishedPropPath(p.label, U("font.name")));
+}
+
+TEST(PropText, ApplyTextToLinesAndFonts) {
+  Panel p;
+  Tin_comp_string line;
+  line.source = p.list;
+  line.SetStringForSorting(U("frm.lst.Items.4"));
+  EXPECT_FALSE(ApplyText(line, U("fifth")));  // a four-line list has no line 4
+  EXPECT_EQ(p.list->count(), 4);
+  line.set_prop_index(2);
+  EXPECT_TRUE(ApplyText(line, U("C")));
+  EXPECT_EQ(p.list->item(2)->text(), U("C"));
+
+  Tin_comp_string font;
+  font.source = p.label;
+  font.SetStringForSorting(U("frm.lb.Font"));
+  const int size = p.label->font().pointSize();
+  EXPECT_TRUE(ApplyText(font, U("Name=Monospace")));
+  EXPECT_EQ(p.label->font().family(), U("Monospace"));
+  EXPECT_EQ(p.label->font().pointSize(), size);
+
+  Tin_comp_string combo;
+  combo.source = p.combo;
+  combo.SetStringForSorting(U("frm.cmb.Items.1"));
+  p.combo->setCurrentIndex(1);
+  EXPECT_TRUE(ApplyText(combo, U("deux")));
+  EXPECT_EQ(p.combo->currentText(), U("deux"));
+  EXPECT_EQ(p.combo->currentIndex(), 1);
+
+  Tin_comp_string unbound;
+  unbound.SetStringForSorting(U("frm.gone.Caption"));
+  EXPECT_FALSE(ApplyText(unbound, U("x")));
+}
+
+}  // namespace
