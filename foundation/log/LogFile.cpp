@@ -1,0 +1,349 @@
+#include "foundation/log/LogFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "foundation/log/FatalSignals.h"
+#include "foundation/log/Log.h"
+#include "foundation/system/PathText.h"
+#include "platform/clock/Clock.h"
+#include "platform/ipc/NamedMutex.h"
+
+using fenwix::platform::UniqueFd;
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" ");
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+bool WriteAllBytes(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+QByteArray Encode(const QStringList& lines) {
+  QByteArray bytes;
+  for (const QString& line : lines) {
+    bytes += line.toUtf8();
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+// The lines of a file's text, read by its byte-order mark (UTF-8 without one).
+QStringList DecodeLines(const QByteArray& bytes) {
+  QString text;
+  if (bytes.startsWith("\xFF\xFE")) {
+    text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+  } else if (bytes.startsWith("\xFE\xFF")) {
+    text = QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
+  } else {
+    text = QString::fromUtf8(bytes.startsWith(kBom) ? bytes.mid(3) : bytes);
+  }
+  QStringList lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c != u'\r' && c != u'\n') continue;
+    lines << text.mid(start, i - start);
+    if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines << text.mid(start);
+  return lines;
+}
+
+bool ReadAll(int fd, QByteArray& bytes) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buffer, n);
+  }
+}
+
+// Where block stands in lines, looked for first at the place this process put it.
+qsizetype FindBlock(const QStringList& lines, const QStringList& block, bool atTop) {
+  if (block.isEmpty() || block.size() > lines.size()) return -1;
+  const auto matchesAt = [&](qsizetype at) {
+    for (qsizetype i = 0; i < block.size(); ++i) {
+      if (lines.at(at + i) != block.at(i)) return false;
+    }
+    return true;
+  };
+  const qsizetype usual = atTop ? 0 : lines.size() - block.size();
+  if (matchesAt(usual)) return usual;
+  for (qsizetype at = 0; at + block.size() <= lines.size(); ++at) {
+    if (at != usual && matchesAt(at)) return at;
+  }
+  return -1;
+}
+
+void SortRecords(std::vector<TLogRecord>& records, TLog_Sorting style, bool localised) {
+  const auto by = [&](auto less) { std::stable_sort(records.begin(), records.end(), less); };
+  switch (style) {
+    case LS_NONE:
+    case LS_ID:
+      // The list is in id order already.
+      break;
+    case LS_MOST_RECENT_FIRST:
+      by([](const TLogRecord& a, const TLogRecord& b) { return a.Ticks != b.Ticks ? a.Ticks > b.Ticks : a.Id > b.Id; });
+      break;
+    case LS_MOST_RECENT_LAST:
+      by([](const TLogRecord& a, const TLogRecord& b) { return a.Ticks != b.Ticks ? a.Ticks < b.Ticks : a.Id < b.Id; });
+      break;
+    case LS_MOST_VERBOSE_FIRST:
+      by([](const TLogRecord& a, const TLogRecord& b) { return a.Kind != b.Kind ? a.Kind > b.Kind : a.Id > b.Id; });
+      break;
+    case LS_MOST_VERBOSE_LAST:
+      by([](const TLogRecord& a, const TLogRecord& b) { return a.Kind != b.Kind ? a.Kind < b.Kind : a.Id < b.Id; });
+      break;
+    case LS_ALPHABETICAL:
+      by([localised](const TLogRecord& a, const TLogRecord& b) {
+        const QString& ta = localised ? a.localised : a.Unlocalised;
+        const QString& tb = localised ? b.localised : b.Unlocalised;
+        const int c = QString::compare(ta, tb, Qt::CaseSensitive);
+        return c != 0 ? c < 0 : a.Id < b.Id;
+      });
+      break;
+  }
+}
+
+// Holds an exclusive flock on a file for its lifetime.
+class FileLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) return;
+    }
+    locked_ = true;
+  }
+  ~FileLock() {
+    if (locked_) ::flock(fd_, LOCK_UN);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+}  // namespace
+
+TLogFile::TLogFile(TCustomLog* log, int position)
+    : FLog(log), Fname(QStringLiteral("logfile") + QString::number(position)) {
+  FStartDate = QDateTime::currentDateTime();
+  FSaveClockMs.store(fenwix::platform::Clock().NowMs());
+}
+
+TLogFile::~TLogFile() { Close(); }
+
+void TLogFile::Assign(const TLogFile& other) {
+  Ffilename = other.Ffilename;
+  Fpath = other.Fpath;
+  Flocation = other.Flocation;
+  Fname = other.Fname;
+  Fstorage_style = other.Fstorage_style;
+  Fmax_line = other.Fmax_line;
+  Fsave_in_logfile = other.Fsave_in_logfile;
+  Fsave_if_contains = other.Fsave_if_contains;
+  Ftrigger = other.Ftrigger;
+  Fsort_style = other.Fsort_style;
+  Fsave_localised = other.Fsave_localised;
+}
+
+void TLogFile::set_filename(const QString& value) {
+  if (Ffilename.isEmpty() && value == Fname) return;
+  Ffilename = value;
+}
+
+QString TLogFile::FqFileName() const {
+  QString file = Ffilename.isEmpty() ? Fname + QStringLiteral(".log") : Ffilename;
+  // The process id goes into the file's name, never into a folder that has a dot.
+  if (Ftrigger == LST_CRASH_LOG_FILE) {
+    file = InsertBeforeExtension(file, QStringLiteral("_PID") + QString::number(::getpid()));
+  }
+  if (Fstorage_style == LSS_TIMED_LOGFILENAME) {
+    file = InsertBeforeExtension(file, u'_' + FStartDate.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")));
+  }
+  return SpecialPath(Flocation, Fpath, file);
+}
+
+void TLogFile::SetFqFileName(const QString& value) {
+  Flocation = SP_ABSOLUTE;
+  Fpath = ExtractFileDirPart(value, true);
+  Ffilename = ExtractFileNamePart(value);
+}
+
+bool TLogFile::SaveRequired(bool AppClosing) const {
+  if (!FLog || FLog->CurrentId() <= FSaveID.load()) return false;
+  if ((Fsave_if_contains.Bits() & FLog->LogContent().Bits()) == 0) return false;
+  const auto elapsed = [this](int64_t ms) { return fenwix::platform::Clock().NowMs() - FSaveClockMs.load() >= ms; };
+  switch (Ftrigger) {
+    case LST_AT_PROGRAM_CLOSE: return AppClosing;
+    case LST_ON_EVERY_CHANGE: return true;
+    case LST_CRASH_LOG_FILE: return !AppClosing;
+    case LST_ONCE_PER_SECOND: return AppClosing || elapsed(1000);
+    case LST_ONCE_PER_TEN_SECOND: return AppClosing || elapsed(10000);
+    case LST_ONCE_PER_MINUTE: return AppClosing || elapsed(60000);
+  }
+  return false;
+}
+
+bool TLogFile::DoSave() {
+  if (!FLog) return false;
+  return Ftrigger == LST_CRASH_LOG_FILE ? AppendCrashLines() : SaveWhole();
+}
+
+bool TLogFile::SaveWhole() {
+  uint32_t currentId = 0;
+  std::vector<TLogRecord> records = FLog->Snapshot(Fsave_in_logfile, 0, currentId);
+  FSaveID.store(currentId);
+  if (records.empty()) return false;
+  SortRecords(records, Fsort_style, Fsave_localised);
+
+  const QString path = FqFileName();
+  if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  const QByteArray native = QFile::encodeName(path);
+  UniqueFd fd(::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid()) return false;
+  // Other programs closing at the same time wait here rather than lose a session.
+  FileLock lock(fd.get());
+  if (!lock.locked()) return false;
+
+  QStringList recordLines;
+  recordLines.reserve(static_cast<qsizetype>(records.size()));
+  for (const TLogRecord& record : records) recordLines << record.GetLine(Fsave_localised);
+  const qsizetype limit = Fmax_line > 0 ? Fmax_line : -1;
+
+  QStringList lines;
+  if (Fstorage_style == LSS_APPEND_TOP || Fstorage_style == LSS_APPEND_BOTTOM) {
+    const bool top = Fstorage_style == LSS_APPEND_TOP;
+    QByteArray existing;
+    if (!ReadAll(fd.get(), existing)) return false;
+    lines = DecodeLines(existing);
+    // This process's earlier block goes; lines that others wrote since stay.
+    const qsizetype at = FindBlock(lines, FSavedBlock, top);
+    if (at >= 0) lines.remove(at, FSavedBlock.size());
+    const QStringList block = top ? recordLines + QStringList{kSeparator, kSeparator}
+                                  : QStringList{kSeparator, kSeparator} + recordLines;
+    lines = top ? block + lines : lines + block;
+    if (limit >= 0 && lines.size() > limit) lines = top ? lines.first(limit) : lines.last(limit);
+    const qsizetype kept = std::min(block.size(), lines.size());
+    FSavedBlock = top ? lines.first(kept) : lines.last(kept);
+  } else {
+    lines = limit >= 0 && recordLines.size() > limit ? recordLines.first(limit) : recordLines;
+  }
+
+  const QByteArray bytes = QByteArray(kBom) + Encode(lines);
+  const bool written = ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteAllBytes(fd.get(), bytes) &&
+                       ::ftruncate(fd.get(), bytes.size()) == 0;
+  FNbSavedLine = static_cast<int>(records.size()) + 2;
+  FSaveClockMs.store(fenwix::platform::Clock().NowMs());
+  return written;
+}
+
+bool TLogFile::AppendCrashLines() {
+  uint32_t currentId = 0;
+  std::vector<TLogRecord> records = FLog->Snapshot(Fsave_in_logfile, FSaveID.load(), currentId);
+  FSaveID.store(currentId);
+  if (records.empty()) return false;
+
+  if (!FCrashFd.valid()) {
+    const QString path = FqFileName();
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    const QByteArray native = QFile::encodeName(path);
+    UniqueFd fd(::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd.valid() || !WriteAllBytes(fd.get(), QByteArray(kBom))) return false;
+    FCrashFd = std::move(fd);
+    FCrashPath = path;
+    FCrashLines = 0;
+    RegisterCrashLog(FCrashFd.get());
+  }
+
+  QStringList lines;
+  const qsizetype count = static_cast<qsizetype>(records.size());
+  if (Fmax_line > 0 && FCrashLines + count > Fmax_line) {
+    // Over the limit the file is written again with the newest lines only.
+    uint32_t ignored = 0;
+    const std::vector<TLogRecord> all = FLog->Snapshot(Fsave_in_logfile, 0, ignored);
+    const size_t first = all.size() > static_cast<size_t>(Fmax_line) ? all.size() - Fmax_line : 0;
+    for (size_t i = first; i < all.size(); ++i) lines << all[i].GetLine(Fsave_localised);
+    if (::ftruncate(FCrashFd.get(), 0) != 0 || !WriteAllBytes(FCrashFd.get(), QByteArray(kBom))) return false;
+    FCrashLines = 0;
+  } else {
+    lines.reserve(count);
+    for (const TLogRecord& record : records) lines << record.GetLine(Fsave_localised);
+  }
+  if (!WriteAllBytes(FCrashFd.get(), Encode(lines))) return false;
+  FCrashLines += static_cast<int>(lines.size());
+  FNbSavedLine = FCrashLines;
+  FSaveClockMs.store(fenwix::platform::Clock().NowMs());
+  return true;
+}
+
+void TLogFile::Close() {
+  if (SaveRequired(true)) {
+    std::lock_guard lock(FLog->SaveLock());
+    DoSave();
+    return;
+  }
+  if (Ftrigger != LST_CRASH_LOG_FILE) return;
+  std::lock_guard lock(FLog->SaveLock());
+  FSaveClockMs.store(fenwix::platform::Clock().NowMs());
+  if (FLog) FSaveID.store(FLog->CurrentId());
+  FNbSavedLine = 0;
+  if (FCrashFd.valid()) {
+    UnregisterCrashLog(FCrashFd.get());
+    FCrashFd.reset();
+    QFile::remove(FCrashPath);
+  }
+  QFile::remove(FqFileName());
+}
+
+QString TLogFile::CrashLogPattern() const {
+  const QString file = Ffilename.isEmpty() ? Fname + QStringLiteral(".log") : Ffilename;
+  return InsertBeforeExtension(file, QStringLiteral("_PID*"));
+}
+
+bool TLogFile::crashfile_exists(QString& fn) {
+  if (Ftrigger != LST_CRASH_LOG_FILE || FMutexChecked) return false;
+  FMutexChecked = true;
+  const QString file = Ffilename.isEmpty() ? Fname + QStringLiteral(".log") : Ffilename;
+  const QString fullPath = SpecialPath(Flocation, Fpath, file);
+  QString mutexName = fullPath;
+  mutexName.replace(u'\\', u'_').replace(u'/', u'_');
+  bool exists = false;
+  auto mutex = fenwix::platform::NamedMutex::Create(mutexName, false, &exists);
+  // Another running process uses this crash log: its file is no crash.
+  if (!mutex || exists) return false;
+  FMutex = std::move(mutex);
+
+  const QString folder = ExtractFileDirPart(fullPath, true);
+  const QByteArray pattern = QFile::encodeName(CrashLogPattern());
+  QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QString& name : names) {
+    if (::fnmatch(pattern.constData(), QFile::encodeName(name).constData(), 0) == 0) {
+      fn = IncludeTrailingBackslash(folder) + name;
+      return true;
+    }
+  }
+  return false;
+}
