@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/system/QelError.h"
+
 namespace {
 
 std::string HexText(std::span<const uint8_t> bytes) {
@@ -19,6 +21,10 @@ std::string HexText(std::span<const uint8_t> bytes) {
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
+
+void Thash::RaiseNotInitialized(const char* name) { throw EQelError(std::string(name) + " : not initialized"); }
+
+void Thash::RaiseDigestTooSmall(const char* name) { throw EQelError(std::string(name) + " : digest buffer too small"); }
 
 std::string Thash::DigestString() {
   std::vector<uint8_t> digest(static_cast<std::size_t>(fHashSize / 8));

@@ -4,14 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "foundation/system/QelError.h"
-
 namespace {
 
 constexpr int kPasses = 5;
 constexpr int kVersion = 1;
 
-constexpr uint32_t kInit[8] = {0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344,
+constexpr std::array<uint32_t, 8> kInit = {0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344,
                                0xA4093822, 0x299F31D0, 0x082EFA98, 0xEC4E6C89};
 
 // Word order of each pass.
@@ -85,24 +83,9 @@ inline void Steps(uint32_t (&t)[8], const uint32_t (&w)[32], std::index_sequence
   (Step<I>(t, w), ...);
 }
 
-inline uint32_t LoadLE32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-inline void StoreLE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-[[noreturn]] void NotInitialized() { throw EQelError("Haval : not initialized"); }
-
 }  // namespace
 
-THash_haval::THash_haval() : Thash(HID_HAVAL, 256) { Init(); }
-
-THash_haval::~THash_haval() { Burn(); }
+THash_haval::THash_haval() : TBlockHash(HID_HAVAL, 256, "Haval", kInit) { Init(); }
 
 void THash_haval::SetHashSize(int bits) {
   if (bits <= 128) fHashSize = 128;
@@ -112,20 +95,6 @@ void THash_haval::SetHashSize(int bits) {
   else fHashSize = 256;
 }
 
-void THash_haval::Init() {
-  Burn();
-  std::memcpy(fChain.data(), kInit, sizeof kInit);
-  fInitialized = true;
-}
-
-void THash_haval::Burn() {
-  fLength = 0;
-  fIndex = 0;
-  fBuffer.fill(0);
-  fChain.fill(0);
-  fInitialized = false;
-}
-
 void THash_haval::Compress(const uint8_t* block) {
   uint32_t w[32];
   for (int i = 0; i < 32; ++i) w[i] = LoadLE32(block + 4 * i);
@@ -133,25 +102,6 @@ void THash_haval::Compress(const uint8_t* block) {
   std::memcpy(t, fChain.data(), sizeof t);
   Steps(t, w, std::make_index_sequence<32 * kPasses>{});
   for (int i = 0; i < 8; ++i) fChain[i] += t[i];
-}
-
-void THash_haval::Update(const void* Buffer, std::size_t Size) {
-  if (!fInitialized) NotInitialized();
-  const auto* p = static_cast<const uint8_t*>(Buffer);
-  fLength += static_cast<uint64_t>(Size) * 8;
-  if (fIndex > 0) {
-    const std::size_t take = std::min(Size, fBuffer.size() - fIndex);
-    std::memcpy(fBuffer.data() + fIndex, p, take);
-    fIndex += take;
-    p += take;
-    Size -= take;
-    if (fIndex < fBuffer.size()) return;
-    Compress(fBuffer.data());
-    fIndex = 0;
-  }
-  for (; Size >= fBuffer.size(); p += fBuffer.size(), Size -= fBuffer.size()) Compress(p);
-  if (Size > 0) std::memcpy(fBuffer.data(), p, Size);
-  fIndex = Size;
 }
 
 // Folds the eight chaining words into HashSize / 32 output words.
@@ -194,9 +144,7 @@ void THash_haval::Fold() {
 }
 
 void THash_haval::Final(std::span<uint8_t> Digest) {
-  if (!fInitialized) NotInitialized();
-  const std::size_t words = static_cast<std::size_t>(fHashSize / 32);
-  if (Digest.size() < words * 4) throw EQelError("Haval : digest buffer too small");
+  const std::size_t words = DigestWords(Digest);
   // The tail: version, passes and output size in two bytes, then the bit count.
   uint8_t tail[10];
   tail[0] = static_cast<uint8_t>(((fHashSize & 0x3) << 6) | ((kPasses & 0x7) << 3) | (kVersion & 0x7));
@@ -209,6 +157,5 @@ void THash_haval::Final(std::span<uint8_t> Digest) {
   Update(kPadding, pad);
   Update(tail, sizeof tail);
   Fold();
-  for (std::size_t i = 0; i < words; ++i) StoreLE32(Digest.data() + 4 * i, fChain[i]);
-  Burn();
+  WriteDigest(Digest, words);
 }

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "foundation/system/QelError.h"
-
 namespace {
 
 // Message word selection and rotation amounts of the left and right lines.
@@ -32,7 +30,7 @@ constexpr uint8_t kSp[80] = {8,  9,  9,  11, 13, 15, 15, 5,  7,  7,  8,  11, 14,
 constexpr uint32_t kK[5] = {0x00000000, 0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xA953FD4E};
 constexpr uint32_t kKp160[5] = {0x50A28BE6, 0x5C4DD124, 0x6D703EF3, 0x7A6D76E9, 0x00000000};
 constexpr uint32_t kKp128[4] = {0x50A28BE6, 0x5C4DD124, 0x6D703EF3, 0x00000000};
-constexpr uint32_t kInit[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+constexpr std::array<uint32_t, 5> kInit = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
 
 template <int Fn>
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
@@ -79,40 +77,11 @@ inline void Lines128(uint32_t (&l)[4], uint32_t (&r)[4], const uint32_t (&x)[16]
   ((Step128<J, false>(l, x), Step128<J, true>(r, x)), ...);
 }
 
-inline uint32_t LoadLE32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-inline void StoreLE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-[[noreturn]] void NotInitialized() { throw EQelError("RipeMD : not initialized"); }
-
 }  // namespace
 
-THash_RMD::THash_RMD() : Thash(HID_RIPEMD, 160) { Init(); }
-
-THash_RMD::~THash_RMD() { Burn(); }
+THash_RMD::THash_RMD() : TBlockHash(HID_RIPEMD, 160, "RipeMD", kInit) { Init(); }
 
 void THash_RMD::SetHashSize(int bits) { fHashSize = bits <= 128 ? 128 : 160; }
-
-void THash_RMD::Init() {
-  Burn();
-  std::memcpy(fChain.data(), kInit, sizeof kInit);
-  fInitialized = true;
-}
-
-void THash_RMD::Burn() {
-  fLength = 0;
-  fIndex = 0;
-  fBuffer.fill(0);
-  fChain.fill(0);
-  fInitialized = false;
-}
 
 void THash_RMD::Compress(const uint8_t* block) {
   uint32_t x[16];
@@ -139,29 +108,8 @@ void THash_RMD::Compress(const uint8_t* block) {
   }
 }
 
-void THash_RMD::Update(const void* Buffer, std::size_t Size) {
-  if (!fInitialized) NotInitialized();
-  const auto* p = static_cast<const uint8_t*>(Buffer);
-  fLength += static_cast<uint64_t>(Size) * 8;
-  if (fIndex > 0) {
-    const std::size_t take = std::min(Size, fBuffer.size() - fIndex);
-    std::memcpy(fBuffer.data() + fIndex, p, take);
-    fIndex += take;
-    p += take;
-    Size -= take;
-    if (fIndex < fBuffer.size()) return;
-    Compress(fBuffer.data());
-    fIndex = 0;
-  }
-  for (; Size >= fBuffer.size(); p += fBuffer.size(), Size -= fBuffer.size()) Compress(p);
-  if (Size > 0) std::memcpy(fBuffer.data(), p, Size);
-  fIndex = Size;
-}
-
 void THash_RMD::Final(std::span<uint8_t> Digest) {
-  if (!fInitialized) NotInitialized();
-  const std::size_t words = static_cast<std::size_t>(fHashSize / 32);
-  if (Digest.size() < words * 4) throw EQelError("RipeMD : digest buffer too small");
+  const std::size_t words = DigestWords(Digest);
   const uint64_t length = fLength;
   fBuffer[fIndex++] = 0x80;
   if (fIndex > 56) {
@@ -173,6 +121,5 @@ void THash_RMD::Final(std::span<uint8_t> Digest) {
   StoreLE32(fBuffer.data() + 56, static_cast<uint32_t>(length));
   StoreLE32(fBuffer.data() + 60, static_cast<uint32_t>(length >> 32));
   Compress(fBuffer.data());
-  for (std::size_t i = 0; i < words; ++i) StoreLE32(Digest.data() + 4 * i, fChain[i]);
-  Burn();
+  WriteDigest(Digest, words);
 }

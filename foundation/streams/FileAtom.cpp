@@ -5,10 +5,9 @@
 #include <QFile>
 
 #include "foundation/streams/FileCluster.h"
-#include "foundation/streams/FileNames.h"
 #include "foundation/streams/QelFileStream.h"
-
-using namespace fenwix::streams;
+#include "foundation/system/FileHelpers.h"
+#include "foundation/system/PathText.h"
 
 TFileAtom::~TFileAtom() = default;
 
@@ -18,7 +17,7 @@ QString TFileAtom::FileName() const {
   // An absolute stored name lies outside Path and stands as it is.
   if (path.isEmpty() || FFileName.startsWith(u'/') || FFileName.toUpper().startsWith(path.toUpper()))
     return FFileName;
-  return IncludeTrailingPathDelimiter(path) + FFileName;
+  return IncludeTrailingBackslash(path) + FFileName;
 }
 
 void TFileAtom::SetFileName(const QString& name) {
@@ -26,7 +25,7 @@ void TFileAtom::SetFileName(const QString& name) {
     FFileName = name;
     return;
   }
-  if (FCluster->FPath.isEmpty()) FCluster->SetPath(ExtractFilePath(name));
+  if (FCluster->FPath.isEmpty()) FCluster->SetPath(ExtractFileDirPart(name, true));
   FFileName = MakeRelativeFileName(FCluster->FPath, name);
 }
 

@@ -2,9 +2,9 @@
 
 #include "foundation/streams/FileClusterStream.h"
 #include "foundation/streams/FileClusterVoidStream.h"
-#include "foundation/streams/FileNames.h"
-
-using namespace fenwix::streams;
+#include "foundation/system/FileHelpers.h"
+#include "foundation/system/LongPath.h"
+#include "foundation/system/PathText.h"
 
 namespace {
 
@@ -118,13 +118,13 @@ int TFileCluster::Check_and_fix(QStringList* Sl) {
   for (size_t i = 0; i < FAtoms.size(); ++i) {
     TFileAtom& atom = *FAtoms[i];
     const QString name = atom.FileName();
-    const bool exists = atom.FFile || FileExists(name);
+    const bool exists = atom.FFile || FileExistsLong(name);
     const int64_t onDisk = atom.FFile ? atom.FFile->GetSize() : GetFileSize64(name);
     if (onDisk == atom.FFileSize) continue;
     if (Sl) {
       if (exists)
         *Sl << QStringLiteral("File \"%1\" changed: expected size %2 bytes, got %3.\r\n")
-                   .arg(ExtractFileName(name))
+                   .arg(ExtractFileNamePart(name))
                    .arg(atom.FFileSize)
                    .arg(onDisk);
       else
@@ -146,7 +146,7 @@ bool TFileCluster::Delete() {
 
 bool TFileCluster::Exists() {
   for (auto& atom : FAtoms)
-    if (!atom->FFile && !FileExists(atom->FileName())) return false;
+    if (!atom->FFile && !FileExistsLong(atom->FileName())) return false;
   return true;
 }
 
@@ -177,12 +177,12 @@ int64_t TFileCluster::Size() const {
 
 QString TFileCluster::Path() const {
   if (FPath.isEmpty() && !FAtoms.empty() && !FAtoms.front()->FFileName.isEmpty())
-    return ExtractFilePath(FAtoms.front()->FFileName);
+    return ExtractFileDirPart(FAtoms.front()->FFileName, true);
   return FPath;
 }
 
 void TFileCluster::SetPath(const QString& path) {
-  FPath = path.isEmpty() ? path : IncludeTrailingPathDelimiter(path);
+  FPath = path.isEmpty() ? path : IncludeTrailingBackslash(path);
 }
 
 QString TFileCluster::file_names() const {

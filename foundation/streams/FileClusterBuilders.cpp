@@ -4,19 +4,19 @@
 
 #include "foundation/streams/FileCluster.h"
 #include "foundation/streams/FileClusterStream.h"
-#include "foundation/streams/FileNames.h"
-
-using namespace fenwix::streams;
+#include "foundation/system/FileHelpers.h"
+#include "foundation/system/LongPath.h"
+#include "foundation/system/PathText.h"
 
 namespace {
 
 // Part k of a spanned set: the base name's extension loses its last two characters
 // and gets k in two or more digits (x.cache -> x.cac00, x.cac01 ... x.cac100).
 QString SpannedPartName(const QString& BaseName, int64_t k) {
-  QString ext = ExtractFileExt(BaseName);
+  QString ext = ExtractFileExtPart(BaseName);
   ext.chop(2);
   if (ext.isEmpty()) ext = QStringLiteral(".");
-  return ChangeFileExt(BaseName, ext + QString::asprintf("%2.2lld", static_cast<long long>(k)));
+  return ChangeFileExtPart(BaseName, ext + QString::asprintf("%2.2lld", static_cast<long long>(k)));
 }
 
 QString VobPartName(int titleSet, int part) { return QString::asprintf("VTS_%.2d_%d.VOB", titleSet, part); }
@@ -37,11 +37,11 @@ QString WithPartDigit(QString name, int digit) {
 }  // namespace
 
 void TFileCluster::BuildCluster(const QString& FirstFile) {
-  SetPath(ExtractFilePath(FirstFile));
-  const QString ext = ExtractFileExt(FirstFile);
+  SetPath(ExtractFileDirPart(FirstFile, true));
+  const QString ext = ExtractFileExtPart(FirstFile);
   if (ext.compare(QStringLiteral(".vob"), Qt::CaseInsensitive) == 0) {
     BuildVobReaderCluster(FirstFile);
-  } else if (ext.compare(QStringLiteral(".avi"), Qt::CaseInsensitive) == 0 && FileExists(FirstFile)) {
+  } else if (ext.compare(QStringLiteral(".avi"), Qt::CaseInsensitive) == 0 && FileExistsLong(FirstFile)) {
     AddFileAtom(FirstFile);
   } else {
     BuildTsReaderCluster(FirstFile);
@@ -49,29 +49,29 @@ void TFileCluster::BuildCluster(const QString& FirstFile) {
 }
 
 void TFileCluster::BuildSingleFileCluster(const QString& aFile) {
-  SetPath(ExtractFilePath(aFile));
+  SetPath(ExtractFileDirPart(aFile, true));
   AddFileAtom(aFile);
 }
 
 void TFileCluster::BuildMultiFileCluster(const QStringList& FileList) {
   Clear();
   for (const QString& name : FileList)
-    if (FileExists(name)) AddFileAtom(name);
+    if (FileExistsLong(name)) AddFileAtom(name);
 }
 
 void TFileCluster::BuildTsReaderCluster(const QString& FirstFile) {
   Clear();
-  const QString folder = ExtractFilePath(FirstFile);
-  const QString name = ExtractFileName(FirstFile);
-  const QString base = ChangeFileExt(name, QString());
+  const QString folder = ExtractFileDirPart(FirstFile, true);
+  const QString name = ExtractFileNamePart(FirstFile);
+  const QString base = ChangeFileExtPart(name, QString());
   AddFileAtom(FirstFile);
   auto numbered = [&](const QString& series, int i) { return folder + series + QString::asprintf(".%.3d", i); };
-  const QString series = FileExists(numbered(base, 1)) ? base : name;
-  for (int i = 1; i <= 998 && FileExists(numbered(series, i)); ++i) AddFileAtom(numbered(series, i));
+  const QString series = FileExistsLong(numbered(base, 1)) ? base : name;
+  for (int i = 1; i <= 998 && FileExistsLong(numbered(series, i)); ++i) AddFileAtom(numbered(series, i));
   if (Count() != 1) return;
 
   // clip.01.mpg continues with clip.02.mpg, clip.03.mpg ... in the same width.
-  const QString ext = ExtractFileExt(name);
+  const QString ext = ExtractFileExtPart(name);
   const QString stem = name.left(name.size() - ext.size());
   static const QRegularExpression digits(QStringLiteral("^(.*)\\.([0-9]+)$"));
   const auto match = digits.match(stem);
@@ -80,27 +80,27 @@ void TFileCluster::BuildTsReaderCluster(const QString& FirstFile) {
   const int width = static_cast<int>(match.capturedLength(2));
   for (qlonglong k = match.captured(2).toLongLong() + 1;; ++k) {
     const QString next = folder + prefix + u'.' + QStringLiteral("%1").arg(k, width, 10, QChar(u'0')) + ext;
-    if (!FileExists(next)) break;
+    if (!FileExistsLong(next)) break;
     AddFileAtom(next);
   }
 }
 
 void TFileCluster::BuildVobReaderCluster(const QString& FirstFile, IFileSystem* FileSystem) {
   Clear();
-  const QString folder = ExtractFilePath(FirstFile);
-  const QString name = ExtractFileName(FirstFile);
+  const QString folder = ExtractFileDirPart(FirstFile, true);
+  const QString name = ExtractFileNamePart(FirstFile);
   const int d = VobPartDigit(name);
   if (!FileSystem) {
     AddFileAtom(FindFileNoCase(folder, name));
     if (d <= 0) return;
     for (int digit = d + 1; digit <= 9; ++digit) {
       const QString next = FindFileNoCase(folder, WithPartDigit(name, digit));
-      if (!FileExists(next)) break;
+      if (!FileExistsLong(next)) break;
       AddFileAtom(next);
     }
     return;
   }
-  QString dir = ExtractFileDir(FirstFile);
+  QString dir = ExtractFileDirPart(FirstFile);
   if (dir.isEmpty() || dir == QStringLiteral("/")) dir = QStringLiteral("/VIDEO_TS");
   const auto entries = FileSystem->FindFolder(dir);
   if (!entries) return;
@@ -117,19 +117,19 @@ void TFileCluster::BuildVobReaderCluster(const QString& FirstFile, IFileSystem* 
 
 void TFileCluster::BuildVobSetReaderCluster(const QString& FileSet, bool Menu) {
   Clear();
-  const QString folder = ExtractFilePath(FileSet);
-  const QString name = ExtractFileName(FileSet);
+  const QString folder = ExtractFileDirPart(FileSet, true);
+  const QString name = ExtractFileNamePart(FileSet);
   bool isNumber = false;
   int nn = name.mid(4, 2).toInt(&isNumber);
   if (!isNumber) nn = 0;
   auto addIfExists = [&](const QString& part) {
     const QString file = FindFileNoCase(folder, part);
-    if (!FileExists(file)) return false;
+    if (!FileExistsLong(file)) return false;
     AddFileAtom(file);
     return true;
   };
   if (nn == 0) {
-    addIfExists(ChangeFileExt(name, QStringLiteral(".VOB")));
+    addIfExists(ChangeFileExtPart(name, QStringLiteral(".VOB")));
   } else if (Menu) {
     addIfExists(VobPartName(nn, 0));
   } else {
@@ -156,30 +156,30 @@ void TFileCluster::BuildSpannedWriterFileCluster(const QString& BaseName, int64_
 
 void TFileCluster::BuildSpannedReaderFileCluster(const QString& BaseName) {
   Clear();
-  if (!FileExists(FPath + BaseName)) return;
+  if (!FileExistsLong(FPath + BaseName)) return;
   AddFileAtom(FPath + BaseName);
   // No upper bound: the writer numbers its parts on past 99 (x.cac100 ...).
-  for (int64_t k = 0; FileExists(FPath + SpannedPartName(BaseName, k)); ++k)
+  for (int64_t k = 0; FileExistsLong(FPath + SpannedPartName(BaseName, k)); ++k)
     AddFileAtom(FPath + SpannedPartName(BaseName, k));
 }
 
 std::unique_ptr<TFileCluster> TFileCluster::CreateCluster(const QString& FirstFile) {
   auto cluster = std::make_unique<TFileCluster>();
-  cluster->SetPath(ExtractFilePath(FirstFile));
+  cluster->SetPath(ExtractFileDirPart(FirstFile, true));
   cluster->BuildCluster(FirstFile);
   return cluster;
 }
 
 std::unique_ptr<TFileCluster> TFileCluster::CreateTsCluster(const QString& FirstFile) {
   auto cluster = std::make_unique<TFileCluster>();
-  cluster->SetPath(ExtractFilePath(FirstFile));
+  cluster->SetPath(ExtractFileDirPart(FirstFile, true));
   cluster->BuildTsReaderCluster(FirstFile);
   return cluster;
 }
 
 std::unique_ptr<TFileCluster> TFileCluster::CreateVobCluster(const QString& FirstFile) {
   auto cluster = std::make_unique<TFileCluster>();
-  cluster->SetPath(ExtractFilePath(FirstFile));
+  cluster->SetPath(ExtractFileDirPart(FirstFile, true));
   cluster->BuildVobReaderCluster(FirstFile);
   return cluster;
 }
@@ -187,27 +187,27 @@ std::unique_ptr<TFileCluster> TFileCluster::CreateVobCluster(const QString& Firs
 std::unique_ptr<TFileCluster> TFileCluster::CreateVobCluster(const QString& Path, int Ts_Num, bool Menu_VOB) {
   auto cluster = std::make_unique<TFileCluster>();
   cluster->SetPath(Path);
-  cluster->BuildVobReaderCluster(IncludeTrailingPathDelimiter(Path) + VobFileName(Ts_Num, Menu_VOB));
+  cluster->BuildVobReaderCluster(IncludeTrailingBackslash(Path) + VobFileName(Ts_Num, Menu_VOB));
   return cluster;
 }
 
 std::unique_ptr<TFileCluster> TFileCluster::CreateVobCluster(IFileSystem& FileSystem, const QString& FirstFile) {
   auto cluster = std::make_unique<TFileCluster>();
-  cluster->SetPath(ExtractFilePath(FirstFile));
+  cluster->SetPath(ExtractFileDirPart(FirstFile, true));
   cluster->BuildVobReaderCluster(FirstFile, &FileSystem);
   return cluster;
 }
 
 std::unique_ptr<TFileCluster> TFileCluster::CreateVobCluster(IFileSystem& FileSystem, int Ts_Num, bool Menu_VOB) {
   auto cluster = std::make_unique<TFileCluster>();
-  cluster->SetPath(IncludeTrailingPathDelimiter(FileSystem.GetRootPath()) + QStringLiteral("VIDEO_TS/"));
+  cluster->SetPath(IncludeTrailingBackslash(FileSystem.GetRootPath()) + QStringLiteral("VIDEO_TS/"));
   cluster->BuildVobReaderCluster(VobFileName(Ts_Num, Menu_VOB), &FileSystem);
   return cluster;
 }
 
 std::unique_ptr<TFileCluster> TFileCluster::CreateVobSetReaderCluster(const QString& Onefile, bool Menu) {
   auto cluster = std::make_unique<TFileCluster>();
-  cluster->SetPath(ExtractFilePath(Onefile));
+  cluster->SetPath(ExtractFileDirPart(Onefile, true));
   cluster->BuildVobSetReaderCluster(Onefile, Menu);
   return cluster;
 }
@@ -222,7 +222,7 @@ std::unique_ptr<TFileCluster> TFileCluster::CreateVobWriterCluster(const QString
 
 std::unique_ptr<TFileCluster> TFileCluster::CreateMultifileCluster(const QStringList& FileList) {
   auto cluster = std::make_unique<TFileCluster>();
-  if (!FileList.isEmpty()) cluster->SetPath(ExtractFilePath(FileList.front()));
+  if (!FileList.isEmpty()) cluster->SetPath(ExtractFileDirPart(FileList.front(), true));
   cluster->BuildMultiFileCluster(FileList);
   return cluster;
 }
@@ -242,16 +242,16 @@ std::unique_ptr<TFileCluster> TFileCluster::CreateMultifileCluster(const QString
 
 std::unique_ptr<TFileClusterReadOnlyStream> TFileCluster::CreateSpannedReaderStream(const QString& BaseFile) {
   auto cluster = std::make_unique<TFileCluster>();
-  cluster->SetPath(ExtractFilePath(BaseFile));
-  cluster->BuildSpannedReaderFileCluster(ExtractFileName(BaseFile));
+  cluster->SetPath(ExtractFileDirPart(BaseFile, true));
+  cluster->BuildSpannedReaderFileCluster(ExtractFileNamePart(BaseFile));
   return std::make_unique<TFileClusterReadOnlyStream>(std::move(cluster));
 }
 
 std::unique_ptr<TFileClusterRWStream> TFileCluster::CreateSpannedWriterStream(const QString& BaseFile,
                                                                               int64_t total_size) {
   auto cluster = std::make_unique<TFileCluster>();
-  cluster->SetPath(ExtractFilePath(BaseFile));
-  cluster->BuildSpannedWriterFileCluster(ExtractFileName(BaseFile), total_size / kSpannedPartSize + 1,
+  cluster->SetPath(ExtractFileDirPart(BaseFile, true));
+  cluster->BuildSpannedWriterFileCluster(ExtractFileNamePart(BaseFile), total_size / kSpannedPartSize + 1,
                                          kSpannedPartSize);
   return std::make_unique<TFileClusterRWStream>(std::move(cluster));
 }

@@ -5,20 +5,15 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <filesystem>
-#include <system_error>
 
-#include "foundation/streams/FileNames.h"
-
-using namespace fenwix::streams;
+#include "foundation/system/LongPath.h"
+#include "foundation/system/PathText.h"
 
 TQelFileStream::TQelFileStream(const QString& filename, bool DoForceDirectories, TFileAccess access,
                                TFileDisposition disposition)
-    : FPath(ExtractFilePath(filename)), FFileName(filename) {
-  if (DoForceDirectories && !FPath.isEmpty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(ToPath(FPath), ec);
-  }
+    : FPath(ExtractFileDirPart(filename, true)), FFileName(filename) {
+  // A folder that cannot be made shows as the open failing below.
+  if (DoForceDirectories && !FPath.isEmpty()) ForceDirectoriesLong(FPath);
   int flags = (access == TFileAccess::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   if (disposition == TFileDisposition::OpenAlways) flags |= O_CREAT;
   int fd = ::open(QFile::encodeName(filename).constData(), flags, 0666);
@@ -39,4 +34,4 @@ std::unique_ptr<TQelFileStream> TQelFileStream::Create_to_write(const QString& f
   return std::make_unique<TQelFileStream>(filename, true, TFileAccess::ReadWrite, TFileDisposition::OpenAlways);
 }
 
-QString TQelFileStream::GetPath() { return FPath.isEmpty() ? FPath : IncludeTrailingPathDelimiter(FPath); }
+QString TQelFileStream::GetPath() { return FPath.isEmpty() ? FPath : IncludeTrailingBackslash(FPath); }

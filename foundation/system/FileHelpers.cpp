@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 #include <dlfcn.h>
 
 #include "foundation/system/DriveRoot.h"
 #include "foundation/system/LongPath.h"
+#include "foundation/system/PathText.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/SystemInfo.h"
 
@@ -20,10 +23,12 @@ namespace {
 
 constexpr qint64 kCompareBlock = 32768;
 
-QString Backslashed(const QString& s) {
+QString Slashed(const QString& s) {
   QString out = s;
-  return out.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  return out.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
+
+std::filesystem::path ToPath(const QString& name) { return std::filesystem::path(QFile::encodeName(name).toStdString()); }
 
 // statvfs needs an existing path; a name not yet created is measured on its nearest
 // existing folder.
@@ -97,11 +102,19 @@ int CompareFileContents(const QString& file1, const QString& file2) {
 }
 
 QString MakeRelativeFileName(const QString& folder, const QString& name) {
-  QString base = Backslashed(folder);
-  if (!base.isEmpty() && !base.endsWith(QLatin1Char('\\'))) base += QLatin1Char('\\');
-  const QString turned = Backslashed(name);
-  if (!base.isEmpty() && turned.startsWith(base, Qt::CaseInsensitive)) return turned.mid(base.size());
-  return turned;
+  return MakeRelativePath(Slashed(folder), Slashed(name));
+}
+
+QString FindFileNoCase(const QString& folder, const QString& name) {
+  const QString exact = folder + name;
+  if (FileExistsLong(exact)) return exact;
+  std::error_code ec;
+  const auto dir = ToPath(folder.isEmpty() ? QStringLiteral(".") : NativeFromLongPath(folder));
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const QString entry = QFile::decodeName(it->path().filename().c_str());
+    if (entry.compare(name, Qt::CaseInsensitive) == 0 && FileExistsLong(folder + entry)) return folder + entry;
+  }
+  return exact;
 }
 
 bool ForceWritableDirectory(const QString& folder) {

@@ -24,8 +24,13 @@ int64_t GetDiskFreeBytes(const QString& path);
 int CompareFileContents(const QString& file1, const QString& file2);
 
 // name relative to folder when it begins with folder (case ignored), else name; both
-// texts with "/" turned into "\" as the suite's stored file names have them.
+// texts with "\" turned into "/", as paths are native here.
 QString MakeRelativeFileName(const QString& folder, const QString& name);
+
+// folder + name, where an existing file whose name differs from name only in case is
+// taken in its place (folder + name when none matches). folder is empty or ends in a
+// delimiter.
+QString FindFileNoCase(const QString& folder, const QString& name);
 
 // Creates folder with its parents and proves that files can be written in it.
 bool ForceWritableDirectory(const QString& folder);

@@ -79,7 +79,8 @@ bool FillFromStat(const QByteArray& path, const QString& fileName, TFindData& da
   struct stat link {}, target {};
   if (!StatAt(path, link, false)) return false;
   const bool isLink = S_ISLNK(link.st_mode);
-  if (isLink && !StatAt(path, target)) target = link;  // a dangling link
+  const bool dangling = isLink && !StatAt(path, target);
+  if (dangling) target = link;
   const struct stat& st = isLink ? target : link;
   data = TFindData{};
   if (S_ISDIR(st.st_mode)) data.attributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -90,7 +91,8 @@ bool FillFromStat(const QByteArray& path, const QString& fileName, TFindData& da
   data.creationTime = FromTimespec(st.st_ctim);
   data.lastAccessTime = FromTimespec(st.st_atim);
   data.lastWriteTime = FromTimespec(st.st_mtim);
-  data.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+  // A dangling link's own size is the length of its target's name, no file's size.
+  data.size = (S_ISDIR(st.st_mode) || dangling) ? 0 : static_cast<int64_t>(st.st_size);
   data.fileName = fileName;
   return true;
 }
@@ -177,9 +179,11 @@ bool FindFirstFileLong(const QString& name, TFindData& data) {
   const QString native = NativeFromLongPath(name);
   if (native.isEmpty()) return false;
   const QString part = ExtractFileNamePart(native);
-  if (!part.contains(QLatin1Char('*')) && !part.contains(QLatin1Char('?'))) {
-    return FillFromStat(QFile::encodeName(native), part.isEmpty() ? native : part, data);
-  }
+  const QByteArray encoded = QFile::encodeName(native);
+  const QString literal = part.isEmpty() ? native : part;
+  if (!part.contains(QLatin1Char('*')) && !part.contains(QLatin1Char('?'))) return FillFromStat(encoded, literal, data);
+  // A native name may hold "*" or "?" itself: the entry of that very name is the match.
+  if (FillFromStat(encoded, literal, data)) return true;
   const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
   const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : native.left(slash));
   const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(part),

@@ -17,10 +17,13 @@ QChar DelimiterOf(const QString& s) {
   return QLatin1Char('/');
 }
 
+// A ":" ends a part only as the colon of a drive ("X:name"); elsewhere it is an
+// ordinary character of a native file name ("/films/Part: 1.avi").
 qsizetype LastIndexOfAny(const QString& s, bool withColon, bool withDot) {
   for (qsizetype i = s.size() - 1; i >= 0; --i) {
     const QChar c = s.at(i);
-    if (IsDelimiter(c) || (withColon && c == QLatin1Char(':')) || (withDot && c == QLatin1Char('.'))) return i;
+    if (IsDelimiter(c) || (withDot && c == QLatin1Char('.'))) return i;
+    if (withColon && i == 1 && HasDrive(s)) return i;
   }
   return -1;
 }

@@ -9,9 +9,9 @@
 QString IncludeTrailingBackslash(const QString& path);
 // One final "\" or "/" removed.
 QString ExcludeTrailingSlash(const QString& path);
-// The text after the last "\", "/" or ":".
+// The text after the last "\", "/" or drive ":" ("X:"; a ":" elsewhere belongs to a name).
 QString ExtractFileNamePart(const QString& path);
-// The text before the last "\", "/" or ":"; with withDelimiter the delimiter is kept
+// The text before the last "\", "/" or drive ":"; with withDelimiter the delimiter is kept
 // and a drive "X:" gives its root "X:\".
 QString ExtractFileDirPart(const QString& path, bool withDelimiter = false);
 // The text from the last "." when no delimiter follows it; without the dot on request.

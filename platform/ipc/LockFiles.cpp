@@ -88,4 +88,15 @@ bool IsPresent(int fd) {
   return errno == EWOULDBLOCK;
 }
 
+Presence CreatePresence(const std::string& fileName, UniqueFd& fd) {
+  fd = OpenLockFile(fileName, true);
+  return fd.valid() ? JoinPresence(fd.get()) : Presence::Failed;
+}
+
+UniqueFd OpenPresence(const std::string& fileName) {
+  UniqueFd fd = OpenLockFile(fileName, false);
+  if (!fd.valid() || !IsPresent(fd.get()) || !Flock(fd.get(), LOCK_SH)) return {};
+  return fd;
+}
+
 }  // namespace fenwix::platform

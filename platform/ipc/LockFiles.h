@@ -42,4 +42,11 @@ Presence JoinPresence(int fd);
 // Under the guard: whether any process holds the presence lock on fd.
 bool IsPresent(int fd);
 
+// Under the guard: opens the presence file fileName into fd, creating it, and joins it
+// (JoinPresence); Failed when it cannot be opened.
+Presence CreatePresence(const std::string& fileName, UniqueFd& fd);
+// Under the guard: the existing presence file fileName, joined, when some process
+// holds the object; an invalid descriptor when none does or the file cannot be used.
+UniqueFd OpenPresence(const std::string& fileName);
+
 }  // namespace fenwix::platform

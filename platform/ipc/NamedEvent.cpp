@@ -11,10 +11,9 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
-#include <map>
-#include <mutex>
 
 #include "platform/ipc/Deadline.h"
+#include "platform/ipc/HandleTable.h"
 #include "platform/ipc/LockFiles.h"
 
 namespace fenwix::platform {
@@ -39,16 +38,7 @@ struct NamedEvent::State {
 namespace {
 
 using State = NamedEvent::State;
-
-struct Table {
-  std::mutex lock;
-  std::map<std::string, std::shared_ptr<State>> states;
-};
-
-Table& TheTable() {
-  static Table table;
-  return table;
-}
+using Table = HandleTable<State>;
 
 std::atomic_ref<uint32_t> Signalled(State& s) { return std::atomic_ref<uint32_t>(s.words[0]); }
 std::atomic_ref<uint32_t> Manual(State& s) { return std::atomic_ref<uint32_t>(s.words[1]); }
@@ -86,70 +76,39 @@ std::unique_ptr<NamedEvent> NamedEvent::Create(const QString& name, bool manualR
     state->handles = 1;
     return std::make_unique<NamedEvent>(Key{}, name, std::move(state));
   }
-  const std::string key = LockFileName(name);
-  Table& table = TheTable();
-  std::lock_guard tl(table.lock);
-  if (auto it = table.states.find(key); it != table.states.end()) {
-    ++it->second->handles;
-    if (alreadyExists) *alreadyExists = true;
-    return std::make_unique<NamedEvent>(Key{}, name, it->second);
-  }
-  LockGuard guard;
-  if (!guard.ok()) return nullptr;
-  auto state = std::make_shared<State>();
-  state->key = key;
-  state->file = OpenLockFile(key + ".event", true);
-  if (!state->file.valid()) return nullptr;
-  const Presence presence = JoinPresence(state->file.get());
-  if (presence == Presence::Failed) return nullptr;
-  if (presence == Presence::Created) {
-    // A new event: start from zeroed words, whatever a former one left.
-    if (::ftruncate(state->file.get(), 0) != 0 || ::ftruncate(state->file.get(), State::kSize) != 0) return nullptr;
-  } else if (!FileHoldsState(state->file.get())) {
-    return nullptr;
-  }
-  if (!MapState(*state)) return nullptr;
-  if (presence == Presence::Created) {
-    Manual(*state).store(manualReset ? 1 : 0);
-    Signalled(*state).store(initialState ? 1 : 0);
-  }
-  if (alreadyExists) *alreadyExists = presence == Presence::Existing;
-  state->handles = 1;
-  table.states.emplace(key, state);
-  return std::make_unique<NamedEvent>(Key{}, name, std::move(state));
+  auto state = Table::Instance().Acquire(name, alreadyExists, [&](const std::shared_ptr<State>& s) {
+    const Presence presence = CreatePresence(s->key + ".event", s->file);
+    if (presence == Presence::Failed) return false;
+    if (presence == Presence::Created) {
+      // A new event: start from zeroed words, whatever a former one left.
+      if (::ftruncate(s->file.get(), 0) != 0 || ::ftruncate(s->file.get(), State::kSize) != 0) return false;
+    } else if (!FileHoldsState(s->file.get())) {
+      return false;
+    }
+    if (!MapState(*s)) return false;
+    if (presence == Presence::Created) {
+      Manual(*s).store(manualReset ? 1 : 0);
+      Signalled(*s).store(initialState ? 1 : 0);
+    }
+    if (alreadyExists) *alreadyExists = presence == Presence::Existing;
+    return true;
+  });
+  return state ? std::make_unique<NamedEvent>(Key{}, name, std::move(state)) : nullptr;
 }
 
 std::unique_ptr<NamedEvent> NamedEvent::Open(const QString& name) {
   if (name.isEmpty()) return nullptr;
-  const std::string key = LockFileName(name);
-  Table& table = TheTable();
-  std::lock_guard tl(table.lock);
-  if (auto it = table.states.find(key); it != table.states.end()) {
-    ++it->second->handles;
-    return std::make_unique<NamedEvent>(Key{}, name, it->second);
-  }
-  LockGuard guard;
-  if (!guard.ok()) return nullptr;
-  auto state = std::make_shared<State>();
-  state->key = key;
-  state->file = OpenLockFile(key + ".event", false);
-  if (!state->file.valid() || !IsPresent(state->file.get())) return nullptr;
-  if (!Flock(state->file.get(), LOCK_SH) || !FileHoldsState(state->file.get()) || !MapState(*state)) return nullptr;
-  state->handles = 1;
-  table.states.emplace(key, state);
-  return std::make_unique<NamedEvent>(Key{}, name, std::move(state));
+  auto state = Table::Instance().Acquire(name, nullptr, [&](const std::shared_ptr<State>& s) {
+    s->file = OpenPresence(s->key + ".event");
+    return s->file.valid() && FileHoldsState(s->file.get()) && MapState(*s);
+  });
+  return state ? std::make_unique<NamedEvent>(Key{}, name, std::move(state)) : nullptr;
 }
 
 NamedEvent::~NamedEvent() {
   if (state_->key.empty()) return;
-  Table& table = TheTable();
-  std::lock_guard tl(table.lock);
-  if (--state_->handles > 0) return;
-  table.states.erase(state_->key);
-  // This handle holds the last reference: the state is unmapped and unlocked here,
-  // under the table's lock, so a new handle of the name made right after finds the
-  // event gone when no other process has it.
-  state_.reset();
+  // The last handle's state is unmapped and unlocked under the table's lock.
+  Table::Instance().Release(state_, [](std::shared_ptr<State>& s) { s.reset(); });
 }
 
 bool NamedEvent::Set() {

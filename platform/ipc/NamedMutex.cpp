@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/ipc/Deadline.h"
+#include "platform/ipc/HandleTable.h"
 #include "platform/ipc/LockFiles.h"
 
 namespace fenwix::platform {
@@ -34,16 +34,7 @@ struct NamedMutex::State {
 namespace {
 
 using State = NamedMutex::State;
-
-struct Table {
-  std::mutex lock;
-  std::map<std::string, std::shared_ptr<State>> states;
-};
-
-Table& TheTable() {
-  static Table table;
-  return table;
-}
+using Table = HandleTable<State>;
 
 bool MarkOwned(int fd, bool owned) { return ::pwrite(fd, owned ? "1" : "0", 1, 0) == 1; }
 
@@ -104,72 +95,47 @@ NamedMutex::NamedMutex(Key, QString name, std::shared_ptr<State> state) : name_(
 
 std::unique_ptr<NamedMutex> NamedMutex::Create(const QString& name, bool initialOwner, bool* alreadyExists) {
   if (name.isEmpty()) return nullptr;
-  const std::string key = LockFileName(name);
-  Table& table = TheTable();
-  std::lock_guard tl(table.lock);
-  if (auto it = table.states.find(key); it != table.states.end()) {
-    ++it->second->handles;
-    if (alreadyExists) *alreadyExists = true;
-    return std::make_unique<NamedMutex>(Key{}, name, it->second);
-  }
-  LockGuard guard;
-  if (!guard.ok()) return nullptr;
-  auto state = std::make_shared<State>();
-  state->key = key;
-  state->own = OpenLockFile(key + ".mutex", true);
-  state->presence = OpenLockFile(key + ".mutex.ref", true);
-  if (!state->own.valid() || !state->presence.valid()) return nullptr;
-  const Presence presence = JoinPresence(state->presence.get());
-  if (presence == Presence::Failed) return nullptr;
-  if (presence == Presence::Created) {
-    // A new mutex: whatever an earlier, now gone, holder left is forgotten.
-    if (!MarkOwned(state->own.get(), false)) return nullptr;
-    if (initialOwner && Flock(state->own.get(), LOCK_EX | LOCK_NB) && MarkOwned(state->own.get(), true)) {
-      state->owner = std::this_thread::get_id();
-      state->count = 1;
-      tOwned.Add(state);
+  auto state = Table::Instance().Acquire(name, alreadyExists, [&](const std::shared_ptr<State>& s) {
+    s->own = OpenLockFile(s->key + ".mutex", true);
+    if (!s->own.valid()) return false;
+    const Presence presence = CreatePresence(s->key + ".mutex.ref", s->presence);
+    if (presence == Presence::Failed) return false;
+    if (presence == Presence::Created) {
+      // A new mutex: whatever an earlier, now gone, holder left is forgotten.
+      if (!MarkOwned(s->own.get(), false)) return false;
+      if (initialOwner && Flock(s->own.get(), LOCK_EX | LOCK_NB) && MarkOwned(s->own.get(), true)) {
+        s->owner = std::this_thread::get_id();
+        s->count = 1;
+        tOwned.Add(s);
+      }
     }
-  }
-  if (alreadyExists) *alreadyExists = presence == Presence::Existing;
-  state->handles = 1;
-  table.states.emplace(key, state);
-  return std::make_unique<NamedMutex>(Key{}, name, std::move(state));
+    if (alreadyExists) *alreadyExists = presence == Presence::Existing;
+    return true;
+  });
+  return state ? std::make_unique<NamedMutex>(Key{}, name, std::move(state)) : nullptr;
 }
 
 std::unique_ptr<NamedMutex> NamedMutex::Open(const QString& name) {
   if (name.isEmpty()) return nullptr;
-  const std::string key = LockFileName(name);
-  Table& table = TheTable();
-  std::lock_guard tl(table.lock);
-  if (auto it = table.states.find(key); it != table.states.end()) {
-    ++it->second->handles;
-    return std::make_unique<NamedMutex>(Key{}, name, it->second);
-  }
-  LockGuard guard;
-  if (!guard.ok()) return nullptr;
-  auto state = std::make_shared<State>();
-  state->key = key;
-  state->presence = OpenLockFile(key + ".mutex.ref", false);
-  if (!state->presence.valid() || !IsPresent(state->presence.get())) return nullptr;
-  state->own = OpenLockFile(key + ".mutex", true);
-  if (!state->own.valid() || !Flock(state->presence.get(), LOCK_SH)) return nullptr;
-  state->handles = 1;
-  table.states.emplace(key, state);
-  return std::make_unique<NamedMutex>(Key{}, name, std::move(state));
+  auto state = Table::Instance().Acquire(name, nullptr, [&](const std::shared_ptr<State>& s) {
+    s->presence = OpenPresence(s->key + ".mutex.ref");
+    if (!s->presence.valid()) return false;
+    s->own = OpenLockFile(s->key + ".mutex", true);
+    return s->own.valid();
+  });
+  return state ? std::make_unique<NamedMutex>(Key{}, name, std::move(state)) : nullptr;
 }
 
 NamedMutex::~NamedMutex() {
-  Table& table = TheTable();
-  std::lock_guard tl(table.lock);
-  if (--state_->handles > 0) return;
-  table.states.erase(state_->key);
-  std::lock_guard l(state_->lock);
-  // The last handle of the process: what its threads owned is released.
-  if (state_->count > 0) MarkOwned(state_->own.get(), false);
-  state_->owner = {};
-  state_->count = 0;
-  state_->own.reset();
-  state_->presence.reset();
+  Table::Instance().Release(state_, [](std::shared_ptr<State>& s) {
+    std::lock_guard l(s->lock);
+    // The last handle of the process: what its threads owned is released.
+    if (s->count > 0) MarkOwned(s->own.get(), false);
+    s->owner = {};
+    s->count = 0;
+    s->own.reset();
+    s->presence.reset();
+  });
 }
 
 WaitResult NamedMutex::Wait(uint32_t timeoutMs) {

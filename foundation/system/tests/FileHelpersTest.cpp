@@ -50,8 +50,30 @@ TEST(FileHelpers, FileSizeAndRelativeNames) {
   fenwix::test::WriteFile(dir / "f", std::string(1234, 'z'));
   EXPECT_EQ(GetFileSize64(Q(dir / "f")), 1234);
   EXPECT_EQ(GetFileSize64(Q(dir / "none")), 0);
-  EXPECT_EQ(MakeRelativeFileName("C:/Data", "c:\\data/sub/f.vob"), QStringLiteral("sub\\f.vob"));
-  EXPECT_EQ(MakeRelativeFileName("C:\\Data\\", "D:/x"), QStringLiteral("D:\\x"));
+  EXPECT_EQ(GetFileSize64(Q(dir)), 0);
+  std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+  EXPECT_EQ(GetFileSize64(Q(dir / "dangling")), 0);  // not the length of the link's text
+  // "*" and "?" are ordinary characters of a native name: the file of that name counts.
+  fenwix::test::WriteFile(dir / "a*", std::string(7, 'z'));
+  fenwix::test::WriteFile(dir / "a0", std::string(3, 'z'));
+  EXPECT_EQ(GetFileSize64(Q(dir / "a*")), 7);
+
+  EXPECT_EQ(MakeRelativeFileName("C:/Data", "c:\\data/sub/f.vob"), QStringLiteral("sub/f.vob"));
+  EXPECT_EQ(MakeRelativeFileName("C:\\Data\\", "D:\\x"), QStringLiteral("D:/x"));
+  EXPECT_EQ(MakeRelativeFileName("/home/A/", "/home/a/sub/f.vob"), QStringLiteral("sub/f.vob"));
+  EXPECT_EQ(MakeRelativeFileName("/home/a", "/home/ab/f.vob"), QStringLiteral("/home/ab/f.vob"));
+  EXPECT_EQ(MakeRelativeFileName("", "x\\f.vob"), QStringLiteral("x/f.vob"));
+}
+
+TEST(FileHelpers, FindFileNoCase) {
+  const auto dir = fenwix::test::MakeTempDir();
+  const QString folder = Q(dir) + "/";
+  fenwix::test::WriteFile(dir / "VTS_01_1.VOB", "v");
+  std::filesystem::create_directory(dir / "video_ts.ifo");  // a folder is never the match
+  EXPECT_EQ(FindFileNoCase(folder, "vts_01_1.vob"), folder + "VTS_01_1.VOB");
+  EXPECT_EQ(FindFileNoCase(folder, "VTS_01_1.VOB"), folder + "VTS_01_1.VOB");
+  EXPECT_EQ(FindFileNoCase(folder, "VIDEO_TS.IFO"), folder + "VIDEO_TS.IFO");  // none: as given
+  EXPECT_EQ(FindFileNoCase(folder + "none/", "x"), folder + "none/x");
 }
 
 TEST(FileHelpers, DiskFreeBytes) {

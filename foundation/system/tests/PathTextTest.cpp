@@ -18,7 +18,7 @@ TEST(PathText, DelimiterFunctions) {
     EXPECT_EQ(ExcludeTrailingSlash(c.in).toStdString(), c.out) << c.in;
   }
   for (const Pair& c : {Pair{"C:\\a\\b.txt", "b.txt"}, Pair{"/x/y/z.iso", "z.iso"}, Pair{"X:f", "f"}, Pair{"plain", "plain"},
-                        Pair{"dir/", ""}}) {
+                        Pair{"dir/", ""}, Pair{"/films/Part: 1.avi", "Part: 1.avi"}}) {
     EXPECT_EQ(ExtractFileNamePart(c.in).toStdString(), c.out) << c.in;
   }
 }
@@ -53,6 +53,7 @@ TEST(PathText, Extensions) {
       {"/x/.profile", ".profile", "profile", "", "/x/.new"},
       {"X:name", "", "", "name", "X:name.new"},
       {"dir.d/file", "", "", "file", "dir.d/file.new"},
+      {"/v/a:b.vob", ".vob", "vob", "a:b", "/v/a:b.new"},  // only a drive's ":" ends a part
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ExtractFileExtPart(c.name).toStdString(), c.ext) << c.name;
