@@ -1,0 +1,118 @@
+// Formatting and erasing through the engine: the choice by profile, the double-density
+// preparation and the relay of the operations' events.
+
+#include "drive/mmc/AtipReader.h"
+#include "drive/mmc/ModePage5.h"
+#include "drive/mmc/Performance.h"
+#include "drive/scsi/AbstractDevice.h"
+#include "drive/write/BlankMedia.h"
+#include "drive/write/BlankPlusRW.h"
+#include "drive/write/FormatMedia.h"
+#include "drive/write/WriteEngine.h"
+#include "platform/clock/Clock.h"
+
+namespace {
+
+constexpr uint32_t kDefaultTimeOutMs = 180000;
+constexpr uint32_t kBdReTimeOutMs = 300000;
+
+}  // namespace
+
+void TWriteEngine::AttachFormatEvents(TLongOp& op) {
+  op.OnStart = OnFormatStart;
+  op.OnProgress = OnFormatProgress;
+  op.OnCompleted = [this](void* sender) {
+    if (OnFormatDone) OnFormatDone(this, static_cast<TLongOp*>(sender)->Success());
+  };
+}
+
+bool TWriteEngine::NothingToDo(TLongOp& op) {
+  op.MarkSucceeded();
+  if (OnFormatDone) OnFormatDone(this, true);
+  return true;
+}
+
+// A synchronous format; the result is its outcome.
+bool TWriteEngine::QuickFormat(uint16_t profile, bool hdBurn, uint32_t timeOutMs) {
+  TFormatMedia& op = *FFormat;
+  op.QuickOp = true;
+  op.HdBurn = hdBurn;
+  op.Synchronous = true;
+  op.CompletionTimeOutMs = timeOutMs;
+  AttachFormatEvents(op);
+  return op.StartFormat(profile) && !op.InProgress() && op.Success();
+}
+
+bool TWriteEngine::HdBurnPreparation() {
+  {
+    TATIPReader atip(FDevice);
+    if (!atip.ReadPage()) return false;
+    TGetPerformance perf(FDevice);
+    perf.PerfType = 0x83;
+    if (!perf.ReadPage()) return false;
+  }
+  TModePage5 page(FDevice);
+  if (!page.ReadPage()) return false;
+  page.SetHDBurn(true);
+  page.SetSessionFormat(0);
+  page.SetWriteType(1);
+  page.SetMultisession(Multisession ? 3 : 1);
+  page.SetTrackMode(4);
+  page.SetDataBlockType(8);
+  page.SetBurnProof(true);
+  if (!page.WritePage()) return false;
+  ApplyCdSpeedSetting();
+  return true;
+}
+
+bool TWriteEngine::Format() {
+  const uint16_t profile = Profile();
+  const bool sessionOpenOrDone = FLastSessionState == 0 || FLastSessionState == 3;
+  switch (profile) {
+    case 9: case 10:
+      if (!(HdBurn && SessionCount == 1)) return NothingToDo(*FFormat);
+      return HdBurnPreparation() && QuickFormat(LastProfile, true, kDefaultTimeOutMs);
+    case 19: case 20: case 26:
+      return sessionOpenOrDone ? QuickFormat(profile, false, kDefaultTimeOutMs) : NothingToDo(*FFormat);
+    case 67:
+      return DiscStatus == 0 && sessionOpenOrDone ? QuickFormat(profile, false, kBdReTimeOutMs)
+                                                  : NothingToDo(*FFormat);
+    default:
+      return true;
+  }
+}
+
+bool TWriteEngine::Format(bool QuickOp) {
+  const uint16_t profile = Profile();
+  const bool sessionOpenOrDone = FLastSessionState == 0 || FLastSessionState == 3;
+  switch (profile) {
+    case 9: case 10:
+      if (!(HdBurn && SessionCount == 1)) return true;
+      return HdBurnPreparation() && QuickFormat(LastProfile, true, kDefaultTimeOutMs);
+    case 19: case 20: {
+      if (!sessionOpenOrDone) return true;
+      TBlankMedia& op = *FBlank;
+      op.QuickOp = QuickOp;
+      op.Synchronous = true;
+      AttachFormatEvents(op);
+      return op.StartBlank() && !op.InProgress() && op.Success();
+    }
+    case 26: {
+      TBlankPlusRW& op = *FBlankPlusRW;
+      op.QuickOp = QuickOp;
+      AttachFormatEvents(op);
+      if (!op.StartBlank()) return false;
+      // The erase thread owns the drive until it ends: only then may the readiness
+      // wait send its commands.
+      LongOpScheduler().WaitUntil([&op] { return !op.InProgress(); });
+      fenwix::platform::Clock().SleepMs(500);
+      FDevice->Ready(5);
+      return op.Success();
+    }
+    case 67:
+      if (!(DiscStatus == 0 && sessionOpenOrDone)) return true;
+      return QuickFormat(profile, false, kBdReTimeOutMs);
+    default:
+      return true;
+  }
+}

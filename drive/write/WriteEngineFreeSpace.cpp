@@ -1,0 +1,239 @@
+// Free space of the inserted disc, as it is and as it would be once blank.
+
+#include <algorithm>
+
+#include "drive/mmc/AtipReader.h"
+#include "drive/mmc/DiscInformation.h"
+#include "drive/mmc/FormatCapacities.h"
+#include "drive/mmc/TrackInformation.h"
+#include "drive/scsi/AbstractDevice.h"
+#include "drive/write/WriteEngine.h"
+
+namespace {
+
+constexpr int64_t kDvdRBlankCap = 2297888;
+constexpr int64_t kDlPlusRFree = 1024000;
+constexpr int64_t kDlPlusRErasable = 4171104;
+
+struct TCapacity {
+  int64_t blocks;
+  uint8_t type;
+  uint32_t parameter;
+};
+
+// Every descriptor of READ FORMAT CAPACITIES. The current/maximum one comes first; its
+// reserved bits sit where a format type would be, so it reads as type 00h.
+std::vector<TCapacity> Capacities(TAbstractDevice* dev, bool& read) {
+  TReadFormatCapacities list(dev);
+  read = list.ReadPage();
+  std::vector<TCapacity> out;
+  if (!read) return out;
+  for (int i = 0; i < list.CapacityListLength(); ++i)
+    out.push_back({int64_t(list.NumberOfBlocks(i)), list.FormatType(i), list.TypeDependentParameter(i)});
+  return out;
+}
+
+std::vector<TCapacity> Capacities(TAbstractDevice* dev) {
+  bool read = false;
+  return Capacities(dev, read);
+}
+
+int64_t Largest(const std::vector<TCapacity>& list, uint8_t type, uint32_t parameter) {
+  int64_t best = 0;
+  for (const TCapacity& c : list)
+    if (c.type == type && c.parameter == parameter) best = std::max(best, c.blocks);
+  return best;
+}
+
+bool ReadTrack(TTrackInformation& track, uint8_t addressType, uint32_t number) {
+  track.AddressOrNumberType = addressType;
+  track.LBAOrTrackNumber = number;
+  return track.ReadPage();
+}
+
+}  // namespace
+
+void TWriteEngine::TakeDiscState(uint8_t discStatus, uint8_t lastSessionState, uint8_t sessions) {
+  SessionCount = sessions;
+  DiscStatus = discStatus;
+  FLastSessionState = lastSessionState;
+}
+
+// Some drives stop answering after READ FORMAT CAPACITIES: a tray cycle brings them back.
+void TWriteEngine::DriveCheck(bool finalWait) {
+  if (FDevice->Ready(0)) return;
+  DoLog(LK_WARNING, "Read format capacities has caused the drive to fail - Check the drive firmware for an update.");
+  FDevice->OpenTray(true, 20);
+  FDevice->CloseTray(true, 20);
+  if (finalWait) FDevice->Ready(20);
+}
+
+int64_t TWriteEngine::RealFreeSpace() {
+  MediaIsPacketFormatted = false;
+  const uint16_t profile = Profile();
+  if (!FDevice) return 0;
+  TDiscInformation disc(FDevice);
+  bool read = false;
+  switch (profile) {
+    case 9: case 10: case 17: case 19: case 20: case 21: case 22: case 65: case 66: case 81: case 83: case 88:
+    case 90: {
+      if (!disc.ReadPage()) return 0;
+      FirstSectorIndex = 0;
+      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+      if (DiscStatus == 2 || DiscStatus == 3) return 0;
+      // On DVD and BD the lead-out address is binary; CD gives it as MSF.
+      int64_t v = LastMediaType == MT_CD ? int64_t(disc.LastPossibleLeadOutStartLBA())
+                                         : int64_t(disc.BinLastPossibleLeadOutStartLBA());
+      if (v > 15000000) v = 0;
+      const uint8_t last = disc.LastTrackNumberInLastSession();
+      if (DiscStatus == 1 && v == 0 && last > 1) {
+        TTrackInformation before(FDevice);
+      read = ReadTrack(before, 1, uint32_t(last - 1));
+        if (read && before.FreeBlocks() > 0) {
+          LastTrackNumber = uint8_t(last - 1);
+          MediaIsPacketFormatted = true;
+          if (before.NWA_Valid()) {
+            FirstSectorIndex = int32_t(before.NewWritableAddress());
+            MediaTrackPartiallyWritten = before.NewWritableAddress() != before.TrackStartAddress();
+          } else {
+            FirstSectorIndex = int32_t(before.TrackStartAddress());
+            MediaTrackPartiallyWritten = true;
+          }
+          return before.FreeBlocks();
+        }
+      }
+      LastTrackNumber = last;
+      int64_t result = v;
+      TTrackInformation track(FDevice);
+      read = ReadTrack(track, 1, last);
+      if (read) {
+        FirstSectorIndex = int32_t(track.TrackStartAddress());
+        if (v <= 0 || track.FreeBlocks() > 0) {
+          result = DiscStatus != 0 ? int64_t(track.FreeBlocks())
+                                   : std::max({v, int64_t(track.FreeBlocks()), int64_t(track.TrackSize())});
+        }
+      }
+      DriveCheck(true);
+      return result;
+    }
+    case 18: {
+      if (!disc.ReadPage()) return 0;
+      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+      if (DiscStatus == 2) FirstSectorIndex = 0;
+      LastTrackNumber = disc.LastTrackNumberInLastSession();
+      TTrackInformation track(FDevice);
+      read = ReadTrack(track, 1, LastTrackNumber);
+      if (!read) return 0;
+      FirstSectorIndex = int32_t(track.TrackStartAddress());
+      return track.TrackSize();
+    }
+    case 26: case 27: {
+      if (!disc.ReadPage()) return 0;
+      LastTrackNumber = disc.LastTrackNumberInLastSession();
+      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+      int64_t result = 0;
+      if (SessionCount >= 1) {
+        TTrackInformation track(FDevice);
+      read = ReadTrack(track, 1, LastTrackNumber);
+        if (read) {
+          for (const TCapacity& c : Capacities(FDevice))
+            if (c.type == 0x00) result = c.blocks;
+          FirstSectorIndex = int32_t(track.TrackStartAddress());
+        }
+      } else {
+        FirstSectorIndex = int32_t(disc.BinLastSessionLeadInStartLBA());
+        result = disc.BinLastPossibleLeadOutStartLBA();
+      }
+      DriveCheck(true);
+      return result;
+    }
+    case 42: case 43: {
+      if (!disc.ReadPage()) return 0;
+      LastTrackNumber = disc.LastTrackNumberInLastSession();
+      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+      TTrackInformation track(FDevice);
+      read = ReadTrack(track, 1, LastTrackNumber);
+      if (!read) return 0;
+      FirstSectorIndex = int32_t(track.TrackStartAddress());
+      if (track.FreeBlocks() != kDlPlusRFree) return track.FreeBlocks();
+      return disc.Erasable() ? kDlPlusRErasable : 0;
+    }
+    case 67: {
+      if (!disc.ReadPage()) return 0;
+      FirstSectorIndex = 0;
+      FLastSessionState = disc.StateOfLastSession();
+      DiscStatus = disc.NumberOfSessions() > 1 || FLastSessionState != 0 ? disc.DiscStatus() : 0;
+      SessionCount = disc.NumberOfSessions();
+      int64_t result = 0;
+      TTrackInformation track(FDevice);
+      read = ReadTrack(track, 0, 0);
+      if (read) {
+        FirstSectorIndex = int32_t(track.TrackStartAddress());
+        for (const TCapacity& c : Capacities(FDevice))
+          if ((c.type == 0x00 || c.type == 0x30) && c.parameter > 0) result = std::max(result, c.blocks);
+      }
+      DriveCheck(false);
+      return result;
+    }
+    case 129: case 130: {
+      if (!disc.ReadPage() || disc.DiscStatus() == 2 || disc.DiscStatus() == 3) return 0;
+      TATIPReader atip(FDevice);
+      return atip.ReadPage() ? 2 * int64_t(atip.ATIPLastPossibleStartTimeOfLeadOut()) : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+int64_t TWriteEngine::BlankFreeSpace() {
+  MediaIsPacketFormatted = false;
+  const uint16_t profile = Profile();
+  if (!FDevice) return 0;
+  TDiscInformation disc(FDevice);
+  bool read = false;
+  int64_t result = 0;
+  switch (profile) {
+    case 9: case 10:
+      if (disc.ReadPage()) result = std::max<int64_t>(0, disc.LastPossibleLeadOutStartLBA());
+      for (const TCapacity& c : Capacities(FDevice))
+        if (c.type == 0x00 && c.parameter == 2048) result = std::max(result, c.blocks);
+      break;
+    case 17: case 19: case 20:
+      result = std::min(Largest(Capacities(FDevice), 0x00, 2048), kDvdRBlankCap);
+      break;
+    case 18:
+      return RealFreeSpace();
+    case 21: case 22: case 81: case 83: case 88: case 90:
+      result = Largest(Capacities(FDevice), 0x00, 2048);
+      break;
+    case 26: case 27:
+      for (const TCapacity& c : Capacities(FDevice))
+        if (c.type == 0x26) {
+          result = std::max<int64_t>(0, c.blocks);
+          break;
+        }
+      break;
+    case 42: case 43: {
+      if (!disc.ReadPage()) return 0;
+      LastTrackNumber = disc.LastTrackNumberInLastSession();
+      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+      TTrackInformation track(FDevice);
+      read = ReadTrack(track, 1, LastTrackNumber);
+      FirstSectorIndex = int32_t(disc.BinLastSessionLeadInStartLBA());
+      return std::max<int64_t>(read ? int64_t(track.FreeBlocks()) : 0, kDlPlusRErasable);
+    }
+    case 65: case 66:
+      result = Largest(Capacities(FDevice), 0x32, 0);
+      break;
+    case 67:
+      for (const TCapacity& c : Capacities(FDevice))
+        if (c.type == 0x31 && c.parameter > 0) result = c.blocks;
+      break;
+    case 129: case 130:
+      return RealFreeSpace();
+    default:
+      return 0;
+  }
+  DriveCheck(true);
+  return result;
+}

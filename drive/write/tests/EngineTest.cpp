@@ -1,0 +1,244 @@
+// The engine's media queries, dispatch, cue sheets and speeds, against the recorder.
+#include <gtest/gtest.h>
+
+#include "drive/write/WriteEngine.h"
+#include "drive/write/tests/WriteTestSupport.h"
+
+namespace {
+
+using fenwix::test::Recorder;
+using fenwix::test::Sectors;
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char b[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(b, sizeof b, "%02X", bytes[i]);
+    out += b;
+    if (i % 8 == 7) out += ' ';
+  }
+  return out;
+}
+
+TEST(CueSheets, AudioEntries) {
+  const std::vector<int32_t> list = {0, 1000, 2150};
+  EXPECT_EQ(Hex(BuildAudioCueSheet(list, 2150, true, false)),
+            "0100000100000000 0101000000000000 0101010000000200 "
+            "0102000000000D19 0102010000000F19 01AA010100001E32 ");
+  // Without audio gaps the index 0 of track 2 goes; with the drive's pregap track 1's
+  // index 0 has the generated form.
+  EXPECT_EQ(Hex(BuildAudioCueSheet(list, 2150, false, true)),
+            "0100000100000000 0101000100000000 0101010000000200 "
+            "0102010000000F19 01AA010100001E32 ");
+  EXPECT_TRUE(BuildAudioCueSheet({0}, 10, true, false).empty());
+  EXPECT_TRUE(BuildAudioCueSheet({0, 500, 100}, 500, true, false).empty());
+}
+
+TEST(CueSheets, DataEntries) {
+  EXPECT_EQ(Hex(BuildDataCueSheet({0, 300}, 300, true, false, false)),
+            "4100001400000000 4101001100000000 4101011100000200 41AA011400000600 ");
+  EXPECT_EQ(Hex(BuildDataCueSheet({0, 300}, 300, false, true, false)),
+            "4100000100000000 4101000100000000 4101010000000200 41AA010100000600 ");
+  EXPECT_EQ(BuildDataCueSheet({0, 300}, 300, true, false, true)[11], 0x31);
+}
+
+TEST(CdPreparation, AudioSheetRefusedOnceStartsAtZero) {
+  Recorder rec("cd-r");
+  rec.Faults({fenwix::test::SenseFault(0x5D, "05/26/00", 1, 1)});
+  TWriteEngine e(&rec.Drive());
+  e.Profile();
+  e.BlockCount = 400;
+  ASSERT_TRUE(e.InitAudioWrite({0, 400}));
+  EXPECT_EQ(e.FirstSectorIndex, 0);
+  ASSERT_EQ(rec.Sent(0x5D).size(), 2u);
+  EXPECT_EQ(rec.Sent(0x5D)[1].dataOut[11], 0x01);  // track 1's pregap: generated
+
+  Recorder both("cd-r");
+  both.Faults({fenwix::test::SenseFault(0x5D, "05/26/00", 1, 0)});
+  TWriteEngine f(&both.Drive());
+  QStringList* log = fenwix::test::CaptureLog(f);
+  f.Profile();
+  f.BlockCount = 400;
+  EXPECT_FALSE(f.InitAudioWrite({0, 400}));
+  ASSERT_GE(log->size(), 2);
+  const QStringList last = log->mid(log->size() - 2);
+  EXPECT_TRUE(last[0].startsWith("Can't send audio CUE sheet. 1st try  Code 05 26 00")) << last[0].toStdString();
+  EXPECT_TRUE(last[1].startsWith("Second attempt. Code 05 26 00"));
+  EXPECT_TRUE(both.Sent(0x2A).empty());
+}
+
+TEST(CdPreparation, TrackAtOnceWriteParameters) {
+  for (bool xa : {false, true}) {
+    Recorder rec("cd-r");
+    TWriteEngine e(&rec.Drive());
+    e.Profile();
+    e.FreeSpace(false);
+    e.BlockCount = 100;
+    e.CdXa = xa;
+    ASSERT_TRUE(e.InitDataWrite());
+    EXPECT_EQ(e.WriteSectorSize, xa ? 2352 : 2048);
+    const auto& page = rec.State().page05;
+    ASSERT_GE(page.size(), 9u);
+    EXPECT_EQ(page[2] & 0x0F, 1);              // track-at-once
+    EXPECT_EQ(page[4] & 0x0F, xa ? 0 : 8);     // data block type
+    EXPECT_EQ(page[8], xa ? 0x20 : 0x00);      // session format
+  }
+  Recorder rec("cd-r");
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  e.Profile();
+  e.ExcludeTao = true;
+  EXPECT_FALSE(e.InitDataWrite());
+  EXPECT_TRUE(log->isEmpty());
+}
+
+TEST(Dispatch, RefusalsByProfile) {
+  Recorder rec("dvd+r");
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  const struct {
+    uint16_t profile;
+    const char* text;  // empty: silent
+  } data[] = {{22, "Init failure: DVD-R DL Jump Recording not supported"},
+              {42, "Init Failed: DVD+RW Dual Layer is not supported"},
+              {83, ""},
+              {34, ""}};
+  for (const auto& c : data) {
+    log->clear();
+    e.LastProfile = c.profile;  // the profile read last is what counts
+    EXPECT_FALSE(e.InitDataWrite());
+    EXPECT_EQ(log->join("|").toStdString(), c.text);
+  }
+  log->clear();
+  EXPECT_FALSE(e.InitAudioWrite({0, 10}));
+  EXPECT_FALSE(e.InitDataWriteWithCue({0, 10}));
+  EXPECT_EQ(*log, (QStringList{"This media is not CD-DA (Audio CD) compatible", "This media is not CUE SHEET compatible"}));
+}
+
+TEST(Dispatch, DvdRMultisessionFallsBackToDiscAtOnce) {
+  Recorder rec("dvd-r");
+  // Incremental refused: the page with a fixed packet is not taken (packet size 0 and
+  // 16, each with both underrun settings).
+  rec.Faults({fenwix::test::SenseFault(0x15, "05/26/00", 1, 4), fenwix::test::SenseFault(0x55, "05/26/00", 1, 4)});
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  e.Profile();
+  e.FreeSpace(false);
+  e.BlockCount = 64;
+  e.Multisession = true;
+  ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
+  EXPECT_EQ(e.WriteMethod, WRM_DVDRDAO);
+  EXPECT_FALSE(e.Multisession);
+  EXPECT_TRUE(log->contains("Setting conflict: DVD-R TAO has failed, to try DVD-R SAO, multisession has disabled. "
+                            "DVD will be burned as single session"));
+  EXPECT_TRUE(log->filter("Burning failed").isEmpty());
+}
+
+TEST(MediaState, FreeSpaceAndProfile) {
+  Recorder rec("dvd-r");
+  TWriteEngine e(&rec.Drive());
+  EXPECT_EQ(e.Profile(), 17);
+  EXPECT_EQ(e.MediaName(), GetProfileName(17));
+  EXPECT_FLOAT_EQ(e.ReferenceSpeed, 1352.5390625f);
+  EXPECT_EQ(e.BlankFreeSpace(), 2297888);  // capped
+  EXPECT_EQ(e.RealFreeSpace(), 2298496);
+
+  // A speed the caller set is kept; BD's own 1x is 4495.5 kB/s.
+  Recorder bd("bd-r");
+  TWriteEngine b(&bd.Drive());
+  b.Profile();
+  EXPECT_FLOAT_EQ(b.ReferenceSpeed, 4495.5f);
+  b.ReferenceSpeed = 4500;
+  b.Profile();
+  EXPECT_FLOAT_EQ(b.ReferenceSpeed, 4500);
+}
+
+TEST(MediaState, IsBlankReadsSectorSixteen) {
+  Recorder rec("dvd+rw");
+  TWriteEngine e(&rec.Drive());
+  EXPECT_TRUE(e.IsBlank());  // disc status 0
+  e.FreeSpace(false);
+  ASSERT_TRUE(e.Format());
+
+  // A UDF-only disc: "BEA01" at 16, nothing where ISO 9660 keeps its space size.
+  std::vector<uint8_t> udf(3 * 2048, 0);
+  for (int i = 0; i < 3; ++i) std::memcpy(udf.data() + i * 2048 + 1, i == 0 ? "BEA01" : i == 1 ? "NSR02" : "TEA01", 5);
+  ASSERT_TRUE(rec.Write(16, udf));
+  EXPECT_FALSE(e.IsBlank());
+
+  // An ISO 9660 primary descriptor with a volume space size: not blank.
+  std::vector<uint8_t> pvd(2048, 0);
+  pvd[0] = 1;
+  std::memcpy(pvd.data() + 1, "CD001", 5);
+  pvd[6] = 1;
+  pvd[80] = 100;
+  pvd[87] = 100;
+  ASSERT_TRUE(rec.Write(16, pvd));
+  EXPECT_FALSE(e.IsBlank());
+}
+
+TEST(Speeds, DvdStreamingSizeAndFallback) {
+  Recorder rec("dvd+r");
+  TWriteEngine e(&rec.Drive());
+  e.Profile();
+  e.ReferenceSpeed = 1352.5390625f;
+  e.UserFloatSpeed = 16;
+  e.BlockCount = 1000;
+  rec.ClearLog();
+  ASSERT_TRUE(e.ApplyDVDSpeedSetting(-1));
+  auto streaming = rec.Sent(0xB6);
+  ASSERT_EQ(streaming.size(), 1u);
+  const auto& p = streaming[0].dataOut;
+  EXPECT_EQ(uint32_t(p[20]) << 24 | p[21] << 16 | p[22] << 8 | p[23], 22723u);
+
+  // Both rotation values refused: SET CD SPEED with the same speed.
+  rec.Faults({fenwix::test::SenseFault(0xB6, "05/24/00", 1, 0)});
+  rec.ClearLog();
+  ASSERT_TRUE(e.ApplyDVDSpeedSetting(0));
+  streaming = rec.Sent(0xB6);
+  ASSERT_EQ(streaming.size(), 2u);
+  EXPECT_EQ(streaming[0].dataOut[0] & 0x18, 0x00);
+  EXPECT_EQ(streaming[1].dataOut[0] & 0x18, 0x08);
+  const auto speed = rec.Sent(0xBB);
+  ASSERT_EQ(speed.size(), 1u);
+  EXPECT_EQ(speed[0].cdb[4] << 8 | speed[0].cdb[5], 22723);
+}
+
+TEST(Speeds, DvdEndLbaWithoutPerformance) {
+  Recorder rec("dvd+r");
+  auto noPerformance = fenwix::test::SenseFault(0xAC, "05/24/00", 1, 0);
+  noPerformance.cdbByte = 1;
+  noPerformance.cdbValue = 0x10;
+  rec.Faults({noPerformance});
+  TWriteEngine e(&rec.Drive());
+  e.Profile();
+  e.FirstSectorIndex = 100;
+  e.BlockCount = 1000;
+  for (const auto& [end, sent] : {std::pair{-1, 0xFFFFFFFFu}, {0, 1100u}}) {
+    rec.ClearLog();
+    e.ApplyDVDSpeedSetting(end);
+    const auto streaming = rec.Sent(0xB6);
+    ASSERT_FALSE(streaming.empty());
+    const auto& p = streaming[0].dataOut;
+    EXPECT_EQ(uint32_t(p[8]) << 24 | p[9] << 16 | p[10] << 8 | p[11], sent) << end;
+  }
+}
+
+TEST(Speeds, CdRequestAndLog) {
+  Recorder rec("cd-r");
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  e.Profile();
+  e.ReferenceSpeed = 0;
+  e.UserFloatSpeed = 48;
+  rec.ClearLog();
+  ASSERT_TRUE(e.ApplyCdSpeedSetting());
+  const auto speed = rec.Sent(0xBB);
+  ASSERT_FALSE(speed.empty());
+  EXPECT_EQ(speed[0].cdb[4] << 8 | speed[0].cdb[5], 8891);
+  // The request shows as the user's factor, not as 0.
+  ASSERT_FALSE(log->isEmpty());
+  EXPECT_TRUE(log->last().startsWith("Writing speed requested x48, effective x")) << log->last().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Whole writes to the virtual recorder the way the engine program drives them: speeds,
+// profile and free space, the preparation, WRITE(10) over FirstSectorIndex ..
+// LastSectorIndex - 1, Finalize and OnFinalizeDone; then the disc as a real one would
+// show it, read back.
+#include <gtest/gtest.h>
+
+#include "drive/write/MediaFinalizer.h"
+#include "drive/write/WriteEngine.h"
+#include "drive/write/tests/WriteTestSupport.h"
+#include "foundation/system/DateTime.h"
+#include "image/cd/CdSector.h"
+
+namespace {
+
+using fenwix::test::Recorder;
+using fenwix::test::Sectors;
+
+struct FinalizeResult {
+  bool started = false;
+  bool done = false;
+  bool success = false;
+  int doneCount = 0;
+};
+
+// Speeds, profile, free space and the caller's settings, as the engine program sets them.
+void Prepare(TWriteEngine& e, int32_t blocks, bool multisession) {
+  e.UserFloatSpeed = 4;
+  e.Profile();
+  e.MediaName();
+  e.FreeSpace(false);
+  e.BlockCount = blocks;
+  e.Multisession = multisession;
+  e.TimeStamp = Now();
+  e.DVDRWriteAffinity = WRITE_AFFINITY_AUTOMATIC;
+}
+
+FinalizeResult Finalise(Recorder& rec, TWriteEngine& e) {
+  FinalizeResult r;
+  e.OnFinalizeDone = [&r](void*, bool success) {
+    r.done = true;
+    r.success = success;
+    ++r.doneCount;
+  };
+  r.started = e.Finalize();
+  if (r.started) rec.Scheduler().WaitUntil([&r] { return r.done; });
+  return r;
+}
+
+struct DataCase {
+  const char* medium;
+  bool multisession;
+  uint16_t profile;
+  TWriteMethod method;
+  int discStatus;      // after finalisation: 1 appendable, 2 finalised
+  bool formatFirst;    // overwrite media that arrive unformatted
+  // The recorder answers 05/2C/00 to the close disc that follows a closed session (a
+  // real drive finalises): the only warning of the run, and then the disc state of
+  // the closed session is what is checked.
+  bool closeDiscRefused = false;
+};
+
+class WholeDataWrite : public ::testing::TestWithParam<DataCase> {};
+
+TEST_P(WholeDataWrite, WritesClosesAndReadsBack) {
+  const DataCase c = GetParam();
+  Recorder rec(c.medium);
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  if (c.formatFirst) {
+    e.FreeSpace(false);
+    ASSERT_TRUE(e.Format()) << log->join("\n").toStdString();
+  }
+  constexpr int32_t kBlocks = 300;
+  Prepare(e, kBlocks, c.multisession);
+  ASSERT_EQ(e.LastProfile, c.profile);
+  ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
+  EXPECT_EQ(e.WriteMethod, c.method);
+  ASSERT_EQ(e.WriteSectorSize, 2048);
+  ASSERT_EQ(e.LastSectorIndex - e.FirstSectorIndex, kBlocks);
+  const std::vector<uint8_t> data = Sectors(kBlocks, 7);
+  ASSERT_TRUE(rec.Write(e.FirstSectorIndex, data)) << rec.Drive().GetSenseDetails();
+
+  const FinalizeResult f = Finalise(rec, e);
+  ASSERT_TRUE(f.started);
+  EXPECT_TRUE(f.done);
+  EXPECT_EQ(f.doneCount, 1);
+  const QStringList report = e.Finalise().Report();
+  if (c.closeDiscRefused) {
+    EXPECT_FALSE(f.success);
+    EXPECT_EQ(report.filter("Completed with warning").size(), 1);
+    EXPECT_EQ(report.filter("Close disc - Completed with warning").size(), 1) << report.join("\n").toStdString();
+  } else {
+    EXPECT_TRUE(f.success) << report.join("\n").toStdString();
+  }
+  if (c.discStatus) {
+    EXPECT_EQ(rec.State().discStatus, c.discStatus);
+  }
+  EXPECT_EQ(rec.Read(e.FirstSectorIndex, kBlocks), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, WholeDataWrite,
+    ::testing::Values(DataCase{"dvd+r", false, 27, WRM_DVDPLUSR, 2, false},
+                      DataCase{"dvd-r", false, 17, WRM_DVDRDAO, 0, false},
+                      DataCase{"cd-r", false, 9, WRM_TAO, 2, false, true},
+                      DataCase{"bd-r", false, 65, WRM_BDR, 0, false, true},
+                      DataCase{"dvd-rw", false, 20, WRM_DVDRWSEQ, 2, false, true},
+                      DataCase{"dvd+r-dl", false, 43, WRM_DLDVDPLUSR, 2, false},
+                      DataCase{"dvd+r", true, 27, WRM_DVDPLUSR, 1, false},
+                      DataCase{"dvd-r", true, 17, WRM_DVDRPACKET, 1, false},
+                      DataCase{"cd-r", true, 9, WRM_TAO, 1, false},
+                      DataCase{"dvd+rw", false, 26, WRM_DVDPLUSRW, 0, true},
+                      DataCase{"bd-re", false, 67, WRM_BDRE, 0, true},
+                      DataCase{"bd-r", true, 65, WRM_BDR, 1, false},
+                      DataCase{"dvd-rw", true, 20, WRM_DVDRWSEQ, 1, false, true},
+                      DataCase{"dvd+r-dl", true, 43, WRM_DLDVDPLUSR, 1, false}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.medium) + (info.param.multisession ? "_ms" : "");
+      for (char& ch : name) {
+        if (ch == '+') ch = 'p';
+        if (ch == '-') ch = '_';
+      }
+      return name;
+    });
+
+}  // namespace
+
+namespace {
+
+// Raw Mode 1 sectors (sync, header, EDC/ECC) for LBAs from first, user data from
+// LBA 0 on; the pregap before it is zero data.
+std::vector<uint8_t> RawMode1(int64_t first, const std::vector<uint8_t>& user) {
+  const int64_t count = -first + int64_t(user.size() / 2048);
+  std::vector<uint8_t> out(size_t(count) * kRawSectorSize, 0);
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t lba = first + i;
+    uint8_t* sector = out.data() + size_t(i) * kRawSectorSize;
+    if (lba >= 0) std::copy_n(user.begin() + lba * 2048, 2048, sector + 16);
+    BuildRawSector(TRawSector(sector, kRawSectorSize), kCdSectorMode1, int32_t(lba + 150));
+  }
+  return out;
+}
+
+TEST(WholeCdWrite, DataDiscAtOnceFromACueImage) {
+  Recorder rec("cd-r");
+  // This recorder takes raw data sectors unscrambled only: the raw sheets are refused,
+  // the cooked Mode 1 sheet with the host's pregap is taken.
+  rec.Faults({fenwix::test::SenseFault(0x5D, "05/26/00", 1, 2)});
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  constexpr int32_t kBlocks = 200;
+  Prepare(e, kBlocks, false);
+  ASSERT_TRUE(e.InitDataWriteWithCue({0, kBlocks})) << log->join("\n").toStdString();
+  EXPECT_EQ(e.WriteMethod, WRM_SAORAW);
+  EXPECT_FALSE(e.RawData);
+  EXPECT_EQ(e.FirstSectorIndex, -150);
+  EXPECT_EQ(e.LastSectorIndex, kBlocks);
+  ASSERT_EQ(e.WriteSectorSize, 2352);
+  const std::vector<uint8_t> data = Sectors(kBlocks, 3);
+  ASSERT_TRUE(rec.Write(e.FirstSectorIndex, RawMode1(e.FirstSectorIndex, data), 2352))
+      << rec.Drive().GetSenseDetails();
+
+  const FinalizeResult f = Finalise(rec, e);
+  ASSERT_TRUE(f.started);
+  EXPECT_EQ(f.doneCount, 1);
+  // The flush ends the disc-at-once session; the recorder refuses the close disc after it.
+  EXPECT_EQ(e.Finalise().Report().filter("Close disc - Completed with warning").size(), 1);
+  EXPECT_EQ(rec.State().discStatus, 2);
+  EXPECT_EQ(rec.Read(0, kBlocks), data);
+}
+
+TEST(WholeCdWrite, AudioDiscAtOnce) {
+  Recorder rec("cd-r");
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  Prepare(e, 400, false);
+  ASSERT_TRUE(e.InitAudioWrite({0, 150, 400})) << log->join("\n").toStdString();
+  EXPECT_EQ(e.WriteMethod, WRM_SAORAWAUDIO);
+  EXPECT_EQ(e.FirstSectorIndex, -150);
+  ASSERT_EQ(e.WriteSectorSize, 2352);
+  std::vector<uint8_t> pcm(size_t(e.LastSectorIndex - e.FirstSectorIndex) * 2352);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = uint8_t(i * 13 + i / 2352);
+  ASSERT_TRUE(rec.Write(e.FirstSectorIndex, pcm, 2352)) << rec.Drive().GetSenseDetails();
+  const FinalizeResult f = Finalise(rec, e);
+  ASSERT_TRUE(f.started);
+  const auto state = rec.State();
+  EXPECT_EQ(state.discStatus, 2);
+  ASSERT_EQ(state.tracks.size(), 2u);
+  EXPECT_TRUE(state.tracks[0].audio);
+  EXPECT_EQ(state.tracks[1].start, 150);
+
+  // READ CD of CD-DA gives the frames as written, from LBA 0 (after the host's pregap).
+  std::vector<uint8_t> back(10 * 2352);
+  uint8_t cdb[16] = {0xBE, 0, 0, 0, 0, 100, 0, 0, 10, 0x10};
+  ASSERT_TRUE(rec.Drive().FastSendCommand(cdb, 60000, false, back.data(), uint32_t(back.size()), nullptr))
+      << rec.Drive().GetSenseDetails();
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), pcm.begin() + (150 + 100) * 2352));
+}
+
+TEST(WholeDvdWrite, DualLayerSendsTheLayerBreak) {
+  Recorder rec("dvd+r-dl");
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  Prepare(e, 3000001, false);
+  ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
+  EXPECT_EQ(rec.State().layerBreak, 1500016);
+  EXPECT_TRUE(log->contains("Init DVD+R Dual Layer: Layer change set to LBA 1500016 (2.86 Gb.)"))
+      << log->join("\n").toStdString();
+
+  // With multisession no layer break is sent; a refused one fails before any write.
+  Recorder second("dvd+r-dl");
+  TWriteEngine ms(&second.Drive());
+  Prepare(ms, 3000001, true);
+  ASSERT_TRUE(ms.InitDataWrite());
+  EXPECT_EQ(second.State().layerBreak, -1);
+
+  Recorder refused("dvd+r-dl");
+  refused.Faults({fenwix::test::SenseFault(0xBF, "05/24/00", 1, 0)});
+  TWriteEngine r(&refused.Drive());
+  QStringList* rlog = fenwix::test::CaptureLog(r);
+  Prepare(r, 600000, false);
+  EXPECT_FALSE(r.InitDataWrite());
+  ASSERT_GE(rlog->size(), 2);
+  EXPECT_TRUE(rlog->last() == "Init DVD+R Dual Layer: Write cancelled, Your media is still usable.");
+  EXPECT_TRUE(rlog->at(rlog->size() - 2).startsWith("Init DVD+R Dual Layer: Failed to set layer change to LBA 512000"));
+  EXPECT_TRUE(refused.Sent(0x2A).empty());
+}
+
+}  // namespace
