@@ -1,0 +1,51 @@
+#pragma once
+// What files and folders of an image tree share: their names in the three file
+// systems, their UDF unique id, their times and their ISO/Joliet directory record.
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/streams/Stream.h"
+#include "image/udf/UdfTypes.h"
+
+class TBaseEntry {
+ public:
+  virtual ~TBaseEntry() = default;
+  TBaseEntry(const TBaseEntry&) = delete;
+  TBaseEntry& operator=(const TBaseEntry&) = delete;
+
+  bool IsDirectory() const { return FIsDirectory; }
+  // The long name: Joliet, UDF and the tree.
+  const QString& JolietName() const { return FJolietName; }
+  void SetJolietName(const QString& v) { FJolietName = v; }
+  // The ISO 9660 identifier, without version.
+  const QByteArray& CompIsoName() const { return FIsoName; }
+  void SetCompIsoName(const QByteArray& v) { FIsoName = v; }
+  std::uint64_t Unique_ID() const { return FUnique_Id; }
+  void SetUnique_ID(std::uint64_t v) { FUnique_Id = v; }
+
+  const TOn_Media_File_Time& Time() const { return FTime; }
+  TOn_Media_File_Time& Time() { return FTime; }
+  std::int32_t TimeBiais() const { return FTime.Biais; }
+  TDateTime UTCCreationTime() const { return FTime.Creation_time; }
+  TDateTime UTCAccessTime() const { return FTime.Access_time; }
+  TDateTime UTCModificationTime() const { return FTime.modification_time; }
+  TDateTime UTCAttributesTime() const { return FTime.attributes_time; }
+
+  // The record's length in the ISO (Joliet false) or Joliet directory table.
+  virtual std::size_t DirectoryRecordSize(bool Joliet) const = 0;
+  // Writes the record at table position pos (never across a 2048-byte block; padding
+  // first when needed) and answers its length; pos advances by padding and record.
+  virtual std::size_t WriteDirectoryRecord(TStream& S, bool Joliet, std::int64_t& pos) = 0;
+
+ protected:
+  explicit TBaseEntry(bool isDirectory) : FIsDirectory(isDirectory) {}
+
+  bool FIsDirectory;
+  QString FJolietName;
+  QByteArray FIsoName;
+  std::uint64_t FUnique_Id = 0;
+  TOn_Media_File_Time FTime;
+};

@@ -1,0 +1,188 @@
+// The ISO 9660 and Joliet side of a folder: directory tables and path tables.
+
+#include <algorithm>
+#include <array>
+
+#include "image/iso/IsoRecords.h"
+#include "image/tree/DirEntry.h"
+#include "image/tree/ImageTree.h"
+#include "image/tree/SectorPadding.h"
+#include "image/udf/UdfPrimitives.h"
+
+namespace {
+
+constexpr std::uint32_t kSector = 2048;
+
+QByteArray JolietBytes(const QString& name) {
+  QByteArray out;
+  out.reserve(name.size() * 2);
+  for (QChar c : name) {
+    out.append(static_cast<char>(c.unicode() >> 8));
+    out.append(static_cast<char>(c.unicode() & 0xFF));
+  }
+  return out;
+}
+
+// Stem then extension, both ordinal; the extension starts at the last ".".
+template <class Text>
+bool RecordOrderLess(const Text& a, const Text& b) {
+  const auto split = [](const Text& t) {
+    const qsizetype dot = t.lastIndexOf('.');
+    return dot < 0 ? std::pair(t, Text()) : std::pair(t.left(dot), t.mid(dot + 1));
+  };
+  const auto [sa, ea] = split(a);
+  const auto [sb, eb] = split(b);
+  if (sa != sb) return sa < sb;
+  return ea < eb;
+}
+
+std::span<const std::uint8_t> Bytes(const QByteArray& b) {
+  return {reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())};
+}
+
+}  // namespace
+
+QByteArray TDirEntry::RecordIdentifier(bool Joliet) const {
+  const bool cgms = FTree->IncludeCGMSInISO;
+  if (Joliet) return JolietBytes(FJolietName.left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
+  return FIsoName.left(cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap);
+}
+
+std::size_t TDirEntry::DirectoryRecordSize(bool Joliet) const {
+  return IsoDirRecordLength(static_cast<std::size_t>(RecordIdentifier(Joliet).size()), FTree->IncludeCGMSInISO);
+}
+
+std::size_t TDirEntry::WriteDirectoryRecord(TStream& S, bool Joliet, std::int64_t& pos) {
+  const QByteArray id = RecordIdentifier(Joliet);
+  TIsoDirRecordFields f;
+  f.Extent = Joliet ? FJolietDirectoryRecordTableLba : FIsoDirectoryRecordTableLba;
+  f.DataLength = Joliet ? FJolietDirectoryRecordTableLength : FIsoDirectoryRecordTableLength;
+  f.ModifiedUtc = FTime.modification_time;
+  f.BiasMinutes = FTime.Biais;
+  f.Flags = static_cast<std::uint8_t>(kIsoFlagDirectory | ((FAttributes & FILE_ATTRIBUTE_HIDDEN) ? kIsoFlagHidden : 0));
+  f.Identifier = Bytes(id);
+  f.Cgms = FTree->IncludeCGMSInISO;
+  return WriteTableRecord(S, pos, f);
+}
+
+std::size_t TDirEntry::BuildRootDirectoryRecord(std::uint8_t* p, bool Joliet, bool Cgms, bool DoubleDot) const {
+  const TDirEntry& of = DoubleDot && FParentDir ? *FParentDir : *this;
+  const std::uint8_t id = DoubleDot ? 1 : 0;
+  TIsoDirRecordFields f;
+  f.Extent = Joliet ? of.FJolietDirectoryRecordTableLba : of.FIsoDirectoryRecordTableLba;
+  f.DataLength = Joliet ? of.FJolietDirectoryRecordTableLength : of.FIsoDirectoryRecordTableLength;
+  f.ModifiedUtc = of.FTime.modification_time;
+  f.BiasMinutes = of.FTime.Biais;
+  f.Flags = kIsoFlagDirectory;
+  f.Identifier = std::span(&id, 1);
+  f.Cgms = Cgms;
+  return WriteIsoDirRecord(std::span(p, Cgms ? 40 : 34), f);
+}
+
+std::uint32_t TDirEntry::IsoDirectoryTableSize(bool Joliet) {
+  auto& list = SortedList(Joliet);
+  list.clear();
+  for (auto& d : FDirList) list.push_back(d.get());
+  for (auto& f : FFileList) list.push_back(f.get());
+  if (Joliet)
+    std::sort(list.begin(), list.end(),
+              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->JolietName(), b->JolietName()); });
+  else
+    std::sort(list.begin(), list.end(),
+              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->CompIsoName(), b->CompIsoName()); });
+  std::int64_t pos = FTree->IncludeCGMSInISO ? 80 : 68;
+  for (TBaseEntry* e : list) pos = PlaceTableRecord(pos, e->DirectoryRecordSize(Joliet));
+  return static_cast<std::uint32_t>(pos);
+}
+
+std::uint32_t TDirEntry::IsoDirectoryTableAllocation(bool Joliet) {
+  return SectorCount(IsoDirectoryTableSize(Joliet));
+}
+
+std::uint32_t TDirEntry::ComputeIsoDirectoryTableAllocation(bool Joliet, std::uint32_t& lba) {
+  const std::uint32_t sectors = IsoDirectoryTableAllocation(Joliet);
+  (Joliet ? FJolietDirectoryRecordTableLba : FIsoDirectoryRecordTableLba) = lba;
+  (Joliet ? FJolietDirectoryRecordTableLength : FIsoDirectoryRecordTableLength) = sectors * kSector;
+  lba += sectors;
+  std::uint32_t total = sectors;
+  for (TBaseEntry* e : SortedList(Joliet))
+    if (e->IsDirectory()) total += static_cast<TDirEntry*>(e)->ComputeIsoDirectoryTableAllocation(Joliet, lba);
+  return total;
+}
+
+std::int64_t TDirEntry::WriteIsoDirectoryTable(TStream& S, bool Joliet, std::uint32_t& Lba_Check) {
+  const bool cgms = FTree->IncludeCGMSInISO;
+  std::array<std::uint8_t, 80> dots{};
+  std::size_t n = BuildRootDirectoryRecord(dots.data(), Joliet, cgms, false);
+  n += BuildRootDirectoryRecord(dots.data() + n, Joliet, cgms, true);
+  S.WriteBuffer(dots.data(), static_cast<std::int64_t>(n));
+  std::int64_t pos = static_cast<std::int64_t>(n);
+  for (TBaseEntry* e : SortedList(Joliet)) e->WriteDirectoryRecord(S, Joliet, pos);
+  const std::int64_t bytes = pos + PadToSector(S);
+  Lba_Check += static_cast<std::uint32_t>(bytes / kSector);
+  std::int64_t total = bytes;
+  for (TBaseEntry* e : SortedList(Joliet))
+    if (e->IsDirectory()) total += static_cast<TDirEntry*>(e)->WriteIsoDirectoryTable(S, Joliet, Lba_Check);
+  return total;
+}
+
+int TDirEntry::Udf_directory_link_count() const {
+  int depth = 0;
+  for (const TDirEntry* p = FParentDir; p; p = p->FParentDir) ++depth;
+  return depth;
+}
+
+// A folder's path-table identifier is its directory record's: readers that walk the
+// path table look the folder up by it.
+QByteArray TDirEntry::PathIdentifier(bool Joliet) const { return FRoot ? QByteArray() : RecordIdentifier(Joliet); }
+
+std::uint32_t TDirEntry::IsoPathTableSize(bool Joliet) {
+  std::uint32_t size = static_cast<std::uint32_t>(IsoPathTableEntryLength(static_cast<std::size_t>(PathIdentifier(Joliet).size())));
+  for (auto& d : FDirList) size += d->IsoPathTableSize(Joliet);
+  return size;
+}
+
+void TDirEntry::NumberPathTable(bool Joliet) {
+  QList<TDirEntry*> all;
+  PopulateDirList(all);
+  std::vector<std::vector<TDirEntry*>> levels;
+  for (TDirEntry* d : all) {
+    const auto depth = static_cast<std::size_t>(d->Udf_directory_link_count());
+    if (levels.size() <= depth) levels.resize(depth + 1);
+    levels[depth].push_back(d);
+  }
+  std::uint32_t number = 1;
+  for (auto& level : levels) {
+    std::sort(level.begin(), level.end(), [Joliet](TDirEntry* a, TDirEntry* b) {
+      if (a->FDir_Index != b->FDir_Index) return a->FDir_Index < b->FDir_Index;
+      return Joliet ? a->JolietName() < b->JolietName()
+                    : a->CompIsoName().compare(b->CompIsoName(), Qt::CaseInsensitive) < 0;
+    });
+    for (TDirEntry* d : level) (Joliet ? d->Fjoliet_dir_index : d->Fiso_dir_index) = number++;
+  }
+}
+
+void TDirEntry::WritePathTable(TStream& S, std::uint32_t& CurrentIsoSector, bool Joliet) {
+  NumberPathTable(Joliet);
+  QList<TDirEntry*> all;
+  PopulateDirList(all);
+  std::sort(all.begin(), all.end(), [Joliet](TDirEntry* a, TDirEntry* b) {
+    return (Joliet ? a->Fjoliet_dir_index : a->Fiso_dir_index) < (Joliet ? b->Fjoliet_dir_index : b->Fiso_dir_index);
+  });
+  FTree->SetDirCounter(static_cast<std::uint32_t>(all.size()));
+  for (const TPathTableOrder order : {TPathTableOrder::LittleEndian, TPathTableOrder::BigEndian}) {
+    std::int64_t bytes = 0;
+    for (TDirEntry* d : all) {
+      std::array<std::uint8_t, 8 + 256> entry{};
+      const QByteArray id = d->PathIdentifier(Joliet);
+      const TDirEntry* parent = d->FParentDir ? d->FParentDir : d;
+      const std::size_t n = WriteIsoPathTableEntry(
+          entry, order, Joliet ? d->FJolietDirectoryRecordTableLba : d->FIsoDirectoryRecordTableLba,
+          static_cast<std::uint16_t>(Joliet ? parent->Fjoliet_dir_index : parent->Fiso_dir_index), Bytes(id));
+      S.WriteBuffer(entry.data(), static_cast<std::int64_t>(n));
+      bytes += static_cast<std::int64_t>(n);
+    }
+    PadToSector(S);
+    CurrentIsoSector += static_cast<std::uint32_t>(SectorCount64(bytes));
+  }
+}

@@ -1,0 +1,398 @@
+#include "image/tree/FileEntry.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "foundation/streams/FragmentedStream.h"
+#include "foundation/streams/QelFileStream.h"
+#include "foundation/system/FileHelpers.h"
+#include "foundation/system/Format.h"
+#include "image/iso/IsoNames.h"
+#include "image/iso/IsoRecords.h"
+#include "image/tree/DirEntry.h"
+#include "image/tree/FindDataTime.h"
+#include "image/tree/ImageTree.h"
+#include "image/tree/SectorPadding.h"
+#include "image/udf/UdfPrimitives.h"
+
+namespace {
+
+constexpr std::int64_t kSector = 2048;
+constexpr std::int64_t kCopyBlock = 65536;
+
+std::uint32_t Sectors(std::int64_t bytes) { return static_cast<std::uint32_t>(SectorCount64(bytes)); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The identifier bytes of a record: 8-bit ISO name or UTF-16 big-endian Joliet name.
+QByteArray JolietBytes(const QString& name) {
+  QByteArray out;
+  out.reserve(name.size() * 2);
+  for (QChar c : name) {
+    out.append(static_cast<char>(c.unicode() >> 8));
+    out.append(static_cast<char>(c.unicode() & 0xFF));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::int32_t DvdFileWeight(const QByteArray& folderIsoName, const QByteArray& isoName) {
+  if (folderIsoName != "AUDIO_TS" && folderIsoName != "VIDEO_TS") return 0;
+  if (isoName.isEmpty() || (isoName[0] != 'A' && isoName[0] != 'V')) return 0;
+  bool video;
+  bool numbered;
+  if (isoName.startsWith("VIDEO_TS")) video = true, numbered = false;
+  else if (isoName.startsWith("VTS_")) video = true, numbered = true;
+  else if (isoName.startsWith("AUDIO_PP") || isoName.startsWith("AUDIO_TS")) video = false, numbered = false;
+  else if (isoName.startsWith("ATS_")) video = false, numbered = true;
+  else return 0;
+  int t = 0, p = 0;
+  if (numbered) {
+    if (isoName.size() < 8 || !IsDigit(isoName[4]) || !IsDigit(isoName[5]) || isoName[6] != '_' ||
+        !IsDigit(isoName[7]))
+      return 0;
+    t = (isoName[4] - '0') * 10 + (isoName[5] - '0');
+    p = isoName[7] - '0';
+  }
+  const QByteArray ext = isoName.mid(8);
+  if (video) {
+    if (ext == ".VOB") return 11198 - 12 * t - p;
+    if (ext == ".IFO") return 11199 - 12 * t;
+    if (ext == ".BUP") return 11188 - 12 * t;
+    return 0;
+  }
+  if (ext == ".AOB") return 31198 - 12 * t - p;
+  if (ext == ".IFO") return isoName.startsWith("AUDIO_PP") ? 32000 : 31199 - 12 * t;
+  if (ext == ".BUP") return 31188 - 12 * t;
+  return 0;
+}
+
+bool SplitIsoSourcePath(const QString& name, QString& imagePath, QString& innerPath) {
+  imagePath.clear();
+  innerPath.clear();
+  if (name.size() < 5 || !name.startsWith(QLatin1String("iso<"))) return false;
+  const qsizetype close = name.indexOf(u'>');
+  if (close <= 4) return false;
+  imagePath = name.mid(4, close - 4).trimmed();
+  innerPath = name.mid(close + 1).trimmed();
+  return true;
+}
+
+TFileEntry::TFileEntry(TDirEntry* aParentDir) : TBaseEntry(false), FParentDir(aParentDir) {}
+
+TFileEntry::TFileEntry(TDirEntry* aParentDir, const QString& aOriginalFilePath, const TFindData& Fd,
+                       const QString& aDstFileName)
+    : TFileEntry(aParentDir) {
+  TImageTree& tree = Tree();
+  FOriginalFilePath = aOriginalFilePath;
+  FAttributes = Fd.attributes;
+  FTime.Creation_time = FindDataTime(Fd.creationTime);
+  FTime.modification_time = FindDataTime(Fd.lastWriteTime);
+  FTime.Access_time = FindDataTime(Fd.lastAccessTime);
+  FTime.attributes_time = FTime.Creation_time;
+  FTime.Biais = -TimeZoneBias();
+  NormaliseMediaTimes(FTime);
+  FSize = Fd.size;
+  FJolietName = aDstFileName.isEmpty() ? Fd.fileName : aDstFileName;
+  FIsoName = MakeIsoFileName(FJolietName, tree.IsoLevel1(), true);
+  FFragments = {Tfile_fragment{0, Sectors(FSize), FSize}};
+  FIsFromNetwork = tree.RemoteRoot();
+  FIsFromRemovableMedia = tree.RemovableRoot();
+  LinkIntoFolder();
+}
+
+std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, const QString& aOriginalFilePath,
+                                                        std::uint32_t aAttributes, const TOn_Media_File_Time& FileTime,
+                                                        std::int64_t aSize, const QString& aName,
+                                                        const Tfile_fragment_Array& aFragments) {
+  std::unique_ptr<TFileEntry> e(new TFileEntry(aParentDir));
+  e->FOriginalFilePath = aOriginalFilePath;
+  e->FAttributes = aAttributes;
+  e->FTime = FileTime;
+  e->FSize = aSize;
+  e->FJolietName = aName;
+  e->FIsoName = MakeIsoFileName(aName, e->Tree().IsoLevel1(), true);
+  e->FFragments = aFragments;
+  e->FImported = true;
+  e->FIsFromRemovableMedia = true;
+  e->LinkIntoFolder();
+  return e;
+}
+
+std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aParentDir, const TFileEntry& Src) {
+  std::unique_ptr<TFileEntry> e(new TFileEntry(aParentDir));
+  e->FOriginalFilePath = Src.FOriginalFilePath;
+  e->FAttributes = Src.FAttributes;
+  e->FTime = Src.FTime;
+  e->FSize = Src.FSize;
+  e->FJolietName = Src.FJolietName;
+  e->FIsoName = Src.FIsoName;
+  e->FFragments = {Tfile_fragment{0, Sectors(Src.FSize), Src.FSize}};
+  e->FIsFromNetwork = Src.FIsFromNetwork;
+  e->FIsFromRemovableMedia = Src.FIsFromRemovableMedia;
+  e->FSource_FileEntry = &Src;
+  e->LinkIntoFolder();
+  return e;
+}
+
+void TFileEntry::LinkIntoFolder() {
+  TImageTree& tree = Tree();
+  // The Joliet name's extension decides: ISO names may have lost part of it.
+  const QString ext = FJolietName.mid(FJolietName.lastIndexOf(u'.')).toUpper();
+  FIsAvStream = FJolietName.contains(u'.') && (ext == u".VOB" || ext == u".M2TS");
+  if (FParentDir->FileCount() > 0) FParentDir->File(FParentDir->FileCount() - 1)->FNext = this;
+  FFileIndex = tree.NextFileIndex();
+  AddToTotals(+1);
+  ComputeWeight();
+}
+
+void TFileEntry::ComputeWeight() {
+  FWeight = FParentDir->Root() ? 0 : DvdFileWeight(FParentDir->CompIsoName(), FIsoName);
+}
+
+TFileEntry::~TFileEntry() {
+  AddToTotals(-1);
+  Tree().ReleaseFileIndex();
+  for (int i = 0; i < FParentDir->FileCount(); ++i)
+    if (FParentDir->File(i)->FNext == this) FParentDir->File(i)->FNext = FNext;
+  if (FDeleteSourceFileWhenDestroy) {
+    const QByteArray path = FOriginalFilePath.toLocal8Bit();
+    if (::unlink(path.constData()) != 0) ::rmdir(path.constData());
+  }
+}
+
+TImageTree& TFileEntry::Tree() const { return FParentDir->Tree(); }
+
+void TFileEntry::AddToTotals(int sign) { Tree().AddToScannedTotals(sign * FSize, sign * AllocationSize()); }
+
+std::int64_t TFileEntry::AllocationSize() const {
+  std::int64_t n = 0;
+  for (const auto& f : FFragments) n += f.alloc_len;
+  return n;
+}
+
+std::uint32_t TFileEntry::MediaStartLba() const {
+  std::uint32_t lba = 0xFFFFFFFF;
+  for (const auto& f : FFragments) lba = std::min(lba, f.LBA);
+  return lba;
+}
+
+void TFileEntry::SetMediaStartLba(std::uint32_t v) {
+  if (FFragments.empty()) return;
+  const std::int64_t shift = static_cast<std::int64_t>(v) - MediaStartLba();
+  for (auto& f : FFragments) f.LBA = static_cast<std::uint32_t>(f.LBA + shift);
+}
+
+std::uint32_t TFileEntry::MediaEndLba() const {
+  std::uint32_t lba = 0;
+  for (const auto& f : FFragments) lba = std::max(lba, f.LBA + f.alloc_len - 1);
+  return lba;
+}
+
+void TFileEntry::SetFragments(const Tfile_fragment_Array& v) {
+  AddToTotals(-1);
+  FFragments = v;
+  AddToTotals(+1);
+}
+
+void TFileEntry::SetSize(std::int64_t v) {
+  AddToTotals(-1);
+  if (FFragments.empty()) FFragments.push_back({0, 0, 0});
+  if (v > FSize) {
+    auto& last = FFragments.back();
+    last.Len += v - FSize;
+    last.alloc_len = Sectors(last.Len);
+  } else {
+    std::int64_t cut = FSize - v;
+    while (cut > 0 && !FFragments.empty()) {
+      auto& last = FFragments.back();
+      const std::int64_t take = std::min(cut, last.Len);
+      last.Len -= take;
+      last.alloc_len = Sectors(last.Len);
+      cut -= take;
+      if (last.Len == 0 && FFragments.size() > 1) FFragments.pop_back();
+      else if (last.Len == 0) break;
+    }
+  }
+  FSize = v;
+  AddToTotals(+1);
+}
+
+QString TFileEntry::MediaFilePath() const { return FParentDir->MediaPath() + u'\\' + FJolietName; }
+
+QChar TFileEntry::OriginalFileDrive() const {
+  if (FOriginalFilePath.size() >= 3 && FOriginalFilePath[1] == u':') return FOriginalFilePath[0].toUpper();
+  return u'-';
+}
+
+bool TFileEntry::OutOfBound() const {
+  const std::uint32_t max = Tree().MediaMaxLba();
+  if (max == 0) return false;
+  return std::any_of(FFragments.begin(), FFragments.end(),
+                     [&](const Tfile_fragment& f) { return std::uint64_t{f.LBA} + f.alloc_len > max; });
+}
+
+bool TFileEntry::Overlap() const { return Tree().rootdir().Overlap(*this, true); }
+std::int64_t TFileEntry::OverlapCount() const { return Tree().rootdir().OverlapCount(*this, true); }
+void TFileEntry::GetOverlapList(QList<TFileEntry*>& L) const {
+  L.clear();
+  Tree().rootdir().OverlapList(*this, L, true);
+}
+
+bool TFileEntry::Fragmented() const {
+  for (std::size_t i = 1; i < FFragments.size(); ++i)
+    if (FFragments[i].LBA * kSector != FFragments[i - 1].LBA * kSector + FFragments[i - 1].Len) return true;
+  return false;
+}
+
+bool TFileEntry::Contiguous() const {
+  for (std::size_t i = 0; i < FFragments.size(); ++i) {
+    if (FFragments[i].Len % kSector != 0 && i + 1 < FFragments.size()) return false;
+    if (i > 0 && FFragments[i].LBA != FFragments[i - 1].LBA + FFragments[i - 1].alloc_len) return false;
+  }
+  return true;
+}
+
+bool TFileEntry::IsNameDuplicated() const { return FParentDir->Isduplicated(this); }
+
+bool TFileEntry::IsHugeFile() const { return FSize > (FIsAvStream ? (1LL << 30) : (1LL << 31)); }
+
+bool TFileEntry::Defragment() {
+  if (FFragments.size() < 2) return true;
+  Tfile_fragment_Array merged{FFragments.front()};
+  for (std::size_t i = 1; i < FFragments.size(); ++i) {
+    auto& last = merged.back();
+    const auto& f = FFragments[i];
+    if (std::int64_t{f.LBA} * kSector == std::int64_t{last.LBA} * kSector + last.Len) {
+      last.Len += f.Len;
+      last.alloc_len += f.alloc_len;
+    } else {
+      merged.push_back(f);
+    }
+  }
+  if (merged.size() >= FFragments.size()) return false;
+  FFragments = std::move(merged);
+  return true;
+}
+
+bool TFileEntry::Remove() { return FParentDir && FParentDir->RemoveFile(this); }
+
+std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) const {
+  if (FSource_FileEntry) return FSource_FileEntry->GetMediaReadStream(RawStream);
+  if (RawStream) return std::make_unique<TFragmented_stream>(*RawStream, FFragments, 0);
+  if (TStream* media = Tree().MediaStream()) return std::make_unique<TFragmented_stream>(*media, FFragments, 0);
+  auto file = TQelFileStream::Create_to_read(FOriginalFilePath);
+  if (!file->Opened()) return nullptr;
+  return file;
+}
+
+bool TFileEntry::ChangeSourceFile(const QString& Fn, bool DeleteOnClose) {
+  if (FImported) return false;
+  AddToTotals(-1);
+  FOriginalFilePath = Fn;
+  FSize = GetFileSize64(Fn);
+  FFragments = {Tfile_fragment{FFragments.empty() ? 0 : FFragments.front().LBA, Sectors(FSize), FSize}};
+  AddToTotals(+1);
+  FDeleteSourceFileWhenDestroy = DeleteOnClose;
+  return true;
+}
+
+bool TFileEntry::FileEquivalent(const TFileEntry& Fe) const {
+  if (!FileExistsLong(Fe.FOriginalFilePath) || Fe.FSize != FSize) return false;
+  if (FSize == 0) return true;
+  return CompareFileContents(FOriginalFilePath, Fe.FOriginalFilePath) == 0;
+}
+
+std::size_t TFileEntry::Udf_file_ident_size() const {
+  // The bytes the descriptor really holds: long names are shortened to fit 255.
+  std::array<std::uint8_t, 255> name{};
+  const std::size_t used = WriteCompressedName(name, name.size(), FJolietName);
+  return 38 + used + static_cast<std::size_t>(PadToMultiple(static_cast<std::int64_t>(38 + used), 4));
+}
+
+QByteArray TFileEntry::RecordIdentifier(bool Joliet) const {
+  const TImageTree& tree = Tree();
+  const bool cgms = tree.IncludeCGMSInISO;
+  const bool version = tree.IncludeIsoFileVersion;
+  if (Joliet) {
+    QString name = FJolietName;
+    if (version && !name.isEmpty()) name += QLatin1String(";1");
+    const qsizetype cap = cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars;
+    return JolietBytes(ShortenKeepingExtension(name, cap));
+  }
+  QByteArray name = FIsoName;
+  if (version && !name.isEmpty()) name += ";1";
+  const qsizetype cap = cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap;
+  return ShortenKeepingExtension(name, cap);
+}
+
+std::size_t TFileEntry::DirectoryRecordSize(bool Joliet) const {
+  return IsoDirRecordLength(static_cast<std::size_t>(RecordIdentifier(Joliet).size()), Tree().IncludeCGMSInISO);
+}
+
+std::size_t TFileEntry::WriteDirectoryRecord(TStream& S, bool Joliet, std::int64_t& pos) {
+  const QByteArray id = RecordIdentifier(Joliet);
+  TIsoDirRecordFields f;
+  f.Extent = MediaStartLba();
+  f.DataLength = static_cast<std::uint32_t>(FSize);
+  f.ModifiedUtc = FTime.modification_time;
+  f.BiasMinutes = FTime.Biais;
+  f.Flags = (FAttributes & FILE_ATTRIBUTE_HIDDEN) ? kIsoFlagHidden : 0;
+  f.Identifier = std::span(reinterpret_cast<const std::uint8_t*>(id.constData()), static_cast<std::size_t>(id.size()));
+  f.Cgms = Tree().IncludeCGMSInISO;
+  return WriteTableRecord(S, pos, f);
+}
+
+std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
+  TImageTree& tree = Tree();
+  std::unique_ptr<TStream> src;
+  try {
+    src = GetMediaReadStream();
+    if (!src) throw EQelIoError(Format("Can't open file \"%s\"", {FOriginalFilePath}).toStdString());
+    src->SetPosition(0);
+  } catch (const EQelError&) {
+    if (!tree.RaiseFileError(FPK_CANNOT_OPEN, this)) throw;
+    src.reset();
+  }
+  std::int64_t fromSource = 0;
+  if (src) {
+    const std::int64_t actual = src->GetSize();
+    fromSource = std::min(actual, FSize);
+    if (actual != FSize) {
+      const bool bigger = actual > FSize;
+      if (!tree.RaiseFileError(bigger ? FPK_BIGGER : FPK_SMALLER, this))
+        throw EQelIoError(Format(bigger ? "File \"%s\" BIGGER (%d) than expected (%d)"
+                                        : "File \"%s\" SMALLER (%d) than expected (%d)",
+                                 {FOriginalFilePath, actual, FSize})
+                              .toStdString());
+    }
+  }
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(FSize, 1, kCopyBlock)));
+  std::int64_t done = 0;
+  while (done < FSize && !tree.Abort_Query) {
+    const std::int64_t want = std::min<std::int64_t>(FSize - done, kCopyBlock);
+    const std::int64_t fromFile = std::clamp<std::int64_t>(fromSource - done, 0, want);
+    if (fromFile > 0) {
+      const std::int64_t got = src->Read(buffer.data(), fromFile);
+      if (got != fromFile)
+        throw EQelIoError(Format("Read error on File \"%s\" at position %d - Read size %d expected %d. Can't continue.",
+                                 {FOriginalFilePath, done, got, fromFile})
+                              .toStdString());
+    }
+    std::fill(buffer.begin() + fromFile, buffer.begin() + want, 0);
+    const std::int64_t at = Dst.GetPosition();
+    const std::int64_t put = Dst.Write(buffer.data(), want);
+    if (put != want)
+      throw EQelIoError(
+          Format("Write error at position %d - Read size %d expected %d. Can't continue.", {at, put, want})
+              .toStdString());
+    done += want;
+    tree.AddCacheProgress(want);
+    tree.NotifyCacheProgress();
+  }
+  return done + PadToSector(Dst);
+}

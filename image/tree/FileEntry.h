@@ -1,0 +1,127 @@
+#pragma once
+// A file of an image tree: where its bytes come from (a file on disk, extents on a
+// medium or in an image, or another entry), its names, times, size and sectors; it
+// writes its own ISO/Joliet record and copies its data into the structure cache.
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "foundation/streams/Ranges.h"
+#include "foundation/system/LongPath.h"
+#include "image/tree/BaseEntry.h"
+
+class TDirEntry;
+class TImageTree;
+
+class TFileEntry : public TBaseEntry {
+ public:
+  // A file found on disk; aDstFileName (when not empty) is its name in the image.
+  TFileEntry(TDirEntry* aParentDir, const QString& aOriginalFilePath, const TFindData& Fd,
+             const QString& aDstFileName = {});
+  // An entry read from a medium or image: its data stays where the fragments say.
+  static std::unique_ptr<TFileEntry> CreateFromMedia(TDirEntry* aParentDir, const QString& aOriginalFilePath,
+                                                     std::uint32_t aAttributes,
+                                                     const TOn_Media_File_Time& FileTime, std::int64_t aSize,
+                                                     const QString& aName, const Tfile_fragment_Array& aFragments);
+  // A second entry for Src's data.
+  static std::unique_ptr<TFileEntry> CreateFromSource_FileEntry(TDirEntry* aParentDir, const TFileEntry& Src);
+  ~TFileEntry() override;
+
+  std::int32_t Weight() const { return FWeight; }
+  void SetWeight(std::int32_t v) { FWeight = v; }
+  TDirEntry* ParentDir() const { return FParentDir; }
+  std::uint32_t Attributes() const { return FAttributes; }
+  std::int64_t Size() const { return FSize; }
+  void SetSize(std::int64_t v);
+  std::uint32_t FileIndex() const { return FFileIndex; }
+  void SetFileIndex(std::uint32_t v) { FFileIndex = v; }
+  bool Imported() const { return FImported; }
+  std::uint32_t udf_file_entry_sector() const { return Fudf_file_entry_sector; }
+  void Setudf_file_entry_sector(std::uint32_t v) { Fudf_file_entry_sector = v; }
+  bool InCache() const { return FInCache; }
+  void SetInCache(bool v) { FInCache = v; }
+  std::uint32_t CacheLba() const { return FCacheLba; }
+  void SetCacheLba(std::uint32_t v) { FCacheLba = v; }
+  bool IsFromNetwork() const { return FIsFromNetwork; }
+  bool IsFromRemovableMedia() const { return FIsFromRemovableMedia; }
+  bool DeleteSourceFileWhenDestroy() const { return FDeleteSourceFileWhenDestroy; }
+  void SetDeleteSourceFileWhenDestroy(bool v) { FDeleteSourceFileWhenDestroy = v; }
+  bool IsAvStream() const { return FIsAvStream; }
+  bool IsEncrypted() const { return false; }
+  const Tfile_fragment_Array& Fragments() const { return FFragments; }
+  void SetFragments(const Tfile_fragment_Array& v);
+  const QString& OriginalFilePath() const { return FOriginalFilePath; }
+  void SetOriginalFilePath(const QString& v) { FOriginalFilePath = v; }
+  TFileEntry* Next() const { return FNext; }
+  void SetNext(TFileEntry* v) { FNext = v; }
+  bool Selected() const { return FSelected; }
+  void SetSelected(bool v) { FSelected = v; }
+  const TFileEntry* Source_FileEntry() const { return FSource_FileEntry; }
+
+  std::int64_t AllocationSize() const;  // sectors
+  std::uint32_t MediaStartLba() const;  // 0xFFFFFFFF without fragments
+  void SetMediaStartLba(std::uint32_t v);
+  std::uint32_t MediaEndLba() const;
+  QString MediaFilePath() const;
+  QChar OriginalFileDrive() const;
+  bool OutOfBound() const;
+  bool Overlap() const;
+  std::int64_t OverlapCount() const;
+  bool Fragmented() const;
+  bool Contiguous() const;
+  bool IsNameDuplicated() const;
+  bool IsHugeFile() const;
+
+  // A readable stream of the file's bytes, owned by the caller; none when the source
+  // file is missing. RawStream: read the fragments from it.
+  std::unique_ptr<TStream> GetMediaReadStream(TStream* RawStream = nullptr) const;
+  // Exactly Size bytes and zero padding to a sector; answers the bytes written.
+  std::int64_t CopyDataToStream(TStream& Dst);
+  bool ChangeSourceFile(const QString& Fn, bool DeleteOnClose);
+  bool FileEquivalent(const TFileEntry& Fe) const;
+  // 38 + the name's bytes in its identifier descriptor, rounded up to 4.
+  std::size_t Udf_file_ident_size() const;
+  bool Remove();
+  bool Defragment();
+  // The other files of the tree whose fragments share a sector with this one's.
+  void GetOverlapList(QList<TFileEntry*>& L) const;
+
+  std::size_t DirectoryRecordSize(bool Joliet) const override;
+  std::size_t WriteDirectoryRecord(TStream& S, bool Joliet, std::int64_t& pos) override;
+
+  TImageTree& Tree() const;
+
+ private:
+  explicit TFileEntry(TDirEntry* aParentDir);
+  void LinkIntoFolder();
+  void AddToTotals(int sign);
+  void ComputeWeight();
+  QByteArray RecordIdentifier(bool Joliet) const;
+
+  std::int32_t FWeight = 0;
+  TDirEntry* FParentDir;
+  std::uint32_t FAttributes = 0;
+  std::int64_t FSize = 0;
+  std::uint32_t FFileIndex = 0;
+  bool FImported = false;
+  std::uint32_t Fudf_file_entry_sector = 0;
+  bool FInCache = false;
+  std::uint32_t FCacheLba = 0;
+  bool FIsFromNetwork = false, FIsFromRemovableMedia = false;
+  bool FDeleteSourceFileWhenDestroy = false;
+  bool FIsAvStream = false;
+  Tfile_fragment_Array FFragments;
+  QString FOriginalFilePath;
+  TFileEntry* FNext = nullptr;
+  bool FSelected = false;
+  const TFileEntry* FSource_FileEntry = nullptr;
+};
+
+// "iso<image path>inner path": the form of a source inside an ISO image.
+bool SplitIsoSourcePath(const QString& name, QString& imagePath, QString& innerPath);
+
+// The DVD-Video / DVD-Audio sort weight of a file of ISO name isoName in a folder of
+// ISO name folderIsoName (empty for the root).
+std::int32_t DvdFileWeight(const QByteArray& folderIsoName, const QByteArray& isoName);

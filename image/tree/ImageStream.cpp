@@ -1,0 +1,169 @@
+#include "image/tree/ImageStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/streams/FileCluster.h"
+#include "foundation/streams/FileClusterStream.h"
+#include "foundation/system/Format.h"
+#include "image/tree/EmptyStream.h"
+#include "image/tree/ImageTree.h"
+
+namespace {
+
+constexpr int64_t kSector = 2048;
+
+// Reads until count bytes arrived or the stream has no more; answers the bytes read.
+int64_t ReadFully(TStream& s, uint8_t* p, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t got = s.Read(p + done, count - done);
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+std::unique_ptr<TStream> OpenCache(const QString& aCacheFile) {
+  auto stream = TFileCluster::CreateSpannedReaderStream(aCacheFile);
+  stream->FileCluster().SetDeleteOnDestroy(true);
+  return stream;
+}
+
+}  // namespace
+
+TImageStream::TImageStream(TImageTree& aTree, const QString& aCacheFile) : TImageStream(aTree, OpenCache(aCacheFile)) {}
+
+TImageStream::TImageStream(TImageTree& aTree, std::unique_ptr<TStream> CacheStream)
+    : FTree(aTree), FLba(aTree.NewSessionStartLba()), FCache_Stream(std::move(CacheStream)) {
+  FTree.rootdir().PopulateFileList(FFileList);
+  FCache_Stream->SetPosition(0);
+}
+
+TImageStream::~TImageStream() { CloseLastFile(); }
+
+int64_t TImageStream::GetSize() { return FTree.ImageSize() * kSector; }
+
+int64_t TImageStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t here = (FLba - FTree.NewSessionStartLba()) * kSector;
+  const int64_t target = Origin == TSeekOrigin::soBeginning ? Offset
+                         : Origin == TSeekOrigin::soCurrent ? here + Offset
+                                                            : GetSize() + Offset;
+  if (target != here) throw EStreamError("The image stream is read in order and cannot be positioned");
+  return here;
+}
+
+void TImageStream::CloseLastFile() {
+  FCurrentFilePosition = 0;
+  FOwnedDataFile.reset();
+  FDataFile = nullptr;
+}
+
+void TImageStream::OpenSource() {
+  TFileEntry& f = *FCurrentFile;
+  FcurrentFileName = f.OriginalFilePath();
+  // A missing source answers none: that is a failed open like any other.
+  try {
+    FOwnedDataFile = f.GetMediaReadStream();
+    if (!FOwnedDataFile) throw EQelIoError(Format("Can't open file \"%s\"", {FcurrentFileName}).toStdString());
+  } catch (const EQelError&) {
+    FTree.AddLog(LK_WARNING, QStringLiteral("Can't open file \"%s\" - file will be zeroed on media."),
+                 {FcurrentFileName});
+    if (!FTree.RaiseFileError(FPK_CANNOT_OPEN, &f)) throw;
+    FcurrentFileName = QStringLiteral("Zeroed file");
+    FOwnedDataFile = std::make_unique<TEmptyStream>(f.Size());
+  }
+  FDataFile = FOwnedDataFile.get();
+  const int64_t actual = FDataFile->GetSize();
+  if (actual == f.Size()) return;
+  const bool bigger = actual > f.Size();
+  if (FTree.RaiseFileError(bigger ? FPK_BIGGER : FPK_SMALLER, &f)) return;
+  const QString pattern = bigger ? QStringLiteral("File \"%s\" BIGGER (%d) than expected (%d)")
+                                 : QStringLiteral("File \"%s\" SMALLER (%d) than expected (%d)");
+  CloseLastFile();
+  FTree.AddLog(LK_WARNING, pattern, {f.OriginalFilePath(), actual, f.Size()});
+  throw EQelIoError(Format(pattern, {f.OriginalFilePath(), actual, f.Size()}).toStdString());
+}
+
+bool TImageStream::NextFile() {
+  CloseLastFile();
+  FcurrentFileName = QStringLiteral("none");
+  do {
+    ++FFileIndex;
+  } while (FFileIndex < FFileList.size() && FFileList[FFileIndex]->Imported() && FFileList[FFileIndex]->Size() > 0);
+  if (FFileIndex >= FFileList.size()) {
+    FFileIndex = static_cast<int>(FFileList.size());
+    FCurrentFile = nullptr;
+    FcurrentFileName = QStringLiteral("Outside filesystem");
+    return false;
+  }
+  FCurrentFile = FFileList[FFileIndex];
+  if (FCurrentFile->InCache()) {
+    FCache_Stream->SetPosition(int64_t{FCurrentFile->CacheLba()} * kSector);
+    FDataFile = FCache_Stream.get();
+    FcurrentFileName = QStringLiteral("Cache");
+  } else {
+    OpenSource();
+  }
+  return true;
+}
+
+int64_t TImageStream::ReadData(uint8_t* p, int64_t sectors) {
+  const int64_t T = FTree.InCacheTrailingDataStartLba();
+  if (!FCurrentFile || FCurrentFilePosition >= FCurrentFile->AllocationSize()) {
+    if (NextFile()) return 0;
+    // The file list ended before the data area did: never loop without progress.
+    const int64_t n = std::min(sectors, T - FLba);
+    if (!FLoggedOutside) {
+      FTree.AddLog(LK_ERROR, QStringLiteral("No file at sector %d: %d sectors up to %d are written as zeros"),
+                   {FLba, T - FLba, T});
+      FLoggedOutside = true;
+    }
+    std::memset(p, 0, static_cast<std::size_t>(n * kSector));
+    return n;
+  }
+  const int64_t n = std::min(sectors, FCurrentFile->AllocationSize() - FCurrentFilePosition);
+  const int64_t bytes = n * kSector;
+  const int64_t got = ReadFully(*FDataFile, p, bytes);
+  std::memset(p + got, 0, static_cast<std::size_t>(bytes - got));
+  FCurrentFilePosition += n;
+  return n;
+}
+
+int64_t TImageStream::Read(void* Buffer, int64_t Count) {
+  auto* p = static_cast<uint8_t*>(Buffer);
+  int64_t want = Count / kSector;
+  int64_t delivered = 0;
+  const int64_t D = FTree.DataLba();
+  const int64_t T = FTree.InCacheTrailingDataStartLba();
+  const int64_t end = T + FTree.InCacheTrailingDataSize();
+  while (want > 0 && FLba < end) {
+    int64_t n;
+    if (FLba < D) {
+      n = std::min(want, D - FLba);
+      FCache_Stream->ReadBuffer(p, n * kSector);
+    } else if (FLba < T) {
+      n = ReadData(p, want);
+    } else {
+      if (FDataFile || FCurrentFile) {
+        // Every file's sectors must have been delivered before the trailing area.
+        if (FCurrentFile && FCurrentFilePosition < FCurrentFile->AllocationSize())
+          throw EQelIoError("The image stream reached the end of the data area inside a file");
+        CloseLastFile();
+        FCurrentFile = nullptr;
+      }
+      for (int i = FFileIndex + 1; i < FFileList.size(); ++i)
+        if (!FFileList[i]->Imported() && FFileList[i]->AllocationSize() > 0)
+          throw EQelIoError("The image stream reached the end of the data area before all files were delivered");
+      FFileIndex = static_cast<int>(FFileList.size());
+      n = std::min(want, end - FLba);
+      FCache_Stream->SetPosition((FLba - T + FTree.InCacheTrailingDataOffset()) * kSector);
+      FCache_Stream->ReadBuffer(p, n * kSector);
+    }
+    FLba += n;
+    p += n * kSector;
+    want -= n;
+    delivered += n;
+  }
+  return delivered * kSector;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A built session delivered as whole 2048-byte sectors, from its first sector to the
+// end of its trailing area: structures, gap, cached files and the trailing area come
+// from the structure cache, other file data from the source files.
+//
+// The stream is read once from its start. At its end, the sectors delivered are
+// checked against the layout; a difference raises.
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "foundation/streams/Stream.h"
+
+class TImageTree;
+class TFileEntry;
+
+class TImageStream : public TStream {
+ public:
+  // Over the cache file aCacheFile (and its parts), deleted when the stream goes.
+  TImageStream(TImageTree& aTree, const QString& aCacheFile);
+  // Over a cache stream handed over.
+  TImageStream(TImageTree& aTree, std::unique_ptr<TStream> CacheStream);
+  ~TImageStream() override;
+
+  int64_t GetSize() override;
+  int64_t GetLba() const { return FLba; }
+  const QString& CurrentFileName() const { return FcurrentFileName; }
+  // Whole sectors only: Count div 2048 of them, fewer at the end of the session.
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void*, int64_t) override { return 0; }
+  // Not positioned: answers the byte position reached.
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t) override {}
+
+ private:
+  int64_t ReadData(uint8_t* p, int64_t sectors);
+  bool NextFile();
+  void CloseLastFile();
+  void OpenSource();
+
+  TImageTree& FTree;
+  QList<TFileEntry*> FFileList;
+  int64_t FLba;
+  int FFileIndex = -1;
+  QString FcurrentFileName;
+  TFileEntry* FCurrentFile = nullptr;
+  int64_t FCurrentFilePosition = 0;
+  std::unique_ptr<TStream> FCache_Stream;
+  std::unique_ptr<TStream> FOwnedDataFile;
+  TStream* FDataFile = nullptr;
+  bool FLoggedOutside = false;
+};

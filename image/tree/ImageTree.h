@@ -1,0 +1,150 @@
+#pragma once
+// One session of a data disc or ISO image: a tree of folders and files plus the
+// volume parameters of its ISO 9660, Joliet and UDF file systems. BuildStructures
+// lays the session out sector by sector and writes every file-system structure, and
+// the files chosen for caching, into one structure cache file; TImageStream then
+// delivers the session from that cache and the source files.
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "foundation/log/LogEvents.h"
+#include "foundation/streams/Stream.h"
+#include "image/tree/DirEntry.h"
+#include "image/tree/TreeTypes.h"
+#include "image/tree/VolumeParameters.h"
+
+class TImageTree : public QObject {
+  Q_OBJECT
+ public:
+  TImageTree();
+  ~TImageTree() override;
+
+  TDirEntry& rootdir() { return *FRootDir; }
+  TVolumeParameters& Volume() { return FVol; }
+  const TVolumeParameters& Volume() const { return FVol; }
+  TVolumeParameters& PrecedentSessionVolume() { return FPsVol; }
+
+  // Switches.
+  bool IncludeSystem = false, IncludeHidden = true;
+  bool IncludeIso = true, IncludeUdf = false, IncludeJoliet = true;
+  bool IncludeCGMSInUDF = false, IncludeCGMSInISO = false, IncludeIsoFileVersion = true;
+  TBuildProgressEvent OnBuildProgress;
+  TFileErrorEvent OnFileError;
+  TLogAddFormatedEvent OnLog;
+  // Set from any thread to stop the cache copy.
+  std::atomic<bool> Abort_Query{false};
+
+  TUDF_Revision UDF_Rev() const { return FUDF_Rev; }
+  void SetUDF_Rev(TUDF_Revision v) { FUDF_Rev = v; }
+  bool LastSession() const { return FLastSession; }
+  void SetLastSession(bool v) { FLastSession = v; }
+  bool IsoLevel1() const { return FIsoLevel1; }
+  void SetIsoLevel1(bool v) { FIsoLevel1 = v; }
+  std::uint32_t NewSessionStartLba() const { return FNewSessionStartLba; }
+  void SetNewSessionStartLba(std::uint32_t v) { FNewSessionStartLba = v; }
+  bool HasPrecedentSession() const { return FHasPrecedentSession; }
+  void SetHasPrecedentSession(bool v) { FHasPrecedentSession = v; }
+  bool CopyPsVolumeDescription() const { return FCopyPsVolumeDescription; }
+  void SetCopyPsVolumeDescription(bool v) { FCopyPsVolumeDescription = v; }
+  ECacheStrategy CacheStrategy() const { return FCacheStrategy; }
+  void SetCacheStrategy(ECacheStrategy v) { FCacheStrategy = v; }
+  bool CacheSmallFiles() const { return FCacheSmallFiles; }
+  void SetCacheSmallFiles(bool v) { FCacheSmallFiles = v; }
+  std::int64_t CacheFileBelowSize() const { return FCacheFileBelowSize; }
+  void SetCacheFileBelowSize(std::int64_t v) { FCacheFileBelowSize = v; }
+  bool CacheNetworkFiles() const { return FCacheNetworkFiles; }
+  void SetCacheNetworkFiles(bool v) { FCacheNetworkFiles = v; }
+  bool CacheRemovableMediaFiles() const { return FCacheRemovableMediaFiles; }
+  void SetCacheRemovableMediaFiles(bool v) { FCacheRemovableMediaFiles = v; }
+  bool RemovableRoot() const { return FRemovableRoot; }
+  void SetRemovableRoot(bool v) { FRemovableRoot = v; }
+  bool RemoteRoot() const { return FRemoteRoot; }
+  void SetRemoteRoot(bool v) { FRemoteRoot = v; }
+  std::uint32_t MediaMaxLba() const { return FMediaMaxLba; }
+  void SetMediaMaxLba(std::uint32_t v) { FMediaMaxLba = v; }
+  const QString& FileAccessPrefix() const { return FFileAccessPrefix; }
+  void SetFileAccessPrefix(const QString& v) { FFileAccessPrefix = v; }
+  // The medium or image the tree was read from; not owned.
+  TStream* MediaStream() const { return FMediaStream; }
+  void SetMediaStream(TStream* v) { FMediaStream = v; }
+
+  // Counters and totals.
+  std::uint32_t CurrentDirIndex() const { return FCurrentDirIndex; }
+  std::uint32_t CurrentFileIndex() const { return FCurrentFileIndex; }
+  std::uint32_t NextDirIndex() { return FCurrentDirIndex++; }
+  std::uint32_t NextFileIndex() { return FCurrentFileIndex++; }
+  void ReleaseFileIndex() { --FCurrentFileIndex; }
+  void SetDirCounter(std::uint32_t v) { FCurrentDirIndex = v; }
+  std::int64_t ScannedFilestotalSize() const { return FScannedFilestotalSize; }
+  std::int64_t ScannedFilestotalSectors() const { return FScannedFilestotalSectors; }
+  void AddToScannedTotals(std::int64_t bytes, std::int64_t sectors);
+  std::int64_t TotalFilecount() const;
+  std::int64_t TotalDirCount() const;
+
+  // Layout, valid after BuildStructures.
+  std::uint32_t DataLba() const { return FVol.DataLba; }
+  std::int64_t DataAllocationSize() const { return FVol.DataAllocationSize; }
+  std::int64_t TotalVolumeSize() const { return FVol.VolumeSize; }
+  std::int64_t ImageSize() const { return FImageSize; }
+  std::uint32_t InCacheTrailingDataStartLba() const { return FInCacheTrailingDataStartLba; }
+  std::uint32_t InCacheTrailingDataOffset() const { return FInCacheTrailingDataOffset; }
+  std::uint32_t InCacheTrailingDataSize() const { return FInCacheTrailingDataSize; }
+  std::int64_t CacheSize() const { return FCacheSize; }
+  std::int64_t CacheProgress() const { return FCacheProgress; }
+
+  std::int64_t EstimatedCacheSize() const;
+  std::int64_t ScannedFilestotalSizeWithGranularity() const;
+
+  // Builds into the file Fn (DontSpan) or a spanned set of files named after it.
+  bool BuildStructures(const QString& Fn, bool DontSpan);
+  bool BuildStructures(TStream& S);
+  bool BuildUDF250Structures(TStream& S);
+  void Clear();
+
+  // Services of the entries.
+  bool ShouldCache(const TFileEntry& file) const;
+  // True (correct and go on) unless a handler is set and this is the main thread.
+  bool RaiseFileError(TFILE_PROBLEM_KIND kind, TFileEntry* file);
+  void AddCacheProgress(std::int64_t bytes) { FCacheProgress += bytes; }
+  void NotifyCacheProgress();
+  void AddCacheSize(std::int64_t bytes) { FCacheSize += bytes; }
+  void AddLog(TLog_Kind kind, const QString& text);
+  void AddLog(TLog_Kind kind, const QString& format, const TFormatArgs& args);
+  void ReportProgress(int value, TBUILD_IMAGE_OP op);
+
+ private:
+  void PrepareVolumeIdentity();
+  void CheckSessionCanBeLaidOut() const;
+  void LayoutClassic();
+  bool WriteClassic(TStream& S);
+  void LayoutUdf250();
+  bool WriteUdf250(TStream& S);
+
+  std::unique_ptr<TDirEntry> FRootDir;
+  TVolumeParameters FVol, FPsVol;
+  std::uint32_t FCurrentDirIndex = 1, FCurrentFileIndex = 1;
+  std::int64_t FCacheFileBelowSize = 0;
+  std::int64_t FCacheSize = 0, FCacheProgress = 0;
+  std::int64_t FImageSize = 0;
+  std::uint32_t FNewSessionStartLba = 0;
+  bool FCacheNetworkFiles = false, FCacheRemovableMediaFiles = false;
+  bool FRemovableRoot = false, FRemoteRoot = false;
+  std::int64_t FScannedFilestotalSectors = 0, FScannedFilestotalSize = 0;
+  std::uint32_t FInCacheTrailingDataStartLba = 0, FInCacheTrailingDataOffset = 0, FInCacheTrailingDataSize = 0;
+  bool FHasPrecedentSession = false, FCopyPsVolumeDescription = false;
+  bool FCacheSmallFiles = false, FLastSession = true, FIsoLevel1 = false;
+  std::uint32_t FMediaMaxLba = 0;
+  TUDF_Revision FUDF_Rev = UDF_102;
+  QString FFileAccessPrefix;
+  TStream* FMediaStream = nullptr;
+  ECacheStrategy FCacheStrategy = cache_cond;
+  std::thread::id FMainThread;
+};
+
+// The program's name and version, put into UDF descriptors.
+const char* UdfApplicationText();

@@ -1,0 +1,225 @@
+// The layout of one session and the writing of its structures into the cache.
+
+#include <array>
+
+#include "foundation/system/Format.h"
+#include "image/iso/IsoVD.h"
+#include "image/tree/ImageTree.h"
+#include "image/tree/SectorPadding.h"
+#include "image/tree/UdfSessionWriter.h"
+#include "image/udf/UdfPrimitives.h"
+
+namespace {
+
+constexpr std::int64_t kSector = 2048;
+constexpr std::int64_t kFourGiB = 1LL << 32;
+
+std::int64_t AlignUp(std::int64_t v, std::int64_t m) { return (v + m - 1) / m * m; }
+
+const TFileEntry* FirstFile(const TDirEntry& dir, bool (*pred)(const TFileEntry&, std::uint32_t),
+                            std::uint32_t arg) {
+  for (int i = 0; i < dir.FileCount(); ++i)
+    if (pred(*dir.File(i), arg)) return dir.File(i);
+  for (int i = 0; i < dir.DirCount(); ++i)
+    if (const TFileEntry* f = FirstFile(*dir.Dir(i), pred, arg)) return f;
+  return nullptr;
+}
+
+void WriteTerminator(TStream& S) {
+  std::array<std::uint8_t, kSector> s{};
+  s[0] = 255;
+  std::copy_n("CD001", 5, s.begin() + 1);
+  s[6] = 1;
+  S.WriteBuffer(s.data(), kSector);
+}
+
+}  // namespace
+
+void TImageTree::PrepareVolumeIdentity() {
+  if (FHasPrecedentSession && FCopyPsVolumeDescription) {
+    CopyIsoParameters(FVol.Iso, FPsVol.Iso);
+    CopyIsoParameters(FVol.Joliet, FPsVol.Joliet);
+    CopyUdfParameters(FVol.Udf, FPsVol.Udf);
+    FillVolumeDefaults(FVol);
+  } else {
+    SetVolumeSetIdentifier(FVol, DosTimeHex(NowUtc()) + QStringLiteral("________") + VolumeLabel(FVol));
+    SetVolumeCreationDate(FVol, Now());
+    SetVolumeModificationDate(FVol, VolumeCreationDate(FVol));
+  }
+}
+
+void TImageTree::CheckSessionCanBeLaidOut() const {
+  const bool udf250 = FUDF_Rev == UDF_250 || FUDF_Rev == UDF_260;
+  if (IncludeUdf && udf250 && FNewSessionStartLba != 0)
+    throw EQelBadInput("UDF 2.50 and 2.60 sessions can only be written at the start of a disc");
+  if (!IncludeUdf && (IncludeIso || IncludeJoliet))
+    if (const TFileEntry* f = FirstFile(*FRootDir, [](const TFileEntry& e, std::uint32_t) { return e.Size() >= kFourGiB; }, 0))
+      throw EQelBadInput(Format("File \"%s\" is 4 GiB or larger: ISO 9660 and Joliet records cannot hold its size. "
+                                "Include UDF to write it.",
+                                {f->MediaFilePath()})
+                             .toStdString());
+}
+
+bool TImageTree::BuildStructures(TStream& S) {
+  CheckSessionCanBeLaidOut();
+  FCacheSize = FCacheProgress = 0;
+  FVol.Udf.MaxUniqueId = FHasPrecedentSession ? FPsVol.Udf.MaxUniqueId : 0;
+  FRootDir->MakeIsoNamesUnique();
+  if (IncludeUdf && (FUDF_Rev == UDF_250 || FUDF_Rev == UDF_260)) return BuildUDF250Structures(S);
+  PrepareVolumeIdentity();
+  FRootDir->Sort();
+  LayoutClassic();
+  ReportProgress(0, BIO_WRITING_STARTS);
+  return WriteClassic(S);
+}
+
+void TImageTree::LayoutClassic() {
+  const std::uint32_t S0 = FNewSessionStartLba;
+  std::uint32_t lba = S0 + 16;
+  FVol.Iso.VDLba = FVol.Joliet.VDLba = 0;
+  FVol.Iso.PathTablesSize = FVol.Joliet.PathTablesSize = 0;
+  if (IncludeIso) FVol.Iso.VDLba = lba++;
+  if (IncludeJoliet) FVol.Joliet.VDLba = lba++;
+  ++lba;  // set terminator
+  TUdfParameters& udf = FVol.Udf;
+  udf.Revision = IncludeUdf ? FUDF_Rev : UDF_NONE;
+  if (IncludeUdf) {
+    udf.RecordingDateTime = NowUtc();
+    udf.TimeBiais = -TimeZoneBias();
+    udf.FileCount = static_cast<std::uint32_t>(TotalFilecount());
+    udf.DirCount = static_cast<std::uint32_t>(TotalDirCount() + 1);
+    udf.BVRSLba = lba;
+    udf.MVDSLba = S0 + 32;
+    udf.RVDSLba = S0 + 48;
+    udf.LVISLba = S0 + 64;
+    udf.AnchorLba = S0 + 256;
+    udf.MetaDataFileSize = udf.MetaDataFileStart = udf.MirrorMetaDataFileStart = 0;
+    lba = S0 + 257;
+  }
+  for (const bool joliet : {false, true}) {
+    if (!(joliet ? IncludeJoliet : IncludeIso)) continue;
+    TIsoParameters& p = joliet ? FVol.Joliet : FVol.Iso;
+    p.PathTablesSize = FRootDir->IsoPathTableSize(joliet);
+    const auto sectors = static_cast<std::uint32_t>(SectorCount64(p.PathTablesSize));
+    p.LPathTableLba = lba;
+    lba += sectors;
+    p.MPathTableLba = lba;
+    lba += sectors;
+  }
+  for (const bool joliet : {false, true}) {
+    if (!(joliet ? IncludeJoliet : IncludeIso)) continue;
+    TIsoParameters& p = joliet ? FVol.Joliet : FVol.Iso;
+    p.DRTLba = lba;
+    p.DRTAllocation = FRootDir->ComputeIsoDirectoryTableAllocation(joliet, lba);
+  }
+  if (IncludeUdf) {
+    udf.RootDirectoryLba = udf.PartitionStart = lba;
+    lba += FLastSession ? 2 : 1;
+    udf.FileSystemAllocation = FRootDir->ComputeUdfDirectoryAllocation(lba);
+  }
+  FVol.DataLba = lba;
+  FRootDir->Allocate_File_Locations(lba, udf.MaxUniqueId);
+  FVol.DataAllocationSize = lba - FVol.DataLba;
+  FVol.VolumeSize = lba;
+  FInCacheTrailingDataStartLba = lba;
+  if (IncludeUdf) {
+    // Files of earlier sessions lie below this session's partition: their extents
+    // would be negative there.
+    if (FirstFile(*FRootDir, [](const TFileEntry& e, std::uint32_t start) { return e.Imported() && e.MediaStartLba() < start; },
+                  udf.PartitionStart))
+      throw EQelBadInput("UDF cannot refer to files of earlier sessions from a new session's partition; "
+                         "write the session without UDF or rewrite all files");
+    udf.PartitionSize = lba - udf.PartitionStart;
+    FImageSize = AlignUp(lba - S0 + 256, 16);
+  } else {
+    FImageSize = AlignUp(lba - S0 + 166, 16);
+  }
+  FInCacheTrailingDataSize = static_cast<std::uint32_t>(FImageSize + S0 - FVol.VolumeSize);
+}
+
+bool TImageTree::WriteClassic(TStream& S) {
+  const std::uint32_t S0 = FNewSessionStartLba;
+  std::int64_t lba = S0;
+  PadToLba(S, lba, S0 + 16);
+  SetAllMediaTimes(FRootDir->Time(), NowUtc());
+  FRootDir->Time().Biais = -TimeZoneBias();
+  for (const bool joliet : {false, true}) {
+    if (!(joliet ? IncludeJoliet : IncludeIso)) continue;
+    const TIsoParameters& p = joliet ? FVol.Joliet : FVol.Iso;
+    TIsoVD vd;
+    if (joliet) {
+      vd.SetVolumeDescriptorType(2);
+      vd.SetJolietLevel(1);
+    }
+    vd.SetSystemIdentifier(p.SystemID);
+    vd.SetVolumeIdentifier(p.VolumeId);
+    vd.SetVolumeSetId(p.VolumeId);
+    vd.SetPublisherId(p.PublisherId);
+    vd.SetDataPreparerId(p.DataPreparerId);
+    vd.SetApplicationId(p.ApplicationId);
+    vd.SetTimeBiais(p.TimeBiais);
+    vd.SetVolCreationDateTime(UtcToLocal(p.CreationDateTime));
+    vd.SetVolModificationDateTime(UtcToLocal(p.ModificationDateTime));
+    vd.SetVolExpirationDateTime(UtcToLocal(p.ExpirationDateTime));
+    vd.SetVolEffectiveDateTime(UtcToLocal(p.EffectiveDateTime));
+    vd.SetVolumeSetSize(1);
+    vd.SetVolumeSequenceNumber(1);
+    vd.SetLogicalBlockSize(2048);
+    vd.SetPathTableSize(p.PathTablesSize);
+    vd.SetLPathTableLocation(p.LPathTableLba);
+    vd.SetMPathTableLocation(p.MPathTableLba);
+    FRootDir->BuildRootDirectoryRecord(vd.pRoot().data(), joliet, false, false);
+    vd.SetVolumeSpaceSize(static_cast<std::uint32_t>(FVol.VolumeSize));
+    vd.SetFileStructureVersion(1);
+    S.WriteBuffer(vd.pVd().data(), kSector);
+    ++lba;
+  }
+  WriteTerminator(S);
+  ++lba;
+  const TUdfParameters& udf = FVol.Udf;
+  if (IncludeUdf) {
+    PadToLba(S, lba, udf.BVRSLba);
+    WriteUdfRecognitionSequence(S, udf.Revision);
+    lba += 3;
+    PadToLba(S, lba, udf.MVDSLba);
+    WriteUdfVolumeSequence(S, udf, FLastSession, udf.MVDSLba);
+    lba += 6;
+    PadToLba(S, lba, udf.RVDSLba);
+    WriteUdfVolumeSequence(S, udf, FLastSession, udf.RVDSLba);
+    lba += 6;
+    PadToLba(S, lba, udf.LVISLba);
+    WriteUdfIntegritySequence(S, udf);
+    lba += 2;
+    PadToLba(S, lba, udf.AnchorLba);
+    WriteUdfAnchor(S, udf, udf.AnchorLba);
+    ++lba;
+  }
+  std::uint32_t at = static_cast<std::uint32_t>(lba);
+  if (IncludeIso) FRootDir->WritePathTable(S, at, false);
+  if (IncludeJoliet) FRootDir->WritePathTable(S, at, true);
+  if (IncludeIso) FRootDir->WriteIsoDirectoryTable(S, false, at);
+  if (IncludeJoliet) FRootDir->WriteIsoDirectoryTable(S, true, at);
+  if (IncludeUdf) {
+    WriteUdfFileSet(S, udf, FLastSession, FRootDir->udf_file_entry_sector());
+    at += FLastSession ? 2 : 1;
+    FRootDir->Write_Udf_FileSystem(S, at);
+  }
+  // Every structure was sized before writing; a difference means the layout is wrong.
+  const std::int64_t written = S0 + S.GetPosition() / kSector;
+  if (at != FVol.DataLba || written != at) {
+    AddLog(LK_ERROR, QStringLiteral("Logical error (Determination of DataLba)"));
+    return false;
+  }
+  ReportProgress(0, BIO_CACHE_COPY_STARTS);
+  FCacheProgress = 0;
+  std::uint32_t cacheLba = FVol.DataLba;
+  FRootDir->SendToCache(S, cacheLba);
+  FInCacheTrailingDataOffset = static_cast<std::uint32_t>(S.GetPosition() / kSector);
+  for (std::uint32_t i = 0; i < FInCacheTrailingDataSize; ++i) {
+    if (IncludeUdf)
+      WriteUdfAnchor(S, udf, FInCacheTrailingDataStartLba + i);
+    else
+      WriteZeroSectors(S, 1);
+  }
+  return true;
+}
