@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "drive/scsi/DebugOutput.h"
+#include "drive/scsi/DeviceChangeThread.h"
 #include "drive/scsi/LockName.h"
 #include "drive/scsi/SptiDevice.h"
 #include "foundation/system/FileHelpers.h"
@@ -50,6 +51,7 @@ uintptr_t TAspi::OwnModuleHandle() { return uintptr_t(getpid()); }
 
 void TAspi::HandleMessage(uint32_t msg, uintptr_t wParam) {
   if (msg == Fwm_mustquit && wParam != OwnModuleHandle()) std::_Exit(1);
+  if (msg == TDeviceChangeThread::kDeviceChangeMessage) DoDeviceArrivalOrRemoval();
 }
 
 void TAspi::Setcnx_interface(SCSI_INTERFACE_TYPE value) {
@@ -73,6 +75,7 @@ bool TAspi::Connect() {
   }
   FConnected = ok;
   if (ok) Scan_Devices(true);
+  if (ok && notify_device_arrival_removal) InstallDeviceChangeHandler();
   return ok;
 }
 
@@ -116,6 +119,7 @@ bool TAspi::UserConnect(bool& connected, const std::string& regKey,
 
 bool TAspi::Disconnect() {
   const bool was = FConnected;
+  RemoveDeviceChangeHandler();
   if (FConnected && Fcnx_interface == SIT_AspiDll) UnloadAspiLibrary();
   if (FConnected && Fcnx_interface == SIT_Korvane) CloseDriver();
   FConnected = false;
@@ -168,10 +172,12 @@ std::unique_ptr<TAbstractDevice> TAspi::CreateSptiDevice(char letter, int index)
 std::string TAspi::OpticalDriveLetters() const { return GetCdromDriveLetters().toStdString(); }
 
 void TAspi::Scan_Devices(bool clearFirst) {
-  if (clearFirst)
+  if (clearFirst) {
     FDevices.clear();
-  else
+    FDeviceIndex = FHostIndex = -1;
+  } else {
     for (auto& d : FDevices) d->SetOnline(false);
+  }
   // The ASPI layer and the driver report no drives here.
   if (!FConnected || Fcnx_interface != SIT_Spti) return;
   const std::string letters = OpticalDriveLetters();

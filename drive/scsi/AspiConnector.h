@@ -4,11 +4,15 @@
 // in the choice but are absent, so the automatic choice ends at pass-through.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "drive/scsi/AbstractDevice.h"
+#include "platform/ipc/WindowMessages.h"
+
+class TDeviceChangeThread;
 
 namespace fenwix::platform {
 class HiddenWindow;
@@ -56,6 +60,45 @@ class TAspi {
   // Finds the drives of the connected transport; with clearFirst the list starts empty,
   // else known drives are kept and marked by whether they are still there.
   void Scan_Devices(bool clearFirst);
+  TAbstractDevice* GetDeviceByUnitCode(uint32_t unitCode) const;
+  // The last drive whose UnitString occurs in text; -1 when none.
+  int GetDeviceIndex(const std::string& text) const;
+
+  // --- selection --------------------------------------------------------------------
+  // -1 (none) up to DeviceCount - 1; anything else raises "Device index out of bound".
+  int DeviceIndex() const { return FDeviceIndex; }
+  void SetDeviceIndex(int value);
+  // No ASPI host adapters exist here: none to count, and only -1 to select.
+  int HostCount() const { return 0; }
+  int HostIndex() const { return FHostIndex; }
+  void SetHostIndex(int value);
+  bool HasSelectedDevice() const;
+  TAbstractDevice* SelectedDevice() const;
+  // Selects the drive's position, or none when it is not in the list.
+  void SetSelectedDevice(TAbstractDevice* device);
+  // The selected drive's unit code; raises an error without a selection.
+  uint32_t DeviceUnitCode() const;
+  void SetDeviceUnitCode(uint32_t unitCode);
+  // Clear the selection, then select the first drive with the unit code or letter
+  // (either case); false when there is none.
+  bool SelectDeviceById(uint32_t unitId);
+  bool SelectDeviceByDosDevice(char letter);
+
+  // --- device changes ---------------------------------------------------------------
+  // Drives found online by the last refresh.
+  int OnlineDeviceCount() const { return FOnlineDeviceCount; }
+  void RefreshOnlineStatuses();
+  // Message 1159 of the hidden window: rescans, refreshes the online states and
+  // fires OnDeviceArrivalOrRemoval.
+  virtual void DoDeviceArrivalOrRemoval();
+  std::function<void(TAspi* sender)> OnDeviceArrivalOrRemoval;
+  // Starts the device-change thread (none without a hidden window: false).
+  bool InstallDeviceChangeHandler();
+  // Ends it; false when it did not end within 10 s.
+  bool RemoveDeviceChangeHandler();
+  bool DeviceChangeHandlerInstalled() const { return FDevChange != nullptr; }
+  // The hidden window; 0 in a process without an application object.
+  fenwix::platform::WindowHandle WindowHandle() const;
 
   // The registered message that makes the suite's other drive users quit.
   static constexpr const char* kMustQuitMessage = "Korvane_MustQuit";
@@ -70,8 +113,10 @@ class TAspi {
   virtual void CloseDriver() {}
   // Makes the drive object of a pass-through drive letter.
   virtual std::unique_ptr<TAbstractDevice> CreateSptiDevice(char letter, int index);
-  // The optical drive letters ("DE").
+  // The optical drive letters ("DE"). The device-change thread calls it too.
   virtual std::string OpticalDriveLetters() const;
+  // How often the device-change thread looks at the drive letters.
+  virtual int DeviceChangePollMs() const { return 5000; }
 
  private:
   void HandleMessage(uint32_t msg, uintptr_t wParam);
@@ -83,4 +128,8 @@ class TAspi {
   std::vector<std::unique_ptr<TAbstractDevice>> FDevices;
   uint32_t Fwm_mustquit = 0;
   std::unique_ptr<fenwix::platform::HiddenWindow> FWindow;
+  int FDeviceIndex = -1;
+  int FHostIndex = -1;
+  int FOnlineDeviceCount = 0;
+  std::unique_ptr<TDeviceChangeThread> FDevChange;  // last: it ends before the rest goes
 };

@@ -1,0 +1,19 @@
+#pragma once
+// The suite's tables keyed by MMC profile number: medium name, family, nominal
+// capacity, rewritability, the family's 1x speed, and the CD medium-type names of
+// the mode parameter header.
+
+#include <cstdint>
+#include <string>
+
+enum e_media_type : uint8_t { MT_NONE = 0, MT_UNKNOWN = 1, MT_CD = 2, MT_DVD = 3, MT_HDDVD = 4, MT_BD = 5 };
+
+std::string GetProfileName(uint16_t profile);
+e_media_type GetProfileMediaType(uint16_t profile);
+// In 2048-byte sectors.
+int64_t GetProfileNominalSectors(uint16_t profile);
+int64_t GetProfileNominalBytes(uint16_t profile);
+bool IsRewritableProfile(uint16_t profile);
+// The family's 1x speed in kB/s (the family byte is taken modulo 128).
+float GetMediaTypeRefSpeed(uint8_t mediaType);
+std::string GetMediumTypeName(uint8_t mediumType);

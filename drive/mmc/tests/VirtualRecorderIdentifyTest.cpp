@@ -1,0 +1,188 @@
+// Identification of every medium kind the virtual recorder takes, through the
+// pass-through layer as with a real drive.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "drive/mmc/DeviceSupportIdentifier.h"
+#include "drive/mmc/FormatCapacities.h"
+#include "drive/mmc/MediaIdentifier.h"
+#include "drive/mmc/ProfileList.h"
+#include "drive/mmc/TrackInformation.h"
+#include "drive/scsi/SptiDevice.h"
+#include "platform/clock/Clock.h"
+#include "platform/drives/DriveLetterTable.h"
+#include "platform/vrec/FaultRules.h"
+#include "platform/vrec/StateFiles.h"
+#include "platform/vrec/VirtualDrive.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace vrec = fenwix::platform::vrec;
+
+// A virtual recorder of the preset, known to the drive-letter table.
+struct Recorder {
+  std::string folder;
+  char letter = 0;
+
+  explicit Recorder(const std::string& preset) {
+    folder = (fenwix::test::MakeTempDir("rec") / "drive").string();
+    vrec::CreateVirtualDrive(folder, preset);
+    setenv("FENWIX_VIRTUAL_DRIVES", folder.c_str(), 1);
+    const fenwix::platform::DriveLetterTable table;
+    if (auto e = table.FindByPath(folder)) letter = e->letter;
+  }
+  // A blank disc, with the unit attention of its arrival answered.
+  std::unique_ptr<TSptiDevice> Insert(const std::string& medium) const {
+    vrec::InsertMedium(folder, medium);
+    auto d = std::make_unique<TSptiDevice>(nullptr, letter, 0);
+    d->WaitForNewlyInsertedMediaReadiness(10);
+    return d;
+  }
+};
+
+// Free blocks: the invisible track of a sequential disc, else the formatted capacity.
+uint32_t FreeBlocks(TAbstractDevice& d, bool sequential) {
+  if (sequential) {
+    TTrackInformation track(&d);
+    track.AddressOrNumberType = 1;
+    track.LBAOrTrackNumber = 0xFF;
+    return track.ReadPage() ? track.FreeBlocks() : 0;
+  }
+  TReadFormatCapacities caps(&d);
+  return caps.ReadPage() ? caps.CurrentNumberOfBlocks() : 0;
+}
+
+struct Expected {
+  const char* medium;
+  uint16_t profile;
+  const char* name;
+  const char* mediaId;
+  bool valid;
+  uint32_t freeBlocks;
+  const char* speeds;
+  float refSpeed;
+};
+
+class VirtualRecorderIdentify : public ::testing::Test {
+ protected:
+  fenwix::platform::VirtualClock clock;
+  fenwix::platform::ScopedClock use{clock};
+};
+
+TEST_F(VirtualRecorderIdentify, EveryMediumKind) {
+  const Expected table[] = {
+      {"cd-r", 0x09, "CD-R", "CMC-6", true, 359849, "52x ,48x ,40x ,32x ,24x ,16x ,8x ,4x ", 176.0f},
+      {"cd-rw", 0x0A, "CD-RW", "", false, 359849, "52x ,48x ,40x ,32x ,24x ,16x ,8x ,4x ", 176.0f},
+      // The recorder puts the DVD-R manufacturer 8 bytes early in format 0Eh (fields
+      // 2 and 3 instead of 3 and 4), so only its tail lands in the manufacturer field.
+      {"dvd-r", 0x11, "DVD-R", "R01", true, 2298496, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd-rw", 0x14, "DVD-RW Sequential", "RW1", true, 2298496, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd+r", 0x1B, "DVD+R", "QELPLUSR-R01-01", true, 2295104, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd+r-dl", 0x2B, "DL DVD+R", "QELPLUSD-R01-01", true, 4173824, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd-r-dl", 0x15, "DL DVD-R Sequential", "RDL", true, 4171712, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd+rw", 0x1A, "DVD+RW", "QELPLUSR-W01-01", true, 2295104, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd-ram", 0x12, "DVD-RAM", "", false, 2236704, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"bd-r", 0x41, "BD-R Sequential", "QELBDR-001-00", true, 12219392, "12x ,8x ,4x ,2x ", 4495.0f},
+      {"bd-re", 0x43, "BD-RE", "QELBDR-001-00", true, 11826176, "12x ,8x ,4x ,2x ", 4495.0f},
+  };
+  Recorder rec("bd");
+  ASSERT_NE(rec.letter, 0);
+  std::printf("%-9s %-6s %-20s %-18s %-30s %-9s %s\n", "medium", "prof", "name", "media id", "manufacturer",
+              "free", "speeds / 1x");
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.medium);
+    auto d = rec.Insert(e.medium);
+    TMediaIdentifier id(d.get());
+    id.Populate();
+    const bool sequential = e.profile != 0x12 && e.profile != 0x1A && e.profile != 0x43;
+    const uint32_t free = FreeBlocks(*d, sequential);
+    std::printf("%-9s 0x%02X   %-20s %-18s %-30s %-9u %s/ %.1f\n", e.medium, id.Profile(),
+                GetProfileName(id.Profile()).c_str(), id.MediaID().c_str(), id.LongMediaID().c_str(), free,
+                id.WriteSpeedList().c_str(), id.RefSpeed());
+    EXPECT_EQ(id.Profile(), e.profile);
+    EXPECT_EQ(GetProfileName(id.Profile()), e.name);
+    EXPECT_EQ(id.MediaID(), e.mediaId);
+    EXPECT_EQ(id.MediaIdValid(), e.valid);
+    EXPECT_EQ(free, e.freeBlocks);
+    EXPECT_EQ(id.WriteSpeedValid(), true);
+    EXPECT_EQ(id.WriteSpeedList(), e.speeds);
+    EXPECT_NEAR(id.RefSpeed(), e.refSpeed, 1.0f);
+  }
+}
+
+// Format 0Eh laid out as MMC has it (manufacturer in fields 3 and 4, bytes 21-26 and
+// 29-34), patched over the recorder's reply, names the whole manufacturer.
+TEST_F(VirtualRecorderIdentify, DvdMinusRManufacturerFromPreRecordedFields) {
+  Recorder rec("bd");
+  auto d = rec.Insert("dvd-r");
+  vrec::FaultRule layout;
+  layout.opcode = 0xAD;
+  layout.cdbByte = 7;
+  layout.cdbValue = 0x0E;
+  layout.from = 1;
+  layout.to = 0;
+  layout.action = vrec::FaultAction::Reply;
+  layout.replyBytes = 44;
+  layout.patches = {{0, 0}, {1, 42}};
+  for (size_t i = 13; i < 27; ++i) layout.patches.push_back({int(i), 0});
+  const std::string name = "QELDVDR01";
+  for (size_t i = 0; i < name.size(); ++i) layout.patches.push_back({int(i < 6 ? 21 + i : 29 + i - 6), name[i]});
+  vrec::SaveFaultRules({layout}, vrec::DriveFiles{rec.folder}.Faults());
+  TMediaIdentifier id(d.get());
+  id.Populate();
+  EXPECT_EQ(id.MediaID(), "QELDVDR01");
+  EXPECT_TRUE(id.MediaIdValid());
+}
+
+TEST_F(VirtualRecorderIdentify, DriveCapabilitiesOfThePresets) {
+  struct Case {
+    const char* preset;
+    bool writer, dvd, bdr;
+    const char* names;
+  };
+  const Case cases[] = {
+      {"cdrw", true, false, false, "CD-R, CD-RW"},
+      {"dvdrw", true, true, false, "DVD-R, DVD-RW Seq., DVD-RW RO, DVDRAM, DVD+R, DVD+RW, CD-R, CD-RW, DL DVD+R, DL DVD-R"},
+      {"bd", true, true, true,
+       "DVD-R, DVD-RW Seq., DVD-RW RO, DVDRAM, DVD+R, DVD+RW, CD-R, CD-RW, DL DVD+R, DL DVD-R, Blu Ray-R Seq., "
+       "Blu Ray-R Rnd., Blu Ray-RE"},
+      {"dvdrom", true, false, false, "CD-R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    Recorder rec(c.preset);
+    TSptiDevice d(nullptr, rec.letter, 0);
+    d.WaitForNewlyInsertedMediaReadiness(10);
+    TDeviceSupportIdentifier caps(&d);
+    std::printf("%-7s writes: %s; reads: %s\n", c.preset, caps.SupportedMediaNames().c_str(),
+                caps.SupportedReadMediaNames().c_str());
+    EXPECT_EQ(caps.FailCount(), 0) << caps.ErrorText();
+    EXPECT_EQ(caps.IsWriter(), c.writer);
+    EXPECT_EQ(caps.BurnDVD(), c.dvd);
+    EXPECT_EQ(caps.WriteBDR(), c.bdr);
+    EXPECT_EQ(caps.SupportedMediaNames(), c.names);
+  }
+}
+
+TEST_F(VirtualRecorderIdentify, EmptyTrayAndNextDisc) {
+  Recorder rec("bd");
+  TSptiDevice d(nullptr, rec.letter, 0);
+  TMediaIdentifier id(&d);
+  id.Populate();
+  EXPECT_EQ(id.Profile(), 0);
+  EXPECT_FALSE(id.MediaIdValid());
+
+  auto cd = rec.Insert("cd-r");
+  TMediaIdentifier again(cd.get());
+  again.Populate();
+  ASSERT_EQ(again.LongMediaID().substr(0, 3), "CMC");
+  auto dvd = rec.Insert("dvd-ram");
+  again.SetProfile(GetCurrentProfile(*dvd));
+  EXPECT_EQ(again.Profile(), 0x12);
+  EXPECT_EQ(again.LongMediaID(), "");
+}
+
+}  // namespace
