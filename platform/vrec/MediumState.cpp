@@ -37,7 +37,8 @@ std::vector<uint8_t> FromHex(const QJsonValue& value) {
 
 bool MediumState::Sequential() const {
   auto kind = Kind();
-  return kind && kind->recording == Recording::Sequential;
+  // A DVD-RW formatted for restricted overwrite (profile 13h) is written in place.
+  return kind && kind->recording == Recording::Sequential && profile != 0x13;
 }
 
 int MediumState::SessionCount() const {
@@ -157,7 +158,8 @@ void SaveMediumState(const MediumState& s, const std::string& file) {
                               {"written", qint64(t.written)},
                               {"closed", t.closed},
                               {"reserved", t.reserved},
-                              {"audio", t.audio}});
+                              {"audio", t.audio},
+                              {"scrambled", t.scrambled}});
   o["tracks"] = tracks;
   o["highestWritten"] = qint64(s.highestWritten);
   o["locked"] = s.locked;
@@ -212,6 +214,7 @@ MediumState LoadMediumState(const std::string& file) {
     track.closed = t["closed"].toBool();
     track.reserved = t["reserved"].toBool();
     track.audio = t["audio"].toBool();
+    track.scrambled = t["scrambled"].toBool();
     s.tracks.push_back(track);
   }
   s.highestWritten = o["highestWritten"].toInteger(-1);

@@ -20,6 +20,7 @@ struct TrackState {
   bool closed = false;
   bool reserved = false;
   bool audio = false;
+  bool scrambled = false;     // disc-at-once data track whose raw sectors arrive scrambled
 };
 
 // An immediate operation the drive is still carrying out.
@@ -53,7 +54,7 @@ struct MediumState {
   std::string timeStamp;        // DVD-R time stamp sent (hex)
   bool cueSheetSent = false;    // disc-at-once armed: writes from the cue sheet's start
   std::vector<uint8_t> cueSheet;
-  int64_t daoNext = 0;          // next LBA of a disc-at-once write (from -150)
+  int64_t daoNext = 0;          // next LBA of a disc-at-once write (from -150, or 0 after a drive pregap)
   int64_t bgFormatEndMs = 0;    // when a running DVD+RW background format completes
   std::optional<LongOperation> longOp;
 

@@ -84,16 +84,46 @@ bool CloseSession(MediumState& s, bool finalise) {
   return true;
 }
 
+// CD and DVD-R/-RW: a session close follows the multisession field of page 05h.
+bool SessionCloseByPage(const MediumState& s) {
+  return s.IsCd() || s.profile == 0x11 || s.profile == 0x14 || s.profile == 0x15;
+}
+
 // Whether page 05h leaves the disc open for a next session (multisession field 3),
 // as CD and DVD-R finalise on close otherwise.
 bool NextSessionAllowed(const MediumState& s) {
-  if (!(s.IsCd() || s.profile == 0x11 || s.profile == 0x14 || s.profile == 0x15)) return true;
+  if (!SessionCloseByPage(s)) return true;
   return s.page05.size() > 3 && (s.page05[3] >> 6) == 3;
+}
+
+// A close whose session holds nothing. A finalising close of an appendable disc
+// finalises it (the close disc after a closed session). On CD and DVD-R/-RW closing
+// an empty last session ends with GOOD and records nothing, finalised disc included.
+// A finalise (functions 5/6) of a finalised disc and a close of a blank one are refused.
+bool CloseEmptySession(MediumState& s, bool finalise) {
+  if (s.discStatus == 0) return false;
+  if (s.discStatus == 1 && finalise) {
+    std::erase_if(s.tracks, [&](const TrackState& t) { return t.session == s.sessionsClosed + 1; });
+    s.cueSheetSent = false;
+    s.discStatus = 2;
+    return true;
+  }
+  return SessionCloseByPage(s);
+}
+
+// Disc-at-once on DVD-R: the flush that follows the write into the reserved track ends
+// it; the drive pads the rest of the reservation, closes the track and finalises.
+bool DvdDiscAtOnceDone(const MediumState& s) {
+  if (!(s.profile == 0x11 || s.profile == 0x14 || s.profile == 0x15) || s.discStatus == 2) return false;
+  if (s.page05.size() < 3 || (s.page05[2] & 0x0F) != 2) return false;
+  return std::any_of(s.tracks.begin(), s.tracks.end(), [&](const TrackState& t) {
+    return t.session == s.sessionsClosed + 1 && t.reserved && !t.closed && t.written > 0;
+  });
 }
 
 // A disc-at-once write from the cue sheet's start: the lead-in pregap before the first
 // track is not kept; audio tracks take raw 2352-byte sectors, data tracks 2048-byte or
-// checked raw mode 1 ones.
+// checked raw mode 1 ones (scrambled where the cue sheet gives data form 00h).
 bool WriteDiscAtOnce(CommandContext& ctx, int64_t lba, int64_t blocks, uint32_t blockSize) {
   MediumState& s = ctx.state;
   constexpr Sense kIllegalMode{0x05, 0x64, 0x00};
@@ -115,9 +145,14 @@ bool WriteDiscAtOnce(CommandContext& ctx, int64_t lba, int64_t blocks, uint32_t 
       ok = ctx.audio.Write(b, sector);
     } else if (blockSize == 2048) {
       ok = ctx.image.Write(b, sector);
-    } else {
+    } else if (!track->scrambled) {
       if (!CheckMode1Sector(sector, b, false)) return ctx.Fail(kIllegalMode), false;
       ok = ctx.image.Write(b, sector.subspan(16, 2048));
+    } else {
+      std::vector<uint8_t> plain(sector.begin(), sector.end());
+      ScrambleSector(plain);
+      if (!CheckMode1Sector(plain, b, false)) return ctx.Fail(kIllegalMode), false;
+      ok = ctx.image.Write(b, std::span<const uint8_t>(plain).subspan(16, 2048));
     }
     if (!ok) return ctx.Fail(sense::kWriteError), false;
     track->written = std::max(track->written, b - track->start + 1);
@@ -211,6 +246,11 @@ void SynchronizeCache(CommandContext& ctx) {
   ctx.handle.bufferFillBytes = 0;
   MediumState& s = ctx.state;
   if (s.cueSheetSent && s.daoNext > 0) CloseSession(s, !NextSessionAllowed(s));
+  if (DvdDiscAtOnceDone(s)) {
+    for (TrackState& t : s.tracks)
+      if (t.reserved && !t.closed) t.written = t.reservedSize;  // padded with zeros
+    CloseSession(s, true);
+  }
   if (ctx.Byte(1) & 2) StartLongOperation(ctx, "sync", 0x08);
   ctx.changed = true;
 }
@@ -229,7 +269,9 @@ void CloseTrackSession(CommandContext& ctx) {
   }
   if (s.longOp) return ctx.Fail(LongOperationSense(*s.longOp, ctx.nowMs));
   if (!s.Sequential()) {
-    if (s.profile != 0x1A && s.profile != 0x43) return ctx.Fail(sense::kInvalidField);
+    // DVD+RW and BD-RE: 2 stops, 3 completes a background format. A restricted
+    // overwrite DVD-RW has no track or session to close: accepted, nothing changes.
+    if (s.profile != 0x1A && s.profile != 0x43 && s.profile != 0x13) return ctx.Fail(sense::kInvalidField);
     if (function == 2 && s.bgFormat == 2) s.bgFormat = 1;
     if (function == 3 && s.bgFormat >= 1) {
       s.bgFormat = 3;
@@ -255,7 +297,7 @@ void CloseTrackSession(CommandContext& ctx) {
   } else if (function == 2 || function == 3 || function == 5 || function == 6) {
     bool finalise = function == 5 || function == 6 || (function == 2 && !NextSessionAllowed(s)) ||
                     (function == 3 && s.profile != 0x2B);
-    if (!CloseSession(s, finalise)) return ctx.Fail(sense::kCommandSequence);
+    if (!CloseSession(s, finalise) && !CloseEmptySession(s, finalise)) return ctx.Fail(sense::kCommandSequence);
     if (ctx.Byte(1) & 1) StartLongOperation(ctx, "close", 0x07);
   } else {
     return ctx.Fail(sense::kInvalidField);
@@ -382,13 +424,17 @@ void SendCueSheet(CommandContext& ctx) {
     int64_t lba = lbaOf(e);
     if (tno != 0 && lba < previousLba) return ctx.Fail(sense::kInvalidParameter);
     if (tno != 0) previousLba = lba;
-    if (tno == 1 && firstLba == INT64_MIN) firstLba = lba;
+    // The host's writes start at the first sectors it sends: after a first pregap the
+    // drive generates (forms 01h, 14h, 34h), at index 1.
+    bool generated = (e[3] & 0x3F) == 0x01 || (e[3] & 0x3F) == 0x14 || (e[3] & 0x3F) == 0x34;
+    if (tno == 1 && firstLba == INT64_MIN && !generated) firstLba = lba;
     if (tno == 0xAA) leadOut = base + lba;
     if (tno != 0 && tno != 0xAA && e[2] == 1 && tno != lastTno) {
       TrackState track;
       track.session = open->session;
       track.start = base + lba;
       track.audio = !(e[0] & 0x40);
+      track.scrambled = !track.audio && (e[3] & 0x3F) == 0x00;
       tracks.push_back(track);
       lastTno = tno;
     }

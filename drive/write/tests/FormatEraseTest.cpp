@@ -5,6 +5,7 @@
 #include "drive/write/BlankMedia.h"
 #include "drive/write/BlankPlusRW.h"
 #include "drive/write/FormatMedia.h"
+#include "drive/write/MediaFinalizer.h"
 #include "drive/write/WriteEngine.h"
 #include "drive/write/tests/WriteTestSupport.h"
 
@@ -124,13 +125,28 @@ TEST(FormatErase, DvdRwQuickFormatAndBlankEndBlank) {
     EXPECT_EQ(ev.done, 1);
     EXPECT_TRUE(ev.success);
     EXPECT_EQ(rec.Sent(quickErase ? 0xA1 : 0x04).size(), 1u);
-    if (quickErase) {
-      EXPECT_TRUE(e.IsBlank());
-    } else {
-      // Restricted overwrite now, nothing recorded. (The recorder refuses to read the
-      // formatted, unwritten sectors, which IsBlank does not take as zeros.)
+    EXPECT_TRUE(e.IsBlank());
+    if (!quickErase) {
+      // Restricted overwrite now: the formatted, unwritten sectors read back as zeros,
+      // and a whole write closes without a warning.
       EXPECT_EQ(rec.State().profile, 19);
-      EXPECT_TRUE(rec.State().tracks.empty());
+      EXPECT_EQ(e.Profile(), 19);
+      e.FreeSpace(false);
+      e.BlockCount = 64;
+      ASSERT_TRUE(e.InitDataWrite());
+      const std::vector<uint8_t> data = Sectors(64, 5);
+      ASSERT_TRUE(rec.Write(e.FirstSectorIndex, data));
+      bool closed = false, success = false;
+      e.OnFinalizeDone = [&](void*, bool ok) {
+        closed = true;
+        success = ok;
+      };
+      ASSERT_TRUE(e.Finalize());
+      rec.Scheduler().WaitUntil([&closed] { return closed; });
+      EXPECT_TRUE(success) << e.Finalise().Report().join("\n").toStdString();
+      EXPECT_TRUE(e.Finalise().Report().filter("with warning").isEmpty());
+      EXPECT_EQ(rec.Read(e.FirstSectorIndex, 64), data);
+      EXPECT_FALSE(e.IsBlank());
     }
   }
 }

@@ -51,12 +51,8 @@ struct DataCase {
   bool multisession;
   uint16_t profile;
   TWriteMethod method;
-  int discStatus;      // after finalisation: 1 appendable, 2 finalised
+  int discStatus;      // after finalisation: 1 appendable, 2 finalised; 0 overwrite media
   bool formatFirst;    // overwrite media that arrive unformatted
-  // The recorder answers 05/2C/00 to the close disc that follows a closed session (a
-  // real drive finalises): the only warning of the run, and then the disc state of
-  // the closed session is what is checked.
-  bool closeDiscRefused = false;
 };
 
 class WholeDataWrite : public ::testing::TestWithParam<DataCase> {};
@@ -85,15 +81,14 @@ TEST_P(WholeDataWrite, WritesClosesAndReadsBack) {
   EXPECT_TRUE(f.done);
   EXPECT_EQ(f.doneCount, 1);
   const QStringList report = e.Finalise().Report();
-  if (c.closeDiscRefused) {
-    EXPECT_FALSE(f.success);
-    EXPECT_EQ(report.filter("Completed with warning").size(), 1);
-    EXPECT_EQ(report.filter("Close disc - Completed with warning").size(), 1) << report.join("\n").toStdString();
-  } else {
-    EXPECT_TRUE(f.success) << report.join("\n").toStdString();
-  }
+  EXPECT_TRUE(f.success) << report.join("\n").toStdString();
+  EXPECT_TRUE(report.filter("with warning").isEmpty()) << report.join("\n").toStdString();
+  const auto state = rec.State();
   if (c.discStatus) {
-    EXPECT_EQ(rec.State().discStatus, c.discStatus);
+    EXPECT_EQ(state.discStatus, c.discStatus);
+    // One closed session; an appendable disc has the next one open and empty.
+    EXPECT_EQ(state.sessionsClosed, 1);
+    for (const auto& t : state.tracks) EXPECT_EQ(t.closed, t.session == 1);
   }
   EXPECT_EQ(rec.Read(e.FirstSectorIndex, kBlocks), data);
 }
@@ -101,10 +96,10 @@ TEST_P(WholeDataWrite, WritesClosesAndReadsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Media, WholeDataWrite,
     ::testing::Values(DataCase{"dvd+r", false, 27, WRM_DVDPLUSR, 2, false},
-                      DataCase{"dvd-r", false, 17, WRM_DVDRDAO, 0, false},
-                      DataCase{"cd-r", false, 9, WRM_TAO, 2, false, true},
-                      DataCase{"bd-r", false, 65, WRM_BDR, 0, false, true},
-                      DataCase{"dvd-rw", false, 20, WRM_DVDRWSEQ, 2, false, true},
+                      DataCase{"dvd-r", false, 17, WRM_DVDRDAO, 2, false},
+                      DataCase{"cd-r", false, 9, WRM_TAO, 2, false},
+                      DataCase{"bd-r", false, 65, WRM_BDR, 2, false},
+                      DataCase{"dvd-rw", false, 20, WRM_DVDRWSEQ, 2, false},
                       DataCase{"dvd+r-dl", false, 43, WRM_DLDVDPLUSR, 2, false},
                       DataCase{"dvd+r", true, 27, WRM_DVDPLUSR, 1, false},
                       DataCase{"dvd-r", true, 17, WRM_DVDRPACKET, 1, false},
@@ -112,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DataCase{"dvd+rw", false, 26, WRM_DVDPLUSRW, 0, true},
                       DataCase{"bd-re", false, 67, WRM_BDRE, 0, true},
                       DataCase{"bd-r", true, 65, WRM_BDR, 1, false},
-                      DataCase{"dvd-rw", true, 20, WRM_DVDRWSEQ, 1, false, true},
+                      // The DVD-RW chain ends with a close disc (function 3) even for
+                      // multisession: the disc is finalised.
+                      DataCase{"dvd-rw", true, 20, WRM_DVDRWSEQ, 2, false},
                       DataCase{"dvd+r-dl", true, 43, WRM_DLDVDPLUSR, 1, false}),
     [](const auto& info) {
       std::string name = std::string(info.param.medium) + (info.param.multisession ? "_ms" : "");
@@ -128,45 +125,51 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Raw Mode 1 sectors (sync, header, EDC/ECC) for LBAs from first, user data from
-// LBA 0 on; the pregap before it is zero data.
-std::vector<uint8_t> RawMode1(int64_t first, const std::vector<uint8_t>& user) {
-  const int64_t count = -first + int64_t(user.size() / 2048);
+// LBA 0 on, the pregap before it zero data; scrambled as the raw cue sheets send them.
+std::vector<uint8_t> RawMode1(int64_t first, const std::vector<uint8_t>& user, bool scrambled) {
+  const int64_t count = std::max<int64_t>(-first, 0) + int64_t(user.size() / 2048);
   std::vector<uint8_t> out(size_t(count) * kRawSectorSize, 0);
   for (int64_t i = 0; i < count; ++i) {
     const int64_t lba = first + i;
     uint8_t* sector = out.data() + size_t(i) * kRawSectorSize;
     if (lba >= 0) std::copy_n(user.begin() + lba * 2048, 2048, sector + 16);
     BuildRawSector(TRawSector(sector, kRawSectorSize), kCdSectorMode1, int32_t(lba + 150));
+    if (scrambled) ScrambleRawSector(TRawSector(sector, kRawSectorSize), false, kRawSectorSize);
   }
   return out;
 }
 
+// The first sheet tried is raw (scrambled) with the host's pregap; refused once, the
+// raw sheet with the drive's pregap, written from LBA 0. Either way the flush ends the
+// session and the disc is finalised without a warning.
 TEST(WholeCdWrite, DataDiscAtOnceFromACueImage) {
-  Recorder rec("cd-r");
-  // This recorder takes raw data sectors unscrambled only: the raw sheets are refused,
-  // the cooked Mode 1 sheet with the host's pregap is taken.
-  rec.Faults({fenwix::test::SenseFault(0x5D, "05/26/00", 1, 2)});
-  TWriteEngine e(&rec.Drive());
-  QStringList* log = fenwix::test::CaptureLog(e);
-  constexpr int32_t kBlocks = 200;
-  Prepare(e, kBlocks, false);
-  ASSERT_TRUE(e.InitDataWriteWithCue({0, kBlocks})) << log->join("\n").toStdString();
-  EXPECT_EQ(e.WriteMethod, WRM_SAORAW);
-  EXPECT_FALSE(e.RawData);
-  EXPECT_EQ(e.FirstSectorIndex, -150);
-  EXPECT_EQ(e.LastSectorIndex, kBlocks);
-  ASSERT_EQ(e.WriteSectorSize, 2352);
-  const std::vector<uint8_t> data = Sectors(kBlocks, 3);
-  ASSERT_TRUE(rec.Write(e.FirstSectorIndex, RawMode1(e.FirstSectorIndex, data), 2352))
-      << rec.Drive().GetSenseDetails();
+  for (const bool drivePregap : {false, true}) {
+    SCOPED_TRACE(drivePregap ? "drive's pregap" : "host's pregap");
+    Recorder rec("cd-r");
+    if (drivePregap) rec.Faults({fenwix::test::SenseFault(0x5D, "05/26/00", 1, 1)});
+    TWriteEngine e(&rec.Drive());
+    QStringList* log = fenwix::test::CaptureLog(e);
+    constexpr int32_t kBlocks = 200;
+    Prepare(e, kBlocks, false);
+    ASSERT_TRUE(e.InitDataWriteWithCue({0, kBlocks})) << log->join("\n").toStdString();
+    EXPECT_EQ(e.WriteMethod, WRM_SAORAW);
+    EXPECT_TRUE(e.RawData);
+    EXPECT_EQ(e.FirstSectorIndex, drivePregap ? 0 : -150);
+    EXPECT_EQ(e.LastSectorIndex, kBlocks);
+    ASSERT_EQ(e.WriteSectorSize, 2352);
+    const std::vector<uint8_t> data = Sectors(kBlocks, 3);
+    ASSERT_TRUE(rec.Write(e.FirstSectorIndex, RawMode1(e.FirstSectorIndex, data, e.RawData), 2352))
+        << rec.Drive().GetSenseDetails();
 
-  const FinalizeResult f = Finalise(rec, e);
-  ASSERT_TRUE(f.started);
-  EXPECT_EQ(f.doneCount, 1);
-  // The flush ends the disc-at-once session; the recorder refuses the close disc after it.
-  EXPECT_EQ(e.Finalise().Report().filter("Close disc - Completed with warning").size(), 1);
-  EXPECT_EQ(rec.State().discStatus, 2);
-  EXPECT_EQ(rec.Read(0, kBlocks), data);
+    const FinalizeResult f = Finalise(rec, e);
+    ASSERT_TRUE(f.started);
+    EXPECT_EQ(f.doneCount, 1);
+    EXPECT_TRUE(f.success) << e.Finalise().Report().join("\n").toStdString();
+    EXPECT_TRUE(e.Finalise().Report().filter("with warning").isEmpty());
+    EXPECT_EQ(rec.State().discStatus, 2);
+    EXPECT_EQ(rec.State().sessionsClosed, 1);
+    EXPECT_EQ(rec.Read(0, kBlocks), data);
+  }
 }
 
 TEST(WholeCdWrite, AudioDiscAtOnce) {

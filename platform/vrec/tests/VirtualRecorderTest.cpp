@@ -192,6 +192,90 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"bd", "bd-r", false, 2, 1, 2, 2, 128},
                       CloseCase{"bd", "bd-r", false, 6, 2, 1, 1, -1}));
 
+// The close disc that follows a closed session: a finalising close of the appendable
+// disc finalises it; on CD and DVD-R an empty session closes with GOOD; a finalise of
+// a finalised disc is refused.
+TEST(VirtualRecorder, FinalisesAfterAClosedSession) {
+  const struct {
+    const char* preset;
+    const char* medium;
+    uint8_t finalise;       // the close disc function
+    bool cd;
+  } cases[] = {{"bd", "bd-r", 6, false}, {"dvdrw", "dvd+r", 5, false}, {"dvdrw", "dvd+r", 6, false},
+               {"dvdrw", "dvd-r", 2, false}, {"cdrw", "cd-r", 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.medium) + " function " + std::to_string(c.finalise));
+    auto device = Open(MakeDrive(c.preset, c.medium));
+    ClearAttention(*device);
+    const bool byPage = c.finalise == 2;
+    if (byPage) {
+      ASSERT_TRUE(ModeSelect(*device, Page05(c.cd ? 1 : 0, c.cd ? 4 : 5, 8, 3)).Good());
+    }
+    ASSERT_TRUE(Send(*device, Write10(0, 64), Pattern(64, 5)).Good());
+    ASSERT_TRUE(Send(*device, Close(1, 1)).Good());
+    ASSERT_TRUE(Send(*device, Close(2, 0)).Good());
+    ASSERT_EQ(Send(*device, kDiscInfo, {}, 34).data[2] & 3, 1);  // appendable
+    if (byPage) {  // no next session: the close session finalises
+      ASSERT_TRUE(ModeSelect(*device, Page05(c.cd ? 1 : 0, c.cd ? 4 : 5, 8, 0)).Good());
+    }
+    ASSERT_TRUE(Send(*device, Close(c.finalise, 0)).Good());
+    Reply info = Send(*device, kDiscInfo, {}, 34);
+    EXPECT_EQ(info.data[2] & 3, 2);
+    EXPECT_EQ((info.data[2] >> 2) & 3, 3);
+    EXPECT_EQ(info.data[4], 1);  // one session, no empty one after it
+    EXPECT_EQ(info.data[6], 1);
+    if (byPage) {
+      EXPECT_TRUE(Send(*device, Close(2, 0)).Good());
+    } else {
+      EXPECT_EQ(Send(*device, Close(c.finalise, 0)).Code(), 0x052C00u);
+    }
+  }
+}
+
+// Disc-at-once on DVD-R: the flush after the write into the reserved track pads the
+// reservation, closes the track and finalises the disc; one before any write changes
+// nothing.
+TEST(VirtualRecorder, DvdRDiscAtOnceEndsOnTheFlush) {
+  auto device = Open(MakeDrive("dvdrw", "dvd-r"));
+  ClearAttention(*device);
+  ASSERT_TRUE(ModeSelect(*device, Page05(2, 5, 8, 0)).Good());
+  ASSERT_TRUE(Send(*device, {0x53, 0, 0, 0, 0, 0, 0, 0, 100, 0}).Good());  // 112 in whole ECC blocks
+  const std::vector<uint8_t> sync = {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(Send(*device, sync).Good());
+  EXPECT_EQ(Send(*device, kDiscInfo, {}, 34).data[2] & 3, 0);
+  std::vector<uint8_t> data = Pattern(100, 4);
+  ASSERT_TRUE(Send(*device, Write10(0, 100), data).Good());
+  EXPECT_EQ(Send(*device, kDiscInfo, {}, 34).data[2] & 3, 1);
+  ASSERT_TRUE(Send(*device, sync).Good());
+  Reply info = Send(*device, kDiscInfo, {}, 34);
+  EXPECT_EQ(info.data[2] & 3, 2);
+  EXPECT_EQ(info.data[4], 1);
+  EXPECT_EQ(info.data[6], 1);
+  Reply track = Send(*device, TrackInfo(1), {}, 48);
+  EXPECT_EQ(track.data[7] & 1, 0);  // closed
+  EXPECT_EQ(Be(track.data, 24, 4), 112u);
+  EXPECT_EQ(Send(*device, Read10(0, 100), {}, 100 * 2048).data, data);
+  EXPECT_EQ(Send(*device, Read10(100, 12), {}, 12 * 2048).data, std::vector<uint8_t>(12 * 2048, 0));
+  EXPECT_EQ(Send(*device, Write10(112, 1), Pattern(1, 0)).Code(), 0x052102u);
+}
+
+// A DVD-RW quick-formatted for restricted overwrite reads its unwritten sectors as
+// zeros, is written in place, and takes CLOSE TRACK/SESSION as a no-op.
+TEST(VirtualRecorder, RestrictedOverwriteReadsZerosAndAcceptsClose) {
+  auto device = Open(MakeDrive("dvdrw", "dvd-rw"));
+  ClearAttention(*device);
+  std::vector<uint8_t> list = {0, 0x02, 0, 8, 0, 0x23, 0x12, 0x80, 0x15 << 2, 0, 0, 16};
+  ASSERT_TRUE(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, list).Good());
+  Reply zeros = Send(*device, Read10(16, 16), {}, 16 * 2048);
+  ASSERT_TRUE(zeros.Good()) << std::hex << zeros.Code();
+  EXPECT_EQ(zeros.data, std::vector<uint8_t>(16 * 2048, 0));
+  std::vector<uint8_t> data = Pattern(16, 6);
+  ASSERT_TRUE(Send(*device, Write10(4096, 16), data).Good());
+  for (uint8_t function : {1, 2, 3}) EXPECT_TRUE(Send(*device, Close(function, 1)).Good()) << int(function);
+  EXPECT_EQ(Send(*device, Read10(4096, 16), {}, 16 * 2048).data, data);
+  EXPECT_EQ(Send(*device, kDiscInfo, {}, 34).data[2] & 3, 2);
+}
+
 TEST(VirtualRecorder, ClosesTracksAndReservesOne) {
   auto device = Open(MakeDrive("dvdrw", "dvd-r"));
   ClearAttention(*device);
