@@ -292,9 +292,12 @@ void ReadDiscStructure(CommandContext& ctx) {
     out.assign(4 + (format == 0x04 ? 2048 : 256), 0);
     if (format == 0x11) text(4 + 19, kind->manufacturer, 8);
   } else if (format == 0x0E && !bd) {
-    out.assign(4 + 24, 0);
-    text(4 + 9, kind->manufacturer.substr(0, 6), 6);
-    text(4 + 17, kind->manufacturer.size() > 6 ? kind->manufacturer.substr(6) : "", 6);
+    // Pre-pit fields of eight bytes from byte 4, each led by its field number; the
+    // manufacturer id fills fields 3 and 4 (bytes 21-26 and 29-34).
+    out.assign(4 + 40, 0);
+    for (uint8_t field = 1; field <= 5; ++field) out[4 + 8 * (field - 1)] = field;
+    text(21, kind->manufacturer.substr(0, 6), 6);
+    text(29, kind->manufacturer.size() > 6 ? kind->manufacturer.substr(6) : "", 6);
   } else {
     return ctx.Fail(sense::kInvalidField);
   }

@@ -13,7 +13,6 @@
 #include "drive/scsi/SptiDevice.h"
 #include "platform/clock/Clock.h"
 #include "platform/drives/DriveLetterTable.h"
-#include "platform/vrec/FaultRules.h"
 #include "platform/vrec/StateFiles.h"
 #include "platform/vrec/VirtualDrive.h"
 #include "tests/support/TestEnvironment.h"
@@ -76,13 +75,11 @@ TEST_F(VirtualRecorderIdentify, EveryMediumKind) {
   const Expected table[] = {
       {"cd-r", 0x09, "CD-R", "CMC-6", true, 359849, "52x ,48x ,40x ,32x ,24x ,16x ,8x ,4x ", 176.0f},
       {"cd-rw", 0x0A, "CD-RW", "", false, 359849, "52x ,48x ,40x ,32x ,24x ,16x ,8x ,4x ", 176.0f},
-      // The recorder puts the DVD-R manufacturer 8 bytes early in format 0Eh (fields
-      // 2 and 3 instead of 3 and 4), so only its tail lands in the manufacturer field.
-      {"dvd-r", 0x11, "DVD-R", "R01", true, 2298496, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"dvd-rw", 0x14, "DVD-RW Sequential", "RW1", true, 2298496, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd-r", 0x11, "DVD-R", "QELDVDR01", true, 2298496, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd-rw", 0x14, "DVD-RW Sequential", "QELDVDRW1", true, 2298496, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
       {"dvd+r", 0x1B, "DVD+R", "QELPLUSR-R01-01", true, 2295104, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
       {"dvd+r-dl", 0x2B, "DL DVD+R", "QELPLUSD-R01-01", true, 4173824, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"dvd-r-dl", 0x15, "DL DVD-R Sequential", "RDL", true, 4171712, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd-r-dl", 0x15, "DL DVD-R Sequential", "QELDVDRDL", true, 4171712, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
       {"dvd+rw", 0x1A, "DVD+RW", "QELPLUSR-W01-01", true, 2295104, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
       {"dvd-ram", 0x12, "DVD-RAM", "", false, 2236704, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
       {"bd-r", 0x41, "BD-R Sequential", "QELBDR-001-00", true, 12219392, "12x ,8x ,4x ,2x ", 4495.0f},
@@ -111,30 +108,6 @@ TEST_F(VirtualRecorderIdentify, EveryMediumKind) {
     EXPECT_EQ(id.WriteSpeedList(), e.speeds);
     EXPECT_NEAR(id.RefSpeed(), e.refSpeed, 1.0f);
   }
-}
-
-// Format 0Eh laid out as MMC has it (manufacturer in fields 3 and 4, bytes 21-26 and
-// 29-34), patched over the recorder's reply, names the whole manufacturer.
-TEST_F(VirtualRecorderIdentify, DvdMinusRManufacturerFromPreRecordedFields) {
-  Recorder rec("bd");
-  auto d = rec.Insert("dvd-r");
-  vrec::FaultRule layout;
-  layout.opcode = 0xAD;
-  layout.cdbByte = 7;
-  layout.cdbValue = 0x0E;
-  layout.from = 1;
-  layout.to = 0;
-  layout.action = vrec::FaultAction::Reply;
-  layout.replyBytes = 44;
-  layout.patches = {{0, 0}, {1, 42}};
-  for (size_t i = 13; i < 27; ++i) layout.patches.push_back({int(i), 0});
-  const std::string name = "QELDVDR01";
-  for (size_t i = 0; i < name.size(); ++i) layout.patches.push_back({int(i < 6 ? 21 + i : 29 + i - 6), name[i]});
-  vrec::SaveFaultRules({layout}, vrec::DriveFiles{rec.folder}.Faults());
-  TMediaIdentifier id(d.get());
-  id.Populate();
-  EXPECT_EQ(id.MediaID(), "QELDVDR01");
-  EXPECT_TRUE(id.MediaIdValid());
 }
 
 TEST_F(VirtualRecorderIdentify, DriveCapabilitiesOfThePresets) {
