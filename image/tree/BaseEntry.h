@@ -36,6 +36,9 @@ class TBaseEntry {
 
   // The record's length in the ISO (Joliet false) or Joliet directory table.
   virtual std::size_t DirectoryRecordSize(bool Joliet) const = 0;
+  // Where the table position goes after this entry's record or records (a file too
+  // large for one extent takes several).
+  virtual std::int64_t PlaceDirectoryRecords(std::int64_t pos, bool Joliet) const;
   // Writes the record at table position pos (never across a 2048-byte block; padding
   // first when needed) and answers its length; pos advances by padding and record.
   virtual std::size_t WriteDirectoryRecord(TStream& S, bool Joliet, std::int64_t& pos) = 0;

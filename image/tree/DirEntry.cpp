@@ -103,7 +103,19 @@ TDirEntry* TDirEntry::AppendDir(std::unique_ptr<TDirEntry> dir) {
 TDirEntry* TDirEntry::AddDir(const TFindData& Fd) { return AppendDir(std::make_unique<TDirEntry>(FTree, this, Fd)); }
 
 TDirEntry* TDirEntry::AddDir(const QString& Name, const TOn_Media_File_Time& DirTime, std::uint16_t aOnMediaDirIndex) {
+  RenumberOnMediaIndex(aOnMediaDirIndex);
   return AppendDir(CreateFromMedia(FTree, this, Name, DirTime, aOnMediaDirIndex));
+}
+
+void TDirEntry::RenumberOnMediaIndex(std::uint16_t index) {
+  // The siblings holding index, index + 1, ... in a row each move up one.
+  std::vector<TDirEntry*> chain;
+  for (std::uint32_t i = index; i < 0xFFFF; ++i) {
+    const int at = IndexOf(FDirList, [&](const TDirEntry& d) { return d.FOnMediaDirIndex == i; });
+    if (at < 0) break;
+    chain.push_back(Dir(at));
+  }
+  for (TDirEntry* d : chain) ++d->FOnMediaDirIndex;
 }
 
 TFileEntry* TDirEntry::AddFile(std::unique_ptr<TFileEntry> entry) {
@@ -122,7 +134,9 @@ TFileEntry* TDirEntry::AddFile(const QString& aFqFileName, const QString& aDstFi
 TFileEntry* TDirEntry::AddFile(const QString& aFqFileName, std::uint32_t aAttributes,
                                const TOn_Media_File_Time& FileTime, const QString& aName,
                                const Tfile_fragment_Array& aFragments, std::int64_t aSize) {
-  return AddFile(TFileEntry::CreateFromMedia(this, aFqFileName, aAttributes, FileTime, aSize, aName, aFragments));
+  auto entry = TFileEntry::CreateFromMedia(this, aFqFileName, aAttributes, FileTime, aSize, aName, aFragments);
+  if (!FTree->FileOpFilter(*entry)) return nullptr;
+  return AddFile(std::move(entry));
 }
 
 bool TDirEntry::RemoveFile(const TFileEntry* Entry) {

@@ -35,6 +35,7 @@ class TDirEntry : public TBaseEntry {
   TImageTree& Tree() const { return *FTree; }
   std::uint32_t Attributes() const { return FAttributes; }
   std::uint16_t OnMediaDirIndex() const { return FOnMediaDirIndex; }
+  void SetOnMediaDirIndex(std::uint16_t v) { FOnMediaDirIndex = v; }
   std::uint32_t Dir_Index() const { return FDir_Index; }
   std::uint32_t iso_dir_index() const { return Fiso_dir_index; }
   std::uint32_t joliet_dir_index() const { return Fjoliet_dir_index; }
@@ -55,9 +56,11 @@ class TDirEntry : public TBaseEntry {
 
   // Contents.
   TDirEntry* AddDir(const TFindData& Fd);
+  // A folder from a medium; a sibling holding that on-media number moves up one.
   TDirEntry* AddDir(const QString& Name, const TOn_Media_File_Time& DirTime, std::uint16_t aOnMediaDirIndex);
   TFileEntry* AddFile(const QString& aFqFileName, const TFindData& Fd);
   TFileEntry* AddFile(const QString& aFqFileName, const QString& aDstFileName, const TFindData& Fd);
+  // An imported file; null when the tree's FileOpFilter refuses it.
   TFileEntry* AddFile(const QString& aFqFileName, std::uint32_t aAttributes, const TOn_Media_File_Time& FileTime,
                       const QString& aName, const Tfile_fragment_Array& aFragments, std::int64_t aSize);
   TFileEntry* AddFile(std::unique_ptr<TFileEntry> entry);
@@ -143,6 +146,7 @@ class TDirEntry : public TBaseEntry {
   friend class TFileEntry;
   TDirEntry(TImageTree* aTree, TDirEntry* aParentDir);
   TDirEntry* AppendDir(std::unique_ptr<TDirEntry> dir);
+  void RenumberOnMediaIndex(std::uint16_t index);
   QByteArray RecordIdentifier(bool Joliet) const;
   QByteArray PathIdentifier(bool Joliet) const;
   std::vector<TBaseEntry*>& SortedList(bool Joliet) { return Joliet ? FSorted_Joliet_Dir_List : FSorted_Iso_Dir_List; }

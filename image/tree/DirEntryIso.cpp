@@ -91,7 +91,7 @@ std::uint32_t TDirEntry::IsoDirectoryTableSize(bool Joliet) {
     std::sort(list.begin(), list.end(),
               [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->CompIsoName(), b->CompIsoName()); });
   std::int64_t pos = FTree->IncludeCGMSInISO ? 80 : 68;
-  for (TBaseEntry* e : list) pos = PlaceTableRecord(pos, e->DirectoryRecordSize(Joliet));
+  for (TBaseEntry* e : list) pos = e->PlaceDirectoryRecords(pos, Joliet);
   return static_cast<std::uint32_t>(pos);
 }
 

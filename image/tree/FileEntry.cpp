@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::int64_t kSector = 2048;
 constexpr std::int64_t kCopyBlock = 65536;
+// Directory record flag bit 7: the file goes on in the next record.
+constexpr std::uint8_t kIsoFlagMultiExtent = 0x80;
 
 std::uint32_t Sectors(std::int64_t bytes) { return static_cast<std::uint32_t>(SectorCount64(bytes)); }
 
@@ -284,7 +286,10 @@ bool TFileEntry::Remove() { return FParentDir && FParentDir->RemoveFile(this); }
 std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) const {
   if (FSource_FileEntry) return FSource_FileEntry->GetMediaReadStream(RawStream);
   if (RawStream) return std::make_unique<TFragmented_stream>(*RawStream, FFragments, 0);
-  if (TStream* media = Tree().MediaStream()) return std::make_unique<TFragmented_stream>(*media, FFragments, 0);
+  // Only imported files live on the medium; files from disk of a tree read from one
+  // come from their own source file.
+  if (TStream* media = Tree().MediaStream(); media && FImported)
+    return std::make_unique<TFragmented_stream>(*media, FFragments, 0);
   auto file = TQelFileStream::Create_to_read(FOriginalFilePath);
   if (!file->Opened()) return nullptr;
   return file;
@@ -299,6 +304,19 @@ bool TFileEntry::ChangeSourceFile(const QString& Fn, bool DeleteOnClose) {
   AddToTotals(+1);
   FDeleteSourceFileWhenDestroy = DeleteOnClose;
   return true;
+}
+
+void TFileEntry::UseMediaCopy(const QString& aSourcePath, std::uint32_t aAttributes, std::int64_t aSize,
+                              const Tfile_fragment_Array& aFragments) {
+  // Totals follow, so that removing the entry later takes back what it added.
+  AddToTotals(-1);
+  FOriginalFilePath = aSourcePath;
+  FAttributes = aAttributes;
+  FImported = true;
+  FSize = aSize;
+  FFragments = aFragments;
+  FInCache = false;
+  AddToTotals(+1);
 }
 
 bool TFileEntry::FileEquivalent(const TFileEntry& Fe) const {
@@ -334,17 +352,46 @@ std::size_t TFileEntry::DirectoryRecordSize(bool Joliet) const {
   return IsoDirRecordLength(static_cast<std::size_t>(RecordIdentifier(Joliet).size()), Tree().IncludeCGMSInISO);
 }
 
+std::vector<TFileEntry::TIsoExtent> TFileEntry::IsoExtents() const {
+  if (FSize <= 0xFFFFFFFFLL) return {{MediaStartLba(), static_cast<std::uint32_t>(FSize)}};
+  // The largest extent that ends on a sector boundary and fits 32 bits.
+  constexpr std::int64_t kMaxExtent = 0xFFFFFFFFLL - 2047;
+  std::vector<TIsoExtent> extents;
+  std::int64_t left = FSize;
+  for (const Tfile_fragment& frag : FFragments) {
+    const std::int64_t len = std::min<std::int64_t>(frag.Len, left);
+    for (std::int64_t at = 0; at < len; at += kMaxExtent)
+      extents.push_back({static_cast<std::uint32_t>(frag.LBA + at / kSector),
+                         static_cast<std::uint32_t>(std::min(kMaxExtent, len - at))});
+    left -= len;
+  }
+  return extents;
+}
+
+std::int64_t TFileEntry::PlaceDirectoryRecords(std::int64_t pos, bool Joliet) const {
+  const std::size_t size = DirectoryRecordSize(Joliet);
+  const std::size_t n = FSize <= 0xFFFFFFFFLL ? 1 : IsoExtents().size();
+  for (std::size_t i = 0; i < n; ++i) pos = PlaceTableRecord(pos, size);
+  return pos;
+}
+
 std::size_t TFileEntry::WriteDirectoryRecord(TStream& S, bool Joliet, std::int64_t& pos) {
   const QByteArray id = RecordIdentifier(Joliet);
-  TIsoDirRecordFields f;
-  f.Extent = MediaStartLba();
-  f.DataLength = static_cast<std::uint32_t>(FSize);
-  f.ModifiedUtc = FTime.modification_time;
-  f.BiasMinutes = FTime.Biais;
-  f.Flags = (FAttributes & FILE_ATTRIBUTE_HIDDEN) ? kIsoFlagHidden : 0;
-  f.Identifier = std::span(reinterpret_cast<const std::uint8_t*>(id.constData()), static_cast<std::size_t>(id.size()));
-  f.Cgms = Tree().IncludeCGMSInISO;
-  return WriteTableRecord(S, pos, f);
+  const std::vector<TIsoExtent> extents = IsoExtents();
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < extents.size(); ++i) {
+    TIsoDirRecordFields f;
+    f.Extent = extents[i].Lba;
+    f.DataLength = extents[i].Length;
+    f.ModifiedUtc = FTime.modification_time;
+    f.BiasMinutes = FTime.Biais;
+    f.Flags = (FAttributes & FILE_ATTRIBUTE_HIDDEN) ? kIsoFlagHidden : 0;
+    if (i + 1 < extents.size()) f.Flags |= kIsoFlagMultiExtent;
+    f.Identifier = std::span(reinterpret_cast<const std::uint8_t*>(id.constData()), static_cast<std::size_t>(id.size()));
+    f.Cgms = Tree().IncludeCGMSInISO;
+    written += WriteTableRecord(S, pos, f);
+  }
+  return written;
 }
 
 std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {

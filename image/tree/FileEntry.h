@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/streams/Ranges.h"
 #include "foundation/system/LongPath.h"
@@ -80,6 +81,10 @@ class TFileEntry : public TBaseEntry {
   // Exactly Size bytes and zero padding to a sector; answers the bytes written.
   std::int64_t CopyDataToStream(TStream& Dst);
   bool ChangeSourceFile(const QString& Fn, bool DeleteOnClose);
+  // A new file whose copy on the previous session is kept: it becomes that copy
+  // (imported, the medium's size and extents); its names and times stay.
+  void UseMediaCopy(const QString& aSourcePath, std::uint32_t aAttributes, std::int64_t aSize,
+                    const Tfile_fragment_Array& aFragments);
   bool FileEquivalent(const TFileEntry& Fe) const;
   // 38 + the name's bytes in its identifier descriptor, rounded up to 4.
   std::size_t Udf_file_ident_size() const;
@@ -89,6 +94,9 @@ class TFileEntry : public TBaseEntry {
   void GetOverlapList(QList<TFileEntry*>& L) const;
 
   std::size_t DirectoryRecordSize(bool Joliet) const override;
+  std::int64_t PlaceDirectoryRecords(std::int64_t pos, bool Joliet) const override;
+  // One record per extent: a file above 4 GiB - 1 gets several, all but the last
+  // flagged as continued, each extent at most 4 GiB - 2 KiB.
   std::size_t WriteDirectoryRecord(TStream& S, bool Joliet, std::int64_t& pos) override;
 
   TImageTree& Tree() const;
@@ -99,6 +107,11 @@ class TFileEntry : public TBaseEntry {
   void AddToTotals(int sign);
   void ComputeWeight();
   QByteArray RecordIdentifier(bool Joliet) const;
+  struct TIsoExtent {
+    std::uint32_t Lba;
+    std::uint32_t Length;
+  };
+  std::vector<TIsoExtent> IsoExtents() const;
 
   std::int32_t FWeight = 0;
   TDirEntry* FParentDir;

@@ -113,6 +113,10 @@ void TImageTree::Clear() {
   FNewSessionStartLba = 0;
   FImageSize = 0;
   FHasPrecedentSession = false;
+  FHasHDFiles = false;
+  FNewSessionFreeBlocks = 0;
+  // Entries made from them are gone with the root's contents.
+  FIso_Sources.clear();
 }
 
 void TImageTree::AddToScannedTotals(std::int64_t bytes, std::int64_t sectors) {

@@ -6,14 +6,18 @@
 // delivers the session from that cache and the source files.
 
 #include <QObject>
+#include <QStringList>
+#include <sys/types.h>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "foundation/log/LogEvents.h"
 #include "foundation/streams/Stream.h"
+#include "foundation/streams/StreamInterfaces.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/TreeTypes.h"
 #include "image/tree/VolumeParameters.h"
@@ -73,6 +77,40 @@ class TImageTree : public QObject {
   TStream* MediaStream() const { return FMediaStream; }
   void SetMediaStream(TStream* v) { FMediaStream = v; }
 
+  // Sources. The four below are ignored while a scan runs.
+  const QString& SourceRoot() const { return FSourceRoot; }
+  void SetSourceRoot(const QString& v);
+  const QString& DestinationRoot() const { return FDestinationRoot; }
+  void SetDestinationRoot(const QString& v);
+  bool Scanning() const { return FScanning; }
+  TFILE_UPDATE_POLICY DupeFilePolicy() const { return FDupeFilePolicy; }
+  void SetDupeFilePolicy(TFILE_UPDATE_POLICY v) { FDupeFilePolicy = v; }
+  bool HasHDFiles() const { return FHasHDFiles; }
+  void SetHasHDFiles(bool v) { FHasHDFiles = v; }
+  // Read only what a DVD-Video needs; keep imported files outside MediaMaxLba.
+  bool rfs_OnlyVideoDvdFiles = false, rfs_StoreOutOfBound = false;
+
+  // Fills the tree from a source list (source, TAB, target folder, TAB, new name a
+  // line); false when aborted.
+  bool ScanList(const QStringList& list, bool PreserveSourcePath, bool AlwaysUsePathName);
+  // Scans SourceRoot (a folder or a file) into DestinationRoot.
+  bool ScanSingle();
+  // The file at a "\"-separated media path; null when a part is missing.
+  TFileEntry* FindMediaFile(const QString& FileName) const;
+  // Each file of Source found at the same media path here takes Source's original path.
+  int MapOriginalFiles(const TImageTree& Source);
+  // Renames what a writer of Blu-ray folders shortened to 8.3 names; the count.
+  int fix_bdmv_file_names();
+
+  // Reading the file system of a previous session or an image into the tree.
+  bool ReadFileSystem(TStream& S, std::uint32_t SessionStartLba);
+  bool IntfReadFileSystem(std::shared_ptr<IStream> MediaStream, std::uint32_t SessionStartLba);
+  bool ReadIso(const QString& Src_Iso);
+  std::uint32_t PrecedentSessionStartLba() const { return FPrecedentSessionStartLba; }
+  std::uint32_t NewSessionFreeBlocks() const { return FNewSessionFreeBlocks; }
+  // The next session's start and free sectors; both 0 without a previous session.
+  bool SetSessionLimit(std::uint32_t Start, std::uint32_t Size);
+
   // Counters and totals.
   std::uint32_t CurrentDirIndex() const { return FCurrentDirIndex; }
   std::uint32_t CurrentFileIndex() const { return FCurrentFileIndex; }
@@ -116,8 +154,21 @@ class TImageTree : public QObject {
   void AddLog(TLog_Kind kind, const QString& text);
   void AddLog(TLog_Kind kind, const QString& format, const TFormatArgs& args);
   void ReportProgress(int value, TBUILD_IMAGE_OP op);
+  // Whether an imported file is kept: not when it lies outside MediaMaxLba, unless
+  // rfs_StoreOutOfBound is set.
+  bool FileOpFilter(const TFileEntry& file) const;
 
  private:
+  void ResetBeforeRead();
+  bool ReadFileSystemInto(TStream& S, std::uint32_t SessionStartLba);
+  TDirEntry* FindDestinationFolder(const QString& path, bool create);
+  void SetSourceDriveClass(const QString& path);
+  bool ScanListLine(const QString& text, bool PreserveSourcePath, bool useFolderName);
+  bool ScanFolder(const QString& source);
+  void ScanFolderInto(TDirEntry& dir, const QString& folder, std::vector<std::pair<dev_t, ino_t>>& onPath);
+  bool ScanFile(const QString& path, const QString& newName);
+  bool ImportIsoFile(const QString& image, const QString& inner, const QString& newName);
+
   void PrepareVolumeIdentity();
   void CheckSessionCanBeLaidOut() const;
   void LayoutClassic();
@@ -142,6 +193,16 @@ class TImageTree : public QObject {
   TUDF_Revision FUDF_Rev = UDF_102;
   QString FFileAccessPrefix;
   TStream* FMediaStream = nullptr;
+  // The stream the tree read itself from, when it keeps it (ReadIso, IntfReadFileSystem).
+  std::shared_ptr<IStream> FMediaIntf;
+  std::shared_ptr<TStream> FMediaBase;
+  // Trees of the ISO images used as sources; their entries are the sources of files here.
+  std::vector<std::unique_ptr<TImageTree>> FIso_Sources;
+  QString FSourceRoot, FDestinationRoot;
+  bool FScanning = false, FHasHDFiles = false;
+  int FScanIndex = 0;
+  TFILE_UPDATE_POLICY FDupeFilePolicy = FUP_OLDERORSIZEDIFFER;
+  std::uint32_t FPrecedentSessionStartLba = 0, FNewSessionFreeBlocks = 0;
   ECacheStrategy FCacheStrategy = cache_cond;
   std::thread::id FMainThread;
 };

@@ -1,5 +1,7 @@
 #include "image/tree/SectorPadding.h"
 
+#include "image/tree/BaseEntry.h"
+
 #include <algorithm>
 #include <array>
 
@@ -40,6 +42,10 @@ std::int64_t PlaceTableRecord(std::int64_t pos, std::size_t size) {
   const std::int64_t left = BytesLeftInBlock(pos);
   if (left < static_cast<std::int64_t>(size)) pos += left;
   return pos + static_cast<std::int64_t>(size);
+}
+
+std::int64_t TBaseEntry::PlaceDirectoryRecords(std::int64_t pos, bool Joliet) const {
+  return PlaceTableRecord(pos, DirectoryRecordSize(Joliet));
 }
 
 std::size_t WriteTableRecord(TStream& S, std::int64_t& pos, const TIsoDirRecordFields& fields) {

@@ -1,0 +1,256 @@
+// Filling the tree from source lists, folders, files and files inside ISO images.
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+#include "foundation/system/LongPath.h"
+#include "image/read/SourceListLine.h"
+#include "image/tree/ImageTree.h"
+#include "image/udf/UdfPrimitives.h"
+
+namespace {
+
+QString WithoutTrailingDelimiter(QString path) {
+  while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))) path.chop(1);
+  return path;
+}
+
+// Resets a flag however the scan ends.
+class TScanGuard {
+ public:
+  explicit TScanGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TScanGuard() { FFlag = false; }
+  TScanGuard(const TScanGuard&) = delete;
+  TScanGuard& operator=(const TScanGuard&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
+bool SkippedByAttributes(const TFindData& fd, bool includeHidden) {
+  // There is no system attribute here: only hidden files can be left out.
+  return (fd.attributes & FILE_ATTRIBUTE_HIDDEN) && !includeHidden;
+}
+
+}  // namespace
+
+void TImageTree::SetSourceRoot(const QString& v) {
+  if (!FScanning) FSourceRoot = WithoutTrailingDelimiter(v);
+}
+
+void TImageTree::SetDestinationRoot(const QString& v) {
+  if (!FScanning) FDestinationRoot = v.size() > 1 ? WithoutTrailingDelimiter(v) : v;
+}
+
+void TImageTree::SetSourceDriveClass(const QString& path) {
+  const TSourceDriveClass c = SourceDriveClass(path);
+  FRemovableRoot = c == TSourceDriveClass::Removable;
+  FRemoteRoot = c == TSourceDriveClass::Remote;
+}
+
+TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
+  TDirEntry* at = FRootDir.get();
+  for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+    const int i = at->FindSubDirIndex(part);
+    if (i >= 0) {
+      at = at->Dir(i);
+      continue;
+    }
+    if (!create) return nullptr;
+    TOn_Media_File_Time now;
+    InitMediaTimesNow(now);
+    at = at->AddDir(part, now, static_cast<std::uint16_t>(FCurrentDirIndex));
+  }
+  return at;
+}
+
+bool TImageTree::ScanList(const QStringList& list, bool PreserveSourcePath, bool AlwaysUsePathName) {
+  Clear();
+  ReportProgress(0, BIO_SCAN_STARTED);
+  const qsizetype n = list.size();
+  const bool useFolderName = n > 1 || AlwaysUsePathName;
+  for (qsizetype i = 0; i < n; ++i) {
+    FScanIndex = static_cast<int>(std::trunc(65535.0 / static_cast<double>(n) * static_cast<double>(i)));
+    ScanListLine(list[i], PreserveSourcePath, useFolderName);
+    if (Abort_Query) return false;
+  }
+  ReportProgress(0, BIO_SCAN_ENDED);
+  return true;
+}
+
+bool TImageTree::ScanListLine(const QString& text, bool PreserveSourcePath, bool useFolderName) {
+  const auto line = ParseSourceListLine(text);
+  if (!line) return false;
+  if (const auto iso = SplitIsoSource(line->Source)) {
+    const QString target = IsoLineDestination(*line, *iso, PreserveSourcePath);
+    FDestinationRoot = target;
+    return ImportIsoFile(iso->Image, iso->Inner, line->NewName);
+  }
+  const QString source = WithoutTrailingDelimiter(line->Source);
+  if (QFileInfo(source).isDir()) {
+    FDestinationRoot = FolderLineDestination(*line, PreserveSourcePath, useFolderName);
+    FSourceRoot = source;
+    return ScanFolder(source);
+  }
+  if (QFileInfo(source).isFile()) {
+    FDestinationRoot = FileLineDestination(*line, PreserveSourcePath);
+    return ScanFile(source, line->NewName);
+  }
+  return false;
+}
+
+bool TImageTree::ScanSingle() {
+  ReportProgress(0, BIO_SCAN_STARTED);
+  const bool ok = QFileInfo(FSourceRoot).isDir() ? ScanFolder(FSourceRoot) : ScanFile(FSourceRoot, {});
+  ReportProgress(0, BIO_SCAN_ENDED);
+  return ok;
+}
+
+bool TImageTree::ScanFolder(const QString& source) {
+  if (FScanning) return false;
+  TScanGuard guard(FScanning);
+  TDirEntry* dest = FindDestinationFolder(FDestinationRoot, true);
+  SetSourceDriveClass(source);
+  std::vector<std::pair<dev_t, ino_t>> onPath;
+  ScanFolderInto(*dest, source, onPath);
+  return !Abort_Query;
+}
+
+void TImageTree::ScanFolderInto(TDirEntry& dir, const QString& folder,
+                                std::vector<std::pair<dev_t, ino_t>>& onPath) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+    AddLog(LK_DBG_1, QStringLiteral("Search of \"%1\" can't complete").arg(folder));
+    return;
+  }
+  // A link back to a folder being scanned would never end.
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  if (std::find(onPath.begin(), onPath.end(), id) != onPath.end()) return;
+  QDir d(folder);
+  if (!d.isReadable()) {
+    AddLog(LK_DBG_1, QStringLiteral("Search of \"%1\" can't complete").arg(folder));
+    return;
+  }
+  onPath.push_back(id);
+  const QStringList names =
+      d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& name : names) {
+    if (Abort_Query) break;
+    const QString path = folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+    TFindData fd;
+    if (!FindFirstFileLong(path, fd)) continue;
+    if (fd.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // Hidden folders are scanned like any other.
+      ReportProgress(FScanIndex, BIO_FOLDER_ENTERED);
+      ScanFolderInto(*dir.AddDir(fd), path, onPath);
+      continue;
+    }
+    if (!QFileInfo(path).isFile() || SkippedByAttributes(fd, IncludeHidden)) continue;
+    FHasHDFiles = true;
+    dir.AddFile(path, fd);
+    ReportProgress(FScanIndex, BIO_FILE_ADDED);
+  }
+  onPath.pop_back();
+}
+
+bool TImageTree::ScanFile(const QString& path, const QString& newName) {
+  if (FScanning) return false;
+  TScanGuard guard(FScanning);
+  TFindData fd;
+  if (!QFileInfo(path).isFile() || !FindFirstFileLong(path, fd)) return false;
+  if (SkippedByAttributes(fd, IncludeHidden)) return false;
+  SetSourceDriveClass(QFileInfo(path).absolutePath());
+  FHasHDFiles = true;
+  TDirEntry* dest = FindDestinationFolder(FDestinationRoot, true);
+  if (newName.isEmpty())
+    dest->AddFile(path, fd);
+  else
+    dest->AddFile(path, newName, fd);
+  ReportProgress(FScanIndex, BIO_FILE_ADDED);
+  return true;
+}
+
+bool TImageTree::ImportIsoFile(const QString& image, const QString& inner, const QString& newName) {
+  if (FScanning) return false;
+  TScanGuard guard(FScanning);
+  const QString prefix = QStringLiteral("iso<") + image + QLatin1Char('>');
+  auto it = std::find_if(FIso_Sources.begin(), FIso_Sources.end(), [&](const auto& t) {
+    return t->FileAccessPrefix().compare(prefix, Qt::CaseInsensitive) == 0;
+  });
+  TImageTree* source = nullptr;
+  if (it != FIso_Sources.end()) {
+    source = it->get();
+  } else {
+    auto tree = std::make_unique<TImageTree>();
+    if (tree->ReadIso(image)) {
+      FIso_Sources.push_back(std::move(tree));
+      source = FIso_Sources.back().get();
+    }
+  }
+  if (!source) {
+    AddLog(LK_WARNING, QStringLiteral("iso source file \"%1\" not found or invalid").arg(image));
+    return false;
+  }
+  QString innerPath = inner;
+  innerPath.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  const TFileEntry* src = source->FindMediaFile(innerPath);
+  if (!src) {
+    AddLog(LK_WARNING, QStringLiteral("iso file \"%1\" in iso image \"%2\" not found").arg(inner, image));
+    return false;
+  }
+  TDirEntry* dest = FindDestinationFolder(FDestinationRoot, true);
+  if (!dest) {
+    AddLog(LK_WARNING, QStringLiteral("unable to create destination path \"%1\"").arg(FDestinationRoot));
+    return false;
+  }
+  auto entry = TFileEntry::CreateFromSource_FileEntry(dest, *src);
+  if (!FileOpFilter(*entry)) return false;
+  if (!newName.isEmpty()) entry->SetJolietName(newName);
+  dest->AddFile(std::move(entry));
+  ReportProgress(FScanIndex, BIO_FILE_ADDED);
+  return true;
+}
+
+int TImageTree::fix_bdmv_file_names() {
+  int changes = 0;
+  TDirEntry* bdmv = nullptr;
+  if (const int i = FRootDir->FindSubDirIndex(QStringLiteral("BDMV")); i >= 0) {
+    bdmv = FRootDir->Dir(i);
+  } else if (const int j = FRootDir->FindSubDirIndex(QStringLiteral("BDM")); j >= 0) {
+    bdmv = FRootDir->Dir(j);
+    bdmv->SetJolietName(QStringLiteral("BDMV"));
+    ++changes;
+  }
+  if (!bdmv) return 0;
+  const auto rename = [&](TBaseEntry& e, const QString& to) {
+    e.SetJolietName(to);
+    ++changes;
+  };
+  for (int i = 0; i < bdmv->FileCount(); ++i) {
+    TFileEntry& f = *bdmv->File(i);
+    if (f.JolietName() == QLatin1String("INDEX.BDM"))
+      rename(f, QStringLiteral("index.bdmv"));
+    else if (f.JolietName() == QLatin1String("MOVIEOBJ.BDM"))
+      rename(f, QStringLiteral("MovieObject.bdmv"));
+  }
+  const struct {
+    const char* folder;
+    const char* from;
+    const char* to;
+  } kExtensions[] = {{"CLIPINF", ".CPI", ".clpi"}, {"PLAYLIST", ".MPL", ".mpls"}, {"STREAM", ".MTS", ".m2ts"}};
+  for (const auto& x : kExtensions) {
+    const int d = bdmv->FindSubDirIndex(QLatin1String(x.folder));
+    if (d < 0) continue;
+    TDirEntry& sub = *bdmv->Dir(d);
+    for (int i = 0; i < sub.FileCount(); ++i) {
+      TFileEntry& f = *sub.File(i);
+      const QString& name = f.JolietName();
+      const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+      if (dot >= 0 && name.mid(dot) == QLatin1String(x.from)) rename(f, name.left(dot) + QLatin1String(x.to));
+    }
+  }
+  return changes;
+}

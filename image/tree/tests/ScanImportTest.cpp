@@ -1,0 +1,267 @@
+// Filling a tree by scanning folders and source lists, and importing a previous
+// session: each image is checked with outside readers.
+
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <fstream>
+
+#include "foundation/streams/QelFileStream.h"
+#include "image/tree/tests/TreeFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using namespace treetest;
+using fenwix::test::MakeTempDir;
+using fenwix::test::ReadFile;
+using fenwix::test::WriteFile;
+
+constexpr time_t kMtime = 1609459201;  // 2021-01-01 00:00:01 UTC
+
+void SetMtime(const fs::path& p, time_t t) {
+  const timeval times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(0, utimes(p.c_str(), times));
+}
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// Extracts the session whose volume descriptors start at sector sbsector + 16.
+void ExtractWithXorriso(const fs::path& image, std::uint32_t sbsector, const fs::path& to) {
+  QStringList args{"-osirrox", "on", "-indev", Q(image)};
+  if (sbsector) args << "-load" << "sbsector" << QString::number(sbsector);
+  args << "-extract" << "/" << Q(to);
+  const TToolResult r = RunTool("xorriso", args);
+  ASSERT_EQ(r.code, 0) << r.out;
+}
+
+TEST(ScanSingle, FolderScannedIntoTheTreeReadsBackWithOutsideTools) {
+  const fs::path dir = MakeTempDir("scan");
+  WriteFile(dir / "src" / "README.TXT", "hello\n");
+  WriteFile(dir / "src" / "DOCS" / "OLD" / "a.txt", "old");
+  WriteFile(dir / "src" / "DOCS" / "empty.txt", "");
+  WriteFile(dir / "src" / ".hidden", "h");
+  WriteBytes(dir / "src" / "DOCS" / "big.bin", 300000, 7);
+  fs::create_directories(dir / "src" / "EMPTY");
+  fs::create_directory_symlink("..", dir / "src" / "DOCS" / "loop");  // must not recurse forever
+
+  for (const bool hidden : {true, false}) {
+    SCOPED_TRACE(hidden);
+    TImageTree tree;
+    tree.IncludeUdf = true;
+    tree.IncludeHidden = hidden;
+    tree.SetSourceRoot(Q(dir / "src") + "/");
+    tree.SetDestinationRoot("\\IN");
+    ASSERT_TRUE(tree.ScanSingle());
+    EXPECT_FALSE(tree.Scanning());
+    EXPECT_TRUE(tree.HasHDFiles());
+    ASSERT_NE(tree.FindMediaFile("\\IN\\DOCS\\OLD\\a.txt"), nullptr);
+    EXPECT_EQ(tree.FindMediaFile("\\IN\\DOCS\\OLD"), nullptr);
+    EXPECT_EQ(tree.FindMediaFile("\\IN\\.hidden") != nullptr, hidden);
+
+    const fs::path image = dir / "image.iso";
+    ASSERT_GT(BuildImage(tree, image), 0);
+    const TToolResult l = RunTool("isoinfo", {"-J", "-l", "-i", Q(image)});
+    ASSERT_EQ(l.code, 0) << l.out;
+    EXPECT_NE(l.out.find("Directory listing of /IN/DOCS/OLD/"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("300000"), std::string::npos) << l.out;
+    const TToolResult z = RunTool("7z", {"l", Q(image)});
+    ASSERT_EQ(z.code, 0) << z.out;
+    EXPECT_NE(z.out.find("IN/DOCS/big.bin"), std::string::npos) << z.out;
+
+    const fs::path out = dir / (hidden ? "x1" : "x2");
+    ExtractWithXorriso(image, 0, out);
+    if (!hidden) fs::remove(dir / "src" / ".hidden");
+    ExpectSameFiles(dir / "src", out / "IN");
+    WriteFile(dir / "src" / ".hidden", "h");
+  }
+}
+
+TEST(ScanList, LinesLandWhereTheirRulesSay) {
+  const fs::path dir = MakeTempDir("list");
+  WriteFile(dir / "a" / "one.txt", "1");
+  WriteFile(dir / "b" / "two.txt", "2");
+  WriteFile(dir / "f.txt", "file");
+  // A session to take a file out of.
+  TImageTree first;
+  first.SetSourceRoot(Q(dir / "a"));
+  ASSERT_TRUE(first.ScanSingle());
+  const fs::path iso = dir / "first.iso";
+  ASSERT_GT(BuildImage(first, iso), 0);
+
+  TImageTree tree;
+  const QStringList list{Q(dir / "a") + "/*.*", "; " + Q(dir / "b"), Q(dir / "b") + "\tX\\Y",
+                         Q(dir / "f.txt") + "\t\\T\tg.txt", "iso<" + Q(iso) + ">\\one.txt\t\\FROMISO\tcopy.txt",
+                         "iso<" + Q(iso) + ">\\missing.txt", Q(dir / "nothing")};
+  ASSERT_TRUE(tree.ScanList(list, false, false));
+  EXPECT_NE(tree.FindMediaFile("\\a\\one.txt"), nullptr);
+  EXPECT_NE(tree.FindMediaFile("\\X\\Y\\b\\two.txt"), nullptr);
+  EXPECT_NE(tree.FindMediaFile("\\T\\g.txt"), nullptr);
+  ASSERT_NE(tree.FindMediaFile("\\FROMISO\\copy.txt"), nullptr);
+  EXPECT_EQ(tree.TotalFilecount(), 4);
+
+  const fs::path image = dir / "image.iso";
+  ASSERT_GT(BuildImage(tree, image), 0);
+  const fs::path out = dir / "x";
+  ExtractWithXorriso(image, 0, out);
+  EXPECT_EQ(ReadFile(out / "FROMISO" / "copy.txt"), "1");
+  EXPECT_EQ(ReadFile(out / "T" / "g.txt"), "file");
+
+  // With PreserveSourcePath the folder keeps its place below the source root.
+  TImageTree kept;
+  ASSERT_TRUE(kept.ScanList({Q(dir / "b")}, true, false));
+  const QString media = QString::fromStdString(dir.string()).replace('/', '\\') + "\\b\\two.txt";
+  EXPECT_NE(kept.FindMediaFile(media), nullptr) << media.toStdString();
+}
+
+// Session 1 built into an ISO file, read back into a new tree with files from disk,
+// session 2 built after it: session 2 lists old and new files, unchanged files are not
+// written again, a changed one is. Read through a stream the caller holds, or by
+// ReadIso, where the tree keeps the image open and new files must still come from disk.
+class Multisession : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Multisession, SecondSessionHoldsTheOldAndNewFiles) {
+  const bool readIso = GetParam();
+  const fs::path dir = MakeTempDir("ms");
+  WriteFile(dir / "s1" / "keep.txt", "kept from session one");
+  WriteFile(dir / "s1" / "DOCS" / "same.txt", "unchanged");
+  WriteFile(dir / "s1" / "DOCS" / "changed.txt", "first version");
+  WriteBytes(dir / "s1" / "DOCS" / "OLD" / "data.bin", 100000, 3);
+  for (const char* f : {"keep.txt", "DOCS/same.txt", "DOCS/changed.txt", "DOCS/OLD/data.bin"})
+    SetMtime(dir / "s1" / f, kMtime);
+
+  TImageTree first;
+  first.SetSourceRoot(Q(dir / "s1"));
+  ASSERT_TRUE(first.ScanSingle());
+  const fs::path image1 = dir / "s1.iso";
+  const std::int64_t size1 = BuildImage(first, image1);
+  ASSERT_GT(size1, 0);
+
+  // The new session's sources: one unchanged copy, one changed file, one new file.
+  WriteFile(dir / "s2" / "DOCS" / "same.txt", "unchanged");
+  WriteFile(dir / "s2" / "DOCS" / "changed.txt", "second, longer version");
+  WriteFile(dir / "s2" / "DOCS" / "NEW" / "new.txt", "new in session two");
+  SetMtime(dir / "s2" / "DOCS" / "same.txt", kMtime);
+  SetMtime(dir / "s2" / "DOCS" / "changed.txt", kMtime + 100);
+
+  TImageTree second;
+  second.SetSourceRoot(Q(dir / "s2"));
+  ASSERT_TRUE(second.ScanSingle());
+  const auto media = TQelFileStream::Create_to_read(Q(image1));
+  ASSERT_TRUE(readIso ? second.ReadIso(Q(image1)) : second.ReadFileSystem(*media, 0));
+  EXPECT_EQ(second.MediaStream() != nullptr, readIso);
+  EXPECT_TRUE(second.HasPrecedentSession());
+  EXPECT_EQ(second.PrecedentSessionVolume().Joliet.VDLba, 17u);
+  const std::uint32_t start = static_cast<std::uint32_t>(size1 / 2048 + 16) / 16 * 16;
+  ASSERT_TRUE(second.SetSessionLimit(start, 100000));
+  EXPECT_EQ(second.NewSessionStartLba(), start);
+
+  const TFileEntry* same = second.FindMediaFile("\\DOCS\\same.txt");
+  const TFileEntry* changed = second.FindMediaFile("\\DOCS\\changed.txt");
+  const TFileEntry* old = second.FindMediaFile("\\DOCS\\OLD\\data.bin");
+  ASSERT_TRUE(same && changed && old);
+  EXPECT_TRUE(same->Imported());
+  EXPECT_FALSE(changed->Imported());
+  EXPECT_TRUE(old->Imported());
+  EXPECT_EQ(second.TotalFilecount(), 5);
+
+  const fs::path session2 = dir / "s2.part";
+  const std::int64_t size2 = BuildImage(second, session2);
+  ASSERT_GT(size2, 0);
+  // The second session only carries the two files written again.
+  EXPECT_EQ(second.DataAllocationSize(), 2);
+  EXPECT_EQ(second.rootdir().ImportedFileSize(), 21 + 9 + 100000);
+  const fs::path image2 = dir / "s2.iso";
+  fs::copy_file(image1, image2);
+  {
+    std::fstream out(image2, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(std::streamoff{start} * 2048);
+    const std::string bytes = ReadFile(session2);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  const TToolResult l = RunTool("isoinfo", {"-J", "-l", "-i", Q(image2), "-T", QString::number(start)});
+  ASSERT_EQ(l.code, 0) << l.out;
+  for (const char* name : {"keep.txt", "same.txt", "changed.txt", "data.bin", "new.txt"})
+    EXPECT_NE(l.out.find(name), std::string::npos) << name << "\n" << l.out;
+
+  const fs::path out = dir / "x";
+  ExtractWithXorriso(image2, start, out);
+  fs::copy(dir / "s2", dir / "s1", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ExpectSameFiles(dir / "s1", out);
+
+  // Session 1 is still what it was.
+  const fs::path out1 = dir / "x1";
+  ExtractWithXorriso(image2, 0, out1);
+  EXPECT_EQ(ReadFile(out1 / "DOCS" / "changed.txt"), "first version");
+  EXPECT_FALSE(fs::exists(out1 / "DOCS" / "NEW"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Read, Multisession, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ReadIso" : "ReadFileSystem"; });
+
+// Without Joliet the merge pairs folders and files by their ISO identifiers.
+TEST(Import, IsoOnlySessionMergesByIsoNames) {
+  const fs::path dir = MakeTempDir("isoonly");
+  WriteFile(dir / "s1" / "Docs" / "same.txt", "unchanged");
+  WriteFile(dir / "s1" / "Docs" / "old.txt", "old");
+  for (const char* f : {"Docs/same.txt", "Docs/old.txt"}) SetMtime(dir / "s1" / f, kMtime);
+  TImageTree first;
+  first.IncludeJoliet = false;
+  first.SetSourceRoot(Q(dir / "s1"));
+  ASSERT_TRUE(first.ScanSingle());
+  const fs::path image1 = dir / "s1.iso";
+  ASSERT_GT(BuildImage(first, image1), 0);
+
+  WriteFile(dir / "s2" / "Docs" / "same.txt", "unchanged");
+  SetMtime(dir / "s2" / "Docs" / "same.txt", kMtime);
+  TImageTree second;
+  second.SetSourceRoot(Q(dir / "s2"));
+  ASSERT_TRUE(second.ScanSingle());
+  ASSERT_TRUE(second.ReadIso(Q(image1)));
+  EXPECT_EQ(second.TotalDirCount(), 1);
+  EXPECT_EQ(second.TotalFilecount(), 2);
+  const TFileEntry* same = second.FindMediaFile("\\Docs\\same.txt");
+  ASSERT_NE(same, nullptr);
+  EXPECT_TRUE(same->Imported());
+  EXPECT_EQ(same->OriginalFilePath(), "iso<" + Q(image1) + ">\\Docs\\SAME.TXT");
+  EXPECT_NE(second.FindMediaFile("\\Docs\\OLD.TXT"), nullptr);
+}
+
+TEST(Import, FolderFromTheMediumMovesASiblingOfTheSameNumberUp) {
+  TImageTree tree;
+  TOn_Media_File_Time t{};
+  TDirEntry& root = tree.rootdir();
+  TDirEntry* a = root.AddDir("A", t, 2);
+  TDirEntry* b = root.AddDir("B", t, 3);
+  TDirEntry* d = root.AddDir("D", t, 5);
+  TDirEntry* c = root.AddDir("C", t, 2);
+  EXPECT_EQ(c->OnMediaDirIndex(), 2);
+  EXPECT_EQ(a->OnMediaDirIndex(), 3);
+  EXPECT_EQ(b->OnMediaDirIndex(), 4);
+  EXPECT_EQ(d->OnMediaDirIndex(), 5);
+}
+
+TEST(SessionLimit, WithoutPreviousSessionTheNewSessionStartsAtZero) {
+  TImageTree tree;
+  EXPECT_FALSE(tree.SetSessionLimit(5000, 100));
+  EXPECT_EQ(tree.NewSessionStartLba(), 0u);
+  EXPECT_EQ(tree.NewSessionFreeBlocks(), 0u);
+}
+
+TEST(FixBdmv, ShortNamesGetTheirBluRayNames) {
+  const fs::path dir = MakeTempDir("bd");
+  for (const char* f : {"BDM/INDEX.BDM", "BDM/MOVIEOBJ.BDM", "BDM/CLIPINF/00000.CPI", "BDM/PLAYLIST/00000.MPL",
+                        "BDM/STREAM/00000.MTS", "BDM/STREAM/00001.mts"})
+    WriteFile(dir / f, "x");
+  TImageTree tree;
+  tree.SetSourceRoot(Q(dir));
+  ASSERT_TRUE(tree.ScanSingle());
+  EXPECT_EQ(tree.fix_bdmv_file_names(), 6);
+  for (const char* f : {"\\BDMV\\index.bdmv", "\\BDMV\\MovieObject.bdmv", "\\BDMV\\CLIPINF\\00000.clpi",
+                        "\\BDMV\\PLAYLIST\\00000.mpls", "\\BDMV\\STREAM\\00000.m2ts", "\\BDMV\\STREAM\\00001.mts"})
+    EXPECT_NE(tree.FindMediaFile(f), nullptr) << f;
+  EXPECT_EQ(tree.fix_bdmv_file_names(), 0);
+}
+
+}  // namespace
