@@ -24,7 +24,7 @@ inline constexpr std::size_t Parent = 6, Identifier = 8;
 }  // namespace IsoPathField
 
 // File flags (9.1.6).
-inline constexpr std::uint8_t kIsoFlagHidden = 1, kIsoFlagDirectory = 2;
+inline constexpr std::uint8_t kIsoFlagHidden = 1, kIsoFlagDirectory = 2, kIsoFlagMultiExtent = 0x80;
 
 // Identifier caps that keep every record within 254 bytes. A folder's path-table
 // identifier must be the same as its directory record's, so both use these caps.

@@ -10,7 +10,6 @@
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-constexpr std::uint8_t kIsoFlagMultiExtent = 0x80;
 constexpr std::size_t kMinRecord = 34;
 
 QString JolietText(Bytes b) {

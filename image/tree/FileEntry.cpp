@@ -23,7 +23,6 @@ namespace {
 constexpr std::int64_t kSector = 2048;
 constexpr std::int64_t kCopyBlock = 65536;
 // Directory record flag bit 7: the file goes on in the next record.
-constexpr std::uint8_t kIsoFlagMultiExtent = 0x80;
 
 std::uint32_t Sectors(std::int64_t bytes) { return static_cast<std::uint32_t>(SectorCount64(bytes)); }
 
