@@ -22,6 +22,17 @@ void EraseAll(std::string& s, const std::string& what) {
   for (size_t at; (at = s.find(what)) != std::string::npos;) s.erase(at, what.size());
 }
 
+// The factor text of speed s on a disc of the given family; empty for other families.
+std::string FactorText(e_media_type type, uint32_t s, const char* suffix) {
+  switch (type) {
+    case MT_CD: return Whole(TMediaIdentifier::CdSpeedFactor(s), suffix);
+    case MT_DVD: return OneDecimal(TMediaIdentifier::DvdSpeedFactor(s), suffix);
+    case MT_HDDVD: return Whole(TMediaIdentifier::HdDvdSpeedFactor(s), suffix);
+    case MT_BD: return Whole(TMediaIdentifier::BdSpeedFactor(s), suffix);
+    default: return {};
+  }
+}
+
 }  // namespace
 
 int TMediaIdentifier::WriteSpeedFloatList(float* buf, int count) const {
@@ -37,16 +48,13 @@ int TMediaIdentifier::WriteSpeedFloatList(float* buf, int count) const {
 }
 
 std::string TMediaIdentifier::WriteSpeedList() const {
+  // This list never names HD DVD speeds.
+  if (FMediaType == MT_HDDVD) return {};
   std::vector<std::string> texts;
   for (uint32_t s : SpeedList) {
     if (s == 0 || s >= 65535) continue;
-    std::string text;
-    switch (FMediaType) {
-      case MT_CD: text = Whole(CdSpeedFactor(s), "x "); break;
-      case MT_DVD: text = OneDecimal(DvdSpeedFactor(s), "x "); break;
-      case MT_BD: text = Whole(BdSpeedFactor(s), "x "); break;
-      default: continue;
-    }
+    const std::string text = FactorText(FMediaType, s, "x ");
+    if (text.empty()) continue;
     if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
   }
   std::string out;
@@ -59,14 +67,8 @@ int TMediaIdentifier::WriteSpeedStringList(std::vector<TSpeedText>& list) const 
   int added = 0;
   for (uint32_t s : SpeedList) {
     if (s < 1 || s > 65534) continue;
-    std::string text;
-    switch (FMediaType) {
-      case MT_CD: text = Whole(CdSpeedFactor(s), "x"); break;
-      case MT_DVD: text = OneDecimal(DvdSpeedFactor(s), "x"); break;
-      case MT_HDDVD: text = Whole(HdDvdSpeedFactor(s), "x"); break;
-      case MT_BD: text = Whole(BdSpeedFactor(s), "x"); break;
-      default: continue;
-    }
+    std::string text = FactorText(FMediaType, s, "x");
+    if (text.empty()) continue;
     EraseAll(text, ".0");
     list.push_back({text, s});
     ++added;
@@ -78,14 +80,8 @@ int TMediaIdentifier::WriteSpeedStringListWithSpeed(std::vector<TSpeedFactorText
   int count = 0;
   for (uint32_t s : SpeedList) {
     if (s == 0 || s >= 65535) continue;
-    std::string text;
-    switch (FMediaType) {
-      case MT_CD: text = Whole(CdSpeedFactor(s), "x "); break;
-      case MT_DVD: text = OneDecimal(DvdSpeedFactor(s), "x "); break;
-      case MT_HDDVD: text = Whole(HdDvdSpeedFactor(s), "x "); break;
-      case MT_BD: text = Whole(BdSpeedFactor(s), "x "); break;
-      default: continue;
-    }
+    std::string text = FactorText(FMediaType, s, "x ");
+    if (text.empty()) continue;
     EraseAll(text, ".0");
     ++count;
     const bool known = std::any_of(list.begin(), list.end(),

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -154,6 +155,9 @@ class TWriteEngine : public QObject {
   bool Reserve();
   void SendTimeStamp(bool engineTime);
   bool Finish(TWriteMethod method, const QString& successText);
+  bool HdBurnAnswered();
+  bool DvdRStart(const QString& prefix);
+  bool DvdRReadPage(TModePage5& page, const QString& prefix);
   void TakeDiscState(uint8_t discStatus, uint8_t lastSessionState, uint8_t sessions);
   void DriveCheck(bool finalWait);
 
@@ -172,6 +176,7 @@ class TWriteEngine : public QObject {
   bool InitHdBurnCd();
   bool InitAudio(const std::vector<int32_t>& trackList);
   bool InitDataCue(const std::vector<int32_t>& trackList);
+  bool CueWriteParameters(const std::function<void(TModePage5&)>& configure);
   bool SendCueSheet(const std::vector<uint8_t>& sheet);
   bool HdBurnPreparation();
 

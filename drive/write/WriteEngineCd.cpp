@@ -1,9 +1,7 @@
 // Preparing CD media: track-at-once data, double-density track-at-once, and the two
 // disc-at-once writes with their cue sheets.
 
-#include "drive/mmc/AtipReader.h"
 #include "drive/mmc/ModePage5.h"
-#include "drive/mmc/Performance.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/write/WriteEngine.h"
 
@@ -91,13 +89,7 @@ bool TWriteEngine::InitCdData() {
 
 bool TWriteEngine::InitHdBurnCd() {
   if (ExcludeTao || CdXa) return false;
-  {
-    TATIPReader atip(FDevice);
-    if (!atip.ReadPage()) return false;
-    TGetPerformance perf(FDevice);
-    perf.PerfType = 0x83;
-    if (!perf.ReadPage()) return false;
-  }
+  if (!HdBurnAnswered()) return false;
   TModePage5 page(FDevice);
   if (page.ReadPage()) {
     page.SetSessionFormat(0);
@@ -121,8 +113,9 @@ bool TWriteEngine::InitHdBurnCd() {
   return true;
 }
 
-bool TWriteEngine::InitAudio(const std::vector<int32_t>& trackList) {
-  RawData = false;
+// The steps both cue sheet preparations take before the sheet: the write parameters
+// page for session-at-once, which configure fills in, between readiness tests.
+bool TWriteEngine::CueWriteParameters(const std::function<void(TModePage5&)>& configure) {
   if (NotReady(5)) {
     DoLog(LK_ERROR, "Unit not ready. %s", {Sense()});
     return false;
@@ -134,10 +127,7 @@ bool TWriteEngine::InitAudio(const std::vector<int32_t>& trackList) {
     return false;
   }
   page.SetWriteType(2);
-  page.SetMultisession(0);
-  page.SetTrackMode(0);
-  page.SetDataBlockType(0);
-  page.SetAudioPauseLen(0);
+  configure(page);
   page.SetBurnProof(true);
   if (!PageWrite(page)) {
     DoLog(LK_ERROR, "Can't set write parameters mode page. %s", {Sense()});
@@ -147,6 +137,18 @@ bool TWriteEngine::InitAudio(const std::vector<int32_t>& trackList) {
     DoLog(LK_ERROR, "Unit not ready. %s", {Sense()});
     return false;
   }
+  return true;
+}
+
+bool TWriteEngine::InitAudio(const std::vector<int32_t>& trackList) {
+  RawData = false;
+  const bool ready = CueWriteParameters([&](TModePage5& page) {
+    page.SetMultisession(0);
+    page.SetTrackMode(0);
+    page.SetDataBlockType(0);
+    page.SetAudioPauseLen(0);
+  });
+  if (!ready) return false;
   FirstSectorIndex = -150;
   if (!SendCueSheet(BuildAudioCueSheet(trackList, BlockCount, true, No_Audio_Gap))) {
     FirstSectorIndex = 0;
@@ -165,31 +167,14 @@ bool TWriteEngine::InitAudio(const std::vector<int32_t>& trackList) {
 
 bool TWriteEngine::InitDataCue(const std::vector<int32_t>& trackList) {
   RawData = false;
-  if (NotReady(5)) {
-    DoLog(LK_ERROR, "Unit not ready. %s", {Sense()});
-    return false;
-  }
-  ApplyCdSpeedSetting();
-  TModePage5 page(FDevice);
-  if (!page.ReadPage()) {
-    DoLog(LK_ERROR, "Can't read write parameters mode page. %s", {Sense()});
-    return false;
-  }
-  page.SetWriteType(2);
-  page.SetMultisession(Multisession ? 3 : 0);
-  page.SetTrackMode(4);
-  page.SetDataBlockType(0);
-  page.SetAudioPauseLen(150);
-  page.SetSessionFormat(CdXa ? 0x20 : 0x00);
-  page.SetBurnProof(true);
-  if (!PageWrite(page)) {
-    DoLog(LK_ERROR, "Can't set write parameters mode page. %s", {Sense()});
-    return false;
-  }
-  if (NotReady(10)) {
-    DoLog(LK_ERROR, "Unit not ready. %s", {Sense()});
-    return false;
-  }
+  const bool ready = CueWriteParameters([&](TModePage5& page) {
+    page.SetMultisession(Multisession ? 3 : 0);
+    page.SetTrackMode(4);
+    page.SetDataBlockType(0);
+    page.SetAudioPauseLen(150);
+    page.SetSessionFormat(CdXa ? 0x20 : 0x00);
+  });
+  if (!ready) return false;
   // Raw, then cooked; each with the first pregap sent by the host, then generated.
   struct TTry {
     int32_t first;

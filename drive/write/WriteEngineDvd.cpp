@@ -134,29 +134,24 @@ bool TWriteEngine::InitDvdR() {
   return ok;
 }
 
-// Disc-at-once on DVD-R, and on DL DVD-R (which also sets the audio pause, reads the
-// physical format and has its own texts).
-bool TWriteEngine::InitDvdRDao(bool dualLayer) {
-  const QString prefix = dualLayer ? "Init DVD-R Dual Layer SAO: " : "Init DVD-R SAO ";
-  if (!dualLayer && MediaIsPacketFormatted) {
-    DoLog(LK_ERROR, "Init DVD-R SAO Media is formatted for Packet Writing, impossible to use in SAO mode.");
-    return false;
-  }
-  Multisession = false;
+// The first steps of both DVD-R preparations: a ready drive, an open last session.
+bool TWriteEngine::DvdRStart(const QString& prefix) {
   if (NotReady(5)) {
     DoLog(LK_WARNING, prefix + "Device is not ready to write - %s", {Sense()});
     return false;
   }
   if (!ClosedCheck(prefix + "Can't write on that media - The Last session is closed.", LK_WARNING)) return false;
   WarmUpRead();
-  const int64_t start = StartTrack(LastTrackNumber);
-  if (start >= 0) FirstSectorIndex = int32_t(start);
+  return true;
+}
+
+// Reads the write parameters page with a readiness test on either side.
+bool TWriteEngine::DvdRReadPage(TModePage5& page, const QString& prefix) {
   if (NotReady(5)) {
     DoLog(LK_WARNING, prefix + "Device is not ready to write after getting disc/track information - %s", {Sense()});
     return false;
   }
   Settle();
-  TModePage5 page(FDevice);
   if (!page.ReadPage()) {
     DoLog(LK_WARNING, prefix + "Can't read write parameters mode page. %s", {Sense()});
     return false;
@@ -166,6 +161,23 @@ bool TWriteEngine::InitDvdRDao(bool dualLayer) {
     DoLog(LK_WARNING, prefix + "Drive is not ready to write after mp 5. %s", {Sense()});
     return false;
   }
+  return true;
+}
+
+// Disc-at-once on DVD-R, and on DL DVD-R (which also sets the audio pause, reads the
+// physical format and has its own texts).
+bool TWriteEngine::InitDvdRDao(bool dualLayer) {
+  const QString prefix = dualLayer ? "Init DVD-R Dual Layer SAO: " : "Init DVD-R SAO ";
+  if (!dualLayer && MediaIsPacketFormatted) {
+    DoLog(LK_ERROR, "Init DVD-R SAO Media is formatted for Packet Writing, impossible to use in SAO mode.");
+    return false;
+  }
+  Multisession = false;
+  if (!DvdRStart(prefix)) return false;
+  const int64_t start = StartTrack(LastTrackNumber);
+  if (start >= 0) FirstSectorIndex = int32_t(start);
+  TModePage5 page(FDevice);
+  if (!DvdRReadPage(page, prefix)) return false;
   page.SetWriteType(2);
   page.SetTrackMode(5);
   page.SetDataBlockType(8);
@@ -189,12 +201,7 @@ bool TWriteEngine::InitDvdRDao(bool dualLayer) {
 
 bool TWriteEngine::InitDvdRPacket(bool hdDvd) {
   const QString prefix = hdDvd ? "Init HD DVD-R Packet: " : "Init DVD-R Packet: ";
-  if (NotReady(5)) {
-    DoLog(LK_WARNING, prefix + "Device is not ready to write - %s", {Sense()});
-    return false;
-  }
-  if (!ClosedCheck(prefix + "Can't write on that media - The Last session is closed.", LK_WARNING)) return false;
-  WarmUpRead();
+  if (!DvdRStart(prefix)) return false;
   int64_t free = BlockCount, nwa = 0;
   {
     TTrackInformation track(FDevice);
@@ -206,21 +213,8 @@ bool TWriteEngine::InitDvdRPacket(bool hdDvd) {
       nwa = track.NewWritableAddress();
     }
   }
-  if (NotReady(5)) {
-    DoLog(LK_WARNING, prefix + "Device is not ready to write after getting disc/track information - %s", {Sense()});
-    return false;
-  }
-  Settle();
   TModePage5 page(FDevice);
-  if (!page.ReadPage()) {
-    DoLog(LK_WARNING, prefix + "Can't read write parameters mode page. %s", {Sense()});
-    return false;
-  }
-  Settle();
-  if (NotReady(5)) {
-    DoLog(LK_WARNING, prefix + "Drive is not ready to write after mp 5. %s", {Sense()});
-    return false;
-  }
+  if (!DvdRReadPage(page, prefix)) return false;
   page.SetWriteType(0);
   page.SetCopyBit(false);
   page.SetFixedPacket(true);

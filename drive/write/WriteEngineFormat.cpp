@@ -43,14 +43,17 @@ bool TWriteEngine::QuickFormat(uint16_t profile, bool hdBurn, uint32_t timeOutMs
   return op.StartFormat(profile) && !op.InProgress() && op.Success();
 }
 
+// The disc answers READ ATIP and the drive the HD-Burn performance query.
+bool TWriteEngine::HdBurnAnswered() {
+  TATIPReader atip(FDevice);
+  if (!atip.ReadPage()) return false;
+  TGetPerformance perf(FDevice);
+  perf.PerfType = 0x83;
+  return perf.ReadPage();
+}
+
 bool TWriteEngine::HdBurnPreparation() {
-  {
-    TATIPReader atip(FDevice);
-    if (!atip.ReadPage()) return false;
-    TGetPerformance perf(FDevice);
-    perf.PerfType = 0x83;
-    if (!perf.ReadPage()) return false;
-  }
+  if (!HdBurnAnswered()) return false;
   TModePage5 page(FDevice);
   if (!page.ReadPage()) return false;
   page.SetHDBurn(true);

@@ -89,4 +89,14 @@ std::vector<uint8_t> ConfigurationReply(uint16_t profile, const std::vector<Feat
   return out;
 }
 
+std::vector<uint8_t> Page2A(uint16_t maxWrite, const std::vector<uint16_t>& speeds, uint16_t count) {
+  std::vector<uint8_t> p(32 + 4 * speeds.size(), 0);
+  p[0] = 0x2A;
+  p[1] = uint8_t(p.size() - 2);
+  WriteBigEndianWord(&p[18], maxWrite);
+  WriteBigEndianWord(&p[30], count == 0xFFFF ? uint16_t(speeds.size()) : count);
+  for (size_t i = 0; i < speeds.size(); ++i) WriteBigEndianWord(&p[34 + 4 * i], speeds[i]);
+  return p;
+}
+
 }  // namespace fenwix::test

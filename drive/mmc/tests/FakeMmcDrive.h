@@ -3,11 +3,14 @@
 // operation code (and CDB byte, when named) matches; good status and no data when
 // none does. Every command is recorded with the process clock's time.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <vector>
 
 #include "drive/scsi/AbstractDevice.h"
+#include "platform/clock/Clock.h"
 
 namespace fenwix::test {
 
@@ -52,5 +55,17 @@ struct FeatureEntry {
   std::vector<uint8_t> data;
 };
 std::vector<uint8_t> ConfigurationReply(uint16_t profile, const std::vector<FeatureEntry>& features);
+
+// A page 2Ah with the maximum write speed and the write speed descriptors; count is the
+// descriptor count the page states, the real one by default.
+std::vector<uint8_t> Page2A(uint16_t maxWrite, const std::vector<uint16_t>& speeds, uint16_t count = 0xFFFF);
+
+// A scripted drive on a virtual clock.
+class FakeMmcTest : public ::testing::Test {
+ protected:
+  FakeMmcDrive drive;
+  platform::VirtualClock clock;
+  platform::ScopedClock use{clock};
+};
 
 }  // namespace fenwix::test

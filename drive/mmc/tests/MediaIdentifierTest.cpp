@@ -6,7 +6,6 @@
 #include "FakeMmcDrive.h"
 #include "drive/mmc/CdVendorTable.h"
 #include "drive/mmc/MediaIdentifier.h"
-#include "platform/clock/Clock.h"
 
 namespace {
 
@@ -22,14 +21,9 @@ std::vector<uint8_t> BlankCdInfo(uint8_t m, uint8_t s, uint8_t f, uint8_t status
   return r;
 }
 
-std::vector<uint8_t> Page2A(std::vector<uint16_t> speeds) {
-  std::vector<uint8_t> p(32 + 4 * speeds.size(), 0);
-  p[0] = 0x2A;
-  p[1] = uint8_t(p.size() - 2);
-  WriteBigEndianWord(&p[18], speeds.empty() ? 0 : speeds[0]);
-  WriteBigEndianWord(&p[30], uint16_t(speeds.size()));
-  for (size_t i = 0; i < speeds.size(); ++i) WriteBigEndianWord(&p[34 + 4 * i], speeds[i]);
-  return p;
+// The fastest write speed first.
+std::vector<uint8_t> Page2A(const std::vector<uint16_t>& speeds) {
+  return fenwix::test::Page2A(speeds.empty() ? 0 : speeds[0], speeds);
 }
 
 std::vector<uint8_t> WriteSpeeds(std::vector<uint32_t> speeds) {
@@ -39,12 +33,7 @@ std::vector<uint8_t> WriteSpeeds(std::vector<uint32_t> speeds) {
   return r;
 }
 
-class Identify : public ::testing::Test {
- protected:
-  FakeMmcDrive drive;
-  fenwix::platform::VirtualClock clock;
-  fenwix::platform::ScopedClock use{clock};
-};
+class Identify : public fenwix::test::FakeMmcTest {};
 
 TEST(CdVendors, LookupTable) {
   struct Case {

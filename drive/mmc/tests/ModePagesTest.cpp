@@ -5,21 +5,11 @@
 #include "drive/mmc/ModePage2A.h"
 #include "drive/mmc/ModePage5.h"
 #include "foundation/hashes/HashRMD.h"
-#include "platform/clock/Clock.h"
 
 namespace {
 
 using fenwix::test::FakeMmcDrive;
-
-std::vector<uint8_t> Page2A(uint16_t maxWrite, std::vector<uint16_t> speeds, uint16_t count = 0xFFFF) {
-  std::vector<uint8_t> p(32 + 4 * speeds.size(), 0);
-  p[0] = 0x2A;
-  p[1] = uint8_t(p.size() - 2);
-  WriteBigEndianWord(&p[18], maxWrite);
-  WriteBigEndianWord(&p[30], count == 0xFFFF ? uint16_t(speeds.size()) : count);
-  for (size_t i = 0; i < speeds.size(); ++i) WriteBigEndianWord(&p[34 + 4 * i], speeds[i]);
-  return p;
-}
+using fenwix::test::Page2A;
 
 std::vector<uint8_t> Page05() {
   std::vector<uint8_t> p(0x34, 0);
@@ -28,12 +18,7 @@ std::vector<uint8_t> Page05() {
   return p;
 }
 
-class ModePages : public ::testing::Test {
- protected:
-  FakeMmcDrive drive;
-  fenwix::platform::VirtualClock clock;
-  fenwix::platform::ScopedClock use{clock};
-};
+class ModePages : public fenwix::test::FakeMmcTest {};
 
 TEST_F(ModePages, ReadRetriesWhileTheDriveBecomesReady) {
   drive.Fail(0x1A, 0x020401, 2);

@@ -3,7 +3,6 @@
 
 #include "FakeMmcDrive.h"
 #include "drive/mmc/ProfileList.h"
-#include "platform/clock/Clock.h"
 
 namespace {
 
@@ -11,12 +10,7 @@ using fenwix::test::ConfigurationReply;
 using fenwix::test::FakeMmcDrive;
 using fenwix::test::FeatureEntry;
 
-class Profiles : public ::testing::Test {
- protected:
-  FakeMmcDrive drive;
-  fenwix::platform::VirtualClock clock;
-  fenwix::platform::ScopedClock use{clock};
-};
+class Profiles : public fenwix::test::FakeMmcTest {};
 
 TEST_F(Profiles, LongReplyGrowsTheBufferAndIsReadAgain) {
   std::vector<FeatureEntry> features;

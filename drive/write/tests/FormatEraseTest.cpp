@@ -106,12 +106,7 @@ TEST(FormatErase, DvdRwQuickFormatAndBlankEndBlank) {
   for (bool quickErase : {false, true}) {
     Recorder rec("dvd-rw");
     TWriteEngine e(&rec.Drive());
-    e.Profile();
-    e.FreeSpace(false);
-    e.BlockCount = 64;
-    e.Multisession = true;
-    ASSERT_TRUE(e.InitDataWrite());
-    ASSERT_TRUE(rec.Write(0, Sectors(64, 2)));
+    ASSERT_TRUE(fenwix::test::WriteFirstSession(rec, e, 64, 2, true));
     bool done = false;
     e.OnFinalizeDone = [&done](void*, bool) { done = true; };
     ASSERT_TRUE(e.Finalize());
@@ -154,12 +149,7 @@ TEST(FormatErase, DvdRwQuickFormatAndBlankEndBlank) {
 TEST(FormatErase, CdRwBlank) {
   Recorder rec("cd-rw");
   TWriteEngine e(&rec.Drive());
-  e.Profile();
-  e.FreeSpace(false);
-  e.BlockCount = 32;
-  e.Multisession = true;
-  ASSERT_TRUE(e.InitDataWrite());
-  ASSERT_TRUE(rec.Write(0, Sectors(32, 3)));
+  ASSERT_TRUE(fenwix::test::WriteFirstSession(rec, e, 32, 3, true));
   ASSERT_FALSE(e.IsBlank());
   TBlankMedia blank(&rec.Drive());
   blank.QuickOp = true;

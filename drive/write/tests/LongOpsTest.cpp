@@ -80,11 +80,7 @@ TEST(LongOps, LearnedDurationsOnlyGrow) {
 TEST(LongOps, CloseThatNeverEndsFailsAtTheLimit) {
   Recorder rec("dvd+r");
   TWriteEngine e(&rec.Drive());
-  e.Profile();
-  e.FreeSpace(false);
-  e.BlockCount = 32;
-  ASSERT_TRUE(e.InitDataWrite());
-  ASSERT_TRUE(rec.Write(0, fenwix::test::Sectors(32, 5)));
+  ASSERT_TRUE(fenwix::test::WriteFirstSession(rec, e, 32, 5, false));
   rec.Faults({LongOperation("close", -1)});
   int done = 0;
   bool success = true;
@@ -193,12 +189,7 @@ TEST(Finalizer, WithoutChainOrDriveReportsFalseAndNoCompletion) {
 TEST(Finalizer, RefusedCloseTrackWarnsAndTheChainGoesOn) {
   Recorder rec("dvd+r");
   TWriteEngine e(&rec.Drive());
-  e.Profile();
-  e.FreeSpace(false);
-  e.BlockCount = 32;
-  e.Multisession = true;
-  ASSERT_TRUE(e.InitDataWrite());
-  ASSERT_TRUE(rec.Write(0, fenwix::test::Sectors(32, 6)));
+  ASSERT_TRUE(fenwix::test::WriteFirstSession(rec, e, 32, 6, true));
   auto refuse = fenwix::test::SenseFault(0x5B, "05/24/00", 1, 0);
   refuse.cdbByte = 2;
   refuse.cdbValue = 1;

@@ -201,4 +201,16 @@ std::vector<uint8_t> Sectors(size_t count, uint8_t seed) {
   return out;
 }
 
+::testing::AssertionResult WriteFirstSession(Recorder& rec, TWriteEngine& e, int32_t blocks, uint8_t seed,
+                                             bool multisession) {
+  e.Profile();
+  e.FreeSpace(false);
+  e.BlockCount = blocks;
+  e.Multisession = multisession;
+  if (!e.InitDataWrite()) return ::testing::AssertionFailure() << "InitDataWrite() failed";
+  if (!rec.Write(0, Sectors(size_t(blocks), seed)))
+    return ::testing::AssertionFailure() << "the recorder refused sectors 0-" << blocks - 1;
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace fenwix::test

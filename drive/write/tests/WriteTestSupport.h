@@ -3,6 +3,7 @@
 // and a virtual recorder reached through the pass-through drive object.
 
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -93,5 +94,10 @@ platform::vrec::FaultRule SenseFault(int opcode, const std::string& sense, int f
 QStringList* CaptureLog(TWriteEngine& engine);
 
 std::vector<uint8_t> Sectors(size_t count, uint8_t seed);
+
+// Prepares a data write of blocks sectors on the recorder's disc and writes them from
+// sector 0 with the Sectors pattern of seed.
+::testing::AssertionResult WriteFirstSession(Recorder& rec, TWriteEngine& e, int32_t blocks, uint8_t seed,
+                                             bool multisession);
 
 }  // namespace fenwix::test
