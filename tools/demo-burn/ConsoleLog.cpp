@@ -1,0 +1,13 @@
+#include "tools/demo-burn/ConsoleLog.h"
+
+#include <cstdio>
+
+TLogAddFormatedEvent ConsoleLog() {
+  return [](QObject*, TLog_Kind kind, const QString& text, const TFormatArgs& args) {
+    if (kind < LK_INFO || kind > LK_CRITICAL) return;
+    const QByteArray line = SafeFormat(text, args).toUtf8();
+    std::FILE* out = kind >= LK_WARNING ? stderr : stdout;
+    std::fprintf(out, "  %s%s\n", kind >= LK_WARNING ? "warning: " : "", line.constData());
+    std::fflush(out);
+  };
+}

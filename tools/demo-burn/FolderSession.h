@@ -1,0 +1,36 @@
+#pragma once
+// A data session made of one folder: the folder, scanned as a one-line source list,
+// fills the root of an image tree with ISO 9660 and Joliet file systems. Building lays
+// the session out and writes its structures into a cache file in a private temporary
+// folder; the image stream then delivers the session sector by sector.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <memory>
+
+#include "image/tree/ImageStream.h"
+#include "image/tree/ImageTree.h"
+
+class TFolderSession {
+ public:
+  // Throws EQelIoError when folder is not a folder. An empty label is the folder's name.
+  TFolderSession(const QString& folder, const QString& label);
+  ~TFolderSession();
+
+  TImageTree& Tree() { return FTree; }
+  // Throws when the temporary folder lacks room for the cache or the layout fails.
+  void Build();
+  // Sectors of the built session.
+  int64_t Sectors() const { return FTree.ImageSize(); }
+  // Label, counts and size of the built session, on one line.
+  QString Summary() const;
+  // The stream over the built session; it deletes the cache when it goes. Once only.
+  std::unique_ptr<TImageStream> OpenStream();
+
+ private:
+  TImageTree FTree;
+  QTemporaryDir FTemp;
+  QString FCacheFile;
+  bool FStreamOpened = false;
+};

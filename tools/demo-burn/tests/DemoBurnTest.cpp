@@ -1,0 +1,247 @@
+// fenwix-demo-burn run as a program: a generated folder into an ISO file and onto a
+// blank DVD+R in a virtual recorder made here, both read back by 7-Zip and isoinfo
+// and compared with the source; and the failures a user meets, each with its message
+// and a non-zero exit.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "platform/drives/DriveLetterTable.h"
+#include "platform/ipc/NamedMutex.h"
+#include "platform/vrec/FaultRules.h"
+#include "platform/vrec/StateFiles.h"
+#include "platform/vrec/VirtualDrive.h"
+#include "platform/vrec/VirtualRecorder.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vrec = fenwix::platform::vrec;
+using fenwix::test::MakeTempDir;
+using fenwix::test::ReadFile;
+using fenwix::test::WriteFile;
+
+struct TRun {
+  int code = -1;
+  std::string out, err;
+};
+
+TRun RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  EXPECT_TRUE(p.waitForFinished(240000)) << program.toStdString();
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
+          p.readAllStandardError().toStdString()};
+}
+
+TRun Burn(const QStringList& args) { return RunTool(QStringLiteral(FENWIX_DEMO_BURN), args); }
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+std::string Bytes(size_t n, unsigned seed) {
+  std::string out(n, '\0');
+  std::mt19937 rng(seed);
+  for (char& c : out) c = char(rng());
+  return out;
+}
+
+fs::path MakeSource() {
+  const fs::path src = MakeTempDir("src");
+  WriteFile(src / "readme.txt", "a small text\n");
+  WriteFile(src / "empty.txt", "");
+  WriteFile(src / "Ünïcödé été.txt", Bytes(5000, 1));
+  WriteFile(src / "nested/deeper/data.bin", Bytes(700000, 2));  // spans many write blocks
+  WriteFile(src / "nested/note.txt", "inside\n");
+  fs::create_directories(src / "Empty Folder");
+  return src;
+}
+
+// Every regular file below a has its twin below b, and b holds nothing else.
+void ExpectSameFiles(const fs::path& a, const fs::path& b) {
+  size_t count = 0, theirs = 0;
+  for (const auto& e : fs::recursive_directory_iterator(a)) {
+    if (!e.is_regular_file()) continue;
+    ++count;
+    const fs::path other = b / fs::relative(e.path(), a);
+    ASSERT_TRUE(fs::exists(other)) << other;
+    EXPECT_TRUE(ReadFile(e.path()) == ReadFile(other)) << other;
+  }
+  for (const auto& e : fs::recursive_directory_iterator(b)) theirs += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(count, theirs);
+}
+
+void ExpectExtractsTo(const fs::path& image, const fs::path& src) {
+  const fs::path out = MakeTempDir("x");
+  const TRun x = RunTool("7z", {"x", "-tiso", "-o" + Q(out), Q(image)});
+  ASSERT_EQ(0, x.code) << x.out << x.err;
+  ExpectSameFiles(src, out);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string NewDrive(const std::string& model, const std::string& medium) {
+  const std::string folder = (MakeTempDir("rec") / "drive").string();
+  vrec::CreateVirtualDrive(folder, model);
+  if (!medium.empty()) vrec::InsertMedium(folder, medium);
+  return folder;
+}
+
+TEST(DemoBurn, IsoImageReadsBackWithOutsideReaders) {
+  const fs::path src = MakeSource();
+  const fs::path iso = MakeTempDir("iso") / "out.iso";
+  const TRun r = Burn({"iso", Q(src), Q(iso), "--label", "TESTVOL"});
+  ASSERT_EQ(0, r.code) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "100%")) << r.out;
+  ASSERT_TRUE(fs::exists(iso));
+  EXPECT_EQ(0u, fs::file_size(iso) % 2048);
+
+  const TRun d = RunTool("isoinfo", {"-d", "-i", Q(iso)});
+  EXPECT_TRUE(Has(d.out, "Volume id: TESTVOL")) << d.out;
+  EXPECT_TRUE(Has(d.out, "Joliet")) << d.out;
+  const TRun l = RunTool("isoinfo", {"-l", "-i", Q(iso)});
+  ASSERT_EQ(0, l.code) << l.err;
+  EXPECT_TRUE(Has(l.out, "Directory listing of /NESTED/DEEPER/")) << l.out;
+  EXPECT_TRUE(Has(l.out, "700000")) << l.out;
+  ExpectExtractsTo(iso, src);
+}
+
+// isoinfo's listing without its dates: the folders' times are the time of each build.
+std::string Listing(const fs::path& image, bool joliet) {
+  QStringList args{"-l", "-i", Q(image)};
+  if (joliet) args.prepend("-J");
+  const TRun l = RunTool("isoinfo", args);
+  EXPECT_EQ(0, l.code) << l.err;
+  return std::regex_replace(l.out, std::regex("[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} "), "");
+}
+
+// The first sector of file data: the lowest extent of a non-empty file in the listing.
+size_t FirstDataSector(const std::string& listing) {
+  static const std::regex file(R"(^-\S*\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\[\s*(\d+) )");
+  size_t first = SIZE_MAX;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, file) && std::stoull(m[1]) > 0) first = std::min<size_t>(first, std::stoull(m[2]));
+  }
+  return first;
+}
+
+// The disc and the ISO file of the same folder hold the same session: the same
+// directories at the same sectors and the same data sectors; only the times of the
+// builds differ.
+TEST(DemoBurn, WriteToVirtualRecorderGivesTheImageOfTheFolder) {
+  const fs::path src = MakeSource();
+  const fs::path work = MakeTempDir("w");
+  const std::string drive = NewDrive("dvdrw", "dvd+r");
+  const TRun w = Burn({"write", Q(src), "--drive", QString::fromStdString(drive), "--label", "TESTVOL"});
+  ASSERT_EQ(0, w.code) << w.out << w.err;
+  EXPECT_TRUE(Has(w.out, "Medium: DVD+R")) << w.out;
+  EXPECT_TRUE(Has(w.out, "Disc written and closed")) << w.out;
+  EXPECT_EQ(2, vrec::ReadDriveState(drive).discStatus) << "complete";
+
+  const fs::path disc = work / "disc.iso", iso = work / "out.iso";
+  vrec::ExportMedium(drive, disc.string(), false);
+  ASSERT_EQ(0, Burn({"iso", Q(src), Q(iso), "--label", "TESTVOL"}).code);
+  const std::string a = ReadFile(disc), b = ReadFile(iso);
+  ASSERT_EQ(a.size(), b.size());
+  const std::string listing = Listing(iso, false);
+  EXPECT_EQ(Listing(disc, false), listing);
+  EXPECT_EQ(Listing(disc, true), Listing(iso, true));
+  const size_t first = FirstDataSector(listing);
+  ASSERT_LT(first, a.size() / 2048) << listing;
+  const size_t data = first * 2048;
+  EXPECT_TRUE(a.compare(data, std::string::npos, b, data, std::string::npos) == 0) << "data sectors differ";
+  ExpectExtractsTo(disc, src);
+
+  const TRun again = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  EXPECT_EQ(1, again.code);
+  EXPECT_TRUE(Has(again.err, "is not blank")) << again.out << again.err;
+}
+
+struct TFailureCase {
+  const char* name;
+  const char* model;
+  const char* medium;  // "": an empty tray
+  bool hugeSource;     // a sparse 800 MB file: more than a CD-R holds
+  int faultOpcode;     // a medium error on the third such command; -1 none
+  const char* message;
+};
+
+const TFailureCase kFailures[] = {
+    {"NoDisc", "dvdrw", "", false, -1, "no media"},
+    {"DiscTooSmall", "cdrw", "cd-r", true, -1, "the disc is too small"},
+    {"WriteError", "dvdrw", "dvd+r", false, 0x2A, "Write error"},
+};
+
+void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class DemoBurnFailure : public ::testing::TestWithParam<TFailureCase> {};
+
+TEST_P(DemoBurnFailure, ExitsWithTheReason) {
+  const TFailureCase& c = GetParam();
+  fs::path src = MakeSource();
+  if (c.hugeSource) {
+    src = MakeTempDir("huge");
+    { std::ofstream(src / "huge.bin"); }
+    fs::resize_file(src / "huge.bin", 800ull << 20);
+  }
+  const std::string drive = NewDrive(c.model, c.medium);
+  if (c.faultOpcode >= 0) {
+    vrec::FaultRule rule;
+    rule.opcode = c.faultOpcode;
+    rule.from = rule.to = 3;
+    rule.action = vrec::FaultAction::Sense;
+    rule.sense = vrec::ParseSense("03/0C/00");
+    vrec::SaveFaultRules({rule}, vrec::DriveFiles{drive}.Faults());
+  }
+  const TRun r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  EXPECT_EQ(1, r.code) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, c.message)) << r.out << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoBurnFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another program holding the drive's mutex makes it busy; nothing is sent to the disc.
+TEST(DemoBurn, DriveHeldByAnotherProgramIsBusy) {
+  const fs::path src = MakeSource();
+  const std::string drive = NewDrive("dvdrw", "dvd+r");
+  ::setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
+  const auto entry = fenwix::platform::DriveLetterTable().FindByPath(drive);
+  ::unsetenv("FENWIX_VIRTUAL_DRIVES");
+  ASSERT_TRUE(entry);
+  auto mutex = fenwix::platform::NamedMutex::Create(
+      QStringLiteral("XRBT_%1").arg(int(entry->letter), 8, 16, QChar('0')).toUpper());
+  ASSERT_TRUE(mutex && fenwix::platform::WaitSucceeded(mutex->Wait(0)));
+  const TRun r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  EXPECT_EQ(1, r.code);
+  EXPECT_TRUE(Has(r.err, "is busy")) << r.out << r.err;
+  EXPECT_EQ(0, vrec::ReadDriveState(drive).discStatus) << "still blank";
+  mutex->Release();
+}
+
+TEST(DemoBurn, UnknownDriveAndMissingFolderAreRefused) {
+  const fs::path src = MakeSource();
+  const TRun notADrive = Burn({"write", Q(src), "--drive", Q(MakeTempDir("plain"))});
+  EXPECT_EQ(1, notADrive.code);
+  EXPECT_TRUE(Has(notADrive.err, "is neither a drive letter")) << notADrive.err;
+  const fs::path iso = MakeTempDir("iso") / "out.iso";
+  const TRun noFolder = Burn({"iso", Q(src / "missing"), Q(iso)});
+  EXPECT_EQ(1, noFolder.code);
+  EXPECT_TRUE(Has(noFolder.err, "is not a folder")) << noFolder.err;
+  EXPECT_FALSE(fs::exists(iso)) << "no image is left behind";
+}
+
+}  // namespace
