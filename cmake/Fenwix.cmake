@@ -21,9 +21,25 @@ function(fenwix_library target)
   add_library(${target} STATIC ${FX_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${FX_LINK} PRIVATE ${FX_PRIVATE_LINK})
+  fenwix_precompile(${target} FALSE)
   if(FX_LAYER)
     set_property(GLOBAL APPEND PROPERTY FENWIX_LAYER_${FX_LAYER} ${target})
   endif()
+endfunction()
+
+# The standard library and GoogleTest headers that nearly every file includes, parsed
+# once per target (FENWIX_PCH=OFF turns it off).
+option(FENWIX_PCH "Precompile the common headers" ON)
+function(fenwix_precompile target withTest)
+  if(NOT FENWIX_PCH)
+    return()
+  endif()
+  set(_headers <algorithm> <cstdint> <functional> <map> <memory> <optional> <span> <string>
+               <vector>)
+  if(withTest)
+    list(APPEND _headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${_headers})
 endfunction()
 
 # Makes the aggregate INTERFACE target of a layer from the libraries its modules declared.
@@ -79,6 +95,7 @@ function(fenwix_test target)
     target_link_libraries(${target} PRIVATE fenwix_testsupport ${FX_LINK})
   endif()
   fenwix_version_record(${target} DESCRIPTION "${target} test")
+  fenwix_precompile(${target} TRUE)
   set(_labels unit)
   if(FX_TSAN)
     set(_labels tsan)
