@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Spec {
+struct Conversion {
   bool left = false;
   int width = -1;
   int precision = -1;
@@ -82,22 +82,22 @@ QString General(double v, int significant) {
   return mantissa + s.mid(e);
 }
 
-QString Convert(const QString& fmt, const Spec& spec, const TFormatArg& arg) {
-  const char type = spec.type.toUpper().toLatin1();
+QString Convert(const QString& fmt, const Conversion& conv, const TFormatArg& arg) {
+  const char type = conv.type.toUpper().toLatin1();
   switch (type) {
     case 'D': {
       if (!IsInteger(arg)) Fail(fmt);
       const int64_t v = AsInt(arg);
       const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-      return (v < 0 ? QStringLiteral("-") : QString()) + Digits(magnitude, 10, spec.precision);
+      return (v < 0 ? QStringLiteral("-") : QString()) + Digits(magnitude, 10, conv.precision);
     }
     case 'U': {
       if (!IsInteger(arg)) Fail(fmt);
-      return Digits(static_cast<uint64_t>(AsInt(arg)), 10, spec.precision);
+      return Digits(static_cast<uint64_t>(AsInt(arg)), 10, conv.precision);
     }
     case 'X': {
       if (!IsInteger(arg)) Fail(fmt);
-      return Digits(static_cast<uint64_t>(AsInt(arg)), 16, spec.precision);
+      return Digits(static_cast<uint64_t>(AsInt(arg)), 16, conv.precision);
     }
     case 'F':
     case 'N':
@@ -106,9 +106,9 @@ QString Convert(const QString& fmt, const Spec& spec, const TFormatArg& arg) {
     case 'G': {
       if (std::holds_alternative<QString>(arg.value()) || std::holds_alternative<const void*>(arg.value())) Fail(fmt);
       const double v = AsDouble(arg);
-      if (type == 'E') return Scientific(v, spec.precision < 0 ? 15 : std::clamp(spec.precision, 1, 18), 3);
-      if (type == 'G') return General(v, spec.precision < 0 ? 15 : std::clamp(spec.precision, 1, 18));
-      const QString fixed = FromC("%.*f", spec.precision < 0 ? 2 : std::min(spec.precision, 18), v);
+      if (type == 'E') return Scientific(v, conv.precision < 0 ? 15 : std::clamp(conv.precision, 1, 18), 3);
+      if (type == 'G') return General(v, conv.precision < 0 ? 15 : std::clamp(conv.precision, 1, 18));
+      const QString fixed = FromC("%.*f", conv.precision < 0 ? 2 : std::min(conv.precision, 18), v);
       return type == 'F' ? fixed : WithThousands(fixed);
     }
     case 'P': {
@@ -119,7 +119,7 @@ QString Convert(const QString& fmt, const Spec& spec, const TFormatArg& arg) {
     case 'S': {
       const auto* s = std::get_if<QString>(&arg.value());
       if (!s) Fail(fmt);
-      return spec.precision >= 0 ? s->left(spec.precision) : *s;
+      return conv.precision >= 0 ? s->left(conv.precision) : *s;
     }
     default:
       Fail(fmt);
@@ -147,7 +147,7 @@ QString Format(const QString& fmt, std::span<const TFormatArg> args) {
       out += QLatin1Char('%');
       continue;
     }
-    Spec spec;
+    Conversion conv;
     // A number met first is the index when a ":" follows it, else the width.
     const auto number = [&](int& target) {
       if (i < n && fmt.at(i) == QLatin1Char('*')) {
@@ -171,27 +171,27 @@ QString Format(const QString& fmt, std::span<const TFormatArg> args) {
       next = static_cast<size_t>(first);
       ++i;
     } else if (hadFirst) {
-      spec.width = first;
+      conv.width = first;
     }
-    if (spec.width < 0) {
+    if (conv.width < 0) {
       if (i < n && fmt.at(i) == QLatin1Char('-')) {
-        spec.left = true;
+        conv.left = true;
         ++i;
       }
-      number(spec.width);
+      number(conv.width);
     }
     if (i < n && fmt.at(i) == QLatin1Char('.')) {
       ++i;
-      spec.precision = 0;
-      number(spec.precision);
+      conv.precision = 0;
+      number(conv.precision);
     }
     if (i >= n) Fail(fmt);
-    spec.type = fmt.at(i);
+    conv.type = fmt.at(i);
     if (next >= args.size()) Fail(fmt);
-    QString text = Convert(fmt, spec, args[next++]);
-    if (spec.width > text.size()) {
-      const QString pad(spec.width - text.size(), QLatin1Char(' '));
-      text = spec.left ? text + pad : pad + text;
+    QString text = Convert(fmt, conv, args[next++]);
+    if (conv.width > text.size()) {
+      const QString pad(conv.width - text.size(), QLatin1Char(' '));
+      text = conv.left ? text + pad : pad + text;
     }
     out += text;
   }
