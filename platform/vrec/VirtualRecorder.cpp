@@ -18,7 +18,7 @@ enum Flags : unsigned {
   kNoUnitAttention = 4,   // answered even while a unit attention is pending
 };
 
-struct CommandSpec {
+struct CommandEntry {
   uint8_t opcode;
   CommandHandler handler;
   uint8_t allocAt, allocWidth;   // allocation length field, 0 width: none
@@ -28,7 +28,7 @@ struct CommandSpec {
 
 constexpr unsigned kDiscCommand = kNeedsDisc | kBlockedByLongOp;
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {0x00, TestUnitReady, 0, 0, 0, 0, kDiscCommand},
     {0x03, RequestSense, 4, 1, 0, 0, kNoUnitAttention},
     {0x04, FormatUnit, 0, 0, 0, 0, kDiscCommand},
@@ -66,9 +66,9 @@ const CommandSpec kCommands[] = {
     {0xBF, SendDiscStructure, 0, 0, 8, 2, kDiscCommand},
 };
 
-const CommandSpec* FindCommand(uint8_t opcode) {
-  for (const CommandSpec& spec : kCommands)
-    if (spec.opcode == opcode) return &spec;
+const CommandEntry* FindCommand(uint8_t opcode) {
+  for (const CommandEntry& entry : kCommands)
+    if (entry.opcode == opcode) return &entry;
   return nullptr;
 }
 
@@ -232,8 +232,8 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   };
 
   if (cdb.empty()) return fail(sense::kInvalidOpcode);
-  const CommandSpec* spec = FindCommand(cdb[0]);
-  if (!spec) return fail(sense::kInvalidOpcode);
+  const CommandEntry* command = FindCommand(cdb[0]);
+  if (!command) return fail(sense::kInvalidOpcode);
   if (cdb.size() != CdbLengthOf(cdb[0])) return fail(sense::kInvalidField);
 
   bool removeMedium = false;
@@ -261,27 +261,27 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
     if (changed) SaveState();
     return fail(s);
   };
-  if (state_.unitAttention && state_.HasDisc() && !(spec->flags & kNoUnitAttention)) {
+  if (state_.unitAttention && state_.HasDisc() && !(command->flags & kNoUnitAttention)) {
     state_.unitAttention = false;
     changed = true;
     return saveAndFail(sense::kMediumChanged);
   }
-  if ((spec->flags & kNeedsDisc) && !state_.HasDisc()) return saveAndFail(NotReadySense(state_));
-  if ((spec->flags & kNeedsDisc) && !model_.CanRead(state_.profile)) return saveAndFail(kIncompatibleMedium);
-  if ((spec->flags & kBlockedByLongOp) && state_.longOp) {
+  if ((command->flags & kNeedsDisc) && !state_.HasDisc()) return saveAndFail(NotReadySense(state_));
+  if ((command->flags & kNeedsDisc) && !model_.CanRead(state_.profile)) return saveAndFail(kIncompatibleMedium);
+  if ((command->flags & kBlockedByLongOp) && state_.longOp) {
     return saveAndFail(LongOperationSense(*state_.longOp, now));
   }
 
   std::span<const uint8_t> dataOut;
   if (direction == DataDirection::Out) dataOut = std::span<const uint8_t>(buffer.data(), buffer.size());
-  if (spec->paramWidth) {
-    size_t expected = GetBe(cdb, spec->paramAt, spec->paramWidth);
+  if (command->paramWidth) {
+    size_t expected = GetBe(cdb, command->paramAt, command->paramWidth);
     if (dataOut.size() != expected || (expected > 0 && direction != DataDirection::Out))
       return saveAndFail(sense::kParameterLength);
   }
 
   CommandContext ctx{model_, state_, image_, audio_, handle_, cdb, dataOut, now, {}, std::nullopt, false};
-  spec->handler(ctx);
+  command->handler(ctx);
   if (ctx.changed || changed) SaveState();
   if (ctx.failure) return fail(*ctx.failure);
   if (replyShape) {
@@ -291,7 +291,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   }
 
   size_t room = direction == DataDirection::In ? buffer.size() : 0;
-  if (spec->allocWidth) room = std::min<size_t>(room, GetBe(cdb, spec->allocAt, spec->allocWidth));
+  if (command->allocWidth) room = std::min<size_t>(room, GetBe(cdb, command->allocAt, command->allocWidth));
   size_t n = std::min(room, ctx.reply.size());
   std::copy_n(ctx.reply.begin(), n, buffer.begin());
   result.transferred = uint32_t(n);
