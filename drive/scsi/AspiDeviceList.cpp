@@ -3,7 +3,7 @@
 
 #include "drive/scsi/AspiConnector.h"
 #include "drive/scsi/DeviceChangeThread.h"
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "platform/ipc/HiddenWindow.h"
 
 void TAspi::SetDeviceIndex(int value) {

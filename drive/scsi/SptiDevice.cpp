@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "drive/scsi/DebugOutput.h"
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 using fenwix::platform::SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

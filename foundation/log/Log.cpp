@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "foundation/locale/LocaliseText.h"
-#include "foundation/system/QelError.h"
 #include "foundation/system/TextHelpers.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "foundation/settings/Extended80.h"
 #include "foundation/settings/QelProduct.h"
 #include "foundation/system/FileHelpers.h"
-#include "foundation/system/QelError.h"
 #include "foundation/system/VersionInfo.h"
+#include "platform/base/QelError.h"
 #include "platform/registry/Registry.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 // Raised by the buffer operations on a short transfer and by streams whose contract
 // is an exception (a cluster file that no longer holds its bytes, a failed system call).

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 // One argument of Format.
 class TFormatArg {

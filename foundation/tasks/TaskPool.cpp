@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "foundation/system/QelError.h"
 #include "foundation/tasks/ThreadedExecutor.h"
 #include "foundation/tasks/ThreadedQueue.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "foundation/system/QelError.h"
 #include "image/iso/IsoBytes.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

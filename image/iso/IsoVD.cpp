@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/system/QelError.h"
 #include "image/iso/IsoBytes.h"
 #include "image/iso/IsoRecords.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

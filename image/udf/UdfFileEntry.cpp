@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "foundation/system/QelError.h"
 #include "image/iso/IsoBytes.h"
 #include "image/udf/UdfPrimitives.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

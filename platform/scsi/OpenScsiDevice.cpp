@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "platform/scsi/PassThrough.h"
 #include "platform/scsi/SgIoDevice.h"
 #include "platform/vrec/VirtualScsiDevice.h"

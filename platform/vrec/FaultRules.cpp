@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <cstdio>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "platform/vrec/StateFiles.h"
 
 namespace fenwix::platform::vrec {

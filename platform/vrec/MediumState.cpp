@@ -7,7 +7,7 @@
 #include "platform/vrec/StateFiles.h"
 #include <algorithm>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 namespace fenwix::platform::vrec {
 

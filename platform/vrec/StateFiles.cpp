@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 namespace fenwix::platform::vrec {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "platform/vrec/DriveModel.h"
 #include "platform/vrec/RawSectors.h"
 #include "platform/vrec/VirtualRecorder.h"

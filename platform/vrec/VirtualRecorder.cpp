@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "platform/clock/Clock.h"
 
 namespace fenwix::platform::vrec {

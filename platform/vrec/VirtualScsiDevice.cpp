@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 namespace fenwix::platform::vrec {
 

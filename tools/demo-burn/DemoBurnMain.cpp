@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "tools/demo-burn/Commands.h"
 #include "tools/demo-burn/DemoOptions.h"
 

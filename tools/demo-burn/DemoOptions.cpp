@@ -1,6 +1,6 @@
 #include "tools/demo-burn/DemoOptions.h"
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 const char* const kDemoUsage =
     "usage: fenwix-demo-burn iso FOLDER OUT.iso [--label NAME]\n"

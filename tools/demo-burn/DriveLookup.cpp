@@ -6,7 +6,7 @@
 #include <string>
 
 #include "drive/scsi/AspiConnector.h"
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "platform/drives/DriveLetterTable.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "foundation/system/FileHelpers.h"
-#include "foundation/system/QelError.h"
 #include "foundation/system/SizeText.h"
+#include "platform/base/QelError.h"
 #include "tools/demo-burn/ConsoleLog.h"
 
 TFolderSession::TFolderSession(const QString& folder, const QString& label) {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "tools/demo-burn/Commands.h"
 #include "tools/demo-burn/FolderSession.h"
 #include "tools/demo-burn/ProgressLine.h"

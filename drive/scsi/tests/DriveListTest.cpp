@@ -12,7 +12,7 @@
 #include "drive/scsi/DeviceChangeThread.h"
 #include "drive/scsi/DeviceEnumeration.h"
 #include "drive/scsi/DeviceWrapper.h"
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "platform/drives/DriveLetterTable.h"
 #include "platform/ipc/NamedMutex.h"
 #include "platform/registry/Registry.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/hashes/HashHaval.h"
 #include "foundation/hashes/HashRMD.h"
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "foundation/log/ExceptionRecord.h"
 #include "foundation/log/Log.h"
 #include "foundation/log/tests/LogTestFiles.h"
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -5,8 +5,8 @@
 
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
-#include "foundation/system/QelError.h"
 #include "foundation/system/VersionInfo.h"
+#include "platform/base/QelError.h"
 #include "platform/registry/Registry.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "foundation/system/QelError.h"
 #include "foundation/tasks/TaskPool.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

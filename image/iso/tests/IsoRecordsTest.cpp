@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "foundation/system/QelError.h"
 #include "image/iso/IsoRecords.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "foundation/system/QelError.h"
 #include "image/iso/IsoVD.h"
 #include "image/iso/tests/MemoryStream.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "foundation/system/QelError.h"
 #include "image/iso/IsoBytes.h"
 #include "image/udf/UdfFileEntry.h"
 #include "image/udf/UdfPrimitives.h"
+#include "platform/base/QelError.h"
 
 namespace {
 

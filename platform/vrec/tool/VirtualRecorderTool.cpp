@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "platform/vrec/DriveModel.h"
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/Media.h"
