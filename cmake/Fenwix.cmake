@@ -27,19 +27,28 @@ function(fenwix_library target)
   endif()
 endfunction()
 
-# The standard library and GoogleTest headers that nearly every file includes, parsed
-# once per target (FENWIX_PCH=OFF turns it off).
+# The standard library (and for tests GoogleTest) headers that nearly every file
+# includes, precompiled once for all libraries and once for all tests instead of once
+# per target (FENWIX_PCH=OFF turns it off).
 option(FENWIX_PCH "Precompile the common headers" ON)
+if(FENWIX_PCH)
+  set(_fx_pch_headers <algorithm> <cstdint> <functional> <map> <memory> <optional> <span>
+                      <string> <vector>)
+  add_library(fenwix_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/Empty.cpp)
+  target_precompile_headers(fenwix_pch PRIVATE ${_fx_pch_headers})
+  add_library(fenwix_pch_test OBJECT ${CMAKE_CURRENT_LIST_DIR}/Empty.cpp)
+  target_link_libraries(fenwix_pch_test PRIVATE GTest::gtest)
+  target_precompile_headers(fenwix_pch_test PRIVATE ${_fx_pch_headers} <gtest/gtest.h>)
+endif()
 function(fenwix_precompile target withTest)
   if(NOT FENWIX_PCH)
     return()
   endif()
-  set(_headers <algorithm> <cstdint> <functional> <map> <memory> <optional> <span> <string>
-               <vector>)
   if(withTest)
-    list(APPEND _headers <gtest/gtest.h>)
+    target_precompile_headers(${target} REUSE_FROM fenwix_pch_test)
+  else()
+    target_precompile_headers(${target} REUSE_FROM fenwix_pch)
   endif()
-  target_precompile_headers(${target} PRIVATE ${_headers})
 endfunction()
 
 # Makes the aggregate INTERFACE target of a layer from the libraries its modules declared.
@@ -79,34 +88,97 @@ function(fenwix_program target)
 endfunction()
 
 # fenwix_test(<target> SOURCES ... [LINK ...] [GUI] [TSAN] [TIMEOUT s])
-# One GoogleTest binary; every test runs in a fresh private FENWIX_HOME/FENWIX_MACHINE.
+# GoogleTest cases; every test runs in a fresh private FENWIX_HOME/FENWIX_MACHINE.
 # GUI tests get a QApplication on the offscreen platform. TSAN marks threaded tests
 # that scripts/test also runs in a ThreadSanitizer build (label "tsan", target fenwix_tsan_tests).
+#
+# <target> is an object library (a CMakeLists may add definitions or dependencies to it).
+# All calls of one module (the folder above tests/) of one kind (plain, GUI, TSAN) are
+# linked into one executable, test_<module>[_gui][_tsan], made at the end of
+# configuration: the static libraries are linked once per module, not once per call.
+# Modules stay apart because their test helpers are not written to share a program.
 function(fenwix_test target)
   cmake_parse_arguments(FX "GUI;TSAN" "TIMEOUT" "SOURCES;LINK" ${ARGN})
   if(NOT FX_TIMEOUT)
     set(FX_TIMEOUT 120)
   endif()
-  add_executable(${target} ${FX_SOURCES})
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  file(RELATIVE_PATH _module ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/tests$" "" _module "${_module}")
+  string(REPLACE "/" "_" _group "test_${_module}")
   if(FX_GUI)
-    target_link_libraries(${target} PRIVATE fenwix_testsupport_gui ${FX_LINK})
-  else()
-    target_link_libraries(${target} PRIVATE fenwix_testsupport ${FX_LINK})
+    string(APPEND _group "_gui")
   endif()
-  fenwix_version_record(${target} DESCRIPTION "${target} test")
-  fenwix_precompile(${target} TRUE)
-  set(_labels unit)
   if(FX_TSAN)
-    set(_labels tsan)
-    if(NOT TARGET fenwix_tsan_tests)
-      add_custom_target(fenwix_tsan_tests)
-    endif()
-    add_dependencies(fenwix_tsan_tests ${target})
+    string(APPEND _group "_tsan")
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${FX_TIMEOUT} LABELS ${_labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+  # A helper source shared by two calls of one group is compiled once.
+  get_property(_seen GLOBAL PROPERTY FENWIX_TEST_SOURCES_${_group})
+  set(_sources)
+  foreach(_src ${FX_SOURCES})
+    get_filename_component(_abs ${_src} ABSOLUTE)
+    if(NOT _abs IN_LIST _seen)
+      list(APPEND _sources ${_abs})
+      set_property(GLOBAL APPEND PROPERTY FENWIX_TEST_SOURCES_${_group} ${_abs})
+    endif()
+  endforeach()
+
+  add_library(${target} OBJECT ${_sources})
+  if(FX_GUI)
+    target_link_libraries(${target} PUBLIC fenwix_testsupport_gui ${FX_LINK})
+  else()
+    target_link_libraries(${target} PUBLIC fenwix_testsupport ${FX_LINK})
+  endif()
+  fenwix_precompile(${target} TRUE)
+
+  get_property(_groups GLOBAL PROPERTY FENWIX_TEST_GROUPS)
+  if(NOT _group IN_LIST _groups)
+    set_property(GLOBAL APPEND PROPERTY FENWIX_TEST_GROUPS ${_group})
+    set_property(GLOBAL PROPERTY FENWIX_TEST_DIR_${_group} ${CMAKE_CURRENT_BINARY_DIR})
+    set_property(GLOBAL PROPERTY FENWIX_TEST_KIND_${_group} "${FX_GUI};${FX_TSAN}")
+    set_property(GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${_group} ${FX_TIMEOUT})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY FENWIX_TEST_PARTS_${_group} ${target})
+  # A group's time-out per test case is the largest any of its calls asked for.
+  get_property(_timeout GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${_group})
+  if(FX_TIMEOUT GREATER _timeout)
+    set_property(GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${_group} ${FX_TIMEOUT})
+  endif()
+
+  get_property(_deferred GLOBAL PROPERTY FENWIX_TEST_DEFERRED)
+  if(NOT _deferred)
+    set_property(GLOBAL PROPERTY FENWIX_TEST_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL fenwix_make_test_programs)
+  endif()
+endfunction()
+
+# Makes the test executables from the groups that fenwix_test() collected.
+function(fenwix_make_test_programs)
+  get_property(_groups GLOBAL PROPERTY FENWIX_TEST_GROUPS)
+  foreach(_group ${_groups})
+    get_property(_parts GLOBAL PROPERTY FENWIX_TEST_PARTS_${_group})
+    get_property(_dir GLOBAL PROPERTY FENWIX_TEST_DIR_${_group})
+    get_property(_kind GLOBAL PROPERTY FENWIX_TEST_KIND_${_group})
+    get_property(_timeout GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${_group})
+    list(GET _kind 0 _gui)
+    list(GET _kind 1 _tsan)
+    add_executable(${_group})
+    set_target_properties(${_group} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    target_link_libraries(${_group} PRIVATE ${_parts})
+    fenwix_version_record(${_group} DESCRIPTION "${_group}")
+    set(_labels unit)
+    if(_tsan)
+      set(_labels tsan)
+      if(NOT TARGET fenwix_tsan_tests)
+        add_custom_target(fenwix_tsan_tests)
+      endif()
+      add_dependencies(fenwix_tsan_tests ${_group})
+    endif()
+    gtest_discover_tests(${_group}
+      WORKING_DIRECTORY ${_dir}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${_timeout} LABELS ${_labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
 endfunction()
 
 # fenwix_benchmark(<target> SOURCES ... [LINK ...]): a Google Benchmark binary in build/bench.

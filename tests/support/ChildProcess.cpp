@@ -1,6 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -16,7 +17,12 @@ std::map<std::string, ChildRole>& Roles() {
 }  // namespace
 
 bool RegisterChildRole(const std::string& name, ChildRole role) {
-  Roles()[name] = std::move(role);
+  // Test files of a module share one program: two roles of one name would silently
+  // run the wrong child.
+  if (!Roles().emplace(name, std::move(role)).second) {
+    std::fprintf(stderr, "child role \"%s\" is registered twice in this test program\n", name.c_str());
+    std::abort();
+  }
   return true;
 }
 

@@ -7,12 +7,14 @@
 
 TEST(ShellHelpers, FindProcessIdByNameMatchesWholeNames) {
   // This program's name is longer than the kernel's 15-character comm field.
-  const int found = FindProcessIdByName("foundation_system_tests");
+  const QString self = QFileInfo(QFileInfo("/proc/self/exe").canonicalFilePath()).fileName();
+  ASSERT_GT(self.size(), 15);
+  const int found = FindProcessIdByName(self);
   ASSERT_GT(found, 0);
-  EXPECT_EQ(GetProcessImagePath(found).section('/', -1), QStringLiteral("foundation_system_tests"));
-  EXPECT_GT(FindProcessIdByName("FOUNDATION_SYSTEM_TESTS.exe"), 0);  // case and ".exe" ignored
-  for (const char* part : {"foundation_system_test", "system_tests", "foundation", "tests"}) {
-    EXPECT_EQ(FindProcessIdByName(part), -1) << part;  // contained is not enough
+  EXPECT_EQ(GetProcessImagePath(found).section('/', -1), self);
+  EXPECT_GT(FindProcessIdByName(self.toUpper() + ".exe"), 0);  // case and ".exe" ignored
+  for (const QString& part : {self.chopped(1), self.mid(1), self.left(15)}) {
+    EXPECT_EQ(FindProcessIdByName(part), -1) << part.toStdString();  // contained is not enough
   }
   EXPECT_EQ(FindProcessIdByName(QString()), -1);
   EXPECT_EQ(GetProcessImagePath(static_cast<int>(::getpid())), QFileInfo("/proc/self/exe").canonicalFilePath());

@@ -52,8 +52,9 @@ TEST(VersionRecord, ReadFromAnotherProgramsFile) {
 TEST(VersionRecord, OwnRecordAndOwnFile) {
   const auto own = OwnVersionRecord();
   ASSERT_TRUE(own);
-  EXPECT_EQ(own->Value("InternalName"), QStringLiteral("platform_system_tests"));
-  const auto byPath = ReadVersionRecord(QFileInfo("/proc/self/exe").canonicalFilePath());
+  const QString self = QFileInfo("/proc/self/exe").canonicalFilePath();
+  EXPECT_EQ(own->Value("InternalName"), QFileInfo(self).fileName());
+  const auto byPath = ReadVersionRecord(self);
   ASSERT_TRUE(byPath);
   EXPECT_EQ(byPath->values, own->values);
 }
