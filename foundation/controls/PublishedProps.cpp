@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
@@ -21,7 +22,10 @@
 #include <QTextEdit>
 #include <QWidget>
 #include <cmath>
+#include <cstdlib>
 
+#include "foundation/controls/CollectionProps.h"
+#include "foundation/controls/PropMakers.h"
 #include "foundation/system/DateTime.h"
 
 QString TPublishedProp::IdentifierOf(int value) const {
@@ -42,6 +46,8 @@ namespace {
 
 using Props = std::vector<TPublishedProp>;
 const std::vector<std::pair<QString, int>> kBoolMembers{{QStringLiteral("False"), 0}, {QStringLiteral("True"), 1}};
+
+}  // namespace
 
 TPublishedProp Make(const QString& name, TPublishedKind kind, std::function<QVariant()> get,
                     std::function<bool(const QVariant&)> set) {
@@ -97,6 +103,8 @@ TPublishedProp MakeFloat(const QString& name, std::function<double()> get, std::
       });
 }
 
+namespace {
+
 TPublishedProp MakeList(const QString& name, std::function<QStringList()> get, std::function<void(const QStringList&)> set,
                         std::function<bool(int, const QString&)> setLine, std::function<bool(int)> hasObject = {}) {
   TPublishedProp p = Make(
@@ -112,23 +120,83 @@ TPublishedProp MakeList(const QString& name, std::function<QStringList()> get, s
   return p;
 }
 
-// The font's published sub-properties: Name, Size (points), Style (a set).
+// A font change through a copy of the widget's font.
+void ChangeFont(QWidget* w, const std::function<void(QFont&)>& change) {
+  QFont f = w->font();
+  change(f);
+  w->setFont(f);
+}
+
+// Font heights are given in pixels at 96 dots per inch, negative for the character
+// height without internal leading, as the forms were designed.
+constexpr int kDesignDpi = 96;
+// A system colour (the text colour of windows), as the forms store it.
+constexpr int kClWindowText = -16777208;
+
+TPublishedProp FontEnum(const QString& name, std::vector<std::pair<QString, int>> members, std::function<int()> get,
+                        std::function<void(int)> set) {
+  TPublishedProp p = Make(
+      name, TPublishedKind::Enumeration, [get] { return QVariant(get()); },
+      [set, count = static_cast<int>(members.size())](const QVariant& v) {
+        bool ok = false;
+        const int value = v.toInt(&ok);
+        if (!ok || value < 0 || value >= count) return false;
+        set(value);
+        return true;
+      });
+  p.Members = std::move(members);
+  return p;
+}
+
+// The font's published sub-properties in their designed order: Charset, Color,
+// Height, Name, Orientation, Pitch, Size (points), Style (a set), Quality. Qt fonts
+// have no character set and no orientation: those read as the defaults (1, 0) and
+// accept any value of their range.
 Props FontSubProps(QWidget* w) {
   Props subs;
+  subs.push_back(MakeInt(QStringLiteral("Charset"), [] { return 1; }, [](int v) { return v >= 0 && v <= 255; }));
+  subs.push_back(MakeInt(
+      QStringLiteral("Color"),
+      [w] {
+        if (!w->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) return kClWindowText;
+        const QColor c = w->palette().color(QPalette::WindowText);
+        return c.red() | (c.green() << 8) | (c.blue() << 16);
+      },
+      [w](int v) {
+        QPalette palette = w->palette();
+        if (v < 0) {
+          palette.setColor(QPalette::WindowText, QApplication::palette(w).color(QPalette::WindowText));
+          palette.setColor(QPalette::Text, QApplication::palette(w).color(QPalette::Text));
+        } else if (v <= 0xFFFFFF) {
+          const QColor c(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+          palette.setColor(QPalette::WindowText, c);
+          palette.setColor(QPalette::Text, c);
+        } else {
+          return false;
+        }
+        w->setPalette(palette);
+        return true;
+      }));
+  subs.push_back(MakeInt(
+      QStringLiteral("Height"), [w] { return -static_cast<int>(std::lround(w->font().pointSizeF() * kDesignDpi / 72)); },
+      [w](int v) {
+        if (v == 0) return false;
+        ChangeFont(w, [v](QFont& f) { f.setPointSize(static_cast<int>(std::lround(std::abs(v) * 72.0 / kDesignDpi))); });
+        return true;
+      }));
   subs.push_back(MakeString(
       QStringLiteral("Name"), [w] { return w->font().family(); },
-      [w](const QString& family) {
-        QFont f = w->font();
-        f.setFamily(family);
-        w->setFont(f);
-      }));
+      [w](const QString& family) { ChangeFont(w, [&](QFont& f) { f.setFamily(family); }); }));
+  subs.push_back(MakeInt(QStringLiteral("Orientation"), [] { return 0; }, [](int v) { return v > -3600 && v < 3600; }));
+  subs.push_back(FontEnum(
+      QStringLiteral("Pitch"), {{QStringLiteral("fpDefault"), 0}, {QStringLiteral("fpVariable"), 1}, {QStringLiteral("fpFixed"), 2}},
+      [w] { return w->font().fixedPitch() ? 2 : 0; },
+      [w](int v) { ChangeFont(w, [v](QFont& f) { f.setFixedPitch(v == 2); }); }));
   subs.push_back(MakeInt(
       QStringLiteral("Size"), [w] { return w->font().pointSize(); },
       [w](int size) {
         if (size <= 0) return false;
-        QFont f = w->font();
-        f.setPointSize(size);
-        w->setFont(f);
+        ChangeFont(w, [size](QFont& f) { f.setPointSize(size); });
         return true;
       }));
   TPublishedProp style = Make(
@@ -141,17 +209,32 @@ Props FontSubProps(QWidget* w) {
         bool ok = false;
         const int bits = v.toInt(&ok);
         if (!ok || bits < 0 || bits > 15) return false;
-        QFont f = w->font();
-        f.setBold(bits & 1);
-        f.setItalic(bits & 2);
-        f.setUnderline(bits & 4);
-        f.setStrikeOut(bits & 8);
-        w->setFont(f);
+        ChangeFont(w, [bits](QFont& f) {
+          f.setBold(bits & 1);
+          f.setItalic(bits & 2);
+          f.setUnderline(bits & 4);
+          f.setStrikeOut(bits & 8);
+        });
         return true;
       });
   style.Members = {{QStringLiteral("fsBold"), 1}, {QStringLiteral("fsItalic"), 2}, {QStringLiteral("fsUnderline"), 4},
                    {QStringLiteral("fsStrikeOut"), 8}};
   subs.push_back(style);
+  // Qt knows only whether text is smoothed: the other qualities read as the default.
+  subs.push_back(FontEnum(
+      QStringLiteral("Quality"),
+      {{QStringLiteral("fqDefault"), 0}, {QStringLiteral("fqDraft"), 1}, {QStringLiteral("fqProof"), 2},
+       {QStringLiteral("fqNonAntialiased"), 3}, {QStringLiteral("fqAntialiased"), 4}, {QStringLiteral("fqClearType"), 5},
+       {QStringLiteral("fqClearTypeNatural"), 6}},
+      [w] {
+        const QFont::StyleStrategy s = w->font().styleStrategy();
+        return (s & QFont::NoAntialias) ? 3 : (s & QFont::PreferAntialias) ? 4 : 0;
+      },
+      [w](int v) {
+        ChangeFont(w, [v](QFont& f) {
+          f.setStyleStrategy(v == 3 ? QFont::NoAntialias : v >= 4 ? QFont::PreferAntialias : QFont::PreferDefault);
+        });
+      }));
   return subs;
 }
 
@@ -388,6 +471,7 @@ void AddWidgetProps(QWidget* w, Props& props) {
         QStringLiteral("Checked"), [button] { return button->isChecked(); }, [button](bool on) { button->setChecked(on); }));
   }
   props.push_back(MakeString(QStringLiteral("Hint"), [w] { return w->toolTip(); }, [w](const QString& t) { w->setToolTip(t); }));
+  AddCollectionProps(w, props);
   props.push_back(FontProp(w));
   props.push_back(MakeBool(
       QStringLiteral("ParentFont"), [w] { return !w->testAttribute(Qt::WA_SetFont); },

@@ -24,7 +24,7 @@
 
 enum class TPublishedKind { Integer, Char, Enumeration, Float, String, Set, Class, Int64, Variant };
 // What a Class property holds.
-enum class TPublishedObject { None, List, Font, Other };
+enum class TPublishedObject { None, List, Font, Collection, Other };
 
 class TPublishedProp {
  public:
@@ -44,6 +44,12 @@ class TPublishedProp {
   bool LineHasObject(int index) const { return LineObjectTest && LineObjectTest(index); }
   // Class objects: their published sub-properties in declaration order.
   std::vector<TPublishedProp> SubProps() const { return SubPropsOf ? SubPropsOf() : std::vector<TPublishedProp>{}; }
+  // Collection objects: the number of items and the published properties of one item
+  // (none for an index outside the collection).
+  int ItemCount() const { return CountOf ? CountOf() : 0; }
+  std::vector<TPublishedProp> ItemProps(int index) const {
+    return ItemPropsOf && index >= 0 && index < ItemCount() ? ItemPropsOf(index) : std::vector<TPublishedProp>{};
+  }
 
   // The identifier of an enumeration value; empty when none.
   QString IdentifierOf(int value) const;
@@ -56,6 +62,8 @@ class TPublishedProp {
   std::function<bool(int, const QString&)> LineSetter;
   std::function<bool(int)> LineObjectTest;
   std::function<std::vector<TPublishedProp>()> SubPropsOf;
+  std::function<int()> CountOf;
+  std::function<std::vector<TPublishedProp>(int)> ItemPropsOf;
 };
 
 // Every published property of obj: the mapped ones first, then Qt's own.

@@ -210,6 +210,16 @@ void TLocaliser::BindComponent(QObject* component) {
       }
       continue;
     }
+    if (const std::optional<TPublishedProp> collection = rule.get_collection(component)) {
+      for (int i = 0; i < collection->ItemCount(); ++i) {
+        if (rule.Get_collection_Item_value(*collection, i).isEmpty()) continue;
+        if (Tin_comp_string* entry = in_comps.Find(rule.Get_original_SearchName(component, i))) {
+          entry->source = component;
+          entry->obsolete = false;
+        }
+      }
+      continue;
+    }
     const QString value = rule.Get_original_value(component);
     if (value.isEmpty() || value == QLatin1String("###")) continue;
     if (Tin_comp_string* entry = in_comps.Find(rule.Get_original_SearchName(component, -1))) {

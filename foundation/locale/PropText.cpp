@@ -48,19 +48,19 @@ bool GetResolved(std::vector<TPublishedProp> props, const QString& path, QString
   return true;
 }
 
-// "path=value" pieces joined by "|", each set below the object; the last piece's result.
-bool SetPieces(const TPublishedProp& objectProp, const QString& text) {
+// "path=value" pieces joined by "|", each set among props; the last piece's result.
+bool SetPieces(const std::vector<TPublishedProp>& props, const QString& text) {
   bool result = true;
   for (const QString& piece : text.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
     const qsizetype eq = piece.indexOf(QLatin1Char('='));
-    result = eq > 0 && SetSubPropPathText(objectProp, piece.left(eq), piece.mid(eq + 1));
+    result = eq > 0 && SetResolved(props, piece.left(eq).trimmed(), piece.mid(eq + 1));
   }
   return result;
 }
 
 bool SetClassProp(const TPublishedProp& objectProp, const Tin_comp_string& entry, const QString& text) {
   if (entry.prop_index() < 0) {
-    SetPieces(objectProp, text);
+    SetPieces(objectProp.SubProps(), text);
     return true;
   }
   qsizetype eq = text.indexOf(QLatin1Char('='));
@@ -95,6 +95,15 @@ bool GetSubPropPathText(const TPublishedProp& objectProp, const QString& path, Q
   return GetResolved(objectProp.SubProps(), path.trimmed(), text);
 }
 
+bool GetPropListPathText(const std::vector<TPublishedProp>& props, const QString& path, QString& text) {
+  return GetResolved(props, path.trimmed(), text);
+}
+
+bool SetCollectionProp(const TPublishedProp& collection, int index, const QString& text) {
+  if (index < 0 || index >= collection.ItemCount()) return false;
+  return SetPieces(collection.ItemProps(index), text);
+}
+
 bool ApplyText(Tin_comp_string& entry, const QString& text) {
   const std::optional<TPublishedProp> prop = FindPublishedProp(entry.source.data(), entry.prop_name());
   if (!prop) return false;
@@ -103,5 +112,6 @@ bool ApplyText(Tin_comp_string& entry, const QString& text) {
     if (entry.prop_index() < 0) return prop->Set(TextToList(text));
     return entry.prop_index() < prop->Get().toStringList().size() && prop->SetLine(entry.prop_index(), text);
   }
+  if (prop->Object == TPublishedObject::Collection) return SetCollectionProp(*prop, entry.prop_index(), text);
   return SetClassProp(*prop, entry, text);
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <vector>
 
 #include "foundation/controls/PropValueText.h"
 #include "foundation/controls/PublishedProps.h"
@@ -18,6 +19,12 @@ bool IsPublishedPropPath(QObject* object, const QString& path);
 // The same below one object property (a font).
 bool SetSubPropPathText(const TPublishedProp& objectProp, const QString& path, const QString& text);
 bool GetSubPropPathText(const TPublishedProp& objectProp, const QString& path, QString& text);
+
+// The same over a list of properties (a collection item's).
+bool GetPropListPathText(const std::vector<TPublishedProp>& props, const QString& path, QString& text);
+// Sets "path=value" pieces joined by "|" on item index of a collection; the result
+// of the last piece, false for an index outside the collection.
+bool SetCollectionProp(const TPublishedProp& collection, int index, const QString& text);
 
 // Writes text into the entry's bound component; true on success.
 bool ApplyText(Tin_comp_string& entry, const QString& text);

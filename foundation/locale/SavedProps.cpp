@@ -81,28 +81,49 @@ bool Tsaved_prop::Accept(QObject* component) const {
                          [&](const QString& sub) { return GetSubPropPathText(*prop, sub, text); });
     }
     case PROP_COLLECTION:
-      // No component here publishes a collection.
-      return false;
+      return prop->Object == TPublishedObject::Collection;
     default:
       return true;
   }
 }
+
+namespace {
+
+// An object's sub-properties as "name=value" pieces joined by "|": the named ones
+// that give a value, or all of them in declaration order.
+QString ObjectText(const std::vector<TPublishedProp>& subs, const TSortedNames& names) {
+  QStringList pieces;
+  if (!names.isEmpty()) {
+    for (const QString& sub : names.Items()) {
+      QString text;
+      if (GetPropListPathText(subs, sub, text) && !text.isEmpty()) pieces << sub + QLatin1Char('=') + text;
+    }
+  } else {
+    for (const TPublishedProp& sub : subs) pieces << sub.Name + QLatin1Char('=') + PropValueToText(sub);
+  }
+  return pieces.join(QLatin1Char('|'));
+}
+
+}  // namespace
 
 QString Tsaved_prop::Get_original_value(QObject* component) const {
   const std::optional<TPublishedProp> prop = FindPublishedProp(component, name);
   if (!prop) return {};
   if (prop->Kind != TPublishedKind::Class) return PropValueToText(*prop);
   if (prop->Object == TPublishedObject::List) return PropValueToText(*prop);
-  QStringList pieces;
-  if (!SubPropNames.isEmpty()) {
-    for (const QString& sub : SubPropNames.Items()) {
-      QString text;
-      if (GetSubPropPathText(*prop, sub, text) && !text.isEmpty()) pieces << sub + QLatin1Char('=') + text;
-    }
-  } else {
-    for (const TPublishedProp& sub : prop->SubProps()) pieces << sub.Name + QLatin1Char('=') + PropValueToText(sub);
-  }
-  return pieces.join(QLatin1Char('|'));
+  return ObjectText(prop->SubProps(), SubPropNames);
+}
+
+std::optional<TPublishedProp> Tsaved_prop::get_collection(QObject* component) const {
+  if (kind != PROP_COLLECTION) return std::nullopt;
+  std::optional<TPublishedProp> prop = FindPublishedProp(component, name);
+  if (!prop || prop->Object != TPublishedObject::Collection) return std::nullopt;
+  return prop;
+}
+
+QString Tsaved_prop::Get_collection_Item_value(const TPublishedProp& collection, int index) const {
+  if (index < 0 || index >= collection.ItemCount()) return {};
+  return ObjectText(collection.ItemProps(index), SubPropNames);
 }
 
 QStringList Tsaved_prop::Get_original_list(QObject* component) const {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/controls/PublishedProps.h"
@@ -48,7 +49,7 @@ class Tsaved_prop {
   TPropKind kind = PROP_ORDINAL;
   QString CheckName;   // a property that must hold CheckValue for the rule to apply
   int32_t CheckValue = 0;
-  TSortedNames SubPropNames;  // PROP_CLASS: the sub-properties forming the text; empty: all
+  TSortedNames SubPropNames;  // PROP_CLASS, PROP_COLLECTION: the sub-properties forming the text; empty: all
   TSortedNames components;
   bool components_excluded = true;  // true: every component but those named
 
@@ -58,6 +59,11 @@ class Tsaved_prop {
   QString Get_original_value(QObject* component) const;
   // PROP_STRINGS: the lines of a list, or "name=value" per sub-property of another object.
   QStringList Get_original_list(QObject* component) const;
+  // PROP_COLLECTION: the collection property of the component, else none.
+  std::optional<TPublishedProp> get_collection(QObject* component) const;
+  // One collection item as text, built like an object's value: "name=value" pieces
+  // joined by "|" (SubPropNames, when set, choose them); empty outside the collection.
+  QString Get_collection_Item_value(const TPublishedProp& collection, int index) const;
   // The catalogue key: component path, ".", name, and "." index when index >= 0.
   QString Get_original_SearchName(const QObject* component, int index) const;
 

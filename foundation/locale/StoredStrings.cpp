@@ -99,12 +99,26 @@ QString TStored_Strings::CountKey() const {
   return ItemClassName() + QStringLiteral("_count");
 }
 
-int TStored_Strings::SectionCount(const TUnicodeIniFile& ini) const {
-  // A count is only believed as far as the file holds sections.
+QStringList TStored_Strings::PresentSections(const TUnicodeIniFile& ini) const {
+  // A count is only believed as far as the file holds sections, and a section
+  // number that was skipped costs none of the later ones.
   const int count = ini.ReadInteger(kGlobal, CountKey(), 0);
-  int present = 0;
-  while (present < count && ini.SectionExists(SectionName(present))) ++present;
-  return present;
+  const QString suffix = SectionSuffix();
+  std::vector<std::pair<qulonglong, QString>> numbered;
+  for (const QString& name : ini.SectionNames()) {
+    if (!name.endsWith(suffix, Qt::CaseInsensitive)) continue;
+    bool ok = false;
+    const qulonglong number = name.left(name.size() - suffix.size()).toULongLong(&ok, 16);
+    if (ok) numbered.emplace_back(number, name);
+  }
+  std::stable_sort(numbered.begin(), numbered.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  QStringList sections;
+  for (const auto& [number, name] : numbered) {
+    if (sections.size() >= count) break;
+    sections << name;
+  }
+  return sections;
 }
 
 void TStored_Strings::Save(TUnicodeIniFile& ini, bool withLocale) const {
@@ -119,10 +133,9 @@ void TStored_Strings::Save_original(TUnicodeIniFile& ini) const {
 
 void TStored_Strings::Load_original(const TUnicodeIniFile& ini) {
   Clear();
-  const int count = SectionCount(ini);
-  for (int i = 0; i < count; ++i) {
+  for (const QString& section : PresentSections(ini)) {
     std::unique_ptr<TStored_string> entry = NewItem();
-    if (entry->LoadOriginal(ini, SectionName(i))) Append(std::move(entry));
+    if (entry->LoadOriginal(ini, section)) Append(std::move(entry));
   }
 }
 
@@ -132,9 +145,7 @@ void TStored_Strings::Load(const TUnicodeIniFile& ini, bool forEdition, TStored_
     entry->locale_rev = 0;
     entry->key.clear();
   }
-  const int count = SectionCount(ini);
-  for (int i = 0; i < count; ++i) {
-    const QString section = SectionName(i);
+  for (const QString& section : PresentSections(ini)) {
     const QString key = SectionKey(ini, section);
     if (key.isEmpty()) continue;
     TStored_string* entry = Find(key);

@@ -72,7 +72,9 @@ class TStored_Strings {
  private:
   friend class TStored_string;
   TStored_string& Append(std::unique_ptr<TStored_string> entry);
-  int SectionCount(const TUnicodeIniFile& ini) const;
+  // The file's sections of this catalogue in number order, whatever numbers are
+  // missing; no more than the file's count says.
+  QStringList PresentSections(const TUnicodeIniFile& ini) const;
 
   TCatalogueOwner* owner_;
   std::vector<std::unique_ptr<TStored_string>> items_;

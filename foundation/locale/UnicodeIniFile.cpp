@@ -100,6 +100,13 @@ bool TUnicodeIniFile::SectionExists(const QString& section) const {
   return FindSection(section) != nullptr;
 }
 
+QStringList TUnicodeIniFile::SectionNames() const {
+  QStringList names;
+  names.reserve(static_cast<qsizetype>(sections_.size()));
+  for (const Section& s : sections_) names << s.name;
+  return names;
+}
+
 bool TUnicodeIniFile::ValueExists(const QString& section, const QString& key) const {
   const Section* s = FindSection(section);
   return s && s->index.contains(Key(key));

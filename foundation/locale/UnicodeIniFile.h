@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class TUnicodeIniFile {
@@ -22,6 +23,8 @@ class TUnicodeIniFile {
   void Clear();
 
   bool SectionExists(const QString& section) const;
+  // Every section name, in file order.
+  QStringList SectionNames() const;
   bool ValueExists(const QString& section, const QString& key) const;
   QString ReadString(const QString& section, const QString& key, const QString& fallback = {}) const;
   // A decimal value; fallback when missing or not a number.

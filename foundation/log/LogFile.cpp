@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 
 #include "foundation/log/FatalSignals.h"
 #include "foundation/log/Log.h"
+#include "foundation/log/LogLines.h"
 #include "foundation/system/PathText.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/NamedMutex.h"
@@ -43,29 +43,6 @@ QByteArray Encode(const QStringList& lines) {
     bytes += "\r\n";
   }
   return bytes;
-}
-
-// The lines of a file's text, read by its byte-order mark (UTF-8 without one).
-QStringList DecodeLines(const QByteArray& bytes) {
-  QString text;
-  if (bytes.startsWith("\xFF\xFE")) {
-    text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
-  } else if (bytes.startsWith("\xFE\xFF")) {
-    text = QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
-  } else {
-    text = QString::fromUtf8(bytes.startsWith(kBom) ? bytes.mid(3) : bytes);
-  }
-  QStringList lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text.at(i);
-    if (c != u'\r' && c != u'\n') continue;
-    lines << text.mid(start, i - start);
-    if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines << text.mid(start);
-  return lines;
 }
 
 bool ReadAll(int fd, QByteArray& bytes) {
@@ -238,7 +215,7 @@ bool TLogFile::SaveWhole() {
     const bool top = Fstorage_style == LSS_APPEND_TOP;
     QByteArray existing;
     if (!ReadAll(fd.get(), existing)) return false;
-    lines = DecodeLines(existing);
+    lines = DecodeLogLines(existing);
     // This process's earlier block goes; lines that others wrote since stay.
     const qsizetype at = FindBlock(lines, FSavedBlock, top);
     if (at >= 0) lines.remove(at, FSavedBlock.size());

@@ -1,6 +1,7 @@
 #include "foundation/settings/FenwixSettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -26,6 +27,25 @@ QStringList SplitActionNames(const QString& text) {
 // gone, or it still names one of the default sounds.
 bool UsesDefaultSound(const QString& file, const QString& defaultPrefix) {
   return !FileExistsLong(file) || file.contains(defaultPrefix, Qt::CaseSensitive);
+}
+
+// The user's home folder or the per-user root, or a folder below one of them.
+bool IsUnderUsersFolders(const QString& canonical) {
+  QStringList roots{QDir::homePath()};
+  const QString fenwixHome = qEnvironmentVariable("FENWIX_HOME");
+  if (!fenwixHome.isEmpty()) roots << fenwixHome;
+  for (const QString& root : roots) {
+    const QString own = QFileInfo(root).canonicalFilePath();
+    if (own.isEmpty() || own == QStringLiteral("/")) continue;
+    if (canonical == own || canonical.startsWith(IncludeTrailingBackslash(own))) return true;
+  }
+  return false;
+}
+
+bool IsUsersOwnWritableFolder(const QString& folder) {
+  if (folder.isEmpty() || !DirectoryExistsLong(folder)) return false;
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  return canonical != QStringLiteral("/") && IsUnderUsersFolders(canonical) && ForceWritableDirectory(canonical);
 }
 
 }  // namespace
@@ -206,11 +226,13 @@ bool TFenwixSettings::BuildTempFileName(QString& name, int64_t minimumSize) {
   if ((DirectoryExistsLong(candidate) || ForceDirectoriesLong(candidate)) && PlaceIn(candidate, name, minimumSize)) {
     return true;
   }
-  // Folders are reached by path here, so any current folder is a candidate.
-  if (PlaceIn(CurrentFolder(), name, minimumSize)) return true;
+  // The current folder is often "/" or a system folder: it is taken, and stored as
+  // the temporary folder, only when it is one of the user's own and can be written.
+  const QString current = CurrentFolder();
+  if (IsUsersOwnWritableFolder(current) && PlaceIn(current, name, minimumSize)) return true;
   for (const QChar letter : GetLocalDriveLetters()) {
     const std::optional<QString> root = DriveRootFolder(letter);
-    if (root && PlaceIn(*root, name, minimumSize)) return true;
+    if (root && IsUsersOwnWritableFolder(*root) && PlaceIn(*root, name, minimumSize)) return true;
   }
   return false;
 }

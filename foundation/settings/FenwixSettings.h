@@ -156,8 +156,10 @@ class TFenwixSettings : public TQelSettings {
   void SetQuickAccessButton(int index, const QString& name);
 
   // Turns the base name into "<name>_mmddyyyy_hhnnss_zzz.iso" placed in a folder with
-  // more than minimumSize bytes free, and may move We_TempFolder there. False (and the
-  // bare name) when no such folder was found.
+  // more than minimumSize bytes free, and may move We_TempFolder there. The current
+  // folder (and a drive root) is taken only when it is writable and lies in the
+  // user's home or per-user root, so "/" or a system folder is never stored. False
+  // (and the bare name) when no such folder was found.
   bool BuildTempFileName(QString& name, int64_t minimumSize);
 
   // The speed of the entry of speeds (descending) nearest desired, its index through

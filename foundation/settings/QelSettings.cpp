@@ -2,6 +2,7 @@
 
 #include <QMetaEnum>
 #include <QMetaType>
+#include <QSet>
 #include <QVariant>
 #include <limits>
 #include <optional>
@@ -26,6 +27,12 @@ using Kind = TQelSettings::TSettingKind;
 void ReportDamagedSetting(const QString& key, const QString& name, const char* typeName) {
   AddToLog(LK_WARNING, QStringLiteral("Settings %1: the value \"%2\" cannot be read as %3; the current value is kept")
                            .arg(key, name, QLatin1String(typeName)));
+}
+
+void ReportUnreadSetting(const QString& key, const QString& name, const ERegistryException& e) {
+  AddToLog(LK_WARNING, QStringLiteral("Settings %1: the value \"%2\" cannot be read (%3); the current value is kept and the "
+                                      "stored one is left as it is")
+                           .arg(key, name, QString::fromUtf8(e.what())));
 }
 
 QString RunningProductPath() {
@@ -165,6 +172,10 @@ QList<QMetaProperty> TQelSettings::SettingProperties() const {
 }
 
 bool TQelSettings::LoadFromRegistry() {
+  const QList<QMetaProperty> properties = SettingProperties();
+  // Names of the values that could not be read: they are never saved over, so a
+  // store error costs no user value.
+  QSet<QString> unread;
   try {
     Registry reg(HKEY_CURRENT_USER);
     // A hive that cannot be read is no first run: the settings keep their values.
@@ -175,33 +186,46 @@ bool TQelSettings::LoadFromRegistry() {
     reg.CloseKey();
     if (!reg.KeyExists(FFullRegistryPath)) {
       SetDefaults();
-      SaveToRegistry();
+      return SaveToRegistry();
     }
-    if (reg.OpenKeyReadOnly(FFullRegistryPath)) {
-      for (const QMetaProperty& p : SettingProperties()) {
-        const QString name = QString::fromLatin1(p.name());
-        const std::optional<RegValue> stored = reg.ReadValue(name);
-        if (!stored) continue;
-        const std::optional<QVariant> value = ReadSetting(*stored, p);
-        if (!value) {
-          ReportDamagedSetting(FFullRegistryPath, name, p.typeName());
-          continue;
-        }
-        p.write(this, *value);
+    if (!reg.OpenKeyReadOnly(FFullRegistryPath)) {
+      AddToLog(LK_WARNING, QStringLiteral("Settings %1: the key cannot be opened").arg(FFullRegistryPath));
+      return false;
+    }
+    for (const QMetaProperty& p : properties) {
+      const QString name = QString::fromLatin1(p.name());
+      std::optional<RegValue> stored;
+      try {
+        stored = reg.ReadValue(name);
+      } catch (const ERegistryException& e) {
+        ReportUnreadSetting(FFullRegistryPath, name, e);
+        unread.insert(name);
+        continue;
       }
+      if (!stored) continue;
+      const std::optional<QVariant> value = ReadSetting(*stored, p);
+      if (!value) {
+        ReportDamagedSetting(FFullRegistryPath, name, p.typeName());
+        continue;
+      }
+      p.write(this, *value);
     }
   } catch (const ERegistryException& e) {
     AddToLog(LK_WARNING, QStringLiteral("Settings %1: %2").arg(FFullRegistryPath, QString::fromUtf8(e.what())));
+    return false;
   }
-  return SaveToRegistry();
+  return WriteSettings(unread);
 }
 
-bool TQelSettings::SaveToRegistry() const {
+bool TQelSettings::SaveToRegistry() const { return WriteSettings({}); }
+
+bool TQelSettings::WriteSettings(const QSet<QString>& skipped) const {
   try {
     Registry reg(HKEY_CURRENT_USER);
     if (!reg.OpenKey(FFullRegistryPath, true)) return false;
     for (const QMetaProperty& p : SettingProperties()) {
-      reg.WriteValue(QString::fromLatin1(p.name()), StoredForm(p.read(this), p));
+      const QString name = QString::fromLatin1(p.name());
+      if (!skipped.contains(name)) reg.WriteValue(name, StoredForm(p.read(this), p));
     }
     return true;
   } catch (const ERegistryException&) {

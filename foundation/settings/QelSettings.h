@@ -14,6 +14,7 @@
 
 #include <QMetaProperty>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class TQelSettings : public QObject {
@@ -38,11 +39,13 @@ class TQelSettings : public QObject {
   // A missing key gets every default first. Each stored value is read into its
   // setting; a missing value keeps the current one. Booleans also accept "YES", "Y",
   // "NO", "N" in any case or a number (non-zero is true); an enumeration also accepts
-  // its identifier in any case or its ordinal. A value that cannot be read (another
+  // its identifier in any case or its ordinal. A value that cannot be used (another
   // type, a float that is not 10 bytes, a 64-bit value that is not decimal, an
-  // ordinal out of range) keeps the current value and is reported. Then everything
-  // is saved, so missing and damaged values are written in their canonical form.
-  // False when the registry could not be read or written (the settings are kept).
+  // ordinal out of range) keeps the current value and is reported. Then the settings
+  // are saved, so missing and damaged values are written in their canonical form;
+  // a value the store failed to read keeps its current setting, is reported and is
+  // not saved over. False, with nothing saved, when the key could not be read at
+  // all; false when it could not be written (the settings are kept).
   bool LoadFromRegistry();
   // Writes every setting; false when the registry could not be written.
   bool SaveToRegistry() const;
@@ -60,6 +63,9 @@ class TQelSettings : public QObject {
   static TSettingKind SettingKind(const QMetaProperty& property);
 
  private:
+  // Writes every setting but the skipped names.
+  bool WriteSettings(const QSet<QString>& skipped) const;
+
   QString FFullRegistryPath;
   QString FAppVersion;
 };

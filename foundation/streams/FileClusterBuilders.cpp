@@ -67,11 +67,16 @@ void TFileCluster::BuildTsReaderCluster(const QString& FirstFile) {
   AddFileAtom(FirstFile);
   auto numbered = [&](const QString& series, int i) { return folder + series + QString::asprintf(".%.3d", i); };
   const QString series = FileExistsLong(numbered(base, 1)) ? base : name;
-  for (int i = 1; i <= 998 && FileExistsLong(numbered(series, i)); ++i) AddFileAtom(numbered(series, i));
+  // FirstFile may itself be a part of the series (movie.001, movie.002): the parts
+  // after it follow, so that none is listed twice.
+  const QString ext = ExtractFileExtPart(name);
+  const int partNumber = ext.mid(1).toInt();
+  const bool isPart = series == base && partNumber > 0 && name == series + QString::asprintf(".%.3d", partNumber);
+  const int first = isPart ? partNumber + 1 : 1;
+  for (int i = first; i <= 998 && FileExistsLong(numbered(series, i)); ++i) AddFileAtom(numbered(series, i));
   if (Count() != 1) return;
 
   // clip.01.mpg continues with clip.02.mpg, clip.03.mpg ... in the same width.
-  const QString ext = ExtractFileExtPart(name);
   const QString stem = name.left(name.size() - ext.size());
   static const QRegularExpression digits(QStringLiteral("^(.*)\\.([0-9]+)$"));
   const auto match = digits.match(stem);

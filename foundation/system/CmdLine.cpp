@@ -83,11 +83,30 @@ void TCmdLine::SetSwitchChars(const TSwitchChars& chars) {
   Parse();
 }
 
+void TCmdLine::SetValueSwitches(const QStringList& names) {
+  valueSwitches_ = names;
+  Parse();
+}
+
+bool TCmdLine::TakesValue(const QString& name) const {
+  QString bare = name;
+  const char16_t first = bare.isEmpty() ? 0 : bare.at(0).unicode();
+  if (first != 0 && first < 256 && switchChars_.test(first)) bare.remove(0, 1);
+  return valueSwitches_.contains(bare, Qt::CaseInsensitive);
+}
+
 void TCmdLine::Parse() {
   entries_.clear();
-  // First pass: drop empty arguments and split name=value at the first "=".
+  // First pass: drop empty arguments and split name=value at the first "=". The
+  // argument after a switch that takes a value is its value, even when empty.
+  bool valueExpected = false;
   for (const QString& argument : arguments_) {
     const QString text = Trim(argument);
+    if (valueExpected) {
+      entries_.push_back({text, true});
+      valueExpected = false;
+      continue;
+    }
     if (text.isEmpty()) continue;
     const qsizetype eq = text.indexOf(QLatin1Char('='));
     if (eq >= 1) {
@@ -95,6 +114,7 @@ void TCmdLine::Parse() {
       entries_.push_back({text.mid(eq + 1), true});
     } else {
       entries_.push_back({text, false});
+      valueExpected = !IsAbsolutePath(text) && TakesValue(text);
     }
   }
   // Second pass: one switch character off each switch name. Values keep their text

@@ -4,7 +4,9 @@
 // "="; one switch character ("-", "/", "=" by default) is removed from a switch name;
 // values keep their text whole (so "/datafl=/home/a/list" gives "/home/a/list"), and a
 // plain argument that is an absolute path ("/home/a/p", a "/" after the first
-// character) keeps its "/". Lookups compare names without regard to case and never
+// character) keeps its "/". The argument after a switch that takes a value (see
+// SetValueSwitches) is that switch's value, whatever it looks like: "-fl /list.txt"
+// gives "fl" and "/list.txt". Lookups compare names without regard to case and never
 // match an entry that is a value.
 
 #include <QString>
@@ -36,10 +38,15 @@ class TCmdLine {
   const TSwitchChars& SwitchChars() const { return switchChars_; }
   // Replaces the set and parses the arguments again (hand-added entries are lost).
   void SetSwitchChars(const TSwitchChars& chars);
+  // The switches (names without their switch character) whose value may be given as
+  // the next argument; parses the arguments again (hand-added entries are lost).
+  void SetValueSwitches(const QStringList& names);
+  const QStringList& ValueSwitches() const { return valueSwitches_; }
 
   int Count() const { return static_cast<int>(entries_.size()); }
   const QString& Strings(int index) const { return entries_.at(index).text; }
-  // True for an entry that is the value of name=value.
+  // True for an entry that is a value: of name=value, or the argument after a
+  // switch that takes a value.
   bool IsValue(int index) const { return entries_.at(index).isValue; }
   QStringList Entries() const;
   // Appends an entry by hand (taken as a switch name or a plain argument).
@@ -51,8 +58,10 @@ class TCmdLine {
     bool isValue = false;
   };
   void Parse();
+  bool TakesValue(const QString& name) const;
 
   QStringList arguments_;
   TSwitchChars switchChars_;
+  QStringList valueSwitches_;
   std::vector<Entry> entries_;
 };

@@ -66,6 +66,20 @@ QString Fold(const QString& name) { return name.toCaseFolded(); }
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
+// A lone surrogate has no UTF-8 form: two different broken names would be stored as
+// the same text, so they are refused.
+void CheckName(const QString& name) {
+  if (!name.isValidUtf16()) {
+    throw ERegistryException("Registry name is not valid Unicode text (a lone UTF-16 surrogate): \"" +
+                             name.toStdString() + "\"");
+  }
+}
+
+void CheckKeyAndName(const QString& key, const QString& name) {
+  CheckName(key);
+  CheckName(name);
+}
+
 // One prepared statement; parameters bind by position from 1.
 class Statement {
  public:
@@ -320,11 +334,13 @@ RegistryStore::RegistryStore(const std::filesystem::path& file) : file_(file) {
 RegistryStore::~RegistryStore() = default;
 
 bool RegistryStore::KeyExists(const QString& key) {
+  CheckName(key);
   std::lock_guard lock(mutex_);
   return db_->FindKey(SplitKeyPath(key)) != 0;
 }
 
 bool RegistryStore::CreateKey(const QString& key) {
+  CheckName(key);
   std::lock_guard lock(mutex_);
   try {
     Db::Transaction tx(*db_);
@@ -337,6 +353,7 @@ bool RegistryStore::CreateKey(const QString& key) {
 }
 
 QStringList RegistryStore::SubKeyNames(const QString& key) {
+  CheckName(key);
   std::lock_guard lock(mutex_);
   Db::Transaction tx(*db_, false);
   int64_t id = db_->FindKey(SplitKeyPath(key));
@@ -345,6 +362,7 @@ QStringList RegistryStore::SubKeyNames(const QString& key) {
 }
 
 QStringList RegistryStore::ValueNames(const QString& key) {
+  CheckName(key);
   std::lock_guard lock(mutex_);
   Db::Transaction tx(*db_, false);
   int64_t id = db_->FindKey(SplitKeyPath(key));
@@ -353,6 +371,7 @@ QStringList RegistryStore::ValueNames(const QString& key) {
 }
 
 std::optional<RegValue> RegistryStore::GetValue(const QString& key, const QString& name) {
+  CheckKeyAndName(key, name);
   std::lock_guard lock(mutex_);
   Db::Transaction tx(*db_, false);
   int64_t id = db_->FindKey(SplitKeyPath(key));
@@ -364,6 +383,7 @@ std::optional<RegValue> RegistryStore::GetValue(const QString& key, const QStrin
 }
 
 bool RegistryStore::SetValue(const QString& key, const QString& name, const RegValue& value) {
+  CheckKeyAndName(key, name);
   if (value.IsNone()) return false;
   std::lock_guard lock(mutex_);
   try {
@@ -378,6 +398,7 @@ bool RegistryStore::SetValue(const QString& key, const QString& name, const RegV
 
 bool RegistryStore::SetValueIfAbsent(const QString& key, const QString& name,
                                      const RegValue& value) {
+  CheckKeyAndName(key, name);
   if (value.IsNone()) return false;
   std::lock_guard lock(mutex_);
   try {
@@ -393,6 +414,7 @@ bool RegistryStore::SetValueIfAbsent(const QString& key, const QString& name,
 }
 
 bool RegistryStore::DeleteValue(const QString& key, const QString& name) {
+  CheckKeyAndName(key, name);
   std::lock_guard lock(mutex_);
   try {
     Db::Transaction tx(*db_);
@@ -410,6 +432,7 @@ bool RegistryStore::DeleteValue(const QString& key, const QString& name) {
 }
 
 bool RegistryStore::DeleteKey(const QString& key) {
+  CheckName(key);
   const QStringList names = SplitKeyPath(key);
   if (names.isEmpty()) return false;
   std::lock_guard lock(mutex_);

@@ -8,6 +8,8 @@
 // the leading "\" is optional, empty parts are ignored, "" is the root itself). Key
 // and value names are compared without regard to case and stored with the case they
 // were first given. A value name is plain data: it may hold "\" or any other character.
+// A key or value name that is not valid UTF-16 (a lone surrogate) has no stored form
+// of its own and raises ERegistryException, whichever call is given it.
 //
 // Files: HKEY_CURRENT_USER is $FENWIX_HOME/registry/HKCU.db (FENWIX_HOME defaults to
 // $XDG_CONFIG_HOME/fenwix, i.e. ~/.config/fenwix); HKEY_LOCAL_MACHINE is

@@ -228,6 +228,31 @@ TEST_F(CatalogueFiles, TranslationFoundByOriginalWhateverTheSectionIndex) {
   EXPECT_EQ(inCode.Find(U("Bye"))->locale_rev, 0);
 }
 
+TEST_F(CatalogueFiles, ASkippedSectionNumberLosesNoLaterEntry) {
+  TUnicodeIniFile ini;
+  ini.LoadFromText(U("[Global]\r\nTin_code_string_count=2\r\nTin_comp_string_count=1\r\n"
+                     "[0002_INCODE]\r\noriginal='Hello %s'\r\nlocale='Hallo %s'\r\nlocale_rev=2\r\n"
+                     "[0007_incode]\r\noriginal='Bye'\r\nlocale='Tsch\u00fcss'\r\nlocale_rev=1\r\n"
+                     "[0009_INCODE]\r\noriginal='Bye'\r\nlocale='beyond the count'\r\nlocale_rev=1\r\n"
+                     "[0003_INCOMP]\r\ncontrol=frm.lb.Items.1\r\nlocale='zweite'\r\nlocale_rev=4\r\n"));
+  inCode.Load(ini, false);
+  inComps.Load(ini, false);
+  EXPECT_EQ(inCode.Find(U("Hello %s"))->locale, U("Hallo %s"));
+  EXPECT_EQ(inCode.Find(U("Bye"))->locale, U("Tsch\u00fcss"));
+  EXPECT_EQ(inComps.Items(0).locale, U("zweite"));
+
+  // An originals file with gaps keeps every entry too, in number order.
+  TUnicodeIniFile originals;
+  originals.LoadFromText(U("[Global]\r\nTin_code_string_count=2\r\n"
+                           "[000A_INCODE]\r\noriginal='Second'\r\nrevision=1\r\n"
+                           "[0001_INCODE]\r\noriginal='First'\r\nrevision=1\r\n"));
+  Tin_code_strings reread;
+  reread.Load_original(originals);
+  ASSERT_EQ(reread.Count(), 2);
+  EXPECT_EQ(reread.Items(0).original(), U("First"));
+  EXPECT_EQ(reread.Items(1).original(), U("Second"));
+}
+
 TEST_F(CatalogueFiles, ForEditionAddsUnknownSectionsAsObsolete) {
   TUnicodeIniFile ini;
   ini.LoadFromText(U("[Global]\r\nTin_code_string_count=1\r\nTin_comp_string_count=1\r\n"

@@ -276,6 +276,7 @@ TEST(FenwixSettings, TempFileNamePlacement) {
   const QString existing = QString::fromStdString(fenwix::test::MakeTempDir("temp").string());
   const QString common = AllUsersAppDataFolder() + QStringLiteral("/Qel");
   const QString stamp = QStringLiteral("_03042026_070809_045.iso");
+  const QString ownFolder = QString::fromStdString(fenwix::test::MakeTempDir("home/current").string());
 
   {  // A folder the user chose: not looked for, only its room counts.
     PlacedSettings s;
@@ -301,6 +302,7 @@ TEST(FenwixSettings, TempFileNamePlacement) {
   }
   {  // Without room there, the current folder comes next (not the common folder).
     PlacedSettings s;
+    s.current = ownFolder;
     s.SetWe_TempFolder(existing);
     s.free[existing] = 5;
     s.free[common] = 1000;
@@ -320,6 +322,19 @@ TEST(FenwixSettings, TempFileNamePlacement) {
     EXPECT_EQ(name, common + QStringLiteral("/img") + stamp);
     EXPECT_EQ(s.We_TempFolder(), common);
     EXPECT_TRUE(QFileInfo(common).isDir());
+  }
+  {  // A current folder that is not the user's own is never taken nor stored.
+    const QString outside = QString::fromStdString(fenwix::test::MakeTempDir("elsewhere").string());
+    for (const QString& current : {QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/nowhere/current"), outside}) {
+      PlacedSettings s;
+      s.current = current;
+      s.SetWe_TempFolder(existing);
+      s.free[current] = 1000;
+      QString name = QStringLiteral("img");
+      EXPECT_FALSE(s.BuildTempFileName(name, 10)) << qPrintable(current);
+      EXPECT_EQ(name, QStringLiteral("img") + stamp);
+      EXPECT_EQ(s.We_TempFolder(), existing) << qPrintable(current);
+    }
   }
   {  // Nothing has room: false and the bare name.
     PlacedSettings s;

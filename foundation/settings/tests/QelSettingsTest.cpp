@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QVariant>
 #include <cstdlib>
 
@@ -8,6 +10,7 @@
 #include "foundation/system/VersionInfo.h"
 #include "platform/base/QelError.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
 
 namespace {
 
@@ -177,6 +180,58 @@ TEST(QelSettings, DamagedValuesKeepTheCurrentValueAndAreRewritten) {
   EXPECT_EQ(fresh.Ms_MsBehaviour(), MSP_ASK);
   EXPECT_EQ(fresh.We_SmallBelowSize(), 8);
   EXPECT_EQ(Stored("Wd_TargetCdFloatingSpeed"), RegValue::Binary(QByteArray(10, '\0')));
+}
+
+// Gives a stored value a type number the store does not know, as another program or
+// a damaged file could leave it.
+void GiveUnknownType(const char* name) {
+  sqlite3* db = nullptr;
+  const std::string file = fenwix::platform::HiveFile(HKEY_CURRENT_USER).string();
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  const std::string sql = std::string("UPDATE reg_values SET type=77 WHERE fold='") + name + "'";
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_close(db);
+}
+
+TEST(QelSettings, AValueTheStoreCannotReadCostsNoOtherValue) {
+  {
+    TFenwixSettings settings(kKey);
+    settings.SetGen_Eject(false);
+    settings.SetDisp_Opacity(80);
+    settings.SetLab_FixedName(QStringLiteral("HOLIDAY"));
+    settings.SetGen_UseSIC(true);
+    ASSERT_TRUE(settings.Save());
+  }
+  GiveUnknownType("gen_usesic");
+  GiveUnknownType("appversion");
+
+  TCustomLog log;
+  log.Start();
+  TFenwixSettings settings(kKey);
+  EXPECT_FALSE(settings.Gen_Eject());
+  EXPECT_EQ(settings.Disp_Opacity(), 80);
+  EXPECT_EQ(settings.Lab_FixedName(), QStringLiteral("HOLIDAY"));
+  EXPECT_FALSE(settings.Gen_UseSIC()) << "an unreadable value keeps the current one";
+  QStringList logged;
+  for (const TLogRecord& record : log.LogEvents().LockList()) {
+    if (record.Kind == LK_WARNING) logged << record.Unlocalised;
+  }
+  EXPECT_EQ(logged.filter(QStringLiteral("\"Gen_UseSIC\"")).size(), 1) << qPrintable(logged.join('\n'));
+  EXPECT_EQ(logged.filter(QStringLiteral("\"AppVersion\"")).size(), 1) << qPrintable(logged.join('\n'));
+
+  // The load saved the other values but left the unreadable ones as they were.
+  EXPECT_EQ(Stored("Gen_Eject"), Text("FALSE"));
+  EXPECT_EQ(Stored("Disp_Opacity"), Dword(80));
+  Registry reg(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKeyReadOnly(kKey));
+  EXPECT_THROW(reg.ReadValue(QStringLiteral("Gen_UseSIC")), fenwix::platform::ERegistryException);
+  EXPECT_THROW(reg.ReadValue(QStringLiteral("AppVersion")), fenwix::platform::ERegistryException);
+  ASSERT_TRUE(reg.OpenKey(kKey, false));
+  EXPECT_TRUE(reg.DeleteValue(QStringLiteral("Gen_UseSIC")));
+  EXPECT_TRUE(reg.DeleteValue(QStringLiteral("AppVersion")));
 }
 
 TEST(QelSettings, AStoredAppVersionWins) {

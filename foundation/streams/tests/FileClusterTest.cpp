@@ -76,6 +76,16 @@ TEST(FileCluster, NumberedPartsInBothNamings) {
             QStringList({"clip.01.mpg", "clip.02.mpg", "clip.03.mpg"}));
 }
 
+TEST(FileCluster, ASeriesOpenedAtOneOfItsPartsHoldsEachPartOnce) {
+  const auto dir = MakeTempDir();
+  for (const char* name : {"movie.001", "movie.002", "movie.003"}) MakeFile(dir, name, "0123456789");
+  const auto fromFirst = TFileCluster::CreateTsCluster(Q(dir / "movie.001"));
+  EXPECT_EQ(Names(*fromFirst), QStringList({"movie.001", "movie.002", "movie.003"}));
+  EXPECT_EQ(fromFirst->Size(), 30);
+  EXPECT_EQ(Names(*TFileCluster::CreateCluster(Q(dir / "movie.002"))), QStringList({"movie.002", "movie.003"}));
+  EXPECT_EQ(Names(*TFileCluster::CreateCluster(Q(dir / "movie.003"))), QStringList({"movie.003"}));
+}
+
 TEST(FileCluster, SpannedWriterMakesOnePartPerGiB) {
   const auto dir = MakeTempDir();
   EXPECT_EQ(Names(TFileCluster::CreateSpannedWriterStream(Q(dir / "x.cache"), 0)->FileCluster()),

@@ -92,6 +92,38 @@ TEST(CmdLine, ValuesNeverCountAsSwitches) {
   EXPECT_EQ(valueOnly.GetSwitchParam("fl"), QString());
 }
 
+TEST(CmdLine, TheArgumentAfterASwitchThatTakesAValueIsItsValue) {
+  struct Case {
+    const char* text;
+    QStringList entries;
+    const char* aSwitch;
+    QString value;
+    const char* notASwitch;
+  };
+  const Case cases[] = {
+      {"/a=b", {"a", "b"}, "a", "b", "b"},
+      {"-a b", {"a", "b"}, "a", "b", "b"},
+      {"/a \"/x y\"", {"a", "/x y"}, "a", "/x y", "x y"},
+      {"a=/x", {"a", "/x"}, "a", "/x", "x"},
+      {"-fl /list.txt", {"fl", "/list.txt"}, "fl", "/list.txt", "list.txt"},
+      {"-volumename Multi -Multi", {"volumename", "Multi", "Multi"}, "volumename", "Multi", nullptr},
+      {"-a -b", {"a", "-b"}, "a", "-b", "b"},
+      {"-a \"\" -b", {"a", "", "b"}, "a", "", nullptr},
+      {"-a", {"a"}, "a", "", nullptr},
+      {"-other /x", {"other", "x"}, "other", "x", nullptr},  // takes no value: two switches
+  };
+  for (const Case& c : cases) {
+    TCmdLine cmd = TCmdLine::FromCommandText(QString::fromLatin1(c.text));
+    cmd.SetValueSwitches({"A", "fl", "volumename"});
+    EXPECT_EQ(cmd.Entries(), c.entries) << c.text;
+    EXPECT_EQ(cmd.GetSwitchParam(c.aSwitch), c.value) << c.text;
+    if (c.notASwitch) EXPECT_FALSE(cmd.FindSwitch(c.notASwitch)) << c.text;
+  }
+  TCmdLine multi = TCmdLine::FromCommandText(QStringLiteral("-volumename Multi -Multi"));
+  multi.SetValueSwitches({"volumename"});
+  EXPECT_EQ(multi.FindSwitchIndex("multi"), 2);
+}
+
 TEST(CmdLine, WritingSwitchCharsParsesAgain) {
   TCmdLine cmd(QStringList{"-a", "/b", "c=d"});
   cmd.Add("extra");

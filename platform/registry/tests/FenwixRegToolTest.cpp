@@ -95,6 +95,21 @@ TEST_F(FenwixReg, MachineHiveIsSeparate) {
   EXPECT_EQ(RunTool({"get", "HKCU\\Software\\Qel", "Fenwix"}).code, 1);
 }
 
+TEST_F(FenwixReg, ANameThatIsNotUtf8IsRefused) {
+  // The shell hands the tool raw bytes that QProcess could not pass.
+  for (const char* bytes : {"\\377", "\\376"}) {
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+                  {"-c", QStringLiteral("exec \"$0\" set \"$1\" \"$(printf '%1')\" REG_SZ value").arg(bytes),
+                   QStringLiteral(FENWIX_REG_BINARY), kKey});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 2) << bytes;
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("not valid UTF-8")) << bytes;
+  }
+  Registry reg;
+  EXPECT_FALSE(reg.OpenKey("\\Software\\Qel\\Fenwix\\5.0", false));
+}
+
 TEST_F(FenwixReg, ErrorsExitNonZeroWithAMessage) {
   struct Case {
     QStringList args;

@@ -89,6 +89,29 @@ TEST_F(RegistryStoreTest, ValueNamesAreDataNeverPathsOrSql) {
   }
 }
 
+TEST_F(RegistryStoreTest, NamesThatAreNotValidUnicodeAreRefused) {
+  RegistryStore store(NewDbFile());
+  // Two different lone surrogates: as UTF-8 both would become the same U+FFFD.
+  const QString high = QString(QChar(0xD800)) + "x";
+  const QString low = QString(QChar(0xDC00)) + "x";
+  EXPECT_THROW(store.SetValue("\\K", high, RegValue::String("first")), ERegistryException);
+  EXPECT_THROW(store.SetValue("\\K", low, RegValue::String("second")), ERegistryException);
+  EXPECT_THROW(store.GetValue("\\K", low), ERegistryException);
+  EXPECT_THROW(store.SetValueIfAbsent("\\K", high, RegValue::Dword(1)), ERegistryException);
+  EXPECT_THROW(store.DeleteValue("\\K", high), ERegistryException);
+  EXPECT_THROW(store.CreateKey("\\K\\" + high), ERegistryException);
+  EXPECT_THROW(store.KeyExists("\\K\\" + low), ERegistryException);
+  EXPECT_FALSE(store.KeyExists("\\K"));  // nothing was written
+  try {
+    store.SetValue("\\K", high, RegValue::String("first"));
+  } catch (const ERegistryException& e) {
+    EXPECT_NE(std::string(e.what()).find("not valid Unicode"), std::string::npos) << e.what();
+  }
+  const QString pair = QString::fromUtf8("disc \xF0\x9F\x92\xBF");  // a whole pair is fine
+  EXPECT_TRUE(store.SetValue("\\K", pair, RegValue::Dword(2)));
+  EXPECT_EQ(store.ValueNames("\\K"), QStringList{pair});
+}
+
 TEST_F(RegistryStoreTest, DeleteKeyTakesTheWholeSubtreeAndNothingElse) {
   RegistryStore store(NewDbFile());
   store.SetValue("\\S\\Qel", "v", RegValue::Dword(1));

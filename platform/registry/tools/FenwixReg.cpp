@@ -186,7 +186,15 @@ int Run(const QStringList& args) {
 
 int main(int argc, char** argv) {
   QStringList args;
-  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    // Broken bytes would all decode to U+FFFD, so two different names would meet.
+    const QByteArray bytes(argv[i]);
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes) {
+      return Error(kExitUsage, QStringLiteral("argument %1 is not valid UTF-8 text").arg(i));
+    }
+    args << text;
+  }
   try {
     return Run(args);
   } catch (const ERegistryException& e) {
