@@ -45,6 +45,10 @@ function(fenwix_precompile target withTest)
   if(NOT FENWIX_PCH)
     return()
   endif()
+  # The moc file is most often empty, and otherwise includes what it needs: loading the
+  # precompiled headers for it costs more than it saves.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   if(withTest)
     target_precompile_headers(${target} REUSE_FROM fenwix_pch_test)
   else()
