@@ -37,6 +37,7 @@ if(FENWIX_PCH)
   add_library(fenwix_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/Empty.cpp)
   target_precompile_headers(fenwix_pch PRIVATE ${_fx_pch_headers})
   add_library(fenwix_pch_test OBJECT ${CMAKE_CURRENT_LIST_DIR}/Empty.cpp)
+  set_target_properties(fenwix_pch fenwix_pch_test PROPERTIES AUTOMOC OFF)
   target_link_libraries(fenwix_pch_test PRIVATE GTest::gtest)
   target_precompile_headers(fenwix_pch_test PRIVATE ${_fx_pch_headers} <gtest/gtest.h>)
 endif()
@@ -44,6 +45,10 @@ function(fenwix_precompile target withTest)
   if(NOT FENWIX_PCH)
     return()
   endif()
+  # The moc file is most often empty, and otherwise includes what it needs: loading the
+  # precompiled headers for it costs more than it saves.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   if(withTest)
     target_precompile_headers(${target} REUSE_FROM fenwix_pch_test)
   else()
@@ -94,16 +99,23 @@ endfunction()
 #
 # <target> is an object library (a CMakeLists may add definitions or dependencies to it).
 # All calls of one module (the folder above tests/) of one kind (plain, GUI, TSAN) are
-# linked into one executable, test_<module>[_gui][_tsan], made at the end of
-# configuration: the static libraries are linked once per module, not once per call.
-# Modules stay apart because their test helpers are not written to share a program.
+# linked into one executable, test_<module>[_gui][_tsan], made when the module's folder
+# is done: the static libraries are linked once per module, not once per call. Modules
+# stay apart because their test helpers are not written to share a program.
 function(fenwix_test target)
   cmake_parse_arguments(FX "GUI;TSAN" "TIMEOUT" "SOURCES;LINK" ${ARGN})
   if(NOT FX_TIMEOUT)
     set(FX_TIMEOUT 120)
   endif()
-  file(RELATIVE_PATH _module ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REGEX REPLACE "/tests$" "" _module "${_module}")
+  set(_moduleDir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(_moduleDir MATCHES "/tests$")
+    get_directory_property(_parent PARENT_DIRECTORY)
+    get_filename_component(_up ${_moduleDir} DIRECTORY)
+    if(_parent STREQUAL _up)
+      set(_moduleDir ${_up})
+    endif()
+  endif()
+  file(RELATIVE_PATH _module ${PROJECT_SOURCE_DIR} ${_moduleDir})
   string(REPLACE "/" "_" _group "test_${_module}")
   if(FX_GUI)
     string(APPEND _group "_gui")
@@ -131,12 +143,18 @@ function(fenwix_test target)
   endif()
   fenwix_precompile(${target} TRUE)
 
-  get_property(_groups GLOBAL PROPERTY FENWIX_TEST_GROUPS)
-  if(NOT _group IN_LIST _groups)
-    set_property(GLOBAL APPEND PROPERTY FENWIX_TEST_GROUPS ${_group})
+  get_property(_made GLOBAL PROPERTY FENWIX_TEST_MADE_${_group})
+  if(_made)
+    message(FATAL_ERROR "${target}: the test program ${_group} was already made")
+  endif()
+  get_property(_known GLOBAL PROPERTY FENWIX_TEST_DIR_${_group} SET)
+  if(NOT _known)
     set_property(GLOBAL PROPERTY FENWIX_TEST_DIR_${_group} ${CMAKE_CURRENT_BINARY_DIR})
-    set_property(GLOBAL PROPERTY FENWIX_TEST_KIND_${_group} "${FX_GUI};${FX_TSAN}")
+    set_property(GLOBAL PROPERTY FENWIX_TEST_TSAN_${_group} ${FX_TSAN})
     set_property(GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${_group} ${FX_TIMEOUT})
+    # EVAL: a deferred call's arguments are otherwise read when it runs.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${_moduleDir}]] CALL fenwix_make_test_program [[${_group}]])")
   endif()
   set_property(GLOBAL APPEND PROPERTY FENWIX_TEST_PARTS_${_group} ${target})
   # A group's time-out per test case is the largest any of its calls asked for.
@@ -144,41 +162,32 @@ function(fenwix_test target)
   if(FX_TIMEOUT GREATER _timeout)
     set_property(GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${_group} ${FX_TIMEOUT})
   endif()
-
-  get_property(_deferred GLOBAL PROPERTY FENWIX_TEST_DEFERRED)
-  if(NOT _deferred)
-    set_property(GLOBAL PROPERTY FENWIX_TEST_DEFERRED TRUE)
-    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL fenwix_make_test_programs)
-  endif()
 endfunction()
 
-# Makes the test executables from the groups that fenwix_test() collected.
-function(fenwix_make_test_programs)
-  get_property(_groups GLOBAL PROPERTY FENWIX_TEST_GROUPS)
-  foreach(_group ${_groups})
-    get_property(_parts GLOBAL PROPERTY FENWIX_TEST_PARTS_${_group})
-    get_property(_dir GLOBAL PROPERTY FENWIX_TEST_DIR_${_group})
-    get_property(_kind GLOBAL PROPERTY FENWIX_TEST_KIND_${_group})
-    get_property(_timeout GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${_group})
-    list(GET _kind 0 _gui)
-    list(GET _kind 1 _tsan)
-    add_executable(${_group})
-    set_target_properties(${_group} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-    target_link_libraries(${_group} PRIVATE ${_parts})
-    fenwix_version_record(${_group} DESCRIPTION "${_group}")
-    set(_labels unit)
-    if(_tsan)
-      set(_labels tsan)
-      if(NOT TARGET fenwix_tsan_tests)
-        add_custom_target(fenwix_tsan_tests)
-      endif()
-      add_dependencies(fenwix_tsan_tests ${_group})
+# Makes one test executable from the calls that fenwix_test() collected for it.
+function(fenwix_make_test_program group)
+  set_property(GLOBAL PROPERTY FENWIX_TEST_MADE_${group} TRUE)
+  get_property(_parts GLOBAL PROPERTY FENWIX_TEST_PARTS_${group})
+  get_property(_dir GLOBAL PROPERTY FENWIX_TEST_DIR_${group})
+  get_property(_tsan GLOBAL PROPERTY FENWIX_TEST_TSAN_${group})
+  get_property(_timeout GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${group})
+  add_executable(${group})
+  set_target_properties(${group} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
+                                            AUTOMOC OFF)
+  target_link_libraries(${group} PRIVATE ${_parts})
+  fenwix_version_record(${group} DESCRIPTION "${group}")
+  set(_labels unit)
+  if(_tsan)
+    set(_labels tsan)
+    if(NOT TARGET fenwix_tsan_tests)
+      add_custom_target(fenwix_tsan_tests)
     endif()
-    gtest_discover_tests(${_group}
-      WORKING_DIRECTORY ${_dir}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${_timeout} LABELS ${_labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  endforeach()
+    add_dependencies(fenwix_tsan_tests ${group})
+  endif()
+  gtest_discover_tests(${group}
+    WORKING_DIRECTORY ${_dir}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${_timeout} LABELS ${_labels} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # fenwix_benchmark(<target> SOURCES ... [LINK ...]): a Google Benchmark binary in build/bench.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -130,7 +131,7 @@ TEST(FileHelpers, SpecialFolders) {
 
 TEST(FileHelpers, ModulePathIsTheRunningProgram) {
   const QString own = GetModulePath();
-  EXPECT_TRUE(own.endsWith("/foundation_system_tests")) << own.toStdString();
+  EXPECT_EQ(own, QFileInfo("/proc/self/exe").canonicalFilePath());
   EXPECT_EQ(GetModulePath(reinterpret_cast<const void*>(&GetModulePath)), own);  // linked in statically
 }
 

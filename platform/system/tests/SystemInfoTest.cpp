@@ -24,7 +24,7 @@ TEST(SystemInfo, OwnProcessIsListed) {
   for (const auto& p : fp::ListProcesses()) {
     if (p.pid != self) continue;
     found = true;
-    EXPECT_EQ(p.name, QStringLiteral("platform_system_tests"));  // whole, not comm's 15 characters
+    EXPECT_EQ(p.name, QFileInfo(path).fileName());  // whole, not comm's 15 characters
     EXPECT_EQ(p.imagePath, path);
   }
   EXPECT_TRUE(found);
