@@ -40,7 +40,7 @@ void TSynchronizeCache::PollStep() {
   }
   const uint8_t key = sense[2] & 0x0F, asc = sense[12], ascq = sense[13];
   if (key == 2 && asc == 0x04 && (ascq == 0x07 || ascq == 0x08))
-    ReportProgressFromSense(sense);
+    TrackProgress(sense);
   else if (IsTimedOut())
-    Complete(false);
+    FailWithSense(sense);
 }

@@ -52,6 +52,24 @@ void WaitForDisc(TAbstractDevice& drive) {
                     sense + ")");
 }
 
+// A DVD+RW or BD-RE that was never formatted gets a quick format first, as every
+// burner does.
+void FormatIfUnformatted(TWriteEngine& engine) {
+  engine.Profile();
+  engine.FreeSpace(false);
+  if (!engine.Unformatted()) return;
+  const std::string medium = engine.MediaName();
+  bool ok = false;
+  {
+    TProgressLine progress("Formatting the " + medium + ":");
+    engine.OnFormatProgress = [&progress](void*, TDateTime, TDateTime, uint16_t p) { progress.Update(p, 65535); };
+    ok = engine.Format();
+    if (ok) progress.Update(1, 1);
+  }
+  engine.OnFormatProgress = nullptr;
+  if (!ok) DriveFailure(*engine.Device(), "formatting the " + medium + " failed");
+}
+
 // Speeds, profile, medium and free space, then the preparation for count sectors.
 void PrepareDisc(TWriteEngine& engine, int speedKBs, int64_t count) {
   TAbstractDevice& drive = *engine.Device();
@@ -152,6 +170,7 @@ int RunWrite(const TDemoOptions& options) {
 
   TWriteEngine engine(&drive);
   engine.OnLog = ConsoleLog();
+  FormatIfUnformatted(engine);
   PrepareDisc(engine, options.SpeedKBs, session.Sectors());
   {
     auto stream = session.OpenStream();
