@@ -148,8 +148,15 @@ void CloseDisc(TWriteEngine& engine) {
   }
   engine.OnFinalizeProgress = nullptr;
   engine.OnFinalizeDone = nullptr;
-  for (const QString& line : engine.Finalise().Report()) std::printf("  %s\n", qUtf8Printable(line));
-  if (!success) throw EQelIoError("the disc was not closed cleanly (see the report above)");
+  QString cause;
+  for (const QString& line : engine.Finalise().Report()) {
+    std::printf("  %s\n", qUtf8Printable(line));
+    if (cause.isEmpty() && line.contains(QStringLiteral("Completed with warning")))
+      cause = line.section(QStringLiteral("]: "), 1);
+  }
+  if (!success)
+    throw EQelIoError("the disc was not closed cleanly" +
+                      (cause.isEmpty() ? std::string(" (see the report above)") : ": " + cause.toStdString()));
 }
 
 }  // namespace

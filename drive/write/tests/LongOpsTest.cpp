@@ -150,6 +150,21 @@ TEST(LongOps, StalledOperationsFailAndProgressNeverGoesBack) {
   EXPECT_EQ(error, "Flush device cache did not finish within 90 minutes and the drive reports no progress");
 }
 
+// A flush the drive ends with a medium error fails then, not at its time-out.
+TEST(LongOps, CacheFlushThatTheDriveFailsEndsAtOnce) {
+  Recorder rec("dvd+r");
+  vrec::FaultRule sync = LongOperation("sync", 2000, "02/04/08");
+  sync.ending = "fail";
+  rec.Faults({sync});
+  TSynchronizeCache flush(&rec.Drive());
+  flush.Synchronous = true;
+  const int64_t start = rec.Clock().NowMs();
+  ASSERT_TRUE(flush.StartSync());
+  EXPECT_FALSE(flush.Success());
+  EXPECT_EQ(flush.ErrorText(), "Code 03 0c 00 [Write error]");
+  EXPECT_LT(rec.Clock().NowMs() - start, 5000);
+}
+
 // A close that the drive ends badly is a failed finalisation, and the disc stays as a
 // real one would: not closed.
 TEST(Finalizer, CloseEndingsAreReported) {

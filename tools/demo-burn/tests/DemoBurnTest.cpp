@@ -248,6 +248,13 @@ const TFaultCase kFaults[] = {
     {"MediumRemoved", [] { return OnThirdWrite(vrec::FaultAction::RemoveMedium); }, "no Media"},
     {"CloseFails", [] { return CloseEnding("fail"); }, "Close session error"},
     {"CloseLosesTheDisc", [] { return CloseEnding("nomedium"); }, "no Media"},
+    {"FlushFails",
+     [] {
+       vrec::FaultRule rule = CloseEnding("fail");
+       rule.operation = "sync";
+       return rule;
+     },
+     "Write error"},
     // The track has room for 100 sectors only: refused before anything is written.
     {"OverfullSession",
      [] {
@@ -334,6 +341,15 @@ TEST(DemoBurn, DriveHeldByAnotherProgramIsBusy) {
   EXPECT_TRUE(Has(r.err, "is busy")) << r.out << r.err;
   EXPECT_EQ(0, vrec::ReadDriveState(drive).discStatus) << "still blank";
   mutex->Release();
+
+  // Another user's drive under the same letter holds a mutex of that letter: this
+  // drive is not blocked by it.
+  auto letterMutex = fenwix::platform::NamedMutex::Create(
+      QStringLiteral("XRBT_%1").arg(int(entry->letter), 8, 16, QChar('0')).toUpper());
+  ASSERT_TRUE(letterMutex && fenwix::platform::WaitSucceeded(letterMutex->Wait(0)));
+  const TRun free = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  EXPECT_EQ(0, free.code) << free.out << free.err;
+  letterMutex->Release();
 }
 
 TEST(DemoBurn, UnknownDriveAndMissingFolderAreRefused) {
