@@ -112,6 +112,7 @@ void TAbstractDevice::SetDwSense(uint32_t v) {
 }
 
 std::string TAbstractDevice::GetSenseDetails() const {
+  if (!FTransportFailure.empty()) return FTransportFailure;
   return Format("Code %.2x %.2x %.2x [%s]", FSensekey, FAsc, FAscQ,
                 SenseCodeToText(FSensekey, FAsc, FAscQ).c_str());
 }

@@ -176,8 +176,12 @@ class TAbstractDevice : public IScsiDevice {
   uint32_t CurrentDMA() const { return FCurrentDMA; }
   uint32_t BestDMA() const { return FBestDma; }
   virtual THookType TestAnyDvdHook() { return HOOK_ABSENT; }
-  // The name of the per-drive mutex ("XRBT_" and the unit code).
+  // The name of the per-drive mutex: from the device's identity (its device node or
+  // virtual drive folder), so two drives that share a letter in different user
+  // stores do not block each other; "XRBT_" and the unit code without one.
   std::string MutexName() const;
+  // The device node or virtual drive folder; empty where the transport has none.
+  virtual std::string DeviceIdentity() const { return {}; }
 
   // --- sense (last command) -----------------------------------------------------
   uint8_t SenseKey() const { return FSensekey; }
@@ -193,7 +197,13 @@ class TAbstractDevice : public IScsiDevice {
   void SetAscQ(uint8_t v) { FAscQ = v; }
   uint32_t DwSense() const { return (uint32_t(FSensekey) << 16) | (uint32_t(FAsc) << 8) | FAscQ; }
   void SetDwSense(uint32_t v);
+  // The sense as text; after a command that never came back with a status, what the
+  // transport reported instead.
   std::string GetSenseDetails() const;
+  // The transport's own reason for the last command's failure (errno text, host or
+  // driver status, time-out); empty when the command came back.
+  const std::string& TransportFailure() const { return FTransportFailure; }
+  void SetTransportFailure(std::string text) { FTransportFailure = std::move(text); }
 
   // Sense intake, one per transport record; true when the command succeeded.
   bool SetSenseSpt(const fenwix::platform::SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER& record);
@@ -207,6 +217,9 @@ class TAbstractDevice : public IScsiDevice {
   int Index() const { return FIndex; }
   bool Online() const { return FOnline; }
   void SetOnline(bool v) { FOnline = v; }
+  // Whether the drive's capabilities reported a writer when last read.
+  bool KnownWriter() const { return FKnownWriter; }
+  void SetKnownWriter(bool v) { FKnownWriter = v; }
   bool AcceptModeSense10() const { return FAcceptModeSense10; }
   void SetAcceptModeSense10(bool v) { FAcceptModeSense10 = v; }
   uint32_t UnitCode() const { return GetUnitCode(); }
@@ -261,6 +274,8 @@ class TAbstractDevice : public IScsiDevice {
           FFieldReplaceableUnitCode = 0, FSenseAdditionnalLength = 0;
   int32_t FSenseInfo = 0;
   uint32_t FSenseKeySpecific = 0;
+  std::string FTransportFailure;
+  bool FKnownWriter = false;
   uint32_t FBestDma = 0, FCurrentDMA = 0;
   bool FMesureCmdTime = false;
   int FIndex = 0;
@@ -287,3 +302,6 @@ class TAbstractDevice : public IScsiDevice {
   bool WriteDma(uint32_t newVal);
   bool WaitForTray(bool wantOpen, int timeOutSec);
 };
+
+// The per-drive mutex name of a device node or virtual drive folder.
+std::string DriveMutexNameFor(const std::string& devicePath);

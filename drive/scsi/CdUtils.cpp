@@ -10,6 +10,7 @@ constexpr int kRawSector = 2352;
 constexpr int kSyncSize = 12;
 constexpr int kLeadInWrap = 450'000;
 constexpr int kLastProgramFrame = 405'000;
+constexpr int kMsfLbaOffset = 150;
 
 // The 2340-byte sequence of the 15-bit register x^15 + x + 1, preset to 1, LSB first,
 // packed little-endian as 585 words so a sector is processed a word at a time.
@@ -53,6 +54,8 @@ int MsfToFrames(const uint8_t* msf) {
 int BcdMsfToFrames(const uint8_t* msf) {
   return Wrap((Bcd(msf[0]) * 60 + Bcd(msf[1])) * 75 + Bcd(msf[2]));
 }
+
+int MsfFramesToLba(int frames) { return frames < 0 ? frames : frames - kMsfLbaOffset; }
 
 void FramesToMsf(int frames, uint8_t& m, uint8_t& s, uint8_t& f) {
   if (frames < 0) frames += kLeadInWrap;

@@ -8,6 +8,9 @@
 int MsfToFrames(const uint8_t* msf);
 int BcdMsfToFrames(const uint8_t* msf);
 void FramesToMsf(int frames, uint8_t& m, uint8_t& s, uint8_t& f);
+// The LBA of an absolute MSF frame count: 00:02:00 is LBA 0. A negative count (unset,
+// or a lead-in address) is kept as it is.
+int MsfFramesToLba(int frames);
 
 // XORs bytes 12..2351 of a 2352-byte sector with the ECMA-130 Annex B sequence.
 // Scrambles and descrambles alike.

@@ -48,10 +48,8 @@ bool TDeviceChangeThread::Stop() {
     state_->wake.notify_all();
     ended = state_->wake.wait_for(guard, std::chrono::seconds(10), [&] { return state_->ended; });
   }
-  // A thread stuck in a letter scan keeps only its own share of the state.
-  if (ended)
-    thread_.join();
-  else
-    thread_.detach();
+  // A scan still running uses the list's letter source: the list may only go once the
+  // thread has ended, however long that scan takes.
+  thread_.join();
   return ended;
 }

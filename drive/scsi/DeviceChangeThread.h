@@ -22,7 +22,8 @@ class TDeviceChangeThread {
   TDeviceChangeThread(const TDeviceChangeThread&) = delete;
   TDeviceChangeThread& operator=(const TDeviceChangeThread&) = delete;
 
-  // Tells the thread to end, wakes it and waits for it up to 10 s; true when it ended.
+  // Tells the thread to end, wakes it and waits for it to end; true when it ended
+  // within 10 s.
   bool Stop();
 
  private:

@@ -42,7 +42,9 @@ void GetWriterList(TAspi& aspi, std::vector<TWriterListItem>& list, bool abstrac
   std::vector<TWriterListItem> writers;
   for (int i = 0; i < aspi.DeviceCount(); ++i) {
     TAbstractDevice* d = aspi.GetDevice(i);
-    if (!TDeviceSupportIdentifier(d).IsWriter()) continue;
+    // An offline drive cannot be asked: it counts as it answered when last online.
+    if (d->Online()) d->SetKnownWriter(TDeviceSupportIdentifier(d).IsWriter());
+    if (!d->KnownWriter()) continue;
     TWriterListItem item{d->UnitString(true), uint32_t(static_cast<unsigned char>(d->DosDevice()))};
     if (abstractDevAsObject) item.Object = d;
     writers.push_back(std::move(item));

@@ -1,5 +1,6 @@
 // How a drive is shared: the per-drive mutex, exclusive use, the shared device
 // handle, autorun, the DMA mode on the registry.
+#include <QCryptographicHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -19,7 +20,14 @@ using fenwix::platform::Registry;
 
 // --- the drive mutex -------------------------------------------------------------
 
+std::string DriveMutexNameFor(const std::string& devicePath) {
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(devicePath), QCryptographicHash::Sha1).toHex().toUpper();
+  return "XRBT_" + digest.left(16).toStdString();
+}
+
 std::string TAbstractDevice::MutexName() const {
+  if (const std::string identity = DeviceIdentity(); !identity.empty()) return DriveMutexNameFor(identity);
   char name[16];
   std::snprintf(name, sizeof name, "XRBT_%08X", unsigned(GetUnitCode()));
   return name;

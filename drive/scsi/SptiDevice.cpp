@@ -32,6 +32,22 @@ uint32_t TSptiDevice::GetUnitCode() const {
   return uint32_t(std::toupper(static_cast<unsigned char>(FDosDevice)));
 }
 
+namespace {
+
+std::string TransportFailureText(const fenwix::platform::PassThroughTransport& t, uint32_t timeOutSec) {
+  char text[160];
+  if (t.timedOut)
+    std::snprintf(text, sizeof text, "Transport error: the command timed out after %u s", unsigned(timeOutSec));
+  else if (t.error != 0)
+    std::snprintf(text, sizeof text, "Transport error: %s (errno %d)", std::strerror(t.error), t.error);
+  else
+    std::snprintf(text, sizeof text, "Transport error: host status %.2Xh, driver status %.2Xh", unsigned(t.hostStatus),
+                  unsigned(t.driverStatus));
+  return text;
+}
+
+}  // namespace
+
 uint32_t TSptiDevice::PassThroughTimeOut(int timeOutMs) {
   // Twice the command's time-out, never below 30 s.
   return uint32_t(std::max(timeOutMs / 500, 30));
@@ -80,7 +96,12 @@ bool TSptiDevice::FastSendCommand(uint8_t* cdb, int timeOutMs, bool dirOut, void
   StampComplete();
 
   bool ok = false;
-  if (sent) {
+  if (!sent) {
+    // No status and no sense came back: the sense fields stay as they were, and the
+    // transport's reason is what the details show.
+    SetTransportFailure(TransportFailureText(handle->LastTransport(), spt.TimeOutValue));
+  } else {
+    SetTransportFailure({});
     FLastTransferLength = data != nullptr ? std::min(spt.DataTransferLength, dataLen) : 0;
     ok = SetSenseSpt(record);
     if (senseBuf != nullptr) std::memcpy(senseBuf, record.ucSenseBuf, kSenseBufferSize);
@@ -115,6 +136,8 @@ bool TSptiDevice::Refresh() {
     ProbeModeSense10();
   return true;
 }
+
+std::string TSptiDevice::DeviceIdentity() const { return GetMountedDeviceName(FDosDevice); }
 
 std::string TSptiDevice::MountDevDeviceName() const {
   return IoctlHandle() != nullptr ? IoctlHandle()->Path() : std::string();

@@ -25,6 +25,8 @@ class TSptiDevice : public TAbstractDevice {
   TAspi* GetParent() const override { return FAspi; }
   uint32_t GetUnitCode() const override;
   bool Refresh() override;
+  // From the drive-letter table, so it is known before the handle opens.
+  std::string DeviceIdentity() const override;
 
   // The device node or virtual drive folder behind the handle; empty when closed.
   std::string MountDevDeviceName() const;

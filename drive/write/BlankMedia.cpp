@@ -47,7 +47,7 @@ void TBlankMedia::PollStep() {
     StoreDuration();
     Complete(true);
   } else if (LongOpSense(sense, true)) {
-    ReportProgressFromSense(sense);
+    TrackProgress(sense);
   } else if (IsTimedOut()) {
     Complete(false);
   }

@@ -3,11 +3,8 @@
 #include "drive/mmc/DiscInformation.h"
 #include "drive/mmc/TrackInformation.h"
 #include "drive/scsi/AbstractDevice.h"
-#include "platform/clock/Clock.h"
 
 namespace {
-
-constexpr int64_t kCloseLimitMs = 180000;
 
 bool OneOf(uint16_t v, std::initializer_list<uint16_t> set) {
   for (uint16_t s : set)
@@ -106,8 +103,9 @@ bool TCloseDisc::StartCloseDisc(uint16_t aProfile) {
   }
 }
 
-// Done when the drive answers READ DISC INFORMATION again. A close still running at
-// the limit is a failure: the drive has not said it finished.
+// Done when the drive answers READ DISC INFORMATION again. A close keeps going while
+// the drive's progress advances; a stalled one is a failure, never a success the drive
+// did not report.
 void TCloseTrack::PollStep() {
   uint8_t sense[kSenseBufferSize] = {};
   TDiscInformation info(Device());
@@ -116,17 +114,11 @@ void TCloseTrack::PollStep() {
     Complete(true);
     return;
   }
-  if (fenwix::platform::Clock().NowMs() - StartMs() >= kCloseLimitMs) {
-    Complete(false);
-    return;
-  }
   const uint8_t key = sense[2] & 0x0F, asc = sense[12], ascq = sense[13];
   if (key == 2 && asc == 0x04 && (ascq == 0x04 || ascq == 0x07 || ascq == 0x08)) {
-    ReportProgressFromSense(sense);
-  } else if ((key == 2 && asc == 0x3A) || (key != 0 && key != 2)) {
-    Complete(false);
-  } else if (IsTimedOut()) {
-    Complete(false);
+    TrackProgress(sense);
+  } else if ((key == 2 && asc == 0x3A) || (key != 0 && key != 2) || IsTimedOut()) {
+    FailWithSense(sense);
   }
 }
 

@@ -131,7 +131,7 @@ void TFormatMedia::PollStep() {
   }
   const uint8_t key = sense[2] & 0x0F, asc = sense[12], ascq = sense[13];
   if (key == 2 && asc == 0x04 && (ascq == 0x02 || ascq == 0x04 || ascq == 0x07 || ascq == 0x08)) {
-    ReportProgressFromSense(sense);
+    if (!TrackProgress(sense)) return;
     if (IsTimedOut()) {
       StopTimer();
       Clock().SleepMs(100);

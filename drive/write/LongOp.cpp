@@ -1,6 +1,7 @@
 #include "drive/write/LongOp.h"
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -13,6 +14,8 @@
 namespace {
 
 using fenwix::platform::Clock;
+
+constexpr int64_t kStallLimitMs = 10 * 60 * 1000;
 
 QString DurationKey(const std::string& opName) {
   return QString::fromStdString("Software\\Qel\\" + (opName.empty() ? std::string("LongOps") : opName));
@@ -50,6 +53,9 @@ void TLongOp::Start() {
   FInProgress = true;
   FStartMs = Clock().NowMs();
   FElapsedMs = 0;
+  FBestDriveProgress = 0;
+  FLastAdvanceMs = FStartMs;
+  FShownProgress = 0;
   FPollStartMs = FStartMs + int64_t(CompletionTimeOutMs);
   if (!FTimer) FTimer = LongOpScheduler().CreateTimer();
   FDone = false;
@@ -114,7 +120,40 @@ void TLongOp::ReportProgressFromSense(const uint8_t* sense) {
     remaining = FEstimatedDays - elapsed;
     progress = uint16_t(std::trunc(elapsed * 65535.0 / FEstimatedDays));
   }
+  // A grown estimate or a drive that starts its count again must not move the bar back.
+  progress = std::max(progress, FShownProgress);
+  FShownProgress = progress;
   RaiseProgress(remaining, progress);
+}
+
+void TLongOp::FailWithSense(const uint8_t* sense) {
+  if (FDevice && sense[2] != 0)
+    FDevice->SetDwSense(uint32_t(sense[2] & 0x0F) << 16 | uint32_t(sense[12]) << 8 | sense[13]);
+  Complete(false);
+}
+
+bool TLongOp::TrackProgress(const uint8_t* sense) {
+  ReportProgressFromSense(sense);
+  const int64_t now = Clock().NowMs();
+  std::string failure;
+  if (sense && (sense[15] & 0x80)) {
+    const uint16_t p = uint16_t(sense[16] << 8 | sense[17]);
+    if (p > FBestDriveProgress) {
+      FBestDriveProgress = p;
+      FLastAdvanceMs = now;
+    }
+    if (now - FLastAdvanceMs >= kStallLimitMs)
+      failure = OpName + " did not finish: the drive's progress has not advanced for 10 minutes";
+  } else {
+    const int64_t limit = std::max(kStallLimitMs, 3 * FLearnedMs);
+    if (now - FStartMs >= limit)
+      failure = OpName + " did not finish within " + std::to_string(limit / 60000) +
+                " minutes and the drive reports no progress";
+  }
+  if (failure.empty()) return true;
+  FFailureText = failure;
+  Complete(false);
+  return false;
 }
 
 std::string TLongOp::BuildUid() {
@@ -146,6 +185,7 @@ void TLongOp::LoadEstimate() {
   }
   if (FEstimatedDays <= 0)
     FEstimatedDays = double(QuickOp ? QuickDefaultTime : NormalDefaultTime) / FWriteSpeed / 86400.0;
+  FLearnedMs = int64_t(FEstimatedDays * 86400000.0);
 }
 
 void TLongOp::StoreDuration() {

@@ -69,8 +69,16 @@ class TLongOp {
   void LoadEstimate();
   // Stores the measured duration unless a larger one is stored.
   void StoreDuration();
-  // Progress from fixed-format sense (sense-key specific bytes), else from the estimate.
+  // Progress from fixed-format sense (sense-key specific bytes), else from the estimate;
+  // what is shown never goes back.
   void ReportProgressFromSense(const uint8_t* sense);
+  // A busy answer of the drive: reports its progress and fails the operation once it
+  // has stalled (no advance of the drive's progress for 10 minutes; without a progress
+  // field, three times the learned duration and at least 10 minutes). False then.
+  bool TrackProgress(const uint8_t* sense);
+  // Fails with the sense the poll received: a readiness test of the information read
+  // may have replaced the drive's own since.
+  void FailWithSense(const uint8_t* sense);
   // Stops polling (the operation stays in progress).
   void StopTimer();
   // Raises OnProgress with the fields as they are.
@@ -99,6 +107,10 @@ class TLongOp {
   int64_t FPollStartMs = 0;
   int64_t FElapsedMs = 0;
   TDateTime FEstimatedDays = 0;
+  int64_t FLearnedMs = 0;          // the estimate as loaded, before it grows
+  uint16_t FBestDriveProgress = 0;
+  int64_t FLastAdvanceMs = 0;
+  uint16_t FShownProgress = 0;
   uint16_t FWriteSpeed = 706;
   std::string FUid;
 };

@@ -64,7 +64,10 @@ std::vector<TMediaFinalizer::TStep> TMediaFinalizer::Chain() const {
       return tao ? taoClose : std::vector<S>{S::Flush};
     case 18: case 67: case 82:
       return {S::Flush};
-    case 19: case 20: case 83: case 90:
+    case 20:
+      // A sequential DVD-RW left appendable has its session closed, not the disc.
+      return ms ? std::vector<S>{S::Flush, S::Track, S::Session} : std::vector<S>{S::Flush, S::Track, S::Session, S::Disc};
+    case 19: case 83: case 90:
       return {S::Flush, S::Track, S::Session, S::Disc};
     case 26:
       return {S::Flush, S::Disc};

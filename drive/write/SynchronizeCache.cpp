@@ -39,8 +39,9 @@ void TSynchronizeCache::PollStep() {
     return;
   }
   const uint8_t key = sense[2] & 0x0F, asc = sense[12], ascq = sense[13];
+  // A medium or hardware error is the drive's word that the flush failed.
   if (key == 2 && asc == 0x04 && (ascq == 0x07 || ascq == 0x08))
-    ReportProgressFromSense(sense);
-  else if (IsTimedOut())
-    Complete(false);
+    TrackProgress(sense);
+  else if (key == 3 || key == 4 || IsTimedOut())
+    FailWithSense(sense);
 }

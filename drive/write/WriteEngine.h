@@ -113,6 +113,8 @@ class TWriteEngine : public QObject {
   uint8_t MediumType();
   std::string MediaName();
   bool IsBlank();
+  // A DVD+RW or BD-RE that was never formatted: it takes no write until it is.
+  bool Unformatted();
   int64_t FreeSpace(bool WhenBlank);
   int64_t RealFreeSpace();
   int64_t BlankFreeSpace();

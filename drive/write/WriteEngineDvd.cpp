@@ -62,6 +62,10 @@ bool TWriteEngine::InitDvdPlusRW() {
     DoLog(LK_ERROR, "Init DVD+RW: Unit not ready. %s", {Sense()});
     return false;
   }
+  if (Unformatted()) {
+    DoLog(LK_ERROR, "Init DVD+RW: The disc is not formatted - format it before writing.");
+    return false;
+  }
   FirstSectorIndex = 0;
   ApplyDVDSpeedSetting(-1);
   TModePage5 page(FDevice);
@@ -357,12 +361,10 @@ bool TWriteEngine::InitDvdRwSequential() {
     DoLog(LK_ERROR, notReady, {Sense()});
     return false;
   }
-  {
-    TDiscInformation disc(FDevice);
-    disc.ReadPage();
-  }
+  if (!ClosedCheck("Init DVD-RW Sequential: Can't write on that media - The Last session is closed.")) return false;
   WarmUpRead();
-  StartTrack(1);
+  // A later session starts where the disc left its invisible track.
+  const int64_t start = StartTrack(LastTrackNumber);
   if (NotReady(5)) {
     DoLog(LK_ERROR, notReady, {Sense()});
     return false;
@@ -386,11 +388,8 @@ bool TWriteEngine::InitDvdRwSequential() {
   }
   ApplyDVDSpeedSetting(-1);
   SendTimeStamp(false);
-  StartTrack(1);
-  FirstSectorIndex = 0;
-  Finish(WRM_DVDRWSEQ, "Init success: DVD-RW Sequential");
-  LastSectorIndex = BlockCount;
-  return true;
+  FirstSectorIndex = start >= 0 && SessionCount > 1 ? int32_t(start) : 0;
+  return Finish(WRM_DVDRWSEQ, "Init success: DVD-RW Sequential");
 }
 
 bool TWriteEngine::InitDvdPlusRDl() {
@@ -425,6 +424,10 @@ bool TWriteEngine::InitDvdPlusRDl() {
 bool TWriteEngine::InitBd(bool rewritable) {
   if (NotReady(0)) {
     DoLog(LK_ERROR, "Unit not ready. %s", {Sense()});
+    return false;
+  }
+  if (rewritable && Unformatted()) {
+    DoLog(LK_ERROR, "Init BD-RE: The disc is not formatted - format it before writing.");
     return false;
   }
   FirstSectorIndex = 0;

@@ -7,6 +7,7 @@
 #include "drive/mmc/FormatCapacities.h"
 #include "drive/mmc/TrackInformation.h"
 #include "drive/scsi/AbstractDevice.h"
+#include "drive/scsi/CdUtils.h"
 #include "drive/write/WriteEngine.h"
 
 namespace {
@@ -53,6 +54,12 @@ bool ReadTrack(TTrackInformation& track, uint8_t addressType, uint32_t number) {
 
 }  // namespace
 
+bool TWriteEngine::Unformatted() {
+  if (!FDevice || (LastProfile != 26 && LastProfile != 67)) return false;
+  TReadFormatCapacities list(FDevice);
+  return list.ReadPage() && list.CurrentDescriptorType() == 1;
+}
+
 void TWriteEngine::TakeDiscState(uint8_t discStatus, uint8_t lastSessionState, uint8_t sessions) {
   SessionCount = sessions;
   DiscStatus = discStatus;
@@ -81,8 +88,9 @@ int64_t TWriteEngine::RealFreeSpace() {
       FirstSectorIndex = 0;
       TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
       if (DiscStatus == 2 || DiscStatus == 3) return 0;
-      // On DVD and BD the lead-out address is binary; CD gives it as MSF.
-      int64_t v = LastMediaType == MT_CD ? int64_t(disc.LastPossibleLeadOutStartLBA())
+      // On DVD and BD the lead-out address is binary; CD gives it as MSF, whose
+      // frame count runs 150 ahead of the sectors.
+      int64_t v = LastMediaType == MT_CD ? int64_t(MsfFramesToLba(disc.LastPossibleLeadOutStartLBA()))
                                          : int64_t(disc.BinLastPossibleLeadOutStartLBA());
       if (v > 15000000) v = 0;
       const uint8_t last = disc.LastTrackNumberInLastSession();
@@ -136,8 +144,14 @@ int64_t TWriteEngine::RealFreeSpace() {
         TTrackInformation track(FDevice);
       read = ReadTrack(track, 1, LastTrackNumber);
         if (read) {
-          for (const TCapacity& c : Capacities(FDevice))
-            if (c.type == 0x00) result = c.blocks;
+          // A DVD+R takes its next session in the invisible track only (none on a
+          // closed disc); the format capacity is the whole disc.
+          if (profile == 27) {
+            result = track.NWA_Valid() ? int64_t(track.FreeBlocks()) : 0;
+          } else {
+            for (const TCapacity& c : Capacities(FDevice))
+              if (c.type == 0x00) result = c.blocks;
+          }
           FirstSectorIndex = int32_t(track.TrackStartAddress());
         }
       } else {
@@ -178,7 +192,7 @@ int64_t TWriteEngine::RealFreeSpace() {
     case 129: case 130: {
       if (!disc.ReadPage() || disc.DiscStatus() == 2 || disc.DiscStatus() == 3) return 0;
       TATIPReader atip(FDevice);
-      return atip.ReadPage() ? 2 * int64_t(atip.ATIPLastPossibleStartTimeOfLeadOut()) : 0;
+      return atip.ReadPage() ? 2 * int64_t(std::max(0, MsfFramesToLba(atip.ATIPLastPossibleStartTimeOfLeadOut()))) : 0;
     }
     default:
       return 0;
@@ -194,7 +208,7 @@ int64_t TWriteEngine::BlankFreeSpace() {
   int64_t result = 0;
   switch (profile) {
     case 9: case 10:
-      if (disc.ReadPage()) result = std::max<int64_t>(0, disc.LastPossibleLeadOutStartLBA());
+      if (disc.ReadPage()) result = std::max<int64_t>(0, MsfFramesToLba(disc.LastPossibleLeadOutStartLBA()));
       for (const TCapacity& c : Capacities(FDevice))
         if (c.type == 0x00 && c.parameter == 2048) result = std::max(result, c.blocks);
       break;

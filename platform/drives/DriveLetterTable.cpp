@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <system_error>
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 
 const QString kDevicesKey = QStringLiteral("\\Software\\Qel\\Fenwix\\Devices");
 const QString kVirtualDrivesKey = QStringLiteral("\\Software\\Qel\\Fenwix\\VirtualDrives");
+// When each absent drive was first seen missing (seconds since the epoch), by letter.
+const QString kAbsentSinceKey = QStringLiteral("\\Software\\Qel\\Fenwix\\Devices\\AbsentSince");
 constexpr char kFirstLetter = 'D';
 constexpr char kLastLetter = 'Z';
 
@@ -148,24 +151,92 @@ std::map<char, std::string> StoredLetters(RegistryStore& store) {
   return letters;
 }
 
+QString LetterName(char letter) { return QString(QChar::fromLatin1(letter)); }
+
+bool IsDeviceNode(const std::string& path) {
+  return fs::path(path).parent_path() == "/dev" &&
+         StartsWithNumbered(fs::path(path).filename().string(), "sr");
+}
+
 // Gives the drive the first free letter. Letters are taken with an insert that only
 // one process can win, so two processes never hand one letter to two devices; a
-// letter that another process just gave the same device is adopted.
-void AssignLetter(RegistryStore& store, std::map<char, std::string>& letters,
-                  const std::string& path) {
+// letter that another process just gave the same device is adopted. True when the
+// drive has a letter afterwards.
+bool AssignFreeLetter(RegistryStore& store, std::map<char, std::string>& letters,
+                      const std::string& path) {
   for (char letter = kFirstLetter; letter <= kLastLetter; ++letter) {
-    const QString name(QChar::fromLatin1(letter));
+    const QString name = LetterName(letter);
     if (!letters.count(letter)) {
       if (store.SetValueIfAbsent(kDevicesKey, name,
                                  RegValue::String(QString::fromStdString(path)))) {
         letters[letter] = path;
-        return;
+        return true;
       }
       auto taken = store.GetValue(kDevicesKey, name);
       letters[letter] =
           taken && taken->Type() == REG_SZ ? taken->Text().toStdString() : std::string();
     }
-    if (letters[letter] == path) return;
+    if (letters[letter] == path) return true;
+  }
+  return false;
+}
+
+uint64_t AbsentSince(RegistryStore& store, char letter) {
+  auto value = store.GetValue(kAbsentSinceKey, LetterName(letter));
+  return value && value->Type() == REG_QWORD ? value->AsQword() : UINT64_MAX;
+}
+
+// With every letter taken, the drive gets the letter of the drive absent longest.
+// Only the process whose delete removed the old owner may take it.
+void ReuseAbsentLetter(RegistryStore& store, std::map<char, std::string>& letters,
+                       const std::vector<Seen>& seen, const std::string& path) {
+  std::vector<std::pair<uint64_t, char>> absent;
+  for (const auto& [letter, owner] : letters) {
+    const bool present =
+        std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == owner; });
+    if (!present) absent.emplace_back(AbsentSince(store, letter), letter);
+  }
+  std::sort(absent.begin(), absent.end());
+  for (const auto& [since, letter] : absent) {
+    const QString name = LetterName(letter);
+    auto owner = store.GetValue(kDevicesKey, name);
+    if (!owner || owner->Text().toStdString() != letters[letter]) continue;
+    if (!store.DeleteValue(kDevicesKey, name)) continue;
+    store.DeleteValue(kAbsentSinceKey, name);
+    if (store.SetValueIfAbsent(kDevicesKey, name, RegValue::String(QString::fromStdString(path)))) {
+      letters[letter] = path;
+      return;
+    }
+    letters.erase(letter);
+  }
+}
+
+// A virtual drive whose folder was deleted gives its letter back.
+void FreeDeletedVirtualDrives(RegistryStore& store, std::map<char, std::string>& letters) {
+  for (auto it = letters.begin(); it != letters.end();) {
+    std::error_code ec;
+    const bool deleted = !it->second.empty() && !IsDeviceNode(it->second) &&
+                         !fs::exists(fs::path(it->second), ec) && !ec;
+    if (deleted) {
+      store.DeleteValue(kDevicesKey, LetterName(it->first));
+      store.DeleteValue(kAbsentSinceKey, LetterName(it->first));
+      it = letters.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// Notes when a lettered drive went missing, and forgets it when it is back.
+void RecordAbsence(RegistryStore& store, const std::map<char, std::string>& letters,
+                   const std::vector<Seen>& seen) {
+  const uint64_t now = uint64_t(std::time(nullptr));
+  for (const auto& [letter, owner] : letters) {
+    const bool present =
+        std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == owner; });
+    const bool noted = store.GetValue(kAbsentSinceKey, LetterName(letter)).has_value();
+    if (present && noted) store.DeleteValue(kAbsentSinceKey, LetterName(letter));
+    if (!present && !noted) store.SetValueIfAbsent(kAbsentSinceKey, LetterName(letter), RegValue::Qword(now));
   }
 }
 
@@ -188,10 +259,13 @@ bool DriveLetterTable::Rescan() {
       if (IsVirtualDriveFolder(folder)) seen.push_back(Seen{folder, true});
 
     std::map<char, std::string> letters = StoredLetters(*store);
+    FreeDeletedVirtualDrives(*store, letters);
+    RecordAbsence(*store, letters, seen);
     for (const Seen& drive : seen) {
       const bool known = std::any_of(letters.begin(), letters.end(),
                                      [&](const auto& l) { return l.second == drive.path; });
-      if (!known) AssignLetter(*store, letters, drive.path);
+      if (!known && !AssignFreeLetter(*store, letters, drive.path))
+        ReuseAbsentLetter(*store, letters, seen, drive.path);
     }
 
     for (const auto& [letter, path] : letters) {
@@ -208,9 +282,7 @@ bool DriveLetterTable::Rescan() {
         entry.alignmentMask = it->alignmentMask;
       } else {
         // An absent drive: a device node is a real drive, anything else a folder.
-        const std::string name = fs::path(path).filename().string();
-        entry.isVirtual =
-            !(fs::path(path).parent_path() == "/dev" && StartsWithNumbered(name, "sr"));
+        entry.isVirtual = !IsDeviceNode(path);
       }
       entries.push_back(std::move(entry));
     }

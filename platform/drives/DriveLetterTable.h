@@ -11,7 +11,9 @@
 // value per letter ("D" = "/dev/sr0", "E" = "/home/a/vdrive"). A present drive
 // without a letter gets the first free one from "D" to "Z"; a letter stays with its
 // device while the value is kept, also while the drive is away, so it comes back
-// under the same letter. Deleting the value (fenwix-reg delete) frees the letter.
+// under the same letter. Deleting the value (fenwix-reg delete) frees the letter, and
+// so does deleting a virtual drive's folder. With no letter free, a new drive gets the
+// letter of the drive absent longest (kept under "Devices\AbsentSince").
 // Several processes assign letters at once without giving one letter twice.
 //
 // FENWIX_SYSFS_ROOT (or the constructor's argument) replaces "/sys" for tests.

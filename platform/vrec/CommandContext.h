@@ -40,6 +40,7 @@ struct CommandContext {
   std::vector<uint8_t> reply;         // data in, cut to the allocation length afterwards
   std::optional<Sense> failure;
   bool changed = false;               // the shared state must be saved
+  const MediumState* before = nullptr; // the state as the command found it
 
   void Fail(const Sense& s) { failure = s; }
   uint8_t Byte(size_t at) const { return at < cdb.size() ? cdb[at] : 0; }
@@ -87,6 +88,9 @@ bool ReadRawBlocks(CommandContext& ctx, int64_t lba, int64_t blocks);
 
 // The NOT READY sense of a running operation, with its progress when it reports one.
 Sense LongOperationSense(const LongOperation& op, int64_t nowMs);
+
+// The deferred error of an immediate operation of that kind that ended failed.
+Sense FailedOperationSense(const std::string& kind);
 
 // Starts an immediate operation that keeps the drive busy for durationMs (0 by default:
 // done at once; a fault can give it a duration, a stuck or a failing end).

@@ -78,13 +78,14 @@ std::vector<uint8_t> TrackInformation(const TrackView& v) {
   out[5] = v.trackMode;
   out[6] = uint8_t((v.reserved ? 0x80 : 0) | (v.blank ? 0x40 : 0) | (v.packet ? 0x20 : 0) |
                    (v.fixedPackets ? 0x10 : 0) | 0x01);
-  out[7] = uint8_t((v.nwaValid ? 1 : 0) | (v.blank ? 0 : 2));
+  const bool lraValid = !v.blank && v.lastRecorded >= 0;
+  out[7] = uint8_t((v.nwaValid ? 1 : 0) | (lraValid ? 2 : 0));
   PutBe(out, 8, 4, uint64_t(v.start));
   PutBe(out, 12, 4, uint64_t(v.nwa));
   PutBe(out, 16, 4, uint64_t(v.free));
   PutBe(out, 20, 4, uint64_t(v.packetSize));
   PutBe(out, 24, 4, uint64_t(v.size));
-  PutBe(out, 28, 4, uint64_t(v.lastRecorded));
+  PutBe(out, 28, 4, uint64_t(lraValid ? v.lastRecorded : 0));
   out[32] = uint8_t(v.number >> 8);
   out[33] = uint8_t(v.session >> 8);
   return out;
@@ -128,7 +129,8 @@ void ReadDiscInformation(CommandContext& ctx) {
   ctx.reply = out;
 }
 
-// Address type (byte 1 bits 0-1): 0 LBA, 1 track number (FFh: the invisible track), 2 session.
+// Address type (byte 1 bits 0-1): 0 LBA, 1 track number (FFh: the invisible track, which
+// a random-access disc does not have), 2 session.
 void ReadTrackInformation(CommandContext& ctx) {
   uint8_t type = ctx.Byte(1) & 3;
   uint32_t address = GetBe(ctx.cdb, 2, 4);
@@ -140,7 +142,8 @@ void ReadTrackInformation(CommandContext& ctx) {
     if (type == 1 && (uint32_t(t.number) == address || (address == 0xFF && t.nwaValid))) found = &t;
     if (type == 2 && uint32_t(t.session) == address && !found) found = &t;
   }
-  if (type == 1 && address == 0xFF && !found && !tracks.empty()) found = &tracks.back();
+  // A closed sequential disc answers FFh with its last track.
+  if (type == 1 && address == 0xFF && !found && ctx.state.Sequential() && !tracks.empty()) found = &tracks.back();
   if (type == 3 || !found) return ctx.Fail(sense::kInvalidField);
   ctx.reply = TrackInformation(*found);
 }
@@ -239,7 +242,7 @@ void ReadFormatCapacities(CommandContext& ctx) {
     case 0x43:
       add(11826176, 0x00, 0x3000);
       add(11826176, 0x30 << 2, 0x3000);
-      add(12219392, 0x31 << 2, 0);
+      add(12219392, 0x31 << 2, 2048);  // without spare areas: the parameter is the block length
       break;
     case 0x41: add(12219392, 0x32 << 2, 0); break;
     default: break;

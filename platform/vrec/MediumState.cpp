@@ -140,7 +140,9 @@ void MediumState::OpenNextSession() {
   tracks.push_back(next);
 }
 
-void SaveMediumState(const MediumState& s, const std::string& file) {
+namespace {
+
+QJsonObject ToJson(const MediumState& s) {
   QJsonObject o;
   o["trayOpen"] = s.trayOpen;
   o["medium"] = QString::fromStdString(s.medium);
@@ -183,18 +185,18 @@ void SaveMediumState(const MediumState& s, const std::string& file) {
                               {"ascq", op.ascq},
                               {"sksv", op.sksv},
                               {"ending", QString::fromStdString(op.ending)}};
+    if (op.before) {
+      QJsonObject longOp = o["longOp"].toObject();
+      longOp["before"] = ToJson(*op.before);
+      o["longOp"] = longOp;
+    }
   }
-  WriteFileAtomically(file, QJsonDocument(o).toJson().toStdString());
+  o["failedOperation"] = QString::fromStdString(s.failedOperation);
+  return o;
 }
 
-MediumState LoadMediumState(const std::string& file) {
+MediumState FromJson(const QJsonObject& o, const std::string& file) {
   MediumState s;
-  QFile in(QString::fromStdString(file));
-  if (!in.exists()) return s;
-  if (!in.open(QIODevice::ReadOnly)) throw EQelIoError("cannot read " + file);
-  QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
-  if (!doc.isObject()) throw EQelBadInput(file + ": not a medium state file");
-  QJsonObject o = doc.object();
   s.trayOpen = o["trayOpen"].toBool();
   s.medium = o["medium"].toString().toStdString();
   if (!s.medium.empty() && !FindMediumKind(s.medium)) throw EQelBadInput(file + ": unknown medium " + s.medium);
@@ -240,9 +242,26 @@ MediumState LoadMediumState(const std::string& file) {
     l.ascq = uint8_t(op["ascq"].toInt());
     l.sksv = op["sksv"].toBool();
     l.ending = op["ending"].toString().toStdString();
+    if (op.contains("before")) l.before = std::make_shared<MediumState>(FromJson(op["before"].toObject(), file));
     s.longOp = l;
   }
+  s.failedOperation = o["failedOperation"].toString().toStdString();
   return s;
+}
+
+}  // namespace
+
+void SaveMediumState(const MediumState& s, const std::string& file) {
+  WriteFileAtomically(file, QJsonDocument(ToJson(s)).toJson().toStdString());
+}
+
+MediumState LoadMediumState(const std::string& file) {
+  QFile in(QString::fromStdString(file));
+  if (!in.exists()) return MediumState{};
+  if (!in.open(QIODevice::ReadOnly)) throw EQelIoError("cannot read " + file);
+  QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
+  if (!doc.isObject()) throw EQelBadInput(file + ": not a medium state file");
+  return FromJson(doc.object(), file);
 }
 
 }  // namespace fenwix::platform::vrec

@@ -4,6 +4,7 @@
 // MODE SELECT and SET SPEED leave behind.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct TrackState {
   bool scrambled = false;     // disc-at-once data track whose raw sectors arrive scrambled
 };
 
+struct MediumState;
+
 // An immediate operation the drive is still carrying out.
 struct LongOperation {
   std::string kind;          // "format", "blank", "close", "sync"
@@ -31,6 +34,8 @@ struct LongOperation {
   uint8_t asc = 0x04, ascq = 0x07;
   bool sksv = true;
   std::string ending = "ok"; // "ok", "nomedium", "fail"
+  // The disc as it was before the command: a failing end puts it back.
+  std::shared_ptr<const MediumState> before;
 };
 
 struct MediumState {
@@ -57,6 +62,9 @@ struct MediumState {
   int64_t daoNext = 0;          // next LBA of a disc-at-once write (from -150, or 0 after a drive pregap)
   int64_t bgFormatEndMs = 0;    // when a running DVD+RW background format completes
   std::optional<LongOperation> longOp;
+  // The kind of an immediate operation that ended failed: the next command reports it
+  // (a deferred error), as a real drive does.
+  std::string failedOperation;
 
   bool HasDisc() const { return !trayOpen && !medium.empty(); }
   std::optional<MediumKind> Kind() const { return FindMediumKind(medium); }

@@ -34,6 +34,13 @@ Sense LongOperationSense(const LongOperation& op, int64_t nowMs) {
   return busy;
 }
 
+Sense FailedOperationSense(const std::string& kind) {
+  if (kind == "close") return Sense{0x03, 0x72, 0x00};               // session fixation error
+  if (kind == "blank") return Sense{0x03, 0x51, 0x00};               // erase failure
+  if (kind == "sync") return sense::kWriteError;
+  return Sense{0x03, 0x31, 0x01};                                     // format command failed
+}
+
 void StartLongOperation(CommandContext& ctx, const char* kind, uint8_t ascq) {
   auto shape = ctx.handle.longOpShapes.find(kind);
   if (shape == ctx.handle.longOpShapes.end()) return;
@@ -41,6 +48,11 @@ void StartLongOperation(CommandContext& ctx, const char* kind, uint8_t ascq) {
   op.kind = kind;
   op.startMs = ctx.nowMs;
   if (op.ascq == 0) op.ascq = ascq;
+  if (op.ending == "fail" && ctx.before) {
+    auto before = std::make_shared<MediumState>(*ctx.before);
+    before->longOp.reset();
+    op.before = std::move(before);
+  }
   ctx.state.longOp = op;
   ctx.changed = true;
 }
@@ -49,7 +61,11 @@ void TestUnitReady(CommandContext&) {}
 
 // SPC REQUEST SENSE: the running operation's progress, else what the last command left.
 void RequestSense(CommandContext& ctx) {
-  if (ctx.state.longOp && ctx.state.HasDisc())
+  if (!ctx.state.failedOperation.empty()) {
+    ctx.reply = FailedOperationSense(ctx.state.failedOperation).Bytes();
+    ctx.state.failedOperation.clear();
+    ctx.changed = true;
+  } else if (ctx.state.longOp && ctx.state.HasDisc())
     ctx.reply = LongOperationSense(*ctx.state.longOp, ctx.nowMs).Bytes();
   else
     ctx.reply = ctx.handle.pendingSense.value_or(Sense{}).Bytes();

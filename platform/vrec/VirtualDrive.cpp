@@ -58,6 +58,7 @@ void InsertMedium(const std::string& folder, const std::string& kind) {
   RequireVirtualDrive(folder);
   if (!FindMediumKind(kind)) throw EQelBadInput("unknown medium \"" + kind + "\"");
   UpdateDriveState(folder, [&](MediumState& s, SectorImage& image) {
+    if (s.locked) throw EQelIoError("the tray is locked by a program");
     s.InsertBlank(kind);
     SectorImage audio(DriveFiles{folder}.AudioImage(), SectorImage::kAudioSectorSize);
     if (!image.Clear() || !audio.Clear()) throw EQelIoError("cannot empty the images of " + folder);

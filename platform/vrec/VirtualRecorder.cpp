@@ -132,7 +132,17 @@ void VirtualRecorder::FinishLongOperation(MediumState& state, int64_t now) {
     state.medium.clear();
     state.tracks.clear();
   } else if (op.ending == "fail") {
-    handle_.pendingSense = Sense{0x03, 0x31, 0x00};
+    // The drive gave up: the disc is as the command found it, bar the tray lock and
+    // the settings changed meanwhile.
+    if (op.before) {
+      MediumState restored = *op.before;
+      restored.locked = state.locked;
+      restored.page05 = state.page05;
+      restored.readSpeedKBs = state.readSpeedKBs;
+      restored.writeSpeedKBs = state.writeSpeedKBs;
+      state = std::move(restored);
+    }
+    state.failedOperation = op.kind;
   }
 }
 
@@ -255,7 +265,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   }
   FinishLongOperation(state_, now);
   changed = changed || state_.longOp.has_value() != before.longOp.has_value() || state_.bgFormat != before.bgFormat ||
-            state_.medium != before.medium;
+            state_.medium != before.medium || state_.failedOperation != before.failedOperation;
 
   auto saveAndFail = [&](const Sense& s) {
     if (changed) SaveState();
@@ -265,6 +275,12 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
     state_.unitAttention = false;
     changed = true;
     return saveAndFail(sense::kMediumChanged);
+  }
+  if (!state_.failedOperation.empty() && !(command->flags & kNoUnitAttention)) {
+    const Sense deferred = FailedOperationSense(state_.failedOperation);
+    state_.failedOperation.clear();
+    changed = true;
+    return saveAndFail(deferred);
   }
   if ((command->flags & kNeedsDisc) && !state_.HasDisc()) return saveAndFail(NotReadySense(state_));
   if ((command->flags & kNeedsDisc) && !model_.CanRead(state_.profile)) return saveAndFail(kIncompatibleMedium);
@@ -280,7 +296,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
       return saveAndFail(sense::kParameterLength);
   }
 
-  CommandContext ctx{model_, state_, image_, audio_, handle_, cdb, dataOut, now, {}, std::nullopt, false};
+  CommandContext ctx{model_, state_, image_, audio_, handle_, cdb, dataOut, now, {}, std::nullopt, false, &before};
   command->handler(ctx);
   if (ctx.changed || changed) SaveState();
   if (ctx.failure) return fail(*ctx.failure);

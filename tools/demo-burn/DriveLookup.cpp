@@ -27,12 +27,17 @@ char ResolveDriveLetter(const QString& drive) {
 
   const QFileInfo info(drive);
   const std::string path = info.absoluteFilePath().toStdString();
-  if (info.isDir() && QFileInfo::exists(info.absoluteFilePath() + QStringLiteral("/model.json"))) {
+  const bool virtualDrive =
+      info.isDir() && QFileInfo::exists(info.absoluteFilePath() + QStringLiteral("/model.json"));
+  if (virtualDrive) {
     const auto known = fenwix::platform::DriveLetterTable().FindByPath(path);
     if (!known || !known->present) ListVirtualDrive(path);
   }
   const fenwix::platform::DriveLetterTable table;
   if (auto entry = table.FindByPath(path)) return entry->letter;
+  if (virtualDrive)
+    throw EQelIoError("no drive letter is free for the virtual drive " + path + ": D: to Z: belong to drives (" +
+                      table.PresentLetters() + ") that are present");
   throw EQelBadInput("\"" + drive.toStdString() +
                      "\" is neither a drive letter, an optical drive nor a virtual drive folder");
 }

@@ -1,5 +1,6 @@
 #include <QSaveFile>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "platform/base/QelError.h"
@@ -12,15 +13,39 @@ namespace {
 constexpr int64_t kSector = 2048;
 constexpr int64_t kSectorsPerRead = 32;
 
+// Only a regular file (or a link to one) is replaced, and only through the temporary
+// file: a device, FIFO, socket or folder named as the output is left alone.
+void RequireRegularOutput(const QString& output) {
+  namespace fs = std::filesystem;
+  const fs::path path = output.toStdString();
+  std::error_code ec;
+  const fs::file_status link = fs::symlink_status(path, ec);
+  if (!fs::exists(link)) return;
+  const fs::file_status target = fs::status(path, ec);
+  if (fs::is_regular_file(target)) return;
+  const char* kind = !fs::exists(target)           ? "a link to nothing"
+                     : fs::is_directory(target)    ? "a folder"
+                     : fs::is_block_file(target)   ? "a block device"
+                     : fs::is_character_file(target) ? "a character device"
+                     : fs::is_fifo(target)         ? "a FIFO"
+                     : fs::is_socket(target)       ? "a socket"
+                                                   : "not a regular file";
+  throw EQelIoError(QStringLiteral("the output \"%1\" is %2, not a regular file; it was left untouched")
+                        .arg(output, QString::fromLatin1(kind))
+                        .toStdString());
+}
+
 }  // namespace
 
 int RunIso(const TDemoOptions& options) {
+  RequireRegularOutput(options.Output);
   TFolderSession session(options.Folder, options.Label);
   session.Build();
   std::printf("%s\n", qUtf8Printable(session.Summary()));
 
   // Written beside the target and renamed at the end: a failed run leaves no half image.
   QSaveFile out(options.Output);
+  out.setDirectWriteFallback(false);
   if (!out.open(QIODevice::WriteOnly))
     throw EQelIoError(QStringLiteral("cannot create \"%1\": %2").arg(options.Output, out.errorString()).toStdString());
   const int64_t total = session.Sectors() * kSector;

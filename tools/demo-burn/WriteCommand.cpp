@@ -52,6 +52,24 @@ void WaitForDisc(TAbstractDevice& drive) {
                     sense + ")");
 }
 
+// A DVD+RW or BD-RE that was never formatted gets a quick format first, as every
+// burner does.
+void FormatIfUnformatted(TWriteEngine& engine) {
+  engine.Profile();
+  engine.FreeSpace(false);
+  if (!engine.Unformatted()) return;
+  const std::string medium = engine.MediaName();
+  bool ok = false;
+  {
+    TProgressLine progress("Formatting the " + medium + ":");
+    engine.OnFormatProgress = [&progress](void*, TDateTime, TDateTime, uint16_t p) { progress.Update(p, 65535); };
+    ok = engine.Format();
+    if (ok) progress.Update(1, 1);
+  }
+  engine.OnFormatProgress = nullptr;
+  if (!ok) DriveFailure(*engine.Device(), "formatting the " + medium + " failed");
+}
+
 // Speeds, profile, medium and free space, then the preparation for count sectors.
 void PrepareDisc(TWriteEngine& engine, int speedKBs, int64_t count) {
   TAbstractDevice& drive = *engine.Device();
@@ -130,8 +148,15 @@ void CloseDisc(TWriteEngine& engine) {
   }
   engine.OnFinalizeProgress = nullptr;
   engine.OnFinalizeDone = nullptr;
-  for (const QString& line : engine.Finalise().Report()) std::printf("  %s\n", qUtf8Printable(line));
-  if (!success) throw EQelIoError("the disc was not closed cleanly (see the report above)");
+  QString cause;
+  for (const QString& line : engine.Finalise().Report()) {
+    std::printf("  %s\n", qUtf8Printable(line));
+    if (cause.isEmpty() && line.contains(QStringLiteral("Completed with warning")))
+      cause = line.section(QStringLiteral("]: "), 1);
+  }
+  if (!success)
+    throw EQelIoError("the disc was not closed cleanly" +
+                      (cause.isEmpty() ? std::string(" (see the report above)") : ": " + cause.toStdString()));
 }
 
 }  // namespace
@@ -152,6 +177,7 @@ int RunWrite(const TDemoOptions& options) {
 
   TWriteEngine engine(&drive);
   engine.OnLog = ConsoleLog();
+  FormatIfUnformatted(engine);
   PrepareDisc(engine, options.SpeedKBs, session.Sectors());
   {
     auto stream = session.OpenStream();

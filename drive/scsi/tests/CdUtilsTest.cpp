@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,15 @@ TEST(CdAddressing, FrameCounts) {
   EXPECT_EQ(m, 79);
   EXPECT_EQ(s, 59);
   EXPECT_EQ(f, 74);
+}
+
+// The lead-outs of real 74- and 80-minute discs as sector counts from LBA 0.
+TEST(CdAddressing, LeadOutSectors) {
+  const std::pair<std::array<uint8_t, 3>, int> cases[] = {
+      {{74, 12, 0}, 333750}, {{74, 43, 0}, 336075}, {{79, 59, 73}, 359848}, {{79, 59, 74}, 359849},
+      {{0, 2, 0}, 0},        {{0xFF, 0xFF, 0xFF}, -1},
+  };
+  for (const auto& [msf, lba] : cases) EXPECT_EQ(MsfFramesToLba(MsfToFrames(msf.data())), lba) << int(msf[0]);
 }
 
 TEST(CdScrambler, SequenceAndInverse) {

@@ -288,6 +288,10 @@ TEST_F(DriveList, WriterListsAndEnumeration) {
   aspi.DoDeviceArrivalOrRemoval();
   BuildDeviceList(aspi, all, false, false);
   EXPECT_EQ(all.size(), 2u);
+  // The writer list keeps it, online or not.
+  GetWriterList(aspi, writers, false);
+  ASSERT_EQ(writers.size(), 3u);
+  EXPECT_EQ(std::get<uint32_t>(writers[1].Object), uint32_t(reader.letter));
 }
 
 }  // namespace

@@ -204,3 +204,38 @@ TEST(VirtualRecorderDrive, FailedExclusiveOpenReleasesTheMutex) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command that never came back with a status shows the transport's own reason, not
+// the sense of an earlier command; the next good command clears it.
+TEST(VirtualRecorderDrive, TransportFailuresSayWhatHappened) {
+  fenwix::platform::VirtualClock clock;
+  fenwix::platform::ScopedClock use(clock);
+  VirtualDrive vd;
+  TSptiDevice d(nullptr, vd.letter, 0);
+  vd.Faults({Refuse(0x51)});
+  uint8_t info[34] = {};
+  uint8_t cdb[16] = {0x51, 0, 0, 0, 0, 0, 0, 0, 34};
+  ASSERT_FALSE(d.FastSendCommand(cdb, 10000, false, info, sizeof info, nullptr));
+  ASSERT_EQ(d.DwSense(), 0x052400u);
+
+  vrec::FaultRule eio;
+  eio.action = vrec::FaultAction::Transport;
+  eio.opcode = 0x51;
+  eio.error = 5;
+  vrec::FaultRule hang;
+  hang.action = vrec::FaultAction::Timeout;
+  hang.opcode = 0x51;
+  for (const auto& [rule, text] : {std::pair{eio, std::string("Transport error: Input/output error (errno 5)")},
+                                   std::pair{hang, std::string("Transport error: the command timed out after 30 s")}}) {
+    vd.Faults({rule});
+    EXPECT_FALSE(d.FastSendCommand(cdb, 10000, false, info, sizeof info, nullptr));
+    EXPECT_EQ(d.GetSenseDetails(), text) << "not the stale sense";
+  }
+  vd.Faults({});
+  EXPECT_TRUE(d.FastSendCommand(cdb, 10000, false, info, sizeof info, nullptr));
+  EXPECT_EQ(d.GetSenseDetails().rfind("Code 00 00 00", 0), 0u) << d.GetSenseDetails();
+}
+
+}  // namespace

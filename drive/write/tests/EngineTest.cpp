@@ -153,6 +153,69 @@ TEST(MediaState, FreeSpaceAndProfile) {
   EXPECT_FLOAT_EQ(b.ReferenceSpeed, 4500);
 }
 
+// A reply patch on every answer to the opcode: big-endian value at byte at.
+fenwix::platform::vrec::FaultRule ReplyPatch(int opcode, std::vector<std::pair<int, uint32_t>> fields) {
+  fenwix::platform::vrec::FaultRule r;
+  r.action = fenwix::platform::vrec::FaultAction::Reply;
+  r.opcode = opcode;
+  r.to = 0;
+  for (const auto& [at, value] : fields)
+    for (int i = 0; i < 4; ++i) r.patches.emplace_back(at + i, int(uint8_t(value >> (24 - 8 * i))));
+  return r;
+}
+
+// A CD's lead-out comes as MSF, 150 frames ahead of LBA 0: an 80-minute CD-R holds
+// 359 849 sectors. Then the lead-outs of real 74- and 80-minute discs, in the disc
+// information (bytes 20-23), with matching track and capacity replies.
+TEST(MediaState, CdFreeSpaceCountsFromLbaZero) {
+  {
+    Recorder rec("cd-r");
+    TWriteEngine e(&rec.Drive());
+    e.Profile();
+    EXPECT_EQ(e.RealFreeSpace(), 359849);
+    EXPECT_EQ(e.BlankFreeSpace(), 359849);
+  }
+  struct Case {
+    uint8_t m, s, f;
+    uint32_t sectors;
+  };
+  for (const Case& c : {Case{74, 12, 0, 333750}, Case{74, 43, 0, 336075}, Case{79, 59, 73, 359848},
+                        Case{79, 59, 74, 359849}}) {
+    Recorder rec("cd-r");
+    rec.Faults({ReplyPatch(0x51, {{20, uint32_t(c.m) << 16 | uint32_t(c.s) << 8 | c.f}}),
+                ReplyPatch(0x52, {{16, c.sectors}, {24, c.sectors}}), ReplyPatch(0x23, {{4, c.sectors}})});
+    TWriteEngine e(&rec.Drive());
+    e.Profile();
+    EXPECT_EQ(e.RealFreeSpace(), c.sectors) << int(c.m) << ":" << int(c.s) << ":" << int(c.f);
+    EXPECT_EQ(e.BlankFreeSpace(), c.sectors) << int(c.m) << ":" << int(c.s) << ":" << int(c.f);
+  }
+}
+
+// A DVD+RW or BD-RE that was never formatted takes no write: the preparation says so,
+// and succeeds once the disc is formatted. The erase-first capacity of a BD-RE is its
+// full format without spare areas.
+TEST(Dispatch, UnformattedRewritablesAreRefused) {
+  for (const auto& [medium, text] : {std::pair{"dvd+rw", "Init DVD+RW: The disc is not formatted"},
+                                     std::pair{"bd-re", "Init BD-RE: The disc is not formatted"}}) {
+    Recorder rec(medium);
+    TWriteEngine e(&rec.Drive());
+    QStringList* log = fenwix::test::CaptureLog(e);
+    e.Profile();
+    e.FreeSpace(false);
+    e.BlockCount = 32;
+    EXPECT_TRUE(e.Unformatted()) << medium;
+    EXPECT_FALSE(e.InitDataWrite()) << medium;
+    EXPECT_FALSE(log->filter(text).isEmpty()) << log->join("\n").toStdString();
+    ASSERT_TRUE(e.Format()) << medium;
+    EXPECT_FALSE(e.Unformatted()) << medium;
+    EXPECT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
+    EXPECT_TRUE(rec.Write(e.FirstSectorIndex, Sectors(32, 2))) << medium;
+  }
+  Recorder bd("bd-re");
+  TWriteEngine b(&bd.Drive());
+  EXPECT_EQ(b.BlankFreeSpace(), 12219392);
+}
+
 TEST(MediaState, IsBlankReadsSectorSixteen) {
   Recorder rec("dvd+rw");
   TWriteEngine e(&rec.Drive());

@@ -173,16 +173,19 @@ TEST(FormatErase, BdReFormatsOnlyWhenEmpty) {
   // The descriptor with the most blocks (type 31h), quick (subtype 0), immediate.
   ASSERT_EQ(rec.Sent(0x04).size(), 1u);
   const std::vector<uint8_t> list = rec.Sent(0x04)[0].dataOut;
-  EXPECT_EQ(list, (std::vector<uint8_t>{0, 0x82, 0, 8, 0x00, 0xBA, 0x74, 0x00, 0x31 * 4, 0, 0, 0}));
+  EXPECT_EQ(list, (std::vector<uint8_t>{0, 0x82, 0, 8, 0x00, 0xBA, 0x74, 0x00, 0x31 * 4, 0, 0x08, 0}));
   EXPECT_TRUE(e.IsBlank());
 
+  // Written: the engine must see the data and leave it alone.
   ASSERT_TRUE(rec.Write(0, Sectors(32, 4)));
+  ASSERT_FALSE(e.IsBlank());
   e.FreeSpace(false);
   rec.ClearLog();
   ASSERT_TRUE(e.Format());
   EXPECT_EQ(ev.done, 2);
   EXPECT_TRUE(ev.success);
   EXPECT_TRUE(rec.Sent(0x04).empty());
+  EXPECT_EQ(rec.Read(0, 32), Sectors(32, 4));
 }
 
 TEST(FormatErase, FormatParameterListByCase) {

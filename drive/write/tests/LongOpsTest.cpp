@@ -1,6 +1,8 @@
 // The long operations and the finaliser on the recorder and a virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "drive/write/CloseTrack.h"
 #include "drive/write/MediaFinalizer.h"
 #include "drive/write/SynchronizeCache.h"
@@ -77,7 +79,7 @@ TEST(LongOps, LearnedDurationsOnlyGrow) {
   EXPECT_NEAR(StoredMinutes(uid), 12, 0.1);
 }
 
-TEST(LongOps, CloseThatNeverEndsFailsAtTheLimit) {
+TEST(LongOps, CloseThatNeverEndsFailsOnceStalled) {
   Recorder rec("dvd+r");
   TWriteEngine e(&rec.Drive());
   ASSERT_TRUE(fenwix::test::WriteFirstSession(rec, e, 32, 5, false));
@@ -93,9 +95,106 @@ TEST(LongOps, CloseThatNeverEndsFailsAtTheLimit) {
   rec.Scheduler().WaitUntil([&] { return done > 0; });
   EXPECT_EQ(done, 1);
   EXPECT_FALSE(success);
-  EXPECT_GE(rec.Clock().NowMs() - start, 180000);
+  // No progress field and a learned duration of seconds: ten minutes.
+  EXPECT_GE(rec.Clock().NowMs() - start, 600000);
+  EXPECT_LT(rec.Clock().NowMs() - start, 700000);
   EXPECT_EQ(e.Finalise().Report().filter("Close track - Completed with warning").size(), 1)
       << e.Finalise().Report().join("\n").toStdString();
+  EXPECT_EQ(e.Finalise().Report().filter("the drive reports no progress").size(), 1)
+      << e.Finalise().Report().join("\n").toStdString();
+}
+
+vrec::FaultRule WithProgress(vrec::FaultRule rule) {
+  rule.sense.sksv = true;
+  return rule;
+}
+
+// A flush that never ends: with a progress field that stays put it fails ten minutes
+// after its last advance; without one after three times its learned duration (here a
+// 30-minute flush that advanced all along and was learned), never before ten minutes.
+// What the user sees never goes back.
+TEST(LongOps, StalledOperationsFailAndProgressNeverGoesBack) {
+  // Each run on a drive of its own (a flush that never ends keeps its drive busy); the
+  // learned durations are shared, as they are per drive model and medium.
+  std::string error;
+  auto run = [&error](const vrec::FaultRule& rule, bool& success) {
+    Recorder rec("dvd+r");
+    rec.Faults({rule});
+    TSynchronizeCache sync(&rec.Drive());
+    sync.Synchronous = true;
+    std::vector<uint16_t> progress;
+    sync.OnProgress = [&](void*, TDateTime, TDateTime, uint16_t p) { progress.push_back(p); };
+    const int64_t start = rec.Clock().NowMs();
+    EXPECT_TRUE(sync.StartSync());
+    EXPECT_FALSE(sync.InProgress());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    success = sync.Success();
+    error = sync.ErrorText();
+    return rec.Clock().NowMs() - start;
+  };
+  bool success = true;
+  const int64_t stuck = run(WithProgress(LongOperation("sync", -1, "02/04/08")), success);
+  EXPECT_FALSE(success);
+  EXPECT_GE(stuck, 600000);
+  EXPECT_LT(stuck, 610000);
+  EXPECT_EQ(error, "Flush device cache did not finish: the drive's progress has not advanced for 10 minutes");
+
+  const int64_t slow = run(WithProgress(LongOperation("sync", 30 * 60000, "02/04/08")), success);
+  EXPECT_TRUE(success) << error;
+  EXPECT_GE(slow, 30 * 60000);
+
+  const int64_t silent = run(LongOperation("sync", -1, "02/04/08"), success);
+  EXPECT_FALSE(success);
+  EXPECT_GE(silent, 90 * 60000);
+  EXPECT_LT(silent, 91 * 60000);
+  EXPECT_EQ(error, "Flush device cache did not finish within 90 minutes and the drive reports no progress");
+}
+
+// A flush the drive ends with a medium error fails then, not at its time-out.
+TEST(LongOps, CacheFlushThatTheDriveFailsEndsAtOnce) {
+  Recorder rec("dvd+r");
+  vrec::FaultRule sync = LongOperation("sync", 2000, "02/04/08");
+  sync.ending = "fail";
+  rec.Faults({sync});
+  TSynchronizeCache flush(&rec.Drive());
+  flush.Synchronous = true;
+  const int64_t start = rec.Clock().NowMs();
+  ASSERT_TRUE(flush.StartSync());
+  EXPECT_FALSE(flush.Success());
+  EXPECT_EQ(flush.ErrorText(), "Code 03 0c 00 [Write error]");
+  EXPECT_LT(rec.Clock().NowMs() - start, 5000);
+}
+
+// A close that the drive ends badly is a failed finalisation, and the disc stays as a
+// real one would: not closed.
+TEST(Finalizer, CloseEndingsAreReported) {
+  for (const std::string ending : {"ok", "fail", "nomedium"}) {
+    Recorder rec("dvd+r");
+    TWriteEngine e(&rec.Drive());
+    ASSERT_TRUE(fenwix::test::WriteFirstSession(rec, e, 32, 5, false));
+    vrec::FaultRule close = LongOperation("close", 5000);
+    close.ending = ending;
+    rec.Faults({close});
+    bool done = false, success = false;
+    e.OnFinalizeDone = [&](void*, bool s) {
+      done = true;
+      success = s;
+    };
+    ASSERT_TRUE(e.Finalize());
+    rec.Scheduler().WaitUntil([&] { return done; });
+    const QStringList report = e.Finalise().Report();
+    EXPECT_EQ(success, ending == "ok") << ending << "\n" << report.join("\n").toStdString();
+    if (ending == "ok") {
+      EXPECT_EQ(rec.State().discStatus, 2);
+    }
+    if (ending == "fail") {
+      EXPECT_NE(rec.State().discStatus, 2);
+      EXPECT_FALSE(report.filter("Close session error").isEmpty()) << report.join("\n").toStdString();
+    }
+    if (ending == "nomedium") {
+      EXPECT_FALSE(report.filter("no Media").isEmpty()) << report.join("\n").toStdString();
+    }
+  }
 }
 
 TEST(LongOps, CloseFunctionsByProfile) {

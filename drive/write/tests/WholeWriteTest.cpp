@@ -107,9 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DataCase{"dvd+rw", false, 26, WRM_DVDPLUSRW, 0, true},
                       DataCase{"bd-re", false, 67, WRM_BDRE, 0, true},
                       DataCase{"bd-r", true, 65, WRM_BDR, 1, false},
-                      // The DVD-RW chain ends with a close disc (function 3) even for
-                      // multisession: the disc is finalised.
-                      DataCase{"dvd-rw", true, 20, WRM_DVDRWSEQ, 2, false},
+                      DataCase{"dvd-rw", true, 20, WRM_DVDRWSEQ, 1, false},
+                      DataCase{"dvd-ram", false, 18, WRM_DVDRAM, 0, false},
                       DataCase{"dvd+r-dl", true, 43, WRM_DLDVDPLUSR, 1, false}),
     [](const auto& info) {
       std::string name = std::string(info.param.medium) + (info.param.multisession ? "_ms" : "");
@@ -119,6 +118,64 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// After a first session left appendable, the free space is what the next session can
+// take; one that fits is written behind the first, and both read back.
+class SecondSession : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SecondSession, FitsWhereTheDiscLeftRoom) {
+  Recorder rec(GetParam());
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  constexpr int32_t kFirst = 3200, kSecond = 300;
+  const std::vector<uint8_t> first = Sectors(kFirst, 3), second = Sectors(kSecond, 4);
+  Prepare(e, kFirst, true);
+  ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
+  ASSERT_EQ(e.FirstSectorIndex, 0);
+  ASSERT_TRUE(rec.Write(0, first)) << rec.Drive().GetSenseDetails();
+  ASSERT_TRUE(Finalise(rec, e).success) << e.Finalise().Report().join("\n").toStdString();
+
+  const auto state = rec.State();
+  ASSERT_EQ(state.discStatus, 1);
+  const int64_t next = state.tracks.back().start;
+  ASSERT_GE(next, kFirst);  // BD-R sessions follow each other directly
+  const int64_t free = e.FreeSpace(false);
+  EXPECT_EQ(free, state.capacity - next) << "the room behind the first session";
+
+  Prepare(e, kSecond, true);
+  ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
+  EXPECT_EQ(e.FirstSectorIndex, next);
+  ASSERT_EQ(e.LastSectorIndex - e.FirstSectorIndex, kSecond);
+  ASSERT_TRUE(rec.Write(e.FirstSectorIndex, second)) << rec.Drive().GetSenseDetails();
+  ASSERT_TRUE(Finalise(rec, e).success) << e.Finalise().Report().join("\n").toStdString();
+  EXPECT_EQ(rec.Read(0, kFirst), first);
+  EXPECT_EQ(rec.Read(next, kSecond), second);
+  EXPECT_EQ(rec.State().sessionsClosed, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, SecondSession, ::testing::Values("dvd+r", "dvd-r", "dvd-rw", "bd-r", "dvd+r-dl"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (ch == '+' || ch == '-') ch = ch == '+' ? 'p' : '_';
+                           return name;
+                         });
+
+// A finalised disc takes no further session, whatever its kind.
+TEST(WholeDvdWrite, FinalisedDvdRwIsRefused) {
+  Recorder rec("dvd-rw");
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  Prepare(e, 64, false);
+  ASSERT_TRUE(e.InitDataWrite());
+  ASSERT_TRUE(rec.Write(0, Sectors(64, 1)));
+  ASSERT_TRUE(Finalise(rec, e).success);
+  ASSERT_EQ(rec.State().discStatus, 2);
+  Prepare(e, 64, false);
+  EXPECT_EQ(e.FreeSpace(false), 0);
+  EXPECT_FALSE(e.InitDataWrite());
+  EXPECT_FALSE(log->filter("The Last session is closed").isEmpty()) << log->join("\n").toStdString();
+}
 
 }  // namespace
 

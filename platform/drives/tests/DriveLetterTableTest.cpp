@@ -171,6 +171,9 @@ TEST_F(DriveLetterTableTest, VirtualDrivesFromTheEnvironmentAndTheRegistry) {
   EXPECT_EQ(table.PresentLetters(), "DEG");
 }
 
+// Letters held by absent drives are skipped while others are free; a virtual drive
+// whose folder is gone frees its letter; with none free, the drive absent longest
+// gives its letter up. The last letter is Z.
 TEST_F(DriveLetterTableTest, LettersInUseAreSkippedAndTheLastLetterIsZ) {
   auto store = Hive(HKEY_CURRENT_USER);
   store->SetValue(kDevicesKey, "D", RegValue::String("/dev/sr99"));
@@ -180,14 +183,41 @@ TEST_F(DriveLetterTableTest, LettersInUseAreSkippedAndTheLastLetterIsZ) {
   for (int i = 0; i < 25; ++i) sys.Add("sr" + std::to_string(i), "host" + std::to_string(i));
 
   DriveLetterTable table(sys.root());
-  EXPECT_EQ(table.FindByPath("/dev/sr0")->letter, 'F');
-  EXPECT_EQ(table.FindByPath("/dev/sr20")->letter, 'Z');
-  EXPECT_FALSE(table.FindByPath("/dev/sr21"));  // no letter left
-  EXPECT_FALSE(table.FindByLetter('D')->present);
-  EXPECT_FALSE(table.FindByLetter('D')->isVirtual);
-  EXPECT_TRUE(table.FindByLetter('E')->isVirtual);
+  EXPECT_EQ(table.FindByPath("/dev/sr0")->letter, 'E');  // the deleted folder's letter
+  EXPECT_EQ(table.FindByPath("/dev/sr21")->letter, 'Z');
+  EXPECT_EQ(table.FindByPath("/dev/sr22")->letter, 'D');  // the absent drive's letter
+  EXPECT_FALSE(table.FindByPath("/dev/sr23"));            // every letter is present
+  EXPECT_FALSE(table.FindByPath("/dev/sr99"));
   EXPECT_EQ(table.Entries().size(), 23u);
-  EXPECT_EQ(table.PresentLetters(), "FGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(table.PresentLetters(), "DEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+TEST_F(DriveLetterTableTest, TheDriveAbsentLongestGivesItsLetterUp) {
+  FakeSysfs sys;
+  for (int i = 0; i < 23; ++i) sys.Add("sr" + std::to_string(i), "host" + std::to_string(i));
+  DriveLetterTable table(sys.root());
+  ASSERT_EQ(table.Entries().size(), 23u);
+  // sr5 (I:) went first, sr3 (G:) later.
+  sys.Remove("sr5");
+  sys.Remove("sr3");
+  table.Rescan();
+  auto store = Hive(HKEY_CURRENT_USER);
+  store->SetValue(kDevicesKey + "\\AbsentSince", "I", RegValue::Qword(1000));
+  store->SetValue(kDevicesKey + "\\AbsentSince", "G", RegValue::Qword(2000));
+
+  const fs::path newcomer = MakeVirtualDrive("vnew");
+  setenv("FENWIX_VIRTUAL_DRIVES", newcomer.string().c_str(), 1);
+  table.Rescan();
+  EXPECT_EQ(table.FindByPath(newcomer.string())->letter, 'I');
+  EXPECT_EQ(table.FindByPath("/dev/sr3")->letter, 'G');
+  EXPECT_FALSE(table.FindByPath("/dev/sr5"));
+
+  // A virtual drive's letter comes free once its folder is deleted.
+  fs::remove_all(newcomer);
+  table.Rescan();
+  EXPECT_FALSE(table.FindByLetter('I'));
+  EXPECT_EQ(StoredDevices().count("I"), 0u);
+  unsetenv("FENWIX_VIRTUAL_DRIVES");
 }
 
 TEST_F(DriveLetterTableTest, SysfsRootComesFromTheEnvironment) {

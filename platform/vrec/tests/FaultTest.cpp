@@ -9,6 +9,7 @@
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/StateFiles.h"
 #include "platform/vrec/VirtualDrive.h"
+#include "platform/vrec/VirtualRecorder.h"
 #include "platform/vrec/tests/RecorderTestSupport.h"
 
 namespace fenwix::platform::vrec::test {
@@ -191,6 +192,55 @@ TEST_F(Faults, LongOperationsThatNeverEndOrLoseTheDisc) {
   Reply busy = Send(*device, kTur);
   EXPECT_EQ(busy.Code(), 0x020407u);
   EXPECT_EQ(busy.sense[15], 0x00);  // no progress field
+}
+
+// How an immediate close ends, by the fault's ending: a failed one leaves the session
+// open, as the command found it, and the next command gets the deferred error.
+TEST_F(Faults, LongOperationEndings) {
+  struct Case {
+    const char* ending;
+    uint32_t next;        // the answer to the first command after the end
+    bool closed;          // the track, afterwards
+  };
+  for (const Case& c : {Case{"ok", 0, true}, Case{"fail", 0x037200, false}, Case{"nomedium", 0x023A01, false}}) {
+    InsertMedium(folder_, "dvd+r");
+    FaultRule close;
+    close.action = FaultAction::LongOperation;
+    close.operation = "close";
+    close.durationMs = 3000;
+    close.ending = c.ending;
+    Set({close});
+    auto device = OpenReady();
+    ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 1)).Good());
+    ASSERT_TRUE(Send(*device, {0x5B, 1, 1, 0, 0, 1, 0, 0, 0, 0}).Good()) << c.ending;
+    EXPECT_EQ(Send(*device, kTur).Code(), 0x020407u) << c.ending;
+    clock_.Advance(3000);
+    EXPECT_EQ(Send(*device, {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0}, {}, 34).Code(), c.next) << c.ending;
+    if (c.next != 0x023A01) {
+      EXPECT_TRUE(Send(*device, kTur).Good()) << c.ending << ": the error is reported once";
+      const MediumState state = ReadDriveState(folder_);
+      ASSERT_FALSE(state.tracks.empty());
+      EXPECT_EQ(state.tracks[0].closed, c.closed) << c.ending;
+      EXPECT_EQ(state.tracks[0].written, 16) << c.ending;
+    }
+  }
+  // REQUEST SENSE hands the deferred error over too.
+  InsertMedium(folder_, "dvd+r");
+  FaultRule sync;
+  sync.action = FaultAction::LongOperation;
+  sync.operation = "sync";
+  sync.durationMs = 1000;
+  sync.ending = "fail";
+  Set({sync});
+  auto device = OpenReady();
+  ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 1)).Good());
+  ASSERT_TRUE(Send(*device, {0x35, 0x02, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+  clock_.Advance(1000);
+  Reply sense = Send(*device, {0x03, 0, 0, 0, 18, 0}, {}, 18);
+  ASSERT_TRUE(sense.Good());
+  EXPECT_EQ(sense.data[2] & 0x0F, 0x03);
+  EXPECT_EQ(sense.data[12], 0x0C);
+  EXPECT_TRUE(Send(*device, kTur).Good());
 }
 
 TEST_F(Faults, OversizedAndOddReplies) {

@@ -99,6 +99,9 @@ TEST(VirtualRecorderTool, TrayCommandsAndErrors) {
   EXPECT_EQ(Tool("create " + folder + "2 --model toaster").code, 1);
   EXPECT_EQ(Tool("show " + (fenwix::test::ScratchDir() / "none").string()).code, 1);
   EXPECT_EQ(Tool("frobnicate " + folder).code, 2);
+  const ToolRun help = Tool("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.output.rfind("usage: virtual-recorder", 0), 0u) << help.output;
   EXPECT_EQ(Tool("fault " + folder + " sense 5/24").code, 1);
 
   ASSERT_EQ(Tool("fault " + folder + " sense 05/24/00 --opcode 46 --nth 2 --count 4").code, 0);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "foundation/system/QelError.h"
 #include "platform/clock/Clock.h"
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/StateFiles.h"
+#include "platform/vrec/VirtualDrive.h"
 #include "platform/vrec/VirtualRecorder.h"
 #include "platform/vrec/VirtualScsiDevice.h"
 #include "platform/vrec/tests/RecorderTestSupport.h"
@@ -470,6 +472,59 @@ TEST(VirtualRecorder, SharesTheDiscBetweenProcesses) {
   device.reset();
   auto again = OpenScsiDevice(folder, DeviceOpenMode::Exclusive);
   EXPECT_TRUE(again);
+}
+
+}  // namespace
+}  // namespace fenwix::platform::vrec::test
+
+namespace fenwix::platform::vrec::test {
+namespace {
+
+// Fields that MMC lays out and the drive layer reads: BUF in page 2Ah byte 4, the
+// block length of the BD-RE 31h format, no invisible track on a random-access disc,
+// no last recorded address on an unwritten one.
+TEST(VirtualRecorder, FieldsWhereMmcPutsThem) {
+  std::string folder = MakeDrive("bd", "dvd-ram");
+  auto device = Open(folder);
+  ClearAttention(*device);
+  Reply caps = Send(*device, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 255, 0}, {}, 255);
+  ASSERT_TRUE(caps.Good());
+  EXPECT_EQ(caps.data[8 + 4] & 0x80, 0x80) << "BUF";
+  EXPECT_EQ(caps.data[8 + 5] & 0x80, 0x00) << "no bar code";
+
+  EXPECT_EQ(Send(*device, {0x52, 1, 0, 0, 0, 0xFF, 0, 0, 48, 0}, {}, 48).Code(), 0x052400u);
+  Reply track = Send(*device, {0x52, 1, 0, 0, 0, 1, 0, 0, 48, 0}, {}, 48);
+  ASSERT_TRUE(track.Good());
+  EXPECT_EQ(track.data[7] & 2, 0) << "LRA_V on an unwritten disc";
+  EXPECT_EQ(Be(track.data, 28, 4), 0u);
+  ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 3)).Good());
+  track = Send(*device, {0x52, 1, 0, 0, 0, 1, 0, 0, 48, 0}, {}, 48);
+  EXPECT_EQ(track.data[7] & 2, 2);
+  EXPECT_EQ(Be(track.data, 28, 4), 15u);
+
+  InsertMedium(folder, "bd-re");
+  ClearAttention(*device);
+  Reply list = Send(*device, {0x23, 0, 0, 0, 0, 0, 0, 0x01, 0, 0}, {}, 256);
+  ASSERT_TRUE(list.Good());
+  bool found = false;
+  for (size_t at = 12; at + 8 <= list.data.size() && at < 4 + size_t(list.data[3]); at += 8)
+    if (list.data[at + 4] >> 2 == 0x31) {
+      found = true;
+      EXPECT_EQ(Be(list.data, at + 5, 3), 2048u);
+    }
+  EXPECT_TRUE(found);
+}
+
+TEST(VirtualRecorder, LockedTrayTakesNoOtherDisc) {
+  std::string folder = MakeDrive("dvdrw", "dvd+r");
+  auto device = Open(folder);
+  ClearAttention(*device);
+  ASSERT_TRUE(Send(*device, {0x1E, 0, 0, 0, 1, 0}).Good());
+  EXPECT_THROW(InsertMedium(folder, "dvd-r"), EQelIoError);
+  EXPECT_EQ(ReadDriveState(folder).medium, "dvd+r");
+  ASSERT_TRUE(Send(*device, {0x1E, 0, 0, 0, 0, 0}).Good());
+  InsertMedium(folder, "dvd-r");
+  EXPECT_EQ(ReadDriveState(folder).medium, "dvd-r");
 }
 
 }  // namespace

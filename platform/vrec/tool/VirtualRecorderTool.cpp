@@ -162,6 +162,10 @@ int Fault(const std::string& folder, const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (args.size() < 2) throw UsageError("missing command");
   const std::string& command = args[0];
   const std::string& folder = args[1];

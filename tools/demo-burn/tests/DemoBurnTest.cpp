@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QStringList>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "drive/scsi/AbstractDevice.h"
 #include "platform/drives/DriveLetterTable.h"
 #include "platform/ipc/NamedMutex.h"
 #include "platform/vrec/FaultRules.h"
@@ -214,6 +217,115 @@ TEST_P(DemoBurnFailure, ExitsWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(Cases, DemoBurnFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Faults of every kind the recorder offers that stop a write: each ends with a
+// non-zero exit and a message naming the cause, and nothing waits for ever.
+struct TFaultCase {
+  const char* name;
+  vrec::FaultRule (*rule)();
+  const char* message;
+};
+
+vrec::FaultRule OnThirdWrite(vrec::FaultAction action) {
+  vrec::FaultRule rule;
+  rule.opcode = 0x2A;
+  rule.from = rule.to = 3;
+  rule.action = action;
+  return rule;
+}
+
+vrec::FaultRule CloseEnding(const char* ending) {
+  vrec::FaultRule rule;
+  rule.action = vrec::FaultAction::LongOperation;
+  rule.operation = "close";
+  rule.durationMs = 3000;
+  rule.sense = vrec::ParseSense("02/04/07");
+  rule.ending = ending;
+  return rule;
+}
+
+const TFaultCase kFaults[] = {
+    {"Transport", [] { return OnThirdWrite(vrec::FaultAction::Transport); }, "Input/output error"},
+    {"MediumRemoved", [] { return OnThirdWrite(vrec::FaultAction::RemoveMedium); }, "no Media"},
+    {"CloseFails", [] { return CloseEnding("fail"); }, "Close session error"},
+    {"CloseLosesTheDisc", [] { return CloseEnding("nomedium"); }, "no Media"},
+    {"FlushFails",
+     [] {
+       vrec::FaultRule rule = CloseEnding("fail");
+       rule.operation = "sync";
+       return rule;
+     },
+     "Write error"},
+    // The track has room for 100 sectors only: refused before anything is written.
+    {"OverfullSession",
+     [] {
+       vrec::FaultRule rule;
+       rule.action = vrec::FaultAction::Reply;
+       rule.opcode = 0x52;
+       rule.to = 0;
+       rule.patches = {{16, 0}, {17, 0}, {18, 0}, {19, 100}};
+       return rule;
+     },
+     "the disc is too small"},
+};
+
+void PrintTo(const TFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class DemoBurnFault : public ::testing::TestWithParam<TFaultCase> {};
+
+TEST_P(DemoBurnFault, EndsWithTheCause) {
+  const TFaultCase& c = GetParam();
+  const fs::path src = MakeSource();
+  const std::string drive = NewDrive("dvdrw", "dvd+r");
+  vrec::SaveFaultRules({c.rule()}, vrec::DriveFiles{drive}.Faults());
+  const TRun r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  EXPECT_EQ(1, r.code) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out + r.err, c.message)) << r.out << r.err;
+  if (std::string(c.name) == "OverfullSession") {
+    EXPECT_EQ(0, vrec::ReadDriveState(drive).tracks[0].written);
+  }
+  if (std::string(c.name) == "CloseFails") {
+    EXPECT_NE(2, vrec::ReadDriveState(drive).discStatus);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoBurnFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rewritables arrive unformatted: the tool formats them first, with progress; a
+// DVD-RAM is written as it is. Each reads back with 7-Zip.
+TEST(DemoBurn, RewritablesFromBlank) {
+  const fs::path src = MakeSource();
+  for (const char* medium : {"dvd+rw", "bd-re", "dvd-ram"}) {
+    const std::string drive = NewDrive("bd", medium);
+    const TRun w = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+    ASSERT_EQ(0, w.code) << medium << "\n" << w.out << w.err;
+    EXPECT_EQ(Has(w.out, "Formatting the"), std::string(medium) != "dvd-ram") << w.out;
+    const fs::path disc = MakeTempDir("x") / "disc.iso";
+    vrec::ExportMedium(drive, disc.string(), false);
+    ExpectExtractsTo(disc, src);
+  }
+}
+
+// An output that is not a regular file is refused and left as it was.
+TEST(DemoBurn, OutputThatIsNoRegularFileIsLeftAlone) {
+  const fs::path src = MakeSource();
+  const fs::path dir = MakeTempDir("out");
+  const fs::path fifo = dir / "fifo", folder = dir / "folder", link = dir / "link";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  fs::create_directory(folder);
+  fs::create_symlink(folder, link);
+  for (const auto& [path, kind] : {std::pair{fifo, "a FIFO"}, {folder, "a folder"}, {link, "a folder"},
+                                   {fs::path("/dev/null"), "a character device"}}) {
+    const TRun r = Burn({"iso", Q(src), Q(path)});
+    EXPECT_EQ(1, r.code) << path;
+    EXPECT_TRUE(Has(r.err, std::string("is ") + kind + ", not a regular file")) << r.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 // Another program holding the drive's mutex makes it busy; nothing is sent to the disc.
 TEST(DemoBurn, DriveHeldByAnotherProgramIsBusy) {
   const fs::path src = MakeSource();
@@ -222,14 +334,22 @@ TEST(DemoBurn, DriveHeldByAnotherProgramIsBusy) {
   const auto entry = fenwix::platform::DriveLetterTable().FindByPath(drive);
   ::unsetenv("FENWIX_VIRTUAL_DRIVES");
   ASSERT_TRUE(entry);
-  auto mutex = fenwix::platform::NamedMutex::Create(
-      QStringLiteral("XRBT_%1").arg(int(entry->letter), 8, 16, QChar('0')).toUpper());
+  auto mutex = fenwix::platform::NamedMutex::Create(QString::fromStdString(DriveMutexNameFor(entry->devicePath)));
   ASSERT_TRUE(mutex && fenwix::platform::WaitSucceeded(mutex->Wait(0)));
   const TRun r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
   EXPECT_EQ(1, r.code);
   EXPECT_TRUE(Has(r.err, "is busy")) << r.out << r.err;
   EXPECT_EQ(0, vrec::ReadDriveState(drive).discStatus) << "still blank";
   mutex->Release();
+
+  // Another user's drive under the same letter holds a mutex of that letter: this
+  // drive is not blocked by it.
+  auto letterMutex = fenwix::platform::NamedMutex::Create(
+      QStringLiteral("XRBT_%1").arg(int(entry->letter), 8, 16, QChar('0')).toUpper());
+  ASSERT_TRUE(letterMutex && fenwix::platform::WaitSucceeded(letterMutex->Wait(0)));
+  const TRun free = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  EXPECT_EQ(0, free.code) << free.out << free.err;
+  letterMutex->Release();
 }
 
 TEST(DemoBurn, UnknownDriveAndMissingFolderAreRefused) {
