@@ -15,7 +15,7 @@ constexpr int64_t kSectorsPerRead = 32;
 }  // namespace
 
 int RunIso(const TDemoOptions& options) {
-  TFolderSession session(options.Folder, options.Label);
+  TFolderSession session(options.Folder, options.Label, options.FileSystems);
   session.Build();
   std::printf("%s\n", qUtf8Printable(session.Summary()));
 

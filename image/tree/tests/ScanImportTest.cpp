@@ -48,6 +48,7 @@ TEST(ScanSingle, FolderScannedIntoTheTreeReadsBackWithOutsideTools) {
   for (const bool hidden : {true, false}) {
     SCOPED_TRACE(hidden);
     TImageTree tree;
+    tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
     tree.IncludeUdf = true;
     tree.IncludeHidden = hidden;
     tree.SetSourceRoot(Q(dir / "src") + "/");
@@ -84,12 +85,15 @@ TEST(ScanList, LinesLandWhereTheirRulesSay) {
   WriteFile(dir / "f.txt", "file");
   // A session to take a file out of.
   TImageTree first;
+  first.IncludeIso = first.IncludeJoliet = first.IncludeIsoFileVersion = true;
   first.SetSourceRoot(Q(dir / "a"));
   ASSERT_TRUE(first.ScanSingle());
   const fs::path iso = dir / "first.iso";
   ASSERT_GT(BuildImage(first, iso), 0);
 
   TImageTree tree;
+
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   const QStringList list{Q(dir / "a") + "/*.*", "; " + Q(dir / "b"), Q(dir / "b") + "\tX\\Y",
                          Q(dir / "f.txt") + "\t\\T\tg.txt", "iso<" + Q(iso) + ">\\one.txt\t\\FROMISO\tcopy.txt",
                          "iso<" + Q(iso) + ">\\missing.txt", Q(dir / "nothing")};
@@ -109,6 +113,7 @@ TEST(ScanList, LinesLandWhereTheirRulesSay) {
 
   // With PreserveSourcePath the folder keeps its place below the source root.
   TImageTree kept;
+  kept.IncludeIso = kept.IncludeJoliet = kept.IncludeIsoFileVersion = true;
   ASSERT_TRUE(kept.ScanList({Q(dir / "b")}, true, false));
   const QString media = QString::fromStdString(dir.string()).replace('/', '\\') + "\\b\\two.txt";
   EXPECT_NE(kept.FindMediaFile(media), nullptr) << media.toStdString();
@@ -131,6 +136,8 @@ TEST_P(Multisession, SecondSessionHoldsTheOldAndNewFiles) {
     SetMtime(dir / "s1" / f, kMtime);
 
   TImageTree first;
+
+  first.IncludeIso = first.IncludeJoliet = first.IncludeIsoFileVersion = true;
   first.SetSourceRoot(Q(dir / "s1"));
   ASSERT_TRUE(first.ScanSingle());
   const fs::path image1 = dir / "s1.iso";
@@ -145,6 +152,8 @@ TEST_P(Multisession, SecondSessionHoldsTheOldAndNewFiles) {
   SetMtime(dir / "s2" / "DOCS" / "changed.txt", kMtime + 100);
 
   TImageTree second;
+
+  second.IncludeIso = second.IncludeJoliet = second.IncludeIsoFileVersion = true;
   second.SetSourceRoot(Q(dir / "s2"));
   ASSERT_TRUE(second.ScanSingle());
   const auto media = TQelFileStream::Create_to_read(Q(image1));
@@ -207,6 +216,7 @@ TEST(Import, IsoOnlySessionMergesByIsoNames) {
   WriteFile(dir / "s1" / "Docs" / "old.txt", "old");
   for (const char* f : {"Docs/same.txt", "Docs/old.txt"}) SetMtime(dir / "s1" / f, kMtime);
   TImageTree first;
+  first.IncludeIso = first.IncludeJoliet = first.IncludeIsoFileVersion = true;
   first.IncludeJoliet = false;
   first.SetSourceRoot(Q(dir / "s1"));
   ASSERT_TRUE(first.ScanSingle());
@@ -216,6 +226,7 @@ TEST(Import, IsoOnlySessionMergesByIsoNames) {
   WriteFile(dir / "s2" / "Docs" / "same.txt", "unchanged");
   SetMtime(dir / "s2" / "Docs" / "same.txt", kMtime);
   TImageTree second;
+  second.IncludeIso = second.IncludeJoliet = second.IncludeIsoFileVersion = true;
   second.SetSourceRoot(Q(dir / "s2"));
   ASSERT_TRUE(second.ScanSingle());
   ASSERT_TRUE(second.ReadIso(Q(image1)));
@@ -230,6 +241,7 @@ TEST(Import, IsoOnlySessionMergesByIsoNames) {
 
 TEST(Import, FolderFromTheMediumMovesASiblingOfTheSameNumberUp) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   TOn_Media_File_Time t{};
   TDirEntry& root = tree.rootdir();
   TDirEntry* a = root.AddDir("A", t, 2);
@@ -244,6 +256,7 @@ TEST(Import, FolderFromTheMediumMovesASiblingOfTheSameNumberUp) {
 
 TEST(SessionLimit, WithoutPreviousSessionTheNewSessionStartsAtZero) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   EXPECT_FALSE(tree.SetSessionLimit(5000, 100));
   EXPECT_EQ(tree.NewSessionStartLba(), 0u);
   EXPECT_EQ(tree.NewSessionFreeBlocks(), 0u);
@@ -255,6 +268,7 @@ TEST(FixBdmv, ShortNamesGetTheirBluRayNames) {
                         "BDM/STREAM/00000.MTS", "BDM/STREAM/00001.mts"})
     WriteFile(dir / f, "x");
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.SetSourceRoot(Q(dir));
   ASSERT_TRUE(tree.ScanSingle());
   EXPECT_EQ(tree.fix_bdmv_file_names(), 6);
