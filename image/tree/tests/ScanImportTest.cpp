@@ -2,7 +2,14 @@
 // session: each image is checked with outside readers.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 #include <fstream>
 
@@ -76,6 +83,71 @@ TEST(ScanSingle, FolderScannedIntoTheTreeReadsBackWithOutsideTools) {
     ExpectSameFiles(dir / "src", out / "IN");
     WriteFile(dir / "src" / ".hidden", "h");
   }
+}
+
+// What a scan cannot carry is reported by name, never dropped silently; a name that
+// is not UTF-8 is carried, and its file read from the right path.
+TEST(ScanSingle, EntriesLeftOutAreReportedByName) {
+  const fs::path dir = MakeTempDir("problems");
+  const fs::path src = dir / "src";
+  WriteFile(src / "ok.txt", "ok");
+  WriteFile(src / "bad\xFF.txt", "not utf-8");
+  fs::create_symlink(src / "gone", src / "dangling");
+  fs::create_symlink("/dev/null", src / "device");
+  ASSERT_EQ(0, ::mkfifo((src / "fifo").c_str(), 0600));
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = (src / "sock").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+  ASSERT_EQ(0, ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr));
+  // The superuser reads any folder: there the unreadable one cannot be made.
+  const bool canLockOut = ::geteuid() != 0;
+  WriteFile(src / "locked" / "secret.txt", "s");
+  if (canLockOut) fs::permissions(src / "locked", fs::perms::none);
+
+  std::map<std::string, TSCAN_PROBLEM_KIND> problems;
+  std::vector<QString> warnings;
+  TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = true;
+  tree.OnScanProblem = [&](QObject*, TSCAN_PROBLEM_KIND k, const QString& p) { problems[p.toStdString()] = k; };
+  tree.OnLog = [&](QObject*, TLog_Kind k, const QString& t, const TFormatArgs& a) {
+    if (k == LK_WARNING) warnings.push_back(SafeFormat(t, a));
+  };
+  tree.SetSourceRoot(Q(src));
+  ASSERT_TRUE(tree.ScanSingle());
+  std::map<std::string, TSCAN_PROBLEM_KIND> expected{{(src / "dangling").string(), SPK_DANGLING_LINK},
+                                                     {(src / "device").string(), SPK_SPECIAL_FILE},
+                                                     {(src / "fifo").string(), SPK_SPECIAL_FILE},
+                                                     {sockPath, SPK_SPECIAL_FILE}};
+  if (canLockOut) expected[(src / "locked").string()] = SPK_UNREADABLE_DIR;
+  EXPECT_EQ(expected, problems);
+  EXPECT_NE(nullptr, tree.FindMediaFile("\\ok.txt"));
+  const TFileEntry* bad = tree.FindMediaFile(QString::fromUtf8("\\bad\xEF\xBF\xBD.txt"));
+  ASSERT_NE(nullptr, bad);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_TRUE(warnings[0].contains("not valid UTF-8")) << warnings[0].toStdString();
+  const fs::path image = dir / "image.iso";
+  ASSERT_GT(BuildImage(tree, image), 0);
+  const fs::path out = dir / "x";
+  ExtractWithXorriso(image, 0, out);
+  EXPECT_EQ("not utf-8", ReadFile(out / "bad\xEF\xBF\xBD.txt"));
+
+  // Without a handler each one is a warning naming it.
+  TImageTree quiet;
+  std::vector<QString> lines;
+  quiet.OnLog = [&](QObject*, TLog_Kind k, const QString& t, const TFormatArgs& a) {
+    if (k == LK_WARNING) lines.push_back(SafeFormat(t, a));
+  };
+  quiet.SetSourceRoot(Q(src));
+  ASSERT_TRUE(quiet.ScanSingle());
+  EXPECT_EQ(expected.size() + 1, lines.size());
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+    return l.contains(QString::fromStdString(sockPath)) && l.contains("left out");
+  }));
+  ::close(sock);
+  if (canLockOut) fs::permissions(src / "locked", fs::perms::owner_all);
 }
 
 TEST(ScanList, LinesLandWhereTheirRulesSay) {
