@@ -176,6 +176,18 @@ TEST(FileEntries, CacheCopyWritesExactlyTheRecordedSize) {
     EXPECT_EQ(std::string(4096 - kept, '\0'), got.substr(kept));
     EXPECT_EQ(c.onDisk == 3000 ? 0u : 1u, asked.size());
   }
+  // Nobody asked and the user chose nothing: a changed source fails with its name.
+  const fs::path src = fenwix::test::MakeTempDir("copy") / "grown.bin";
+  WriteBytes(src, 5000, 7);
+  TImageTree tree;
+  TFileEntry* f = tree.rootdir().AddFile(QString::fromStdString(src.string()), Fd("grown.bin", 3000));
+  auto out = TempStream("out");
+  try {
+    f->CopyDataToStream(*out);
+    ADD_FAILURE() << "a grown source was copied";
+  } catch (const EQelIoError& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("grown.bin")) << e.what();
+  }
 }
 
 TEST(FolderEntries, SearchesAndCounts) {
