@@ -124,7 +124,8 @@ void BM_FenwixBuilder(benchmark::State& state) {
   std::vector<uint8_t> buffer(4 << 20);
   for (auto _ : state) {
     TImageTree tree;
-    tree.IncludeUdf = false;
+    tree.IncludeIso = tree.IncludeJoliet = true;
+    tree.IncludeIsoFileVersion = true;
     Scan(tree.rootdir(), t.dir);
     if (!tree.BuildStructures(cache, true)) state.SkipWithError("build failed");
     TImageStream stream(tree, cache);

@@ -208,6 +208,10 @@ bool FindFirstFileLong(const QString& name, TFindData& data) {
   return false;
 }
 
+bool FindDataOfNativePath(const QByteArray& path, const QString& fileName, TFindData& data) {
+  return !path.isEmpty() && FillFromStat(path, fileName, data);
+}
+
 int64_t GetFileSizeLong(const QString& name) {
   TFindData data;
   if (FindFirstFileLong(name, data)) return data.size;

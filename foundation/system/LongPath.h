@@ -60,6 +60,11 @@ void FileClose(THandle handle);
 // when something was found.
 bool FindFirstFileLong(const QString& name, TFindData& data);
 
+// The find data of the file at path, given as the bytes the system knows it by (a name
+// that is not valid UTF-8 has no QString that leads back to it); fileName is the name
+// to report. False when it cannot be looked up.
+bool FindDataOfNativePath(const QByteArray& path, const QString& fileName, TFindData& data);
+
 int64_t GetFileSizeLong(const QString& name);
 // A file that is not a folder.
 bool FileExistsLong(const QString& name);

@@ -56,11 +56,29 @@ QByteArray MakeIsoFileName(const QString& name, bool level1, bool relaxed) {
 QByteArray MakeIsoDirName(const QString& name, bool level1, bool relaxed) {
   const qsizetype end = NameEnd(name);
   const qsizetype dot = end > 0 ? name.lastIndexOf(u'.', end - 1) : -1;
-  QByteArray result = ToAscii(dot >= 0 ? QStringView(name).left(dot) : QStringView(name));
+  // A leading "." (".git", ".config") marks a hidden name, not an extension: the
+  // folder would otherwise get an empty identifier.
+  QByteArray result = ToAscii(dot > 0 ? QStringView(name).left(dot) : QStringView(name));
   if (level1)
     result.truncate(8);
   else if (result.size() >= 32)
     result.truncate(31);
   ApplyCharacterSet(result, relaxed);
   return result;
+}
+
+QString ReplaceBeyondBmp(const QString& name) {
+  QString out;
+  out.reserve(name.size());
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    if (!c.isSurrogate()) {
+      out.append(c);
+      continue;
+    }
+    // One "_" for a whole pair; a lone surrogate is no character either.
+    if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) ++i;
+    out.append(u'_');
+  }
+  return out;
 }

@@ -7,3 +7,7 @@
 
 QByteArray MakeIsoFileName(const QString& name, bool level1, bool relaxed);
 QByteArray MakeIsoDirName(const QString& name, bool level1, bool relaxed);
+
+// Joliet holds UCS-2 only: every character beyond the BMP (a surrogate pair) and any
+// lone surrogate becomes "_".
+QString ReplaceBeyondBmp(const QString& name);

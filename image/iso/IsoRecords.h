@@ -74,6 +74,9 @@ struct TIsoDirRecordInfo {
 // 34 bytes, longer than src, or whose identifier does not fit in it.
 TIsoDirRecordInfo ReadIsoDirRecord(std::span<const std::uint8_t> src);
 
+// Path-table parent numbers are 16 bits: at most this many folders, the root included.
+inline constexpr std::size_t kIsoPathTableMaxFolders = 65535;
+
 enum class TPathTableOrder { LittleEndian, BigEndian };  // L table, M table
 
 // 8 + identifier length (an empty one counts as 1) rounded up to even.

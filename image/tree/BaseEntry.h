@@ -23,6 +23,12 @@ class TBaseEntry {
   // The ISO 9660 identifier, without version.
   const QByteArray& CompIsoName() const { return FIsoName; }
   void SetCompIsoName(const QByteArray& v) { FIsoName = v; }
+  // The Joliet identifier (UCS-2, capped, without version) and the UDF name, each
+  // distinct in its folder; set with the ISO name before the layout.
+  const QString& JolietIdentifier() const { return FJolietId; }
+  void SetJolietIdentifier(const QString& v) { FJolietId = v; }
+  const QString& UdfName() const { return FUdfName; }
+  void SetUdfName(const QString& v) { FUdfName = v; }
   std::uint64_t Unique_ID() const { return FUnique_Id; }
   void SetUnique_ID(std::uint64_t v) { FUnique_Id = v; }
 
@@ -49,6 +55,7 @@ class TBaseEntry {
   bool FIsDirectory;
   QString FJolietName;
   QByteArray FIsoName;
+  QString FJolietId, FUdfName;
   std::uint64_t FUnique_Id = 0;
   TOn_Media_File_Time FTime;
 };

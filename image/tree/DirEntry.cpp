@@ -2,10 +2,11 @@
 #include "image/tree/FindDataTime.h"
 
 #include <algorithm>
-#include <set>
 
 #include "image/iso/IsoNames.h"
+#include "image/iso/IsoRecords.h"
 #include "image/tree/ImageTree.h"
+#include "image/tree/UniqueNames.h"
 #include "image/udf/UdfPrimitives.h"
 
 namespace {
@@ -19,18 +20,6 @@ int IndexOf(const List& list, Pred pred) {
   for (std::size_t i = 0; i < list.size(); ++i)
     if (pred(*list[i])) return static_cast<int>(i);
   return -1;
-}
-
-// A name made distinct by a "~n" suffix before its extension, the stem cut so that
-// the whole stays within the length its rule allows.
-QByteArray WithSuffix(const QByteArray& name, int n, bool keepExtension, qsizetype maxStem, qsizetype maxTotal) {
-  const qsizetype dot = keepExtension ? name.lastIndexOf('.') : -1;
-  QByteArray stem = dot >= 0 ? name.left(dot) : name;
-  const QByteArray ext = dot >= 0 ? name.mid(dot) : QByteArray();
-  const QByteArray suffix = '~' + QByteArray::number(n);
-  const qsizetype room = std::min(maxStem, maxTotal - ext.size()) - suffix.size();
-  stem.truncate(std::max<qsizetype>(room, 0));
-  return stem + suffix + ext;
 }
 
 }  // namespace
@@ -425,21 +414,33 @@ void TDirEntry::Sort() {
   for (auto& d : FDirList) d->Sort();
 }
 
-void TDirEntry::MakeIsoNamesUnique() {
-  // Files and folders share one directory table, so they share one namespace.
+void TDirEntry::MakeNamesUnique() {
+  // Files and folders share one table, so they share one namespace in each system.
   const bool level1 = FTree->IsoLevel1();
-  std::set<QByteArray> used;
+  const qsizetype jolietCap = static_cast<qsizetype>(FTree->IncludeCGMSInISO ? kJolietIdentifierCapCharsCgms
+                                                                               : kJolietIdentifierCapChars);
+  // Files get ";1" after their Joliet identifier; it must fit the cap too.
+  const qsizetype jolietFileCap = jolietCap - (FTree->IncludeIsoFileVersion ? 2 : 0);
+  // Only UDF 2.60 (with its approved errata) carries UTF-16 beyond the BMP.
+  const bool udfUtf16 = FTree->UDF_Rev() == UDF_260;
+  TUniqueNames<QByteArray> iso;
+  TUniqueNames<QString> joliet, udf;
   auto claim = [&](TBaseEntry& e, bool isFile) {
-    QByteArray name = e.CompIsoName();
-    for (int n = 1; used.count(name); ++n)
-      name = isFile ? WithSuffix(e.CompIsoName(), n, true, level1 ? 8 : 30, level1 ? 12 : 31)
-                    : WithSuffix(e.CompIsoName(), n, false, level1 ? 8 : 31, level1 ? 8 : 31);
-    used.insert(name);
-    e.SetCompIsoName(name);
+    const TNameLimits isoLimits = isFile ? TNameLimits{true, level1 ? 8 : 30, level1 ? 12 : 31}
+                                         : TNameLimits{false, level1 ? 8 : 31, level1 ? 8 : 31};
+    e.SetCompIsoName(iso.Claim(e.CompIsoName(), isoLimits));
+    const QString ucs2 = ReplaceBeyondBmp(e.JolietName());
+    const qsizetype jcap = isFile ? jolietFileCap : jolietCap;
+    e.SetJolietIdentifier(
+        joliet.Claim(isFile ? ShortenKeepingExtension(ucs2, jcap) : ucs2.left(jcap), {isFile, jcap, jcap}));
+    const QString udfText = udfUtf16 ? e.JolietName() : ucs2;
+    // A file identifier holds 254 bytes of name: 254 Latin-1 or 127 UTF-16 units.
+    const qsizetype ucap = NeedsUnicodeCompression(udfText) ? 127 : 254;
+    e.SetUdfName(udf.Claim(ShortenKeepingExtension(udfText, ucap), {true, ucap, ucap}));
   };
   for (auto& d : FDirList) claim(*d, false);
   for (auto& f : FFileList) claim(*f, true);
-  for (auto& d : FDirList) d->MakeIsoNamesUnique();
+  for (auto& d : FDirList) d->MakeNamesUnique();
 }
 
 void TDirEntry::Allocate_File_Locations(std::uint32_t& Lba, std::uint64_t& UId) {

@@ -112,8 +112,9 @@ class TDirEntry : public TBaseEntry {
 
   // Order of the session: files by weight then name, folders by name (recursive).
   void Sort();
-  // Makes the ISO identifiers of each folder's entries distinct (recursive).
-  void MakeIsoNamesUnique();
+  // Gives each entry its ISO, Joliet and UDF names, distinct within each folder's
+  // table (recursive).
+  void MakeNamesUnique();
 
   // ISO and Joliet directory tables.
   std::uint32_t IsoDirectoryTableSize(bool Joliet);
@@ -150,7 +151,8 @@ class TDirEntry : public TBaseEntry {
   QByteArray RecordIdentifier(bool Joliet) const;
   QByteArray PathIdentifier(bool Joliet) const;
   std::vector<TBaseEntry*>& SortedList(bool Joliet) { return Joliet ? FSorted_Joliet_Dir_List : FSorted_Iso_Dir_List; }
-  void NumberPathTable(bool Joliet);
+  // Numbers the folders in path-table order and answers them in that order.
+  std::vector<TDirEntry*> NumberPathTable(bool Joliet);
   void WriteUdfFileEntryOfFile(TStream& S, const TFileEntry& f, std::uint32_t lba);
 
   bool FRoot = false;

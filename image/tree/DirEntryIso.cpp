@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/system/QelError.h"
 #include "image/iso/IsoRecords.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/ImageTree.h"
@@ -36,6 +37,19 @@ bool RecordOrderLess(const Text& a, const Text& b) {
   return ea < eb;
 }
 
+// ECMA-119 6.9.1: identifiers compare as if the shorter were padded with spaces (in
+// Joliet, UCS-2 spaces).
+bool PathIdentifierLess(const QByteArray& a, const QByteArray& b, bool joliet) {
+  const qsizetype n = std::max(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const auto pad = static_cast<std::uint8_t>(joliet && i % 2 == 0 ? 0x00 : 0x20);
+    const std::uint8_t x = i < a.size() ? static_cast<std::uint8_t>(a[i]) : pad;
+    const std::uint8_t y = i < b.size() ? static_cast<std::uint8_t>(b[i]) : pad;
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
 std::span<const std::uint8_t> Bytes(const QByteArray& b) {
   return {reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())};
 }
@@ -44,7 +58,7 @@ std::span<const std::uint8_t> Bytes(const QByteArray& b) {
 
 QByteArray TDirEntry::RecordIdentifier(bool Joliet) const {
   const bool cgms = FTree->IncludeCGMSInISO;
-  if (Joliet) return JolietBytes(FJolietName.left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
+  if (Joliet) return JolietBytes(FJolietId.left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
   return FIsoName.left(cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap);
 }
 
@@ -86,7 +100,7 @@ std::uint32_t TDirEntry::IsoDirectoryTableSize(bool Joliet) {
   for (auto& f : FFileList) list.push_back(f.get());
   if (Joliet)
     std::sort(list.begin(), list.end(),
-              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->JolietName(), b->JolietName()); });
+              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->JolietIdentifier(), b->JolietIdentifier()); });
   else
     std::sort(list.begin(), list.end(),
               [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->CompIsoName(), b->CompIsoName()); });
@@ -142,33 +156,26 @@ std::uint32_t TDirEntry::IsoPathTableSize(bool Joliet) {
   return size;
 }
 
-void TDirEntry::NumberPathTable(bool Joliet) {
-  QList<TDirEntry*> all;
-  PopulateDirList(all);
-  std::vector<std::vector<TDirEntry*>> levels;
-  for (TDirEntry* d : all) {
-    const auto depth = static_cast<std::size_t>(d->Udf_directory_link_count());
-    if (levels.size() <= depth) levels.resize(depth + 1);
-    levels[depth].push_back(d);
-  }
-  std::uint32_t number = 1;
-  for (auto& level : levels) {
-    std::sort(level.begin(), level.end(), [Joliet](TDirEntry* a, TDirEntry* b) {
-      if (a->FDir_Index != b->FDir_Index) return a->FDir_Index < b->FDir_Index;
-      return Joliet ? a->JolietName() < b->JolietName()
-                    : a->CompIsoName().compare(b->CompIsoName(), Qt::CaseInsensitive) < 0;
+std::vector<TDirEntry*> TDirEntry::NumberPathTable(bool Joliet) {
+  // ECMA-119 6.9.1: by level, then by parent number, then by identifier. Taking the
+  // folders level by level, each one's subfolders sorted, gives exactly that order.
+  std::vector<TDirEntry*> order{this};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    TDirEntry* d = order[i];
+    (Joliet ? d->Fjoliet_dir_index : d->Fiso_dir_index) = static_cast<std::uint32_t>(i + 1);
+    const std::size_t first = order.size();
+    for (auto& sub : d->FDirList) order.push_back(sub.get());
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first), order.end(), [Joliet](TDirEntry* a, TDirEntry* b) {
+      return PathIdentifierLess(a->PathIdentifier(Joliet), b->PathIdentifier(Joliet), Joliet);
     });
-    for (TDirEntry* d : level) (Joliet ? d->Fjoliet_dir_index : d->Fiso_dir_index) = number++;
   }
+  return order;
 }
 
 void TDirEntry::WritePathTable(TStream& S, std::uint32_t& CurrentIsoSector, bool Joliet) {
-  NumberPathTable(Joliet);
-  QList<TDirEntry*> all;
-  PopulateDirList(all);
-  std::sort(all.begin(), all.end(), [Joliet](TDirEntry* a, TDirEntry* b) {
-    return (Joliet ? a->Fjoliet_dir_index : a->Fiso_dir_index) < (Joliet ? b->Fjoliet_dir_index : b->Fiso_dir_index);
-  });
+  const std::vector<TDirEntry*> all = NumberPathTable(Joliet);
+  // Parent numbers are 16 bits; the layout refuses larger trees before this point.
+  if (all.size() > kIsoPathTableMaxFolders) throw EQelBadInput("Too many folders for a path table");
   FTree->SetDirCounter(static_cast<std::uint32_t>(all.size()));
   for (const TPathTableOrder order : {TPathTableOrder::LittleEndian, TPathTableOrder::BigEndian}) {
     std::int64_t bytes = 0;

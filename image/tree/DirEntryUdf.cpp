@@ -17,7 +17,7 @@ constexpr std::size_t kParentFidSize = 40;
 
 std::size_t TDirEntry::Udf_file_ident_size() const {
   std::array<std::uint8_t, 255> name{};
-  const std::size_t used = WriteCompressedName(name, name.size(), FJolietName);
+  const std::size_t used = WriteCompressedName(name, name.size(), FUdfName);
   return 38 + used + static_cast<std::size_t>(PadToMultiple(static_cast<std::int64_t>(38 + used), 4));
 }
 
@@ -61,10 +61,10 @@ void TDirEntry::write_udf_directory(TStream& S, std::uint32_t& lba) {
                                true, std::nullopt);
   for (const auto& f : FFileList)
     at += BuildUdfFileIdentifier(std::span(data).subspan(at), rev, tagBlock(), static_cast<std::uint32_t>(f->Unique_ID()),
-                                 f->udf_file_entry_sector() - R, false, f->JolietName());
+                                 f->udf_file_entry_sector() - R, false, f->UdfName());
   for (const auto& d : FDirList)
     at += BuildUdfFileIdentifier(std::span(data).subspan(at), rev, tagBlock(), static_cast<std::uint32_t>(d->FUnique_Id),
-                                 d->Fudf_file_entry_sector - R, true, d->JolietName());
+                                 d->Fudf_file_entry_sector - R, true, d->UdfName());
   S.WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
   lba += static_cast<std::uint32_t>(data.size() / kSector);
 }

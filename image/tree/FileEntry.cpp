@@ -1,5 +1,6 @@
 #include "image/tree/FileEntry.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "foundation/streams/FragmentedStream.h"
+#include "foundation/streams/HandleStream.h"
 #include "foundation/streams/QelFileStream.h"
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/Format.h"
@@ -127,6 +129,7 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, c
 std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aParentDir, const TFileEntry& Src) {
   std::unique_ptr<TFileEntry> e(new TFileEntry(aParentDir));
   e->FOriginalFilePath = Src.FOriginalFilePath;
+  e->FNativeSourcePath = Src.FNativeSourcePath;
   e->FAttributes = Src.FAttributes;
   e->FTime = Src.FTime;
   e->FSize = Src.FSize;
@@ -289,6 +292,11 @@ std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) cons
   // come from their own source file.
   if (TStream* media = Tree().MediaStream(); media && FImported)
     return std::make_unique<TFragmented_stream>(*media, FFragments, 0);
+  if (!FNativeSourcePath.isEmpty()) {
+    const int fd = ::open(FNativeSourcePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<THandleStream>(fd);
+  }
   auto file = TQelFileStream::Create_to_read(FOriginalFilePath);
   if (!file->Opened()) return nullptr;
   return file;
@@ -327,7 +335,7 @@ bool TFileEntry::FileEquivalent(const TFileEntry& Fe) const {
 std::size_t TFileEntry::Udf_file_ident_size() const {
   // The bytes the descriptor really holds: long names are shortened to fit 255.
   std::array<std::uint8_t, 255> name{};
-  const std::size_t used = WriteCompressedName(name, name.size(), FJolietName);
+  const std::size_t used = WriteCompressedName(name, name.size(), FUdfName);
   return 38 + used + static_cast<std::size_t>(PadToMultiple(static_cast<std::int64_t>(38 + used), 4));
 }
 
@@ -336,7 +344,8 @@ QByteArray TFileEntry::RecordIdentifier(bool Joliet) const {
   const bool cgms = tree.IncludeCGMSInISO;
   const bool version = tree.IncludeIsoFileVersion;
   if (Joliet) {
-    QString name = FJolietName;
+    // The identifier leaves room for the version (MakeNamesUnique).
+    QString name = FJolietId;
     if (version && !name.isEmpty()) name += QLatin1String(";1");
     const qsizetype cap = cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars;
     return JolietBytes(ShortenKeepingExtension(name, cap));
@@ -405,17 +414,21 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
     src.reset();
   }
   std::int64_t fromSource = 0;
+  bool sizeChangeAccepted = !src;
+  const auto checkSize = [&](std::int64_t actual) {
+    if (actual == FSize || sizeChangeAccepted) return;
+    const bool bigger = actual > FSize;
+    if (!tree.RaiseFileError(bigger ? FPK_BIGGER : FPK_SMALLER, this))
+      throw EQelIoError(Format(bigger ? "File \"%s\" BIGGER (%d) than expected (%d)"
+                                      : "File \"%s\" SMALLER (%d) than expected (%d)",
+                               {FOriginalFilePath, actual, FSize})
+                            .toStdString());
+    sizeChangeAccepted = true;
+  };
   if (src) {
     const std::int64_t actual = src->GetSize();
     fromSource = std::min(actual, FSize);
-    if (actual != FSize) {
-      const bool bigger = actual > FSize;
-      if (!tree.RaiseFileError(bigger ? FPK_BIGGER : FPK_SMALLER, this))
-        throw EQelIoError(Format(bigger ? "File \"%s\" BIGGER (%d) than expected (%d)"
-                                        : "File \"%s\" SMALLER (%d) than expected (%d)",
-                                 {FOriginalFilePath, actual, FSize})
-                              .toStdString());
-    }
+    checkSize(actual);
   }
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(FSize, 1, kCopyBlock)));
   std::int64_t done = 0;
@@ -440,5 +453,7 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
     tree.AddCacheProgress(want);
     tree.NotifyCacheProgress();
   }
+  // A source that grew or shrank while it was copied must not pass as the file.
+  if (src && done == FSize) checkSize(src->GetSize());
   return done + PadToSector(Dst);
 }

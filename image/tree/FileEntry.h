@@ -55,6 +55,10 @@ class TFileEntry : public TBaseEntry {
   void SetFragments(const Tfile_fragment_Array& v);
   const QString& OriginalFilePath() const { return FOriginalFilePath; }
   void SetOriginalFilePath(const QString& v) { FOriginalFilePath = v; }
+  // The source's path as the system knows it, when its name is not valid UTF-8 (the
+  // original path then shows U+FFFD in place of each undecodable byte); else empty.
+  const QByteArray& NativeSourcePath() const { return FNativeSourcePath; }
+  void SetNativeSourcePath(const QByteArray& v) { FNativeSourcePath = v; }
   TFileEntry* Next() const { return FNext; }
   void SetNext(TFileEntry* v) { FNext = v; }
   bool Selected() const { return FSelected; }
@@ -127,6 +131,7 @@ class TFileEntry : public TBaseEntry {
   bool FIsAvStream = false;
   Tfile_fragment_Array FFragments;
   QString FOriginalFilePath;
+  QByteArray FNativeSourcePath;
   TFileEntry* FNext = nullptr;
   bool FSelected = false;
   const TFileEntry* FSource_FileEntry = nullptr;

@@ -55,6 +55,7 @@ int64_t TImageStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 void TImageStream::CloseLastFile() {
   FCurrentFilePosition = 0;
+  FSizeChangeAccepted = false;
   FOwnedDataFile.reset();
   FDataFile = nullptr;
 }
@@ -67,17 +68,24 @@ void TImageStream::OpenSource() {
     FOwnedDataFile = f.GetMediaReadStream();
     if (!FOwnedDataFile) throw EQelIoError(Format("Can't open file \"%s\"", {FcurrentFileName}).toStdString());
   } catch (const EQelError&) {
+    if (!FTree.RaiseFileError(FPK_CANNOT_OPEN, &f)) throw;
     FTree.AddLog(LK_WARNING, QStringLiteral("Can't open file \"%s\" - file will be zeroed on media."),
                  {FcurrentFileName});
-    if (!FTree.RaiseFileError(FPK_CANNOT_OPEN, &f)) throw;
     FcurrentFileName = QStringLiteral("Zeroed file");
     FOwnedDataFile = std::make_unique<TEmptyStream>(f.Size());
   }
   FDataFile = FOwnedDataFile.get();
-  const int64_t actual = FDataFile->GetSize();
-  if (actual == f.Size()) return;
+  CheckSourceSize(FDataFile->GetSize());
+}
+
+void TImageStream::CheckSourceSize(int64_t actual) {
+  TFileEntry& f = *FCurrentFile;
+  if (actual == f.Size() || FSizeChangeAccepted) return;
   const bool bigger = actual > f.Size();
-  if (FTree.RaiseFileError(bigger ? FPK_BIGGER : FPK_SMALLER, &f)) return;
+  if (FTree.RaiseFileError(bigger ? FPK_BIGGER : FPK_SMALLER, &f)) {
+    FSizeChangeAccepted = true;
+    return;
+  }
   const QString pattern = bigger ? QStringLiteral("File \"%s\" BIGGER (%d) than expected (%d)")
                                  : QStringLiteral("File \"%s\" SMALLER (%d) than expected (%d)");
   CloseLastFile();
@@ -122,11 +130,24 @@ int64_t TImageStream::ReadData(uint8_t* p, int64_t sectors) {
     std::memset(p, 0, static_cast<std::size_t>(n * kSector));
     return n;
   }
-  const int64_t n = std::min(sectors, FCurrentFile->AllocationSize() - FCurrentFilePosition);
+  TFileEntry& f = *FCurrentFile;
+  const int64_t n = std::min(sectors, f.AllocationSize() - FCurrentFilePosition);
   const int64_t bytes = n * kSector;
   const int64_t got = ReadFully(*FDataFile, p, bytes);
+  // A source that shrinks or fails while it is read must not pass as the file.
+  const int64_t owed = std::clamp<int64_t>(f.Size() - FCurrentFilePosition * kSector, 0, bytes);
+  if (got < owed && !FSizeChangeAccepted) {
+    if (!FTree.RaiseFileError(FPK_SMALLER, &f))
+      throw EQelIoError(Format("Read error on File \"%s\" at position %d - Read size %d expected %d. Can't continue.",
+                               {f.OriginalFilePath(), FCurrentFilePosition * kSector, got, owed})
+                            .toStdString());
+    FSizeChangeAccepted = true;
+  }
   std::memset(p + got, 0, static_cast<std::size_t>(bytes - got));
   FCurrentFilePosition += n;
+  // One that grew meanwhile would be cut.
+  if (FCurrentFilePosition >= f.AllocationSize() && FDataFile != FCache_Stream.get())
+    CheckSourceSize(FDataFile->GetSize());
   return n;
 }
 

@@ -38,6 +38,9 @@ class TImageStream : public TStream {
   bool NextFile();
   void CloseLastFile();
   void OpenSource();
+  // A source whose size is not the recorded one: goes on only when the tree's file-error
+  // policy allows it, else raises with the file's name.
+  void CheckSourceSize(int64_t actual);
 
   TImageTree& FTree;
   QList<TFileEntry*> FFileList;
@@ -50,4 +53,7 @@ class TImageStream : public TStream {
   std::unique_ptr<TStream> FOwnedDataFile;
   TStream* FDataFile = nullptr;
   bool FLoggedOutside = false;
+  // The policy let the current source differ from its recorded size: zeros or a cut
+  // are expected, and not asked about again.
+  bool FSizeChangeAccepted = false;
 };

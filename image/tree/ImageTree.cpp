@@ -159,10 +159,35 @@ bool TImageTree::ShouldCache(const TFileEntry& file) const {
 }
 
 bool TImageTree::RaiseFileError(TFILE_PROBLEM_KIND kind, TFileEntry* file) {
-  if (!OnFileError) return true;
   const QCoreApplication* app = QCoreApplication::instance();
   const bool mainThread = app ? QThread::currentThread() == app->thread() : std::this_thread::get_id() == FMainThread;
-  return mainThread ? OnFileError(this, kind, file) : true;
+  const bool goOn = OnFileError && mainThread ? OnFileError(this, kind, file) : ContinueOnFileError;
+  if (goOn) {
+    static const char* const kWhat[] = {"", "cannot be opened or read: it is written as zeros",
+                                        "is bigger than when it was added: it is cut",
+                                        "is smaller than when it was added: the rest is written as zeros"};
+    AddLog(LK_WARNING, QStringLiteral("File \"%s\" %s"),
+           {file ? file->OriginalFilePath() : QString(), QString::fromLatin1(kWhat[kind])});
+  }
+  return goOn;
+}
+
+void TImageTree::ReportScanProblem(TSCAN_PROBLEM_KIND kind, const QString& path) {
+  if (OnScanProblem) {
+    OnScanProblem(this, kind, path);
+    return;
+  }
+  AddLog(LK_WARNING, QStringLiteral("\"%s\" is left out: %s"), {path, QString::fromLatin1(ScanProblemText(kind))});
+}
+
+const char* ScanProblemText(TSCAN_PROBLEM_KIND kind) {
+  switch (kind) {
+    case SPK_DANGLING_LINK: return "its link target is missing";
+    case SPK_SPECIAL_FILE: return "it is a FIFO, socket or device";
+    case SPK_UNREADABLE_DIR: return "the folder cannot be read";
+    case SPK_UNREADABLE_ENTRY: break;
+  }
+  return "it cannot be read";
 }
 
 void TImageTree::NotifyCacheProgress() {

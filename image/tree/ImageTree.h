@@ -33,12 +33,18 @@ class TImageTree : public QObject {
   const TVolumeParameters& Volume() const { return FVol; }
   TVolumeParameters& PrecedentSessionVolume() { return FPsVol; }
 
-  // Switches.
-  bool IncludeSystem = false, IncludeHidden = true;
-  bool IncludeIso = true, IncludeUdf = false, IncludeJoliet = true;
-  bool IncludeCGMSInUDF = false, IncludeCGMSInISO = false, IncludeIsoFileVersion = true;
+  // Switches. No file system is included until one is asked for.
+  bool IncludeSystem = true, IncludeHidden = true;
+  bool IncludeIso = false, IncludeUdf = false, IncludeJoliet = false;
+  bool IncludeCGMSInUDF = false, IncludeCGMSInISO = false, IncludeIsoFileVersion = false;
+  // The user's choice for a source file that cannot be opened or read, or whose size
+  // changed, when no handler asks: true zero-fills, cuts or pads it with a warning;
+  // false (the default) fails the build or the stream with the file's name.
+  bool ContinueOnFileError = false;
   TBuildProgressEvent OnBuildProgress;
   TFileErrorEvent OnFileError;
+  // Every entry a scan leaves out, by name; without a handler it is logged instead.
+  TScanProblemEvent OnScanProblem;
   TLogAddFormatedEvent OnLog;
   // Set from any thread to stop the cache copy.
   std::atomic<bool> Abort_Query{false};
@@ -146,7 +152,8 @@ class TImageTree : public QObject {
 
   // Services of the entries.
   bool ShouldCache(const TFileEntry& file) const;
-  // True (correct and go on) unless a handler is set and this is the main thread.
+  // The handler's answer on the main thread, else ContinueOnFileError; going on is
+  // logged as a warning naming the file.
   bool RaiseFileError(TFILE_PROBLEM_KIND kind, TFileEntry* file);
   void AddCacheProgress(std::int64_t bytes) { FCacheProgress += bytes; }
   void NotifyCacheProgress();
@@ -165,12 +172,15 @@ class TImageTree : public QObject {
   void SetSourceDriveClass(const QString& path);
   bool ScanListLine(const QString& text, bool PreserveSourcePath, bool useFolderName);
   bool ScanFolder(const QString& source);
-  void ScanFolderInto(TDirEntry& dir, const QString& folder, std::vector<std::pair<dev_t, ino_t>>& onPath);
+  // folder is the path's bytes on disk; names are its entries, listed already.
+  void ScanFolderInto(TDirEntry& dir, const QByteArray& folder, const std::vector<QByteArray>& names,
+                      std::vector<std::pair<dev_t, ino_t>>& onPath);
   bool ScanFile(const QString& path, const QString& newName);
   bool ImportIsoFile(const QString& image, const QString& inner, const QString& newName);
 
   void PrepareVolumeIdentity();
-  void CheckSessionCanBeLaidOut() const;
+  void CheckSessionCanBeLaidOut(bool udfOnly) const;
+  void ReportScanProblem(TSCAN_PROBLEM_KIND kind, const QString& path);
   void LayoutClassic();
   bool WriteClassic(TStream& S);
   void LayoutUdf250();
@@ -179,7 +189,7 @@ class TImageTree : public QObject {
   std::unique_ptr<TDirEntry> FRootDir;
   TVolumeParameters FVol, FPsVol;
   std::uint32_t FCurrentDirIndex = 1, FCurrentFileIndex = 1;
-  std::int64_t FCacheFileBelowSize = 0;
+  std::int64_t FCacheFileBelowSize = 4096;
   std::int64_t FCacheSize = 0, FCacheProgress = 0;
   std::int64_t FImageSize = 0;
   std::uint32_t FNewSessionStartLba = 0;
@@ -203,9 +213,12 @@ class TImageTree : public QObject {
   int FScanIndex = 0;
   TFILE_UPDATE_POLICY FDupeFilePolicy = FUP_OLDERORSIZEDIFFER;
   std::uint32_t FPrecedentSessionStartLba = 0, FNewSessionFreeBlocks = 0;
-  ECacheStrategy FCacheStrategy = cache_cond;
+  ECacheStrategy FCacheStrategy = cache_none;
   std::thread::id FMainThread;
 };
+
+// Why a scan left an entry out, as a clause ("its link target is missing").
+const char* ScanProblemText(TSCAN_PROBLEM_KIND kind);
 
 // The program's name and version, put into UDF descriptors.
 const char* UdfApplicationText();

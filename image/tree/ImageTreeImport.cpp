@@ -144,9 +144,13 @@ bool TImageTree::ReadFileSystemInto(TStream& S, std::uint32_t SessionStartLba) {
   CopyScannedIso(FPsVol.Joliet, scan.Joliet);
   CopyScannedUdf(FPsVol.Udf, scan.Udf);
   FPsVol.VolumeSize = static_cast<std::int64_t>(scan.VolumeSize);
-  FHasPrecedentSession = r.HasPrecedentSession;
   for (const QString& line : r.Log) AddLog(LK_WARNING, line);
-  if (r.HasPrecedentSession) {
+  // Half a previous session would lose the rest of its files on the next one.
+  FHasPrecedentSession = ok && r.HasPrecedentSession;
+  if (!ok && r.HasPrecedentSession)
+    AddLog(LK_ERROR, QStringLiteral("The file system at sector %d cannot be read completely: nothing of it is imported"),
+           {static_cast<std::int64_t>(SessionStartLba)});
+  if (FHasPrecedentSession) {
     TImportFolder root(*FRootDir);
     MergeImportedTree(r.Root, root, r.Kind != TFsReadKind::Iso, FDupeFilePolicy, FHasHDFiles);
   }

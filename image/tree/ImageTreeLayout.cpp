@@ -3,7 +3,9 @@
 #include <array>
 
 #include "foundation/system/Format.h"
+#include "image/iso/IsoRecords.h"
 #include "image/iso/IsoVD.h"
+#include "image/tree/LayoutRefusal.h"
 #include "image/tree/ImageTree.h"
 #include "image/tree/SectorPadding.h"
 #include "image/tree/UdfSessionWriter.h"
@@ -48,26 +50,38 @@ void TImageTree::PrepareVolumeIdentity() {
   }
 }
 
-void TImageTree::CheckSessionCanBeLaidOut() const {
-  const bool udf250 = FUDF_Rev == UDF_250 || FUDF_Rev == UDF_260;
-  if (IncludeUdf && udf250 && FNewSessionStartLba != 0)
+void TImageTree::CheckSessionCanBeLaidOut(bool udfOnly) const {
+  if (udfOnly && FNewSessionStartLba != 0)
     throw EQelBadInput("UDF 2.50 and 2.60 sessions can only be written at the start of a disc");
-  if (!IncludeUdf && (IncludeIso || IncludeJoliet))
-    if (const TFileEntry* f = FirstFile(*FRootDir, [](const TFileEntry& e, std::uint32_t) { return e.Size() >= kFourGiB; }, 0))
-      throw EQelBadInput(Format("File \"%s\" is 4 GiB or larger: ISO 9660 and Joliet records cannot hold its size. "
-                                "Include UDF to write it.",
-                                {f->MediaFilePath()})
+  if (udfOnly || !(IncludeIso || IncludeJoliet)) return;
+  const std::int64_t folders = TotalDirCount() + 1;
+  if (folders > static_cast<std::int64_t>(kIsoPathTableMaxFolders))
+    throw ELayoutRefused(ELayoutRefused::LR_FOLDER_COUNT,
+                         Format("The session has %d folders, the root included; ISO 9660 and Joliet path tables "
+                                "can number at most %d. Write it as UDF only, or with fewer folders.",
+                                {folders, static_cast<std::int64_t>(kIsoPathTableMaxFolders)})
                              .toStdString());
+  if (!IncludeUdf)
+    if (const TFileEntry* f = FirstFile(*FRootDir, [](const TFileEntry& e, std::uint32_t) { return e.Size() >= kFourGiB; }, 0))
+      throw ELayoutRefused(ELayoutRefused::LR_FILE_OF_4GIB,
+                           Format("File \"%s\" is 4 GiB or larger: ISO 9660 and Joliet records cannot hold its size. "
+                                  "Include UDF to write it.",
+                                  {f->MediaFilePath()})
+                               .toStdString());
 }
 
 bool TImageTree::BuildStructures(TStream& S) {
-  CheckSessionCanBeLaidOut();
+  const bool udfOnly = IncludeUdf && IsUdfMetadataRevision(FUDF_Rev);
+  if (udfOnly && (IncludeIso || IncludeJoliet))
+    AddLog(LK_WARNING, QStringLiteral("UDF %s sessions carry no ISO 9660 or Joliet file system: they are left out"),
+           {QString::fromLatin1(FUDF_Rev == UDF_250 ? "2.50" : "2.60")});
+  CheckSessionCanBeLaidOut(udfOnly);
   FCacheSize = FCacheProgress = 0;
   FVol.Udf.MaxUniqueId = FHasPrecedentSession ? FPsVol.Udf.MaxUniqueId : 0;
-  FRootDir->MakeIsoNamesUnique();
-  if (IncludeUdf && (FUDF_Rev == UDF_250 || FUDF_Rev == UDF_260)) return BuildUDF250Structures(S);
-  PrepareVolumeIdentity();
   FRootDir->Sort();
+  FRootDir->MakeNamesUnique();
+  if (udfOnly) return BuildUDF250Structures(S);
+  PrepareVolumeIdentity();
   LayoutClassic();
   ReportProgress(0, BIO_WRITING_STARTS);
   return WriteClassic(S);

@@ -4,7 +4,12 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
 
 #include "foundation/system/LongPath.h"
 #include "image/read/SourceListLine.h"
@@ -29,6 +34,24 @@ class TScanGuard {
  private:
   bool& FFlag;
 };
+
+// The names in a folder, as the system holds them, in name order; none when the
+// folder cannot be listed.
+std::optional<std::vector<QByteArray>> ListFolder(const QByteArray& folder) {
+  DIR* d = ::opendir(folder.constData());
+  if (!d) return std::nullopt;
+  std::vector<QByteArray> names;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const QByteArray name(e->d_name);
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const bool complete = errno == 0;
+  ::closedir(d);
+  if (!complete) return std::nullopt;
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 bool SkippedByAttributes(const TFindData& fd, bool includeHidden) {
   // There is no system attribute here: only hidden files can be left out.
@@ -114,43 +137,67 @@ bool TImageTree::ScanFolder(const QString& source) {
   TScanGuard guard(FScanning);
   TDirEntry* dest = FindDestinationFolder(FDestinationRoot, true);
   SetSourceDriveClass(source);
+  const QByteArray native = QFile::encodeName(source);
+  const auto names = ListFolder(native);
+  if (!names) {
+    ReportScanProblem(SPK_UNREADABLE_DIR, source);
+    return !Abort_Query;
+  }
   std::vector<std::pair<dev_t, ino_t>> onPath;
-  ScanFolderInto(*dest, source, onPath);
+  ScanFolderInto(*dest, native, *names, onPath);
   return !Abort_Query;
 }
 
-void TImageTree::ScanFolderInto(TDirEntry& dir, const QString& folder,
+void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, const std::vector<QByteArray>& names,
                                 std::vector<std::pair<dev_t, ino_t>>& onPath) {
   struct stat st {};
-  if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
-    AddLog(LK_DBG_1, QStringLiteral("Search of \"%1\" can't complete").arg(folder));
-    return;
-  }
+  if (::stat(folder.constData(), &st) != 0) return;
   // A link back to a folder being scanned would never end.
   const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
   if (std::find(onPath.begin(), onPath.end(), id) != onPath.end()) return;
-  QDir d(folder);
-  if (!d.isReadable()) {
-    AddLog(LK_DBG_1, QStringLiteral("Search of \"%1\" can't complete").arg(folder));
-    return;
-  }
   onPath.push_back(id);
-  const QStringList names =
-      d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& name : names) {
+  for (const QByteArray& name : names) {
     if (Abort_Query) break;
-    const QString path = folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
-    TFindData fd;
-    if (!FindFirstFileLong(path, fd)) continue;
-    if (fd.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      // Hidden folders are scanned like any other.
-      ReportProgress(FScanIndex, BIO_FOLDER_ENTERED);
-      ScanFolderInto(*dir.AddDir(fd), path, onPath);
+    const QByteArray path = folder == "/" ? folder + name : folder + '/' + name;
+    const QString shown = QFile::decodeName(path);
+    const QString decodedName = QFile::decodeName(name);
+    struct stat target {};
+    if (::stat(path.constData(), &target) != 0) {
+      struct stat link {};
+      const bool dangling = ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+      ReportScanProblem(dangling ? SPK_DANGLING_LINK : SPK_UNREADABLE_ENTRY, shown);
       continue;
     }
-    if (!QFileInfo(path).isFile() || SkippedByAttributes(fd, IncludeHidden)) continue;
+    const bool isDir = S_ISDIR(target.st_mode);
+    if (!isDir && !S_ISREG(target.st_mode)) {
+      ReportScanProblem(SPK_SPECIAL_FILE, shown);
+      continue;
+    }
+    TFindData fd;
+    if (!FindDataOfNativePath(path, decodedName, fd)) {
+      ReportScanProblem(SPK_UNREADABLE_ENTRY, shown);
+      continue;
+    }
+    if (!isDir && SkippedByAttributes(fd, IncludeHidden)) continue;
+    if (QFile::encodeName(decodedName) != name)
+      AddLog(LK_WARNING,
+             QStringLiteral("The name of \"%s\" is not valid UTF-8: each byte that cannot be decoded is written as "
+                            "U+FFFD in Joliet and UDF"),
+             {shown});
+    if (isDir) {
+      const auto inner = ListFolder(path);
+      if (!inner) {
+        ReportScanProblem(SPK_UNREADABLE_DIR, shown);
+        continue;
+      }
+      // Hidden folders are scanned like any other.
+      ReportProgress(FScanIndex, BIO_FOLDER_ENTERED);
+      ScanFolderInto(*dir.AddDir(fd), path, *inner, onPath);
+      continue;
+    }
     FHasHDFiles = true;
-    dir.AddFile(path, fd);
+    TFileEntry* file = dir.AddFile(shown, fd);
+    if (QFile::encodeName(shown) != path) file->SetNativeSourcePath(path);
     ReportProgress(FScanIndex, BIO_FILE_ADDED);
   }
   onPath.pop_back();

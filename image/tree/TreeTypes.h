@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+class QString;
+
 class QObject;
 class TDirEntry;
 class TFileEntry;
@@ -25,6 +27,14 @@ enum TFILE_UPDATE_POLICY {
 // What went wrong with a source file; the handler answers true to correct and go on.
 enum TFILE_PROBLEM_KIND { FPK_CANNOT_OPEN = 1, FPK_BIGGER = 2, FPK_SMALLER = 3 };
 
+// Why a scan left an entry out.
+enum TSCAN_PROBLEM_KIND {
+  SPK_DANGLING_LINK,   // a symbolic link whose target is missing
+  SPK_SPECIAL_FILE,    // a FIFO, socket or device node
+  SPK_UNREADABLE_DIR,  // a folder that cannot be listed
+  SPK_UNREADABLE_ENTRY // an entry whose details cannot be read
+};
+
 // Build progress opcodes.
 enum TBUILD_IMAGE_OP : std::uint8_t {
   BIO_SCAN_STARTED = 1,
@@ -40,5 +50,6 @@ enum TBUILD_IMAGE_OP : std::uint8_t {
 
 using TBuildProgressEvent = std::function<void(QObject* Sender, int CurrentValue, TBUILD_IMAGE_OP OpCode)>;
 using TFileErrorEvent = std::function<bool(QObject* Sender, TFILE_PROBLEM_KIND Kind, TFileEntry* File)>;
+using TScanProblemEvent = std::function<void(QObject* Sender, TSCAN_PROBLEM_KIND Kind, const QString& Path)>;
 using TFileDirEnumerationEvent =
     std::function<void(QObject* Sender, TDirEntry* CurDir, TFileEntry* CurFile, bool& OkToContinue)>;

@@ -26,8 +26,8 @@ template <class Text>
 Text ShortenKeeping(const Text& text, qsizetype n) {
   if (text.size() <= n) return text;
   const qsizetype dot = text.lastIndexOf('.');
-  if (dot < 0 || text.size() - dot >= n) return text.left(n);
-  return text.left(n - (text.size() - dot)) + text.mid(dot);
+  if (dot < 0 || text.size() - dot >= n) return LeftKeepingPairs(text, n);
+  return LeftKeepingPairs(text, n - (text.size() - dot)) + text.mid(dot);
 }
 
 }  // namespace
@@ -197,6 +197,13 @@ QString ReadCompressedName(std::span<const std::uint8_t> src, std::size_t count)
   }
   return text;
 }
+
+QString LeftKeepingPairs(const QString& text, qsizetype n) {
+  if (n <= 0) return {};
+  if (n < text.size() && text[n - 1].isHighSurrogate()) --n;
+  return text.left(n);
+}
+QByteArray LeftKeepingPairs(const QByteArray& text, qsizetype n) { return text.left(std::max<qsizetype>(n, 0)); }
 
 QString ShortenKeepingExtension(const QString& text, qsizetype n) { return ShortenKeeping(text, n); }
 QByteArray ShortenKeepingExtension(const QByteArray& text, qsizetype n) {

@@ -44,7 +44,11 @@ void WriteDString(std::span<std::uint8_t> buf, const QString& text, std::size_t 
 // Decodes a compressed name of count bytes (id included), clipped to src.
 QString ReadCompressedName(std::span<const std::uint8_t> src, std::size_t count);
 
-// A text longer than n characters cut to n, the part from its last "." kept whole.
+// The first n units of a text, one fewer where the cut would split a surrogate pair.
+QString LeftKeepingPairs(const QString& text, qsizetype n);
+QByteArray LeftKeepingPairs(const QByteArray& text, qsizetype n);
+// A text longer than n characters cut to n, the part from its last "." kept whole;
+// no surrogate pair is split.
 QString ShortenKeepingExtension(const QString& text, qsizetype n);
 QByteArray ShortenKeepingExtension(const QByteArray& text, qsizetype n);
 

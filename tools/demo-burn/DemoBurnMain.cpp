@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   try {
     options = ParseDemoOptions(app.arguments().mid(1));
   } catch (const EQelBadInput& e) {
-    std::fprintf(stderr, "fenwix-demo-burn: %s\n%s", e.what(), kDemoUsage);
+    std::fprintf(stderr, "fenwix-demo-burn: %s\n%s%s", e.what(), kDemoUsage, kFileSystemUsage);
     return 2;
   }
   try {

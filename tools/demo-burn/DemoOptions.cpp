@@ -6,7 +6,8 @@ const char* const kDemoUsage =
     "usage: fenwix-demo-burn iso FOLDER OUT.iso [--label NAME]\n"
     "       fenwix-demo-burn write FOLDER --drive LETTER|DIR [--label NAME] [--speed KBPS]\n"
     "  DIR: a virtual drive folder (virtual-recorder create DIR)\n"
-    "  KBPS: write speed in kB/s (1000 bytes per second); 0 or none: the drive's maximum\n";
+    "  KBPS: write speed in kB/s (1000 bytes per second); 0 or none: the drive's maximum\n"
+    "  both commands also take the file-system options below\n";
 
 namespace {
 
@@ -41,6 +42,7 @@ TDemoOptions ParseDemoOptions(const QStringList& args) {
       o.SpeedKBs = text.toInt(&ok);
       if (!ok || o.SpeedKBs < 0 || o.SpeedKBs > 65535)
         Refuse(QStringLiteral("--speed takes kB/s from 0 to 65535, not \"%1\"").arg(text));
+    } else if (TakeFileSystemOption(args, i, o.FileSystems)) {
     } else if (a.startsWith(u"--")) {
       Refuse(QStringLiteral("unknown option \"%1\"").arg(a));
     } else {
@@ -52,6 +54,7 @@ TDemoOptions ParseDemoOptions(const QStringList& args) {
     Refuse(QStringLiteral("%1 takes %2, got %3 argument(s)")
                .arg(args[0], wanted == 2 ? QStringLiteral("FOLDER and OUT.iso") : QStringLiteral("FOLDER"))
                .arg(positional.size()));
+  CheckFileSystemChoice(o.FileSystems);
   o.Folder = positional[0];
   if (o.Command == TDemoOptions::TCommand::Iso) o.Output = positional[1];
   if (o.Command == TDemoOptions::TCommand::Write && o.Drive.isEmpty()) Refuse(QStringLiteral("write needs --drive"));

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tools/demo-burn/FileSystemOptions.h"
+
 struct TDemoOptions {
   enum class TCommand { Iso, Write };
   TCommand Command = TCommand::Iso;
@@ -12,6 +14,7 @@ struct TDemoOptions {
   QString Drive;     // write: a drive letter or a virtual drive folder
   QString Label;     // empty: the folder's name
   int SpeedKBs = 0;  // 0: the drive's maximum
+  TFileSystemChoice FileSystems;
 };
 
 extern const char* const kDemoUsage;

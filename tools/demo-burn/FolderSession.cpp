@@ -5,10 +5,11 @@
 
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/SizeText.h"
+#include "image/tree/LayoutRefusal.h"
 #include "platform/base/QelError.h"
 #include "tools/demo-burn/ConsoleLog.h"
 
-TFolderSession::TFolderSession(const QString& folder, const QString& label) {
+TFolderSession::TFolderSession(const QString& folder, const QString& label, const TFileSystemChoice& fileSystems) {
   const QFileInfo info(folder);
   if (!info.isDir()) throw EQelIoError(QStringLiteral("\"%1\" is not a folder").arg(folder).toStdString());
   const QDir dir(info.absoluteFilePath());
@@ -21,9 +22,9 @@ TFolderSession::TFolderSession(const QString& folder, const QString& label) {
     throw EQelIoError(QStringLiteral("cannot make a temporary folder: %1").arg(FTemp.errorString()).toStdString());
 
   FTree.OnLog = ConsoleLog();
-  FTree.IncludeIso = true;
-  FTree.IncludeJoliet = true;
-  FTree.IncludeUdf = false;
+  FTree.OnScanProblem = ConsoleScanProblems();
+  FTree.IncludeIsoFileVersion = true;
+  ApplyFileSystemChoice(fileSystems, FTree);
   // One folder line and no target: the folder's contents make the root.
   if (!FTree.ScanList({source}, false, false)) throw EQelError("the scan of the folder was stopped");
   SetVolumeLabel(FTree.Volume(), label.isEmpty() ? dir.dirName() : label);
@@ -37,8 +38,12 @@ void TFolderSession::Build() {
   const int64_t free = GetDiskFreeBytes(FTemp.path());
   if (free > 0 && free < needed)
     throw EQelIoError("Not enough free space for temp. files. Free up some space or change temp. folder");
-  if (!FTree.BuildStructures(FCacheFile, true))
-    throw EQelError("the session layout does not match the structures written");
+  try {
+    if (!FTree.BuildStructures(FCacheFile, true))
+      throw EQelError("the session layout does not match the structures written");
+  } catch (const ELayoutRefused& e) {
+    throw EQelBadInput(e.what() + (" " + LayoutRefusalHint(e).toStdString()));
+  }
 }
 
 QString TFolderSession::Summary() const {

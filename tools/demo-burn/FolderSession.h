@@ -1,6 +1,7 @@
 #pragma once
 // A data session made of one folder: the folder, scanned as a one-line source list,
-// fills the root of an image tree with ISO 9660 and Joliet file systems. Building lays
+// fills the root of an image tree with the file systems chosen (ISO 9660 and Joliet
+// unless told otherwise). Building lays
 // the session out and writes its structures into a cache file in a private temporary
 // folder; the image stream then delivers the session sector by sector.
 
@@ -11,15 +12,17 @@
 
 #include "image/tree/ImageStream.h"
 #include "image/tree/ImageTree.h"
+#include "tools/demo-burn/FileSystemOptions.h"
 
 class TFolderSession {
  public:
   // Throws EQelIoError when folder is not a folder. An empty label is the folder's name.
-  TFolderSession(const QString& folder, const QString& label);
+  TFolderSession(const QString& folder, const QString& label, const TFileSystemChoice& fileSystems = {});
   ~TFolderSession();
 
   TImageTree& Tree() { return FTree; }
-  // Throws when the temporary folder lacks room for the cache or the layout fails.
+  // Throws when the temporary folder lacks room for the cache or the layout fails; a
+  // refused layout names the option that lifts its limit.
   void Build();
   // Sectors of the built session.
   int64_t Sectors() const { return FTree.ImageSize(); }

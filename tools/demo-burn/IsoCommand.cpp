@@ -39,7 +39,7 @@ void RequireRegularOutput(const QString& output) {
 
 int RunIso(const TDemoOptions& options) {
   RequireRegularOutput(options.Output);
-  TFolderSession session(options.Folder, options.Label);
+  TFolderSession session(options.Folder, options.Label, options.FileSystems);
   session.Build();
   std::printf("%s\n", qUtf8Printable(session.Summary()));
 

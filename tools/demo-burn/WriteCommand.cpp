@@ -171,7 +171,7 @@ int RunWrite(const TDemoOptions& options) {
   TDriveClaim claim(drive);
   WaitForDisc(drive);
 
-  TFolderSession session(options.Folder, options.Label);
+  TFolderSession session(options.Folder, options.Label, options.FileSystems);
   session.Build();
   std::printf("%s\n", qUtf8Printable(session.Summary()));
 

@@ -75,6 +75,8 @@ TEST_P(RoundTrip, ReadBackEqualsTheTree) {
   for (const auto& [path, bytes] : files) utimes((dir / "src" / path.toStdString()).c_str(), times);
 
   TImageTree tree;
+
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeUdf = c.udf;
   tree.IncludeJoliet = true;
   tree.SetUDF_Rev(c.revision);

@@ -47,6 +47,8 @@ TEST(FileEntries, DvdWeightsOrderTitleSetFiles) {
   for (const auto& c : cases) EXPECT_EQ(c.weight, DvdFileWeight(c.folder, c.name)) << c.folder << "/" << c.name;
 
   TImageTree tree;
+
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   TDirEntry* video = tree.rootdir().AddDir(Fd("video_ts", 0, FILE_ATTRIBUTE_DIRECTORY));
   for (const char* n : {"VTS_01_0.BUP", "VTS_01_2.VOB", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_01_0.VOB"})
     video->AddFile(QStringLiteral("/nowhere/") + n, Fd(n, 10));
@@ -59,6 +61,7 @@ TEST(FileEntries, DvdWeightsOrderTitleSetFiles) {
 
 TEST(FileEntries, HugeFilesAvStreamsAndSourcePaths) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   EXPECT_TRUE(tree.rootdir().AddFile("/x/MOVIE.VOB", Fd("MOVIE.VOB", 1073741825))->IsHugeFile());
   EXPECT_FALSE(tree.rootdir().AddFile("/x/MOVIE.MKV", Fd("MOVIE.MKV", 1073741825))->IsHugeFile());
   // The Joliet extension decides, not the ISO name's (".M2T" once cut to 8.3).
@@ -80,6 +83,7 @@ TEST(FileEntries, HugeFilesAvStreamsAndSourcePaths) {
 
 TEST(FileEntries, TotalsFollowEveryChange) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   TFileEntry* empty = tree.rootdir().AddFile("/x/e", Fd("e", 0));
   EXPECT_EQ(1u, empty->Fragments().size());
   EXPECT_EQ(0, empty->AllocationSize());
@@ -113,10 +117,12 @@ TEST(FileEntries, TotalsFollowEveryChange) {
 
 TEST(FileEntries, RecordOfALongJolietNameIsCappedAt254Bytes) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeIsoFileVersion = true;
   tree.IncludeCGMSInISO = true;
   const QString name = QString(116, u'n') + ".txt";
   TFileEntry* f = tree.rootdir().AddFile("/x", Fd(name, 1));
+  tree.rootdir().MakeNamesUnique();
   EXPECT_EQ(254u, f->DirectoryRecordSize(true));
   auto s = TempStream("rec");
   std::int64_t pos = 2048 - 100;  // too little room: the record moves to the next block
@@ -148,6 +154,7 @@ TEST(FileEntries, CacheCopyWritesExactlyTheRecordedSize) {
     const fs::path src = fenwix::test::MakeTempDir("copy") / "src.bin";
     if (c.onDisk >= 0) WriteBytes(src, static_cast<std::size_t>(c.onDisk), 7);
     TImageTree tree;
+    tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
     std::vector<TFILE_PROBLEM_KIND> asked;
     tree.OnFileError = [&](QObject*, TFILE_PROBLEM_KIND k, TFileEntry*) {
       asked.push_back(k);
@@ -169,10 +176,23 @@ TEST(FileEntries, CacheCopyWritesExactlyTheRecordedSize) {
     EXPECT_EQ(std::string(4096 - kept, '\0'), got.substr(kept));
     EXPECT_EQ(c.onDisk == 3000 ? 0u : 1u, asked.size());
   }
+  // Nobody asked and the user chose nothing: a changed source fails with its name.
+  const fs::path src = fenwix::test::MakeTempDir("copy") / "grown.bin";
+  WriteBytes(src, 5000, 7);
+  TImageTree tree;
+  TFileEntry* f = tree.rootdir().AddFile(QString::fromStdString(src.string()), Fd("grown.bin", 3000));
+  auto out = TempStream("out");
+  try {
+    f->CopyDataToStream(*out);
+    ADD_FAILURE() << "a grown source was copied";
+  } catch (const EQelIoError& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("grown.bin")) << e.what();
+  }
 }
 
 TEST(FolderEntries, SearchesAndCounts) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   TDirEntry& root = tree.rootdir();
   TDirEntry* a = root.AddDir(Fd("Alpha", 0, FILE_ATTRIBUTE_DIRECTORY));
   TDirEntry* b = root.AddDir(Fd("Beta", 0, FILE_ATTRIBUTE_DIRECTORY));

@@ -22,6 +22,7 @@ TEST(HugeFileRecords, IsoAndJolietSeeTheWholeSizeOfA45GiBFile) {
   fs::resize_file(src / "big.bin", static_cast<std::uintmax_t>(size));
   fenwix::test::WriteFile(src / "zz_after.txt", "after the big one");
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeUdf = true;
   ScanInto(tree.rootdir(), src);
   const fs::path img = fenwix::test::MakeTempDir("hugeimg") / "huge.iso";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "image/tree/ImageStream.h"
@@ -68,19 +69,29 @@ TEST(ImageStream, WholeSectorsAndTheEnd) {
   EXPECT_EQ(root.File(1)->MediaStartLba(), root.File(2)->MediaStartLba()) << "an empty file takes no sector";
 }
 
+bool Logged(const TBuilt& b, const char* text) {
+  return std::any_of(b.log.begin(), b.log.end(),
+                     [&](const auto& l) { return l.first == LK_WARNING && l.second.contains(QLatin1String(text)); });
+}
+
+// A source that changed since the scan fails the write with its name, unless the
+// user chose to go on (ContinueOnFileError or the handler's answer); going on warns.
 TEST(ImageStream, ChangedAndMissingSources) {
   const struct {
     const char* name;
     int size3;  // -1: deleted
-    bool handler;
-    bool allow;
+    int handler;  // -1: none; else its answer
+    bool continueOnError;
     const char* logged;
   } cases[] = {
-      {"shrunk", 100, false, true, nullptr},
-      {"grown", 9000, false, true, nullptr},
-      {"missing", -1, false, true, "Can't open file"},
-      {"missingRefused", -1, true, false, "Can't open file"},
-      {"grownRefused", 9000, true, false, "BIGGER (9000) than expected (5000)"},
+      {"shrunk", 100, -1, false, nullptr},
+      {"grown", 9000, -1, false, "BIGGER (9000) than expected (5000)"},
+      {"missing", -1, -1, false, nullptr},
+      {"shrunkGoingOn", 100, -1, true, "is smaller than when it was added"},
+      {"grownGoingOn", 9000, -1, true, "is bigger than when it was added"},
+      {"missingGoingOn", -1, -1, true, "Can't open file"},
+      {"missingAllowedByHandler", -1, 1, false, "Can't open file"},
+      {"grownRefusedByHandler", 9000, 0, true, "BIGGER (9000) than expected (5000)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,10 +101,17 @@ TEST(ImageStream, ChangedAndMissingSources) {
       fs::remove(third);
     else
       WriteBytes(third, static_cast<std::size_t>(c.size3), 9);
-    if (c.handler) b->tree->OnFileError = [&](QObject*, TFILE_PROBLEM_KIND, TFileEntry*) { return c.allow; };
+    b->tree->ContinueOnFileError = c.continueOnError;
+    if (c.handler >= 0) b->tree->OnFileError = [&](QObject*, TFILE_PROBLEM_KIND, TFileEntry*) { return c.handler == 1; };
+    const bool goOn = c.handler >= 0 ? c.handler == 1 : c.continueOnError;
     TImageStream s(*b->tree, QString::fromStdString(b->cache.string()));
-    if (!c.allow) {
-      EXPECT_THROW(ReadSession(s, 1 << 20), EQelIoError);
+    if (!goOn) {
+      try {
+        ReadSession(s, 1 << 20);
+        ADD_FAILURE() << "a changed source passed";
+      } catch (const EQelIoError& e) {
+        EXPECT_NE(std::string(e.what()).find("3.bin"), std::string::npos) << e.what();
+      }
     } else {
       const std::string image = ReadSession(s, 1 << 20);
       ASSERT_EQ(static_cast<std::size_t>(s.GetSize()), image.size());
@@ -102,9 +120,26 @@ TEST(ImageStream, ChangedAndMissingSources) {
       EXPECT_EQ(expected, FileSectors(image, *b->tree->rootdir().File(2)));
     }
     if (c.logged) {
-      ASSERT_FALSE(b->log.empty());
-      EXPECT_NE(-1, b->log.front().second.indexOf(c.logged)) << b->log.front().second.toStdString();
-      EXPECT_EQ(LK_WARNING, b->log.front().first);
+      EXPECT_TRUE(Logged(*b, c.logged));
+    }
+  }
+}
+
+// The size check when a source is opened does not see what happens while it is read.
+TEST(ImageStream, SourceChangedWhileItIsReadFailsTheWrite) {
+  for (const int newSize : {100, 9000}) {
+    SCOPED_TRACE(newSize);
+    auto b = Build();
+    const TFileEntry& third = *b->tree->rootdir().File(2);
+    TImageStream s(*b->tree, QString::fromStdString(b->cache.string()));
+    std::string sector(2048, '\0');
+    while (s.GetLba() <= third.MediaStartLba()) ASSERT_EQ(2048, s.Read(sector.data(), 2048));
+    WriteBytes(b->src / "3.bin", static_cast<std::size_t>(newSize), 9);
+    try {
+      ReadSession(s, 2048);
+      ADD_FAILURE() << "a source changed under the stream passed";
+    } catch (const EQelIoError& e) {
+      EXPECT_NE(std::string(e.what()).find("3.bin"), std::string::npos) << e.what();
     }
   }
 }
@@ -127,11 +162,13 @@ TEST(ImageStream, TwoSessionsReadByUdfinfoAnd7Zip) {
   WriteBytes(second / "new.txt", 7000, 2);
   WriteBytes(second / "sub/deeper.bin", 3, 3);
   TImageTree one;
+  one.IncludeIso = one.IncludeJoliet = one.IncludeIsoFileVersion = true;
   one.IncludeUdf = true;
   one.SetLastSession(false);
   ScanInto(one.rootdir(), first);
   const std::int64_t size1 = BuildImage(one, work / "s1.iso");
   TImageTree two;
+  two.IncludeIso = two.IncludeJoliet = two.IncludeIsoFileVersion = true;
   two.IncludeUdf = true;
   two.SetNewSessionStartLba(static_cast<std::uint32_t>(size1 / 2048));
   SetVolumeLabel(two.Volume(), "SECOND");
@@ -163,6 +200,7 @@ TEST(ImageStream, FileOfMoreThan4GiBInUdf) {
   const std::uintmax_t size = (1ULL << 32) + (1 << 20) + 5;
   fs::resize_file(src / "big.bin", size);
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeIso = tree.IncludeJoliet = false;
   tree.IncludeUdf = true;
   tree.SetUDF_Rev(UDF_201);

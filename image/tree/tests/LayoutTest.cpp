@@ -49,6 +49,7 @@ std::int64_t AlignUp(std::int64_t v, std::int64_t m) { return (v + m - 1) / m * 
 
 TEST(SessionLayout, IsoOnly) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeJoliet = false;
   tree.rootdir().AddDir(Fd("D", 0, FILE_ATTRIBUTE_DIRECTORY));
   const TCache c = BuildCache(tree);
@@ -68,6 +69,7 @@ TEST(SessionLayout, IsoOnly) {
 
 TEST(SessionLayout, EmptyTreeTablesAndIds) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeUdf = true;
   const TCache c = BuildCache(tree);
   const auto& v = tree.Volume();
@@ -83,6 +85,7 @@ TEST(SessionLayout, EmptyTreeTablesAndIds) {
 
 TEST(SessionLayout, UdfOnly102) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeIso = tree.IncludeJoliet = false;
   tree.IncludeUdf = true;
   tree.rootdir().AddFile("/x", Fd("f", 0));
@@ -104,6 +107,7 @@ TEST(SessionLayout, UdfOnly102) {
 TEST(SessionLayout, MultisessionOffsetsEveryFixedSector) {
   constexpr std::uint32_t S = 100000;
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeUdf = true;
   tree.SetNewSessionStartLba(S);
   tree.rootdir().AddFile("/x", Fd("f", 0));
@@ -124,6 +128,7 @@ TEST(SessionLayout, MultisessionOffsetsEveryFixedSector) {
 TEST(SessionLayout, OpenSessionHasNoFileSetTerminator) {
   for (const bool last : {true, false}) {
     TImageTree tree;
+    tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
     tree.IncludeIso = tree.IncludeJoliet = false;
     tree.IncludeUdf = true;
     tree.SetLastSession(last);
@@ -137,6 +142,7 @@ TEST(SessionLayout, OpenSessionHasNoFileSetTerminator) {
 
 TEST(SessionLayout, Udf250MirrorsItsMetadata) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeIso = tree.IncludeJoliet = false;
   tree.IncludeUdf = true;
   tree.SetUDF_Rev(UDF_250);
@@ -161,21 +167,23 @@ TEST(SessionLayout, Udf250MirrorsItsMetadata) {
   EXPECT_EQ(static_cast<std::size_t>(end * 2048), c.bytes.size());
 }
 
-TEST(SessionLayout, PathTablesKeepCreationOrderAndTheirParents) {
+// ECMA-119 6.9.1: by level, then parent number, then identifier, whatever order the
+// folders were created in.
+TEST(SessionLayout, PathTablesFollowEcmaOrder) {
   TImageTree tree;
-  tree.IncludeJoliet = false;
+  tree.IncludeIso = true;
   TDirEntry* z = tree.rootdir().AddDir(Fd("Z", 0, FILE_ATTRIBUTE_DIRECTORY));
   TDirEntry* a = tree.rootdir().AddDir(Fd("A", 0, FILE_ATTRIBUTE_DIRECTORY));
   TDirEntry* zz = z->AddDir(Fd("ZZ", 0, FILE_ATTRIBUTE_DIRECTORY));
+  TDirEntry* aa = a->AddDir(Fd("AA", 0, FILE_ATTRIBUTE_DIRECTORY));
   const TCache c = BuildCache(tree);
-  EXPECT_EQ(2u, z->iso_dir_index());
-  EXPECT_EQ(3u, a->iso_dir_index());
-  EXPECT_EQ(4u, zz->iso_dir_index());
   const auto& iso = tree.Volume().Iso;
   const auto L = c.Sector(iso.LPathTableLba), M = c.Sector(iso.MPathTableLba);
   std::size_t at = 10;  // after the root
-  for (TDirEntry* d : {z, a, zz}) {
-    const std::uint16_t parent = d == zz ? 2 : 1;
+  std::uint32_t number = 2;
+  for (TDirEntry* d : {a, z, aa, zz}) {
+    EXPECT_EQ(number++, d->iso_dir_index());
+    const std::uint16_t parent = d == zz ? 3 : d == aa ? 2 : 1;
     EXPECT_EQ(d->IsoDirectoryRecordTableLba(), GetLittleEndian32(L.subspan(at + 2)));
     EXPECT_EQ(d->IsoDirectoryRecordTableLba(), GetBigEndian32(M.subspan(at + 2)));
     EXPECT_EQ(parent, GetLittleEndian16(L.subspan(at + 6)));
@@ -183,6 +191,30 @@ TEST(SessionLayout, PathTablesKeepCreationOrderAndTheirParents) {
     at += IsoPathTableEntryLength(L[at]);
   }
   EXPECT_EQ(iso.PathTablesSize, at);
+}
+
+TEST(SessionLayout, ConstructionDefaults) {
+  const TImageTree tree;
+  EXPECT_TRUE(tree.IncludeSystem && tree.IncludeHidden);
+  EXPECT_FALSE(tree.IncludeIso || tree.IncludeJoliet || tree.IncludeUdf || tree.IncludeIsoFileVersion);
+  EXPECT_EQ(4096, tree.CacheFileBelowSize());
+  EXPECT_EQ(cache_none, tree.CacheStrategy());
+  EXPECT_TRUE(tree.LastSession());
+  EXPECT_EQ(UDF_102, tree.UDF_Rev());
+}
+
+TEST(SessionLayout, Udf250SaysOnceThatItLeavesIsoAndJolietOut) {
+  TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeUdf = true;
+  tree.SetUDF_Rev(UDF_250);
+  std::vector<QString> warnings;
+  tree.OnLog = [&](QObject*, TLog_Kind k, const QString& t, const TFormatArgs& a) {
+    if (k == LK_WARNING) warnings.push_back(SafeFormat(t, a));
+  };
+  BuildCache(tree);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_TRUE(warnings[0].contains("left out")) << warnings[0].toStdString();
+  EXPECT_EQ(0u, tree.Volume().Iso.VDLba);
 }
 
 // The identifiers of a directory table in the order written.
@@ -205,6 +237,7 @@ std::vector<std::string> TableNames(const TCache& c, std::uint32_t lba, std::uin
 
 TEST(SessionLayout, RecordsAreSortedMadeDistinctAndNeverCrossABlock) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeIsoFileVersion = false;
   for (const char* n : {"b.txt", "a.txt", "A.TXT"}) tree.rootdir().AddFile("/x", Fd(n, 1));
   TDirEntry* big = tree.rootdir().AddDir(Fd("big", 0, FILE_ATTRIBUTE_DIRECTORY));
@@ -237,6 +270,7 @@ TEST(SessionLayout, RefusedSessions) {
   { std::ofstream(huge).put('x'); }
   fs::resize_file(huge, (1ULL << 32) + 1);
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   ScanInto(tree.rootdir(), dir);
   try {
     BuildCache(tree);
@@ -249,6 +283,8 @@ TEST(SessionLayout, RefusedSessions) {
   EXPECT_EQ(2u + (1ULL << 32) / 2048, static_cast<std::uint64_t>(tree.DataAllocationSize()) + 1);
 
   TImageTree late;
+
+  late.IncludeIso = late.IncludeJoliet = late.IncludeIsoFileVersion = true;
   late.IncludeIso = late.IncludeJoliet = false;
   late.IncludeUdf = true;
   late.SetUDF_Rev(UDF_260);
@@ -257,6 +293,7 @@ TEST(SessionLayout, RefusedSessions) {
 
   // Files of an earlier session below the new partition cannot be reached from it.
   TImageTree ms;
+  ms.IncludeIso = ms.IncludeJoliet = ms.IncludeIsoFileVersion = true;
   ms.IncludeUdf = true;
   ms.SetNewSessionStartLba(1000);
   ms.rootdir().AddFile("/img/old", 0, TOn_Media_File_Time{}, "old", {{300, 1, 10}}, 10);
@@ -274,6 +311,7 @@ TEST(SessionLayout, SizesComputedEqualBytesWrittenOverGeneratedTrees) {
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
     TImageTree tree;
+    tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
     tree.IncludeIso = round % 4 != 3;
     tree.IncludeJoliet = round % 3 != 0;
     tree.IncludeUdf = round % 2 == 0 || round % 4 == 3;
@@ -294,7 +332,8 @@ TEST(SessionLayout, SizesComputedEqualBytesWrittenOverGeneratedTrees) {
       dirs[rng() % dirs.size()]->AddFile("/absent", Fd(pieces[rng() % pieces.size()] + QString::number(i % 7) + ".dat", size));
     }
     const fs::path img = fenwix::test::MakeTempDir("gen") / "g.iso";
-    // Sources are absent: the stream zero-fills them.
+    // Sources are absent: the stream zero-fills them, as the user chose.
+    tree.ContinueOnFileError = true;
     const std::int64_t written = BuildImage(tree, img);
     ASSERT_EQ(tree.ImageSize() * 2048, written);
     // isovfy reads the six CGMS bytes as a Rock Ridge system use area.
@@ -314,6 +353,7 @@ namespace {
 
 TEST(SessionLayout, LongFolderNamesHaveTheSameIdentifierInPathTableAndRecord) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.rootdir().AddDir(Fd(QString(120, u'f'), 0, FILE_ATTRIBUTE_DIRECTORY));
   BuildCache(tree);
   // Root 10 bytes, then 8 + the 110 characters of the folder's Joliet record.

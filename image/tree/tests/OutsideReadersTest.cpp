@@ -55,6 +55,7 @@ TEST_P(OutsideReaders, ListAndExtractTheSession) {
   const fs::path work = fenwix::test::MakeTempDir("img");
   const fs::path img = work / "out.iso";
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeIso = c.iso;
   tree.IncludeJoliet = c.joliet;
   tree.IncludeUdf = c.udf;

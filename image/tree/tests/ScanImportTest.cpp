@@ -2,7 +2,14 @@
 // session: each image is checked with outside readers.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 #include <fstream>
 
@@ -48,6 +55,7 @@ TEST(ScanSingle, FolderScannedIntoTheTreeReadsBackWithOutsideTools) {
   for (const bool hidden : {true, false}) {
     SCOPED_TRACE(hidden);
     TImageTree tree;
+    tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
     tree.IncludeUdf = true;
     tree.IncludeHidden = hidden;
     tree.SetSourceRoot(Q(dir / "src") + "/");
@@ -77,6 +85,71 @@ TEST(ScanSingle, FolderScannedIntoTheTreeReadsBackWithOutsideTools) {
   }
 }
 
+// What a scan cannot carry is reported by name, never dropped silently; a name that
+// is not UTF-8 is carried, and its file read from the right path.
+TEST(ScanSingle, EntriesLeftOutAreReportedByName) {
+  const fs::path dir = MakeTempDir("problems");
+  const fs::path src = dir / "src";
+  WriteFile(src / "ok.txt", "ok");
+  WriteFile(src / "bad\xFF.txt", "not utf-8");
+  fs::create_symlink(src / "gone", src / "dangling");
+  fs::create_symlink("/dev/null", src / "device");
+  ASSERT_EQ(0, ::mkfifo((src / "fifo").c_str(), 0600));
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = (src / "sock").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+  ASSERT_EQ(0, ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr));
+  // The superuser reads any folder: there the unreadable one cannot be made.
+  const bool canLockOut = ::geteuid() != 0;
+  WriteFile(src / "locked" / "secret.txt", "s");
+  if (canLockOut) fs::permissions(src / "locked", fs::perms::none);
+
+  std::map<std::string, TSCAN_PROBLEM_KIND> problems;
+  std::vector<QString> warnings;
+  TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = true;
+  tree.OnScanProblem = [&](QObject*, TSCAN_PROBLEM_KIND k, const QString& p) { problems[p.toStdString()] = k; };
+  tree.OnLog = [&](QObject*, TLog_Kind k, const QString& t, const TFormatArgs& a) {
+    if (k == LK_WARNING) warnings.push_back(SafeFormat(t, a));
+  };
+  tree.SetSourceRoot(Q(src));
+  ASSERT_TRUE(tree.ScanSingle());
+  std::map<std::string, TSCAN_PROBLEM_KIND> expected{{(src / "dangling").string(), SPK_DANGLING_LINK},
+                                                     {(src / "device").string(), SPK_SPECIAL_FILE},
+                                                     {(src / "fifo").string(), SPK_SPECIAL_FILE},
+                                                     {sockPath, SPK_SPECIAL_FILE}};
+  if (canLockOut) expected[(src / "locked").string()] = SPK_UNREADABLE_DIR;
+  EXPECT_EQ(expected, problems);
+  EXPECT_NE(nullptr, tree.FindMediaFile("\\ok.txt"));
+  const TFileEntry* bad = tree.FindMediaFile(QString::fromUtf8("\\bad\xEF\xBF\xBD.txt"));
+  ASSERT_NE(nullptr, bad);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_TRUE(warnings[0].contains("not valid UTF-8")) << warnings[0].toStdString();
+  const fs::path image = dir / "image.iso";
+  ASSERT_GT(BuildImage(tree, image), 0);
+  const fs::path out = dir / "x";
+  ExtractWithXorriso(image, 0, out);
+  EXPECT_EQ("not utf-8", ReadFile(out / "bad\xEF\xBF\xBD.txt"));
+
+  // Without a handler each one is a warning naming it.
+  TImageTree quiet;
+  std::vector<QString> lines;
+  quiet.OnLog = [&](QObject*, TLog_Kind k, const QString& t, const TFormatArgs& a) {
+    if (k == LK_WARNING) lines.push_back(SafeFormat(t, a));
+  };
+  quiet.SetSourceRoot(Q(src));
+  ASSERT_TRUE(quiet.ScanSingle());
+  EXPECT_EQ(expected.size() + 1, lines.size());
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+    return l.contains(QString::fromStdString(sockPath)) && l.contains("left out");
+  }));
+  ::close(sock);
+  if (canLockOut) fs::permissions(src / "locked", fs::perms::owner_all);
+}
+
 TEST(ScanList, LinesLandWhereTheirRulesSay) {
   const fs::path dir = MakeTempDir("list");
   WriteFile(dir / "a" / "one.txt", "1");
@@ -84,12 +157,15 @@ TEST(ScanList, LinesLandWhereTheirRulesSay) {
   WriteFile(dir / "f.txt", "file");
   // A session to take a file out of.
   TImageTree first;
+  first.IncludeIso = first.IncludeJoliet = first.IncludeIsoFileVersion = true;
   first.SetSourceRoot(Q(dir / "a"));
   ASSERT_TRUE(first.ScanSingle());
   const fs::path iso = dir / "first.iso";
   ASSERT_GT(BuildImage(first, iso), 0);
 
   TImageTree tree;
+
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   const QStringList list{Q(dir / "a") + "/*.*", "; " + Q(dir / "b"), Q(dir / "b") + "\tX\\Y",
                          Q(dir / "f.txt") + "\t\\T\tg.txt", "iso<" + Q(iso) + ">\\one.txt\t\\FROMISO\tcopy.txt",
                          "iso<" + Q(iso) + ">\\missing.txt", Q(dir / "nothing")};
@@ -109,6 +185,7 @@ TEST(ScanList, LinesLandWhereTheirRulesSay) {
 
   // With PreserveSourcePath the folder keeps its place below the source root.
   TImageTree kept;
+  kept.IncludeIso = kept.IncludeJoliet = kept.IncludeIsoFileVersion = true;
   ASSERT_TRUE(kept.ScanList({Q(dir / "b")}, true, false));
   const QString media = QString::fromStdString(dir.string()).replace('/', '\\') + "\\b\\two.txt";
   EXPECT_NE(kept.FindMediaFile(media), nullptr) << media.toStdString();
@@ -131,6 +208,8 @@ TEST_P(Multisession, SecondSessionHoldsTheOldAndNewFiles) {
     SetMtime(dir / "s1" / f, kMtime);
 
   TImageTree first;
+
+  first.IncludeIso = first.IncludeJoliet = first.IncludeIsoFileVersion = true;
   first.SetSourceRoot(Q(dir / "s1"));
   ASSERT_TRUE(first.ScanSingle());
   const fs::path image1 = dir / "s1.iso";
@@ -145,6 +224,8 @@ TEST_P(Multisession, SecondSessionHoldsTheOldAndNewFiles) {
   SetMtime(dir / "s2" / "DOCS" / "changed.txt", kMtime + 100);
 
   TImageTree second;
+
+  second.IncludeIso = second.IncludeJoliet = second.IncludeIsoFileVersion = true;
   second.SetSourceRoot(Q(dir / "s2"));
   ASSERT_TRUE(second.ScanSingle());
   const auto media = TQelFileStream::Create_to_read(Q(image1));
@@ -207,6 +288,7 @@ TEST(Import, IsoOnlySessionMergesByIsoNames) {
   WriteFile(dir / "s1" / "Docs" / "old.txt", "old");
   for (const char* f : {"Docs/same.txt", "Docs/old.txt"}) SetMtime(dir / "s1" / f, kMtime);
   TImageTree first;
+  first.IncludeIso = first.IncludeJoliet = first.IncludeIsoFileVersion = true;
   first.IncludeJoliet = false;
   first.SetSourceRoot(Q(dir / "s1"));
   ASSERT_TRUE(first.ScanSingle());
@@ -216,6 +298,7 @@ TEST(Import, IsoOnlySessionMergesByIsoNames) {
   WriteFile(dir / "s2" / "Docs" / "same.txt", "unchanged");
   SetMtime(dir / "s2" / "Docs" / "same.txt", kMtime);
   TImageTree second;
+  second.IncludeIso = second.IncludeJoliet = second.IncludeIsoFileVersion = true;
   second.SetSourceRoot(Q(dir / "s2"));
   ASSERT_TRUE(second.ScanSingle());
   ASSERT_TRUE(second.ReadIso(Q(image1)));
@@ -230,6 +313,7 @@ TEST(Import, IsoOnlySessionMergesByIsoNames) {
 
 TEST(Import, FolderFromTheMediumMovesASiblingOfTheSameNumberUp) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   TOn_Media_File_Time t{};
   TDirEntry& root = tree.rootdir();
   TDirEntry* a = root.AddDir("A", t, 2);
@@ -244,6 +328,7 @@ TEST(Import, FolderFromTheMediumMovesASiblingOfTheSameNumberUp) {
 
 TEST(SessionLimit, WithoutPreviousSessionTheNewSessionStartsAtZero) {
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   EXPECT_FALSE(tree.SetSessionLimit(5000, 100));
   EXPECT_EQ(tree.NewSessionStartLba(), 0u);
   EXPECT_EQ(tree.NewSessionFreeBlocks(), 0u);
@@ -255,6 +340,7 @@ TEST(FixBdmv, ShortNamesGetTheirBluRayNames) {
                         "BDM/STREAM/00000.MTS", "BDM/STREAM/00001.mts"})
     WriteFile(dir / f, "x");
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.SetSourceRoot(Q(dir));
   ASSERT_TRUE(tree.ScanSingle());
   EXPECT_EQ(tree.fix_bdmv_file_names(), 6);

@@ -139,6 +139,14 @@ TEST(UdfPrimitives, ShortenKeepingExtension) {
   }
 }
 
+TEST(UdfPrimitives, CutsNeverSplitASurrogatePair) {
+  const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+  EXPECT_EQ(QStringLiteral("ab"), LeftKeepingPairs(QStringLiteral("ab") + pair, 3));
+  EXPECT_EQ(QStringLiteral("ab") + pair, LeftKeepingPairs(QStringLiteral("ab") + pair, 4));
+  // The stem's cut lands inside the pair: the whole pair goes.
+  EXPECT_EQ(QStringLiteral("ab.t"), ShortenKeepingExtension(QStringLiteral("ab") + pair + "c.t", 5));
+}
+
 TEST(UdfPrimitives, SmallArithmetic) {
   EXPECT_EQ(0u, SectorCount(std::uint32_t{0}));
   EXPECT_EQ(1u, SectorCount(std::uint32_t{1}));

@@ -120,6 +120,60 @@ TEST(DemoBurn, IsoImageReadsBackWithOutsideReaders) {
   ExpectExtractsTo(iso, src);
 }
 
+// The file systems the builder can write, chosen on the command line.
+TEST(DemoBurn, FileSystemOptions) {
+  const fs::path src = MakeSource();
+  const fs::path dir = MakeTempDir("fs");
+  const struct {
+    QStringList options;
+    bool iso, joliet, udf;
+  } cases[] = {
+      {{"--udf", "1.02"}, true, true, true},  {{"--udf", "2.01", "--no-joliet"}, true, false, true},
+      {{"--udf", "2.60"}, false, false, true}, {{"--iso-only"}, true, false, false},
+      {{"--no-joliet"}, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.join(' ').toStdString());
+    const fs::path iso = dir / "out.iso";
+    const TRun r = Burn(QStringList{"iso", Q(src), Q(iso)} + c.options);
+    ASSERT_EQ(0, r.code) << r.out << r.err;
+    EXPECT_FALSE(Has(r.err, "warning")) << r.err;
+    const TRun d = RunTool("isoinfo", {"-d", "-i", Q(iso)});
+    EXPECT_EQ(c.iso, Has(d.out, "Volume id:")) << d.out;
+    EXPECT_EQ(c.joliet, Has(d.out, "Joliet with UCS level")) << d.out;
+    const TRun u = RunTool("udfinfo", {Q(iso)});
+    EXPECT_EQ(c.udf, u.code == 0) << u.out << u.err;
+    const fs::path out = MakeTempDir("x");
+    const TRun x = RunTool("7z", {"x", c.udf ? "-tudf" : "-tiso", "-o" + Q(out), Q(iso)});
+    ASSERT_EQ(0, x.code) << x.out << x.err;
+    if (c.joliet || c.udf)
+      ExpectSameFiles(src, out);
+    else  // ISO 9660 names alone
+      EXPECT_EQ(ReadFile(src / "readme.txt"), ReadFile(out / "README.TXT"));
+  }
+  for (const QStringList& wrong : {QStringList{"--udf", "3.00"}, QStringList{"--udf"},
+                                   QStringList{"--iso-only", "--udf", "1.02"}}) {
+    const TRun r = Burn(QStringList{"iso", Q(src), Q(dir / "no.iso")} + wrong);
+    EXPECT_EQ(2, r.code) << wrong.join(' ').toStdString();
+    EXPECT_TRUE(Has(r.err, "--udf")) << r.err;
+  }
+}
+
+// What the builder cannot take without UDF is refused with the option that takes it;
+// what the scan leaves out is named.
+TEST(DemoBurn, RefusalsNameTheOptionAndSkippedEntriesAreShown) {
+  const fs::path src = MakeTempDir("huge");
+  { std::ofstream(src / "huge.bin"); }
+  fs::resize_file(src / "huge.bin", 4ull << 30);
+  fs::create_symlink(src / "nowhere", src / "dangling");
+  const fs::path iso = MakeTempDir("iso") / "out.iso";
+  const TRun r = Burn({"iso", Q(src), Q(iso)});
+  EXPECT_EQ(1, r.code);
+  EXPECT_TRUE(Has(r.err, "4 GiB or larger") && Has(r.err, "--udf 1.02")) << r.err;
+  EXPECT_TRUE(Has(r.err, "skipped: \"" + (src / "dangling").string() + "\": its link target is missing")) << r.err;
+  EXPECT_FALSE(fs::exists(iso));
+}
+
 // isoinfo's listing without its dates: the folders' times are the time of each build.
 std::string Listing(const fs::path& image, bool joliet) {
   QStringList args{"-l", "-i", Q(image)};
