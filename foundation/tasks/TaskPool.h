@@ -1,7 +1,8 @@
 #pragma once
-// The per-process task pool: a dispatcher thread and one worker per usable processor,
-// worker i pinned to the i-th allowed processor. Threads are made on the first task
-// and end with ClosePool; the next task starts them again.
+// The per-process task pool: one worker per usable processor, worker i pinned to the
+// i-th allowed processor, each woken alone when a task is handed to it. Threads are
+// made on the first task and end with ClosePool, after the tasks queued before it;
+// the next task starts them again.
 //
 // A synchronous ScheduleTask or ScheduleSlicedTask returns once every slice has run
 // and rethrows the first exception a slice threw. A task the pool drops unrun (closed
