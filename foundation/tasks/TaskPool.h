@@ -5,9 +5,9 @@
 // the next task starts them again.
 //
 // A synchronous ScheduleTask or ScheduleSlicedTask returns once every slice has run
-// and rethrows the first exception a slice threw. A task the pool drops unrun (closed
-// before it could run) releases its waiters: waitfor answers wrAbandoned, and a
-// synchronous caller gets an EQelError. Scheduling synchronously from inside a task
+// and rethrows the first exception a slice threw. A task abandoned before it ran
+// releases its waiters: waitfor answers wrAbandoned, and a synchronous caller gets an
+// EQelError. Scheduling synchronously from inside a task
 // can deadlock once every worker waits.
 
 #include <sched.h>
