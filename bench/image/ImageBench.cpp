@@ -1,178 +1,251 @@
-// Making an ISO 9660 + Joliet image of a generated tree: this builder (scan, build,
-// stream into an ISO file) against xorriso -as mkisofs -J, genisoimage -J and a plain
-// read of every file, in one run, and the same over a tree of many small files.
+// Making an ISO 9660 + Joliet image of generated trees: this builder (the product's
+// ScanList, build, stream) against genisoimage -J, xorriso -as mkisofs -J and a
+// plain copy floor (every file read and written into one file by a C loop).
 //
-// Sizes: FENWIX_BENCH_IMAGE_FILES (5000) files in FENWIX_BENCH_IMAGE_DIRS (300)
-// folders, FENWIX_BENCH_IMAGE_MIB (2048) in all; FENWIX_BENCH_IMAGE_SMALL (20000) files
-// of 4 KiB. FENWIX_BENCH_IMAGE_SPARSE=1 makes the big tree's files sparse (for memory
-// figures on trees larger than the page cache); FENWIX_BENCH_IMAGE_OUT: see TTrees.
-// Trees live under /tmp and go at exit.
+// Every run is a child process of its own, timed from fork to exit, with its peak
+// memory taken from wait4 (the outside tools are exec'd into it). Runs go in interleaved pairs (builder, genisoimage,
+// xorriso, copy floor, again); the median and smallest per-pair ratio (builder /
+// other) are printed per tree. Every sink is a file in FENWIX_BENCH_IMAGE_SINK
+// (/dev/shm, a tmpfs), deleted after each run; FENWIX_BENCH_IMAGE_SYNC=1 adds an
+// fdatasync of the sink to every run.
+//
+// Trees (under /tmp, removed at exit): "big" 2 GiB in 5 000 files and 300 folders,
+// "small" 20 000 files of 1-4 KiB, "collide" 8 000 files whose ISO 9660 names
+// collide (genisoimage gets -joliet-long there), "small100k" 100 000 files of
+// 1-4 KiB. FENWIX_BENCH_IMAGE_TREES picks some (comma-separated names), and
+// FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of pairs.
 
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "foundation/system/LongPath.h"
+#include "bench/support/PairedRatios.h"
 #include "image/tree/ImageStream.h"
 #include "image/tree/ImageTree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 int64_t EnvOr(const char* name, int64_t fallback) {
   const char* text = std::getenv(name);
   return text && *text ? std::strtoll(text, nullptr, 10) : fallback;
 }
 
-struct TTree {
-  fs::path dir;
-  int64_t bytes = 0;
-  int64_t files = 0;
+std::string EnvText(const char* name, const char* fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? text : fallback;
+}
+
+const std::string kSink = EnvText("FENWIX_BENCH_IMAGE_SINK", "/dev/shm");
+const bool kSync = EnvOr("FENWIX_BENCH_IMAGE_SYNC", 0) != 0;
+
+struct TTreeSpec {
+  std::string name;
+  int64_t files, dirs, minBytes, maxBytes;
+  bool colliding;
 };
 
-TTree MakeTree(const std::string& name, int64_t files, int64_t dirs, int64_t totalBytes, bool sparse) {
-  TTree t;
-  t.dir = fs::temp_directory_path() / ("fenwix_bench_image_" + std::to_string(::getpid()) + "_" + name);
+struct TTree {
+  TTreeSpec spec;
+  fs::path dir;
+  int64_t bytes = 0;
+};
+
+TTree MakeTree(const TTreeSpec& spec) {
+  TTree t{spec, fs::temp_directory_path() / ("fenwix_bench_image_" + std::to_string(::getpid()) + "_" + spec.name)};
+  fs::create_directories(t.dir);
   std::vector<fs::path> folders{t.dir};
   std::mt19937_64 rng(42);
-  for (int64_t i = 1; i < dirs; ++i) {
-    const fs::path parent = folders[rng() % folders.size()];
-    folders.push_back(parent / ("folder " + std::to_string(i)));
+  for (int64_t i = 1; i < spec.dirs; ++i) {
+    folders.push_back(folders[rng() % folders.size()] / ("folder " + std::to_string(i)));
     fs::create_directories(folders.back());
   }
   std::vector<char> noise(1 << 22);
   for (char& c : noise) c = static_cast<char>(rng());
-  const int64_t mean = totalBytes / files;
-  for (int64_t i = 0; i < files; ++i) {
-    // Sizes spread from 0 to twice the mean.
-    const int64_t size = files == 1 ? mean : static_cast<int64_t>(rng() % static_cast<uint64_t>(2 * mean + 1));
-    const fs::path p = folders[static_cast<std::size_t>(i) % folders.size()] / ("file " + std::to_string(i) + ".dat");
+  const std::string prefix = "a long file name whose first characters are the same in every file ";
+  for (int64_t i = 0; i < spec.files; ++i) {
+    const int64_t size = spec.minBytes + static_cast<int64_t>(rng() % static_cast<uint64_t>(spec.maxBytes - spec.minBytes + 1));
+    const std::string name = spec.colliding ? prefix + std::to_string(i) + ".dat" : "file " + std::to_string(i) + ".dat";
+    const fs::path p = folders[static_cast<std::size_t>(i) % folders.size()] / name;
     const int fd = ::open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0) std::abort();
-    if (sparse) {
-      if (::ftruncate(fd, size) != 0) std::abort();
-    } else {
-      for (int64_t done = 0; done < size;) {
-        const int64_t n = std::min<int64_t>(size - done, static_cast<int64_t>(noise.size()) - 4096);
-        if (::write(fd, noise.data() + (i * 4099) % 4096, static_cast<std::size_t>(n)) != n) std::abort();
-        done += n;
-      }
+    for (int64_t done = 0; done < size;) {
+      const int64_t n = std::min<int64_t>(size - done, static_cast<int64_t>(noise.size()) - 4096);
+      if (::write(fd, noise.data() + (i * 4099) % 4096, static_cast<std::size_t>(n)) != n) std::abort();
+      done += n;
     }
     ::close(fd);
     t.bytes += size;
   }
-  t.files = files;
   return t;
 }
 
-void Scan(TDirEntry& dir, const fs::path& folder) {
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const QString name = QString::fromStdString(e.path().string());
-    TFindData fd;
-    if (!FindFirstFileLong(name, fd)) std::abort();
-    if (e.is_directory())
-      Scan(*dir.AddDir(fd), e.path());
-    else
-      dir.AddFile(name, fd);
-  }
+std::string SinkPath(const char* who) {
+  return kSink + "/fenwix_bench_image_" + std::to_string(::getpid()) + "_" + who;
 }
 
-struct TTrees {
-  TTree big, small;
-  // FENWIX_BENCH_IMAGE_OUT names another image file (for example /dev/null for memory
-  // figures on trees larger than the disk wants to hold); it is never removed.
-  const char* given = std::getenv("FENWIX_BENCH_IMAGE_OUT");
-  fs::path out = given && *given ? fs::path(given)
-                                 : fs::temp_directory_path() / ("fenwix_bench_image_" + std::to_string(::getpid()) + ".iso");
-  fs::path cache = fs::temp_directory_path() / ("fenwix_bench_image_" + std::to_string(::getpid()) + ".cache");
-  TTrees() {
-    big = MakeTree("big", EnvOr("FENWIX_BENCH_IMAGE_FILES", 5000), EnvOr("FENWIX_BENCH_IMAGE_DIRS", 300),
-                   EnvOr("FENWIX_BENCH_IMAGE_MIB", 2048) << 20, EnvOr("FENWIX_BENCH_IMAGE_SPARSE", 0) != 0);
-    small = MakeTree("small", EnvOr("FENWIX_BENCH_IMAGE_SMALL", 20000), 200, EnvOr("FENWIX_BENCH_IMAGE_SMALL", 20000) * 4096, false);
-  }
-  ~TTrees() {
-    fs::remove_all(big.dir);
-    fs::remove_all(small.dir);
-    if (!(given && *given)) fs::remove(out);
-  }
+struct TRun {
+  double seconds = 0;
+  double peakMiB = 0;
+  bool ok = false;
 };
 
-TTrees& Trees() {
-  static TTrees trees;
-  return trees;
+// Runs child() in a child process; its exit code 0 means success.
+TRun InChild(const std::function<int()>& child) {
+  TRun r;
+  std::fflush(nullptr);  // or the child would print the parent's buffered lines again
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(child());
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return r;
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
 }
 
-const TTree& Pick(const benchmark::State& state) { return state.range(0) == 0 ? Trees().big : Trees().small; }
-
-void Report(benchmark::State& state, const TTree& t) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * t.bytes);
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(t.files) * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
-}
-
-void BM_FenwixBuilder(benchmark::State& state) {
-  const TTree& t = Pick(state);
-  const QString cache = QString::fromStdString(Trees().cache.string());
+int Builder(const TTree& t, const std::string& out) {
+  const std::string cachePath = out + ".cache";
+  const QString cache = QString::fromStdString(cachePath);
+  TImageTree tree;
+  tree.IncludeUdf = false;
+  tree.IncludeIso = tree.IncludeJoliet = true;
+  tree.IncludeIsoFileVersion = true;
+  if (!tree.ScanList({QString::fromStdString(t.dir.string())}, false, false)) return 2;
+  if (!tree.BuildStructures(cache, true)) return 3;
+  TImageStream stream(tree, cache);
+  const int fd = ::open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  if (fd < 0) return 4;
   std::vector<uint8_t> buffer(4 << 20);
-  for (auto _ : state) {
-    TImageTree tree;
-    tree.IncludeIso = tree.IncludeJoliet = true;
-    tree.IncludeIsoFileVersion = true;
-    Scan(tree.rootdir(), t.dir);
-    if (!tree.BuildStructures(cache, true)) state.SkipWithError("build failed");
-    TImageStream stream(tree, cache);
-    const int fd = ::open(Trees().out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    for (int64_t n; (n = stream.Read(buffer.data(), static_cast<int64_t>(buffer.size()))) > 0;)
-      if (::write(fd, buffer.data(), static_cast<std::size_t>(n)) != n) state.SkipWithError("write failed");
+  for (int64_t n; (n = stream.Read(buffer.data(), static_cast<int64_t>(buffer.size()))) > 0;)
+    if (::write(fd, buffer.data(), static_cast<std::size_t>(n)) != n) return 5;
+  ::close(fd);
+  ::unlink(cachePath.c_str());
+  return 0;
+}
+
+int Tool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int devnull = ::open("/dev/null", O_WRONLY);
+  ::dup2(devnull, STDOUT_FILENO);
+  ::dup2(devnull, STDERR_FILENO);
+  ::execvp(argv[0], argv.data());
+  return 127;
+}
+
+// The copy floor's state: nftw gives no context pointer.
+int g_copyOut = -1;
+std::vector<char> g_copyBuffer;
+
+int CopyOne(const char* path, const struct stat*, int type, struct FTW*) {
+  if (type != FTW_F) return 0;
+  const int fd = ::open(path, O_RDONLY);
+  if (fd < 0) return 1;
+  for (ssize_t n; (n = ::read(fd, g_copyBuffer.data(), g_copyBuffer.size())) > 0;)
+    if (::write(g_copyOut, g_copyBuffer.data(), static_cast<std::size_t>(n)) != n) return 1;
+  ::close(fd);
+  return 0;
+}
+
+int CopyFloor(const TTree& t, const std::string& out) {
+  g_copyOut = ::open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  if (g_copyOut < 0) return 4;
+  g_copyBuffer.resize(1 << 20);
+  if (::nftw(t.dir.c_str(), CopyOne, 64, FTW_PHYS) != 0) return 5;
+  ::close(g_copyOut);
+  return 0;
+}
+
+// One timed run writing into the sink, synced afterwards within the time when asked;
+// the sink goes once the run has ended.
+TRun Timed(const char* who, const std::function<int(const std::string&)>& run) {
+  const std::string out = SinkPath(who);
+  const auto start = Clock::now();
+  TRun r = InChild([&] { return run(out); });
+  if (kSync) {
+    const int fd = ::open(out.c_str(), O_WRONLY);
+    if (fd >= 0) ::fdatasync(fd);
     ::close(fd);
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   }
-  Report(state, t);
+  ::unlink(out.c_str());
+  return r;
 }
 
-void RunTool(benchmark::State& state, const QString& program, const QStringList& args) {
-  const TTree& t = Pick(state);
-  for (auto _ : state) {
-    QProcess p;
-    p.start(program, args + QStringList{"-o", QString::fromStdString(Trees().out.string()),
-                                        QString::fromStdString(t.dir.string())});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) state.SkipWithError(p.readAllStandardError().constData());
-  }
-  Report(state, t);
+TRun RunTool(const char* who, std::vector<std::string> args, const TTree& t) {
+  return Timed(who, [&](const std::string& out) {
+    args.insert(args.end(), {"-o", out, t.dir.string()});
+    return Tool(args);
+  });
 }
-
-void BM_XorrisoMkisofs(benchmark::State& state) { RunTool(state, "xorriso", {"-as", "mkisofs", "-quiet", "-J"}); }
-void BM_Genisoimage(benchmark::State& state) { RunTool(state, "genisoimage", {"-quiet", "-J"}); }
-
-void BM_PlainRead(benchmark::State& state) {
-  const TTree& t = Pick(state);
-  std::vector<char> buffer(1 << 20);
-  for (auto _ : state) {
-    for (const auto& e : fs::recursive_directory_iterator(t.dir)) {
-      if (!e.is_regular_file()) continue;
-      const int fd = ::open(e.path().c_str(), O_RDONLY);
-      while (::read(fd, buffer.data(), buffer.size()) > 0) {
-      }
-      ::close(fd);
-    }
-  }
-  Report(state, t);
-}
-
-// Arg 0: the big tree, 1: the tree of small files. The plain read runs first, so that
-// every contender finds the files in the page cache.
-BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_FenwixBuilder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_XorrisoMkisofs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Genisoimage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main() {
+  const std::vector<TTreeSpec> specs = {
+      {"big", 5000, 300, 0, 2 * (int64_t{2048} << 20) / 5000, false},
+      {"small", 20000, 200, 1024, 4096, false},
+      {"collide", 8000, 1, 1024, 4096, true},
+      {"small100k", 100000, 1000, 1024, 4096, false},
+  };
+  const QStringList picked =
+      QString::fromStdString(EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k")).split(u',');
+  const int pairs = static_cast<int>(EnvOr("FENWIX_BENCH_IMAGE_PAIRS", 3));
+  std::printf("sink %s%s, %d interleaved pairs, builder / other per pair\n", kSink.c_str(), kSync ? " with fdatasync" : "",
+              pairs);
+  fenwix::bench::PrintRatioHeader();
+  for (const TTreeSpec& spec : specs) {
+    if (!picked.contains(QString::fromStdString(spec.name))) continue;
+    const TTree t = MakeTree(spec);
+    const std::vector<std::string> jolietLong = spec.colliding ? std::vector<std::string>{"-joliet-long"}
+                                                               : std::vector<std::string>{};
+    std::vector<std::string> genisoimage{"genisoimage", "-quiet", "-J"};
+    genisoimage.insert(genisoimage.end(), jolietLong.begin(), jolietLong.end());
+    const std::vector<std::string> xorriso{"xorriso", "-as", "mkisofs", "-quiet", "-J"};
+    // One unmeasured copy first, so that every contender finds the files in the page cache.
+    Timed("warm", [&](const std::string& out) { return CopyFloor(t, out); });
+    std::vector<double> ours, geniso, xorr, copy, oursMiB, genisoMiB;
+    bool failed = false;
+    for (int p = 0; p < pairs; ++p) {
+      const TRun b = Timed("builder", [&](const std::string& out) { return Builder(t, out); });
+      const TRun g = RunTool("genisoimage", genisoimage, t);
+      const TRun x = RunTool("xorriso", xorriso, t);
+      const TRun c = Timed("copy", [&](const std::string& out) { return CopyFloor(t, out); });
+      failed = failed || !b.ok || !g.ok || !x.ok || !c.ok;
+      ours.push_back(b.seconds);
+      geniso.push_back(g.seconds);
+      xorr.push_back(x.seconds);
+      copy.push_back(c.seconds);
+      oursMiB.push_back(b.peakMiB);
+      genisoMiB.push_back(g.peakMiB);
+    }
+    const std::string what = spec.name + " (" + std::to_string(spec.files) + " files, " +
+                             std::to_string(t.bytes >> 20) + " MiB)";
+    if (failed) std::printf("%s: a run failed\n", what.c_str());
+    fenwix::bench::PrintRatioRow(what.c_str(), "genisoimage", ours, geniso, "s");
+    fenwix::bench::PrintRatioRow(what.c_str(), "xorriso", ours, xorr, "s");
+    fenwix::bench::PrintRatioRow(what.c_str(), "copy floor", ours, copy, "s");
+    fenwix::bench::PrintRatioRow(what.c_str(), "genisoimage peak", oursMiB, genisoMiB, "Mi");
+    fs::remove_all(t.dir);
+  }
+  return 0;
+}

@@ -1,7 +1,7 @@
-// 100 000 lines logged by 4 threads with the crash log on, against one write() per
-// line of the same lines to a file on the same file system, in the same run.
-
-#include <benchmark/benchmark.h>
+// 100 000 lines logged by 4 threads with the crash log on, Stop() (which writes the
+// main log file) included, against formatting the same lines and one write() per line
+// to a file on the same file system. The two run in interleaved pairs; the median
+// and smallest per-pair ratio (log / write) are printed.
 
 #include <QByteArray>
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/PairedRatios.h"
 #include "foundation/log/Log.h"
 #include "foundation/log/LogRecord.h"
 
@@ -48,27 +49,22 @@ double LogSeconds(const std::string& folder) {
     });
   }
   for (auto& thread : threads) thread.join();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   log.Stop();
-  return seconds;
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 double WriteSeconds(const std::string& folder) {
-  // The lines as the crash log holds them, made before the clock starts.
-  std::vector<QByteArray> lines;
-  lines.reserve(kLines);
-  TLogRecord record;
-  record.Kind = LK_INFO;
-  record.When = QDateTime::currentDateTime();
-  for (int i = 0; i < kLines; ++i) {
-    record.Unlocalised = QStringLiteral("Writing sector %1 of thread %2").arg(i / kThreads).arg(i % kThreads);
-    lines.push_back(record.GetLine(false).toUtf8() + "\r\n");
-  }
   const std::string path = folder + "/plain.log";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) std::abort();
   const auto start = Clock::now();
-  for (const QByteArray& line : lines) {
+  // The lines as the crash log holds them.
+  TLogRecord record;
+  record.Kind = LK_INFO;
+  for (int i = 0; i < kLines; ++i) {
+    record.When = QDateTime::currentDateTime();
+    record.Unlocalised = QStringLiteral("Writing sector %1 of thread %2").arg(i / kThreads).arg(i % kThreads);
+    const QByteArray line = record.GetLine(false).toUtf8() + "\r\n";
     if (::write(fd, line.constData(), static_cast<size_t>(line.size())) != line.size()) std::abort();
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -77,25 +73,18 @@ double WriteSeconds(const std::string& folder) {
   return seconds;
 }
 
-void BM_LogWithCrashFile(benchmark::State& state) {
-  const std::string folder = MakeFolder();
-  double logTotal = 0, writeTotal = 0;
-  for (auto _ : state) {
-    const double logSeconds = LogSeconds(folder);
-    writeTotal += WriteSeconds(folder);
-    logTotal += logSeconds;
-    state.SetIterationTime(logSeconds);
-  }
-  const double n = static_cast<double>(state.iterations()) * kLines;
-  state.counters["log_lines_per_s"] = n / logTotal;
-  state.counters["write_lines_per_s"] = n / writeTotal;
-  state.counters["log_ns_per_line"] = logTotal / n * 1e9;
-  state.counters["write_ns_per_line"] = writeTotal / n * 1e9;
-  state.counters["ratio"] = logTotal / writeTotal;
-  QDir(QString::fromStdString(folder)).removeRecursively();
-}
-BENCHMARK(BM_LogWithCrashFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main() {
+  const std::string folder = MakeFolder();
+  std::vector<double> logNs, writeNs;
+  for (int pair = 0; pair < 7; ++pair) {
+    logNs.push_back(LogSeconds(folder) / kLines * 1e9);
+    writeNs.push_back(WriteSeconds(folder) / kLines * 1e9);
+  }
+  QDir(QString::fromStdString(folder)).removeRecursively();
+  std::printf("%d lines from %d threads, times per line\n", kLines, kThreads);
+  fenwix::bench::PrintRatioHeader();
+  fenwix::bench::PrintRatioRow("log with crash file", "plain write()", logNs, writeNs, "ns");
+  return 0;
+}

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -231,11 +232,17 @@ void TCustomLog::Clear() {
 
 int TCustomLog::SaveLog() {
   if (!FStarted.load()) return 0;
+  const auto required = [this] {
+    return std::any_of(FFiles.begin(), FFiles.end(), [](const auto& file) { return file->SaveRequired(false); });
+  };
   int written = 0;
-  for (const auto& file : FFiles) {
-    if (!file->SaveRequired(false)) continue;
-    std::lock_guard lock(FLogSaveLock);
-    if (file->DoSave()) ++written;
+  // Lines added while another thread saves are left to that thread, which looks again
+  // once it lets go: so one write carries every line that came meanwhile.
+  while (required()) {
+    std::unique_lock lock(FLogSaveLock, std::try_to_lock);
+    if (!lock.owns_lock()) break;
+    for (const auto& file : FFiles)
+      if (file->SaveRequired(false) && file->DoSave()) ++written;
   }
   return written;
 }

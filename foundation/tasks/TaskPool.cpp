@@ -1,10 +1,6 @@
 #include "foundation/tasks/TaskPool.h"
 
-#include <atomic>
-#include <thread>
-
 #include "foundation/tasks/ThreadedExecutor.h"
-#include "foundation/tasks/ThreadedQueue.h"
 #include "platform/base/QelError.h"
 
 namespace {
@@ -18,49 +14,24 @@ void WaitAndRethrow(ITask& task) {
 
 }  // namespace
 
-// One start of the pool: its queue, workers and dispatcher, ended by ClosePool.
+// One start of the pool: its queue and workers, ended by ClosePool.
 struct TTaskPool::TRunning {
-  TRunning(int nb_thread, const std::vector<int>& processors) : FTaskRunning(nb_thread) {
+  TRunning(int nb_thread, const std::vector<int>& processors) : FTasks(static_cast<std::size_t>(nb_thread)) {
     for (int i = 0; i < nb_thread; ++i) {
       std::optional<int> processor;
       if (!processors.empty()) processor = processors[static_cast<size_t>(i) % processors.size()];
-      FExecutors.push_back(std::make_unique<TThreadedExecutor>(FTaskRunning, processor));
-    }
-    FDispatcher = std::thread([this] { Dispatch(); });
-  }
-
-  void Dispatch() {
-    for (;;) {
-      std::shared_ptr<ITask> task;
-      if (FTasks.Dequeue(task, INFINITE) != TWaitResult::wrSignaled || !task) return;
-      SendTaskToExecutor(std::move(task));
+      FExecutors.push_back(std::make_unique<TThreadedExecutor>(FTasks, static_cast<std::size_t>(i), processor));
     }
   }
 
-  // The free count makes sure one worker is idle; they are tried in rotation.
-  void SendTaskToExecutor(std::shared_ptr<ITask> task) {
-    FTaskRunning.acquire();
-    const size_t n = FExecutors.size();
-    while (!FExecutors[FCurrentExecutor++ % n]->Exec(task)) {
-    }
-  }
-
-  // Stops the dispatcher after the tasks queued so far, releases the waiters of any
-  // task left behind, and lets the workers finish what they hold.
+  // The tasks queued so far run; the workers end after them.
   void Close() {
-    FTasks.Enqueue(nullptr);
-    FDispatcher.join();
-    std::shared_ptr<ITask> left;
-    while (FTasks.Dequeue(left, 0) == TWaitResult::wrSignaled)
-      if (left) left->abandon();
+    FTasks.Close();
     FExecutors.clear();
   }
 
-  TThreadedQueueLinkedList<std::shared_ptr<ITask>> FTasks;
-  TWorkerSemaphore FTaskRunning;
+  TTaskQueue FTasks;
   std::vector<std::unique_ptr<TThreadedExecutor>> FExecutors;
-  size_t FCurrentExecutor = 0;  // the dispatcher's alone
-  std::thread FDispatcher;
 };
 
 TTaskPool::TTaskPool(int anb_thread, std::optional<cpu_set_t> affinity)

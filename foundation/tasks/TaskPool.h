@@ -1,12 +1,13 @@
 #pragma once
-// The per-process task pool: a dispatcher thread and one worker per usable processor,
-// worker i pinned to the i-th allowed processor. Threads are made on the first task
-// and end with ClosePool; the next task starts them again.
+// The per-process task pool: one worker per usable processor, worker i pinned to the
+// i-th allowed processor, each woken alone when a task is handed to it. Threads are
+// made on the first task and end with ClosePool, after the tasks queued before it;
+// the next task starts them again.
 //
 // A synchronous ScheduleTask or ScheduleSlicedTask returns once every slice has run
-// and rethrows the first exception a slice threw. A task the pool drops unrun (closed
-// before it could run) releases its waiters: waitfor answers wrAbandoned, and a
-// synchronous caller gets an EQelError. Scheduling synchronously from inside a task
+// and rethrows the first exception a slice threw. A task abandoned before it ran
+// releases its waiters: waitfor answers wrAbandoned, and a synchronous caller gets an
+// EQelError. Scheduling synchronously from inside a task
 // can deadlock once every worker waits.
 
 #include <sched.h>

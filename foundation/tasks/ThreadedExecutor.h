@@ -1,37 +1,26 @@
 #pragma once
-// One worker of the task pool: a thread pinned to its processor that runs one task at
-// a time and gives its free count back to the pool after each.
+// One worker of the task pool: a thread pinned to its processor that runs the tasks
+// the queue gives it, one at a time, until the queue is closed and empty.
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <cstddef>
 #include <optional>
-#include <semaphore>
 #include <thread>
 
-#include "foundation/tasks/Task.h"
-
-using TWorkerSemaphore = std::counting_semaphore<>;
+#include "foundation/tasks/TaskQueue.h"
 
 class TThreadedExecutor {
  public:
   // processor: the one to pin the thread to, or none.
-  TThreadedExecutor(TWorkerSemaphore& TaskRunning, std::optional<int> processor);
-  // Lets a task already handed over finish, then ends the thread.
+  TThreadedExecutor(TTaskQueue& queue, std::size_t index, std::optional<int> processor);
+  // Waits for the thread, which ends once the queue is closed and empty.
   ~TThreadedExecutor();
   TThreadedExecutor(const TThreadedExecutor&) = delete;
   TThreadedExecutor& operator=(const TThreadedExecutor&) = delete;
 
-  // False when the worker already holds a task.
-  bool Exec(std::shared_ptr<ITask> Task);
-
  private:
   void Run(std::optional<int> processor);
 
-  TWorkerSemaphore& FTaskRunning;
-  std::mutex FLock;
-  std::condition_variable FStart;
-  std::shared_ptr<ITask> FTask;
-  bool FTerminated = false;
+  TTaskQueue& FQueue;
+  const std::size_t FIndex;
   std::thread FThread;
 };

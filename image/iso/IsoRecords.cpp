@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "image/iso/IsoBytes.h"
+#include "image/iso/RecordFields.h"
 #include "platform/base/QelError.h"
 
 namespace {
@@ -23,14 +24,14 @@ void PutIsoRecordDate(std::span<std::uint8_t, 7> dst, TDateTime utc, int biasMin
     units = 0;
     biasMinutes = 0;
   }
-  const QDateTime local = DateTimeToQDateTime(utc + biasMinutes / 1440.0);
-  if (!local.isValid() || local.date().year() < 1900) return;
-  dst[0] = static_cast<std::uint8_t>((local.date().year() - 1900) & 0xFF);
-  dst[1] = static_cast<std::uint8_t>(local.date().month());
-  dst[2] = static_cast<std::uint8_t>(local.date().day());
-  dst[3] = static_cast<std::uint8_t>(local.time().hour());
-  dst[4] = static_cast<std::uint8_t>(local.time().minute());
-  dst[5] = static_cast<std::uint8_t>(local.time().second());
+  const auto local = RecordFields(utc + biasMinutes / 1440.0);
+  if (!local || local->year < 1900) return;
+  dst[0] = static_cast<std::uint8_t>((local->year - 1900) & 0xFF);
+  dst[1] = static_cast<std::uint8_t>(local->month);
+  dst[2] = static_cast<std::uint8_t>(local->day);
+  dst[3] = static_cast<std::uint8_t>(local->hour);
+  dst[4] = static_cast<std::uint8_t>(local->minute);
+  dst[5] = static_cast<std::uint8_t>(local->second);
   dst[6] = static_cast<std::uint8_t>(static_cast<std::int8_t>(units));
 }
 

@@ -6,6 +6,7 @@
 
 #include "image/iso/IsoBytes.h"
 #include "image/iso/IsoRecords.h"
+#include "image/iso/RecordFields.h"
 #include "platform/base/QelError.h"
 
 namespace {
@@ -306,16 +307,14 @@ void TIsoVD::SetJoliet(bool v) {
 // 17-byte dates (ECMA-119 8.4.26.1): 16 digits and an offset byte in 15-minute units.
 void TIsoVD::SetDate(std::size_t at, TDateTime localTime) {
   char digits[17];
-  const QDateTime fields = DateTimeToQDateTime(localTime);
-  const int year = fields.date().year();
+  const auto fields = RecordFields(localTime);
   std::int8_t offset = FTimeBiais;
-  if (localTime == 0 || !fields.isValid() || year < 1 || year > 9999) {
+  if (localTime == 0 || !fields) {
     std::memset(digits, '0', 16);
     offset = 0;
   } else {
-    std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d00", year,
-                  fields.date().month(), fields.date().day(), fields.time().hour(),
-                  fields.time().minute(), fields.time().second());
+    std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d00", fields->year, fields->month, fields->day,
+                  fields->hour, fields->minute, fields->second);
   }
   std::memcpy(IsoVD.data() + at, digits, 16);
   IsoVD[at + 16] = static_cast<std::uint8_t>(offset);

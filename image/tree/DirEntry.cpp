@@ -44,7 +44,7 @@ TDirEntry::TDirEntry(TImageTree* aTree, TDirEntry* aParentDir, const TFindData& 
   FTime.modification_time = FindDataTime(Fd.lastWriteTime);
   FTime.Access_time = FindDataTime(Fd.lastAccessTime);
   FTime.attributes_time = FTime.Creation_time;
-  FTime.Biais = -TimeZoneBias();
+  FTime.Biais = SystemZoneOffsets().EastMinutesAt(FTime.modification_time);
   NormaliseMediaTimes(FTime);
   FJolietName = Fd.fileName;
   // Folder identifiers follow the directory rule: no "." and extension.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "image/iso/IsoRecords.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/ImageTree.h"

@@ -97,7 +97,7 @@ TFileEntry::TFileEntry(TDirEntry* aParentDir, const QString& aOriginalFilePath, 
   FTime.modification_time = FindDataTime(Fd.lastWriteTime);
   FTime.Access_time = FindDataTime(Fd.lastAccessTime);
   FTime.attributes_time = FTime.Creation_time;
-  FTime.Biais = -TimeZoneBias();
+  FTime.Biais = SystemZoneOffsets().EastMinutesAt(FTime.modification_time);
   NormaliseMediaTimes(FTime);
   FSize = Fd.size;
   FJolietName = aDstFileName.isEmpty() ? Fd.fileName : aDstFileName;

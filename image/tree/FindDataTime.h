@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "foundation/system/DateTime.h"
+#include "image/iso/ZoneOffsets.h"
 
 // 0 for an unknown time; a year after 2100 becomes the current year. Computed from
 // the UTC instant directly: going through calendar fields costs a zone lookup a file.

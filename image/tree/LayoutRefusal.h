@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 
 class ELayoutRefused : public EQelBadInput {
  public:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "image/iso/IsoBytes.h"
+#include "image/iso/RecordFields.h"
 
 namespace {
 
@@ -111,14 +112,14 @@ void EncodeUdfTimestamp(std::span<std::uint8_t> dst, int tzMinutes, bool local, 
   const TDateTime recorded = local ? value + tzMinutes / 1440.0 : value;
   const std::uint16_t zone = static_cast<std::uint16_t>(tzMinutes & 0xFFF);
   PutLittleEndian16(dst, static_cast<std::uint16_t>(local ? 0x1000 | zone : zone));
-  const QDateTime f = DateTimeToQDateTime(recorded);
-  if (!f.isValid() || f.date().year() < 1 || f.date().year() > 9999) return;
-  PutLittleEndian16(dst.subspan(2), static_cast<std::uint16_t>(f.date().year()));
-  dst[4] = static_cast<std::uint8_t>(f.date().month());
-  dst[5] = static_cast<std::uint8_t>(f.date().day());
-  dst[6] = static_cast<std::uint8_t>(f.time().hour());
-  dst[7] = static_cast<std::uint8_t>(f.time().minute());
-  dst[8] = static_cast<std::uint8_t>(f.time().second());
+  const auto f = RecordFields(recorded);
+  if (!f) return;
+  PutLittleEndian16(dst.subspan(2), static_cast<std::uint16_t>(f->year));
+  dst[4] = static_cast<std::uint8_t>(f->month);
+  dst[5] = static_cast<std::uint8_t>(f->day);
+  dst[6] = static_cast<std::uint8_t>(f->hour);
+  dst[7] = static_cast<std::uint8_t>(f->minute);
+  dst[8] = static_cast<std::uint8_t>(f->second);
 }
 
 TDateTime DecodeUdfTimestamp(std::span<const std::uint8_t> src, int& tzMinutes) {
@@ -217,14 +218,11 @@ std::uint16_t ByteSum16(std::span<const std::uint8_t> bytes) {
 }
 
 QString DosTimeHex(TDateTime value) {
-  const QDateTime f = DateTimeToQDateTime(value);
+  const TRecordFields f = RecordFields(value).value_or(TRecordFields{1980, 1, 1, 0, 0, 0});
   const std::uint32_t packed =
-      (static_cast<std::uint32_t>(f.date().year() - 1980) & 0x7F) << 25 |
-      static_cast<std::uint32_t>(f.date().month()) << 21 |
-      static_cast<std::uint32_t>(f.date().day()) << 16 |
-      static_cast<std::uint32_t>(f.time().hour()) << 11 |
-      static_cast<std::uint32_t>(f.time().minute()) << 5 |
-      static_cast<std::uint32_t>(f.time().second() / 2);
+      (static_cast<std::uint32_t>(f.year - 1980) & 0x7F) << 25 | static_cast<std::uint32_t>(f.month) << 21 |
+      static_cast<std::uint32_t>(f.day) << 16 | static_cast<std::uint32_t>(f.hour) << 11 |
+      static_cast<std::uint32_t>(f.minute) << 5 | static_cast<std::uint32_t>(f.second / 2);
   return QString::asprintf("%08X", packed);
 }
 

@@ -1,6 +1,6 @@
 #include "tools/demo-burn/FileSystemOptions.h"
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "image/tree/ImageTree.h"
 #include "image/tree/LayoutRefusal.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/system/QelError.h"
+#include "platform/base/QelError.h"
 #include "platform/clock/Clock.h"
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/StateFiles.h"

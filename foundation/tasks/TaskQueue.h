@@ -1,0 +1,40 @@
+#pragma once
+// The pool's waiting tasks and its workers' slots. A task goes straight to an idle
+// worker, tried in rotation from the one after the last used, and wakes that worker
+// alone; with none idle it waits in order, and a worker that finishes takes the next
+// one without sleeping. So a worker is never idle while a task waits, and no more
+// tasks run at once than there are workers.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "foundation/tasks/Task.h"
+
+class TTaskQueue {
+ public:
+  explicit TTaskQueue(std::size_t workers);
+
+  void Enqueue(std::shared_ptr<ITask> task);
+  // The next task for worker index, waiting while there is none; empty once Close
+  // was called and every waiting task is taken.
+  std::shared_ptr<ITask> Next(std::size_t index);
+  // The tasks queued so far still run; then the workers are let go.
+  void Close();
+
+ private:
+  struct TSlot {
+    std::condition_variable start;
+    std::shared_ptr<ITask> task;
+    bool idle = false;
+  };
+
+  std::mutex FLock;
+  std::deque<std::shared_ptr<ITask>> FWaiting;
+  std::vector<std::unique_ptr<TSlot>> FSlots;
+  std::size_t FCurrentExecutor = 0;
+  bool FClosed = false;
+};
