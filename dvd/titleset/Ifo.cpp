@@ -51,7 +51,7 @@ void TIfo::LoadFromFile(const QString& Fn) {
   if (!stream->Opened()) return;
   FFileName = Fn;
   bool ok = false;
-  const int ts = Fn.size() >= 7 ? Fn.mid(Fn.size() - 7, 2).toInt(&ok) : 0;
+  const int ts = Fn.size() >= 8 ? Fn.mid(Fn.size() - 8, 2).toInt(&ok) : 0;
   FTsIndex = ok && ts >= 0 ? ts : 0;
   LoadFromStream(*stream);
 }

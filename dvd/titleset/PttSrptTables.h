@@ -15,6 +15,7 @@ class TVMG_PTT_SRPT_Table : public TIfoPart {
   // Titles whose entries exist in the bytes held.
   int TitlesHeld() const { return static_cast<int>(EntriesThatFit(8, 12, NumberOfTitles())); }
 
+  int NumberOfAngles(int title) const { return GetByte(Entry(title) + 1); }
   void SetNumberOfAngles(int title, int v) { SetByte(Entry(title) + 1, static_cast<uint8_t>(v)); }
   int NumberOfChapters(int title) const { return GetBE16(Entry(title) + 2); }
   void SetNumberOfChapters(int title, int v) { SetBE16(Entry(title) + 2, static_cast<uint16_t>(v)); }
