@@ -1,40 +1,189 @@
 #include "dvd/titleset/Ifo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+
+#include "foundation/streams/QelFileStream.h"
+#include "foundation/system/Format.h"
+#include "foundation/system/PathText.h"
 
 namespace {
 
 constexpr int64_t kSector = 2048;
-// An IFO is at most a few hundred kilobytes; anything beyond this is not one.
-constexpr int64_t kMaxIfoSize = 64 * 1024 * 1024;
 
-uint32_t Be32(std::span<const uint8_t> d, std::size_t at) {
-  return uint32_t{d[at]} << 24 | uint32_t{d[at + 1]} << 16 | uint32_t{d[at + 2]} << 8 | d[at + 3];
+// Writes all bytes to a descriptor; false on an error.
+bool WriteAll(int fd, const uint8_t* p, int64_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, static_cast<std::size_t>(n));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= w;
+  }
+  return true;
 }
 
 }  // namespace
 
-void TIfo::LoadFromIsoImageStream(TStream& S, int64_t IfoSize) {
-  if (IfoSize < 0 || IfoSize > kMaxIfoSize) throw EQelBadInput("IFO size out of range");
-  FData.assign(static_cast<std::size_t>(IfoSize), 0);
-  const int64_t got = IfoSize > 0 ? S.Read(FData.data(), IfoSize) : 0;
-  FData.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
-  FKind = TKind::Dummy;
-  FTables.fill(0);
-  // The header: identifier at 0, last sector of the set at 12, of the IFO at 28,
-  // sub-table sectors from 0xC8 (title set) or 0xC4 (video manager).
-  if (FData.size() < 0x100) return;
-  const bool vmg = std::memcmp(FData.data(), "DVDVIDEO-VMG", 12) == 0;
-  const bool vts = std::memcmp(FData.data(), "DVDVIDEO-VTS", 12) == 0;
-  if (!vmg && !vts) return;
-  FLastSector = Be32(FData, 12);
-  FLastIfoSector = Be32(FData, 28);
-  const std::size_t first = vts ? 0xC8 : 0xC4;
-  const int count = vts ? kTableCount : 7;
-  for (int i = 0; i < count; ++i) {
-    const int64_t offset = int64_t{Be32(FData, first + 4 * static_cast<std::size_t>(i))} * kSector;
-    if (offset >= static_cast<int64_t>(FData.size())) return;  // points past the bytes held
-    FTables[static_cast<std::size_t>(i)] = static_cast<uint32_t>(offset);
+TIfo::TIfo() { SetFps(30); }
+
+TIfoPart* TIfo::Part(int i) {
+  TIfoPart* const parts[] = {&FP_PGC_Table,       &VMG_PTT_SRPT,          &VMGM_PGCI_UT_Table,   &VMG_PTL_MAIT_Table,
+                             &VMG_VTS_ATRT_Table, &VMG_TXTDT_MG_Table,    &VMGM_C_ADT_Table,     &VMGM_VOBU_ADMAP_Table,
+                             &VMG_VOBS_Attributes, &VTS_PTT_SRPT,         &VTS_PGCI_Table,       &VTSM_PGCI_UT_Table,
+                             &VTS_TMAPTI_Table,   &VTSM_C_ADT_Table,      &VTSM_VOBU_ADMAP_Table, &VTS_C_ADT_Table,
+                             &VTS_VOBU_ADMAP_Table, &VTS_VOBS_Attributes};
+  return i >= 0 && i < 18 ? parts[i] : nullptr;
+}
+
+void TIfo::SetFps(int Value) {
+  TIfoPart::SetFps(Value);
+  for (int i = 0; i < 18; ++i) Part(i)->SetFps(Value);
+}
+
+void TIfo::LoadFromFile(const QString& Fn) {
+  auto stream = TQelFileStream::Create_to_read(Fn);
+  if (!stream->Opened()) return;
+  FFileName = Fn;
+  bool ok = false;
+  const int ts = Fn.size() >= 8 ? Fn.mid(Fn.size() - 8, 2).toInt(&ok) : 0;
+  FTsIndex = ok && ts >= 0 ? ts : 0;
+  LoadFromStream(*stream);
+}
+
+int64_t TIfo::LoadFromStream(TStream& S) {
+  const int64_t size = S.GetSize() - S.GetPosition();
+  return LoadBytes(S, size);
+}
+
+int64_t TIfo::LoadFromIsoImageStream(TStream& S, int64_t IfoSize) { return LoadBytes(S, IfoSize); }
+
+int64_t TIfo::LoadBytes(TStream& S, int64_t count) {
+  FDummyIfo = false;
+  ClearOutOfRange();
+  // A size no IFO has is not read: the file is left empty, so it is not good.
+  if (count < 0 || count > kMaxIfoSize) count = 0;
+  // Every part is unbound first, so none keeps a view of the previous file.
+  for (int i = 0; i < 18; ++i) Part(i)->SetTableBase(nullptr, 0);
+  ResizeTable(static_cast<int32_t>(count));
+  const int64_t got = count > 0 ? S.Read(TableBase(), count) : 0;
+  if (got < count) ResizeTable(static_cast<int32_t>(std::max<int64_t>(got, 0)));
+  if (!GoodIFO()) return 0;
+  BindParts();
+  return FDummyIfo ? 0 : TableSize();
+}
+
+bool TIfo::BindAtSector(TIfoPart& part, int field) {
+  const int64_t offset = int64_t{GetBE32(field)} * kSector;
+  if (offset != 0 && offset + 8 > TableSize()) return false;
+  return part.SetTableAtOffset(offset);
+}
+
+void TIfo::BindParts() {
+  VMG_VOBS_Attributes.SetTableAtOffset(256);
+  if (VTS()) {
+    VTS_VOBS_Attributes.SetTableAtOffset(512);
+    SetFps(VTS_VOBS_Attributes.Standard() == 1 ? 25 : 30);
+  } else {
+    VTS_VOBS_Attributes.SetTableBase(nullptr, 0);
+    SetFps(VMG_VOBS_Attributes.Standard() == 1 ? 25 : 30);
   }
-  FKind = vts ? TKind::TitleSet : TKind::VideoManager;
+  // Each table must begin inside the file, its header included; the first that
+  // does not makes the IFO a dummy and leaves the rest unbound.
+  bool ok = true;
+  const auto bind = [&](TIfoPart& part, int field) { ok = ok && BindAtSector(part, field); };
+  if (VTS()) {
+    bind(VTS_PTT_SRPT, 200);
+    bind(VTS_PGCI_Table, 204);
+    bind(VTSM_PGCI_UT_Table, 208);
+    bind(VTS_TMAPTI_Table, 212);
+    bind(VTSM_C_ADT_Table, 216);
+    bind(VTSM_VOBU_ADMAP_Table, 220);
+    bind(VTS_C_ADT_Table, 224);
+    bind(VTS_VOBU_ADMAP_Table, 228);
+  } else {
+    bind(VMG_PTT_SRPT, 196);
+    if (ok) {
+      const int64_t fp = FP_PGC_Start();
+      ok = (fp == 0 || fp + 236 <= TableSize()) && FP_PGC_Table.SetTableAtOffset(fp);
+    }
+    bind(VMGM_PGCI_UT_Table, 200);
+    bind(VMG_PTL_MAIT_Table, 204);
+    bind(VMG_VTS_ATRT_Table, 208);
+    bind(VMG_TXTDT_MG_Table, 212);
+    bind(VMGM_C_ADT_Table, 216);
+    bind(VMGM_VOBU_ADMAP_Table, 220);
+  }
+  // A table whose own header points outside the file is as damaged as a bad pointer.
+  FDummyIfo = !ok || OutOfRange();
+}
+
+bool TIfo::GoodIFO() const {
+  return TableSize() >= 2048 && GetByte(32) == 0 &&
+         (Header() == QLatin1String("DVDVIDEO-VTS") || Header() == QLatin1String("DVDVIDEO-VMG")) && !FDummyIfo;
+}
+
+QString TIfo::Header() const {
+  char h[12] = {};
+  if (!ReadBytes(0, h, 12)) return {};
+  return QString::fromLatin1(h, 12).trimmed();
+}
+
+void TIfo::SetVTS(bool v) {
+  if (Empty()) return;
+  WriteBytes(0, v ? "DVDVIDEO-VTS" : "DVDVIDEO-VMG", 12);
+}
+
+float TIfo::VersionNumber() const {
+  const uint8_t b = GetByte(33);
+  return static_cast<float>((b >> 4) + (b & 15) / 10.0);
+}
+
+QString TIfo::VMGProviderID() const {
+  char id[32] = {};
+  ReadBytes(64, id, 32);
+  return QString::fromLatin1(id, static_cast<qsizetype>(strnlen(id, 32))).trimmed();
+}
+
+void TIfo::SetVMGProviderID(const QString& v) {
+  uint8_t id[32] = {};
+  for (qsizetype i = 0; i < v.size() && i < 32; ++i) id[i] = static_cast<uint8_t>(v[i].unicode());
+  WriteBytes(64, id, 32);
+}
+
+void TIfo::SaveToFile(const QString& Fn) {
+  const QByteArray native = QFile::encodeName(Fn);
+  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0)
+    throw EQelIoError(Format("Cannot create %s: %s", {Fn, QString::fromLocal8Bit(std::strerror(errno))}).toStdString());
+  const bool ok = WriteAll(fd, TableBase(), TableSize());
+  const int err = errno;
+  if (::close(fd) != 0 || !ok)
+    throw EQelIoError(Format("Cannot write %s: %s", {Fn, QString::fromLocal8Bit(std::strerror(ok ? errno : err))}).toStdString());
+  FFileName = Fn;
+}
+
+QString TIfo::SaveToTempFile(const QString& Folder) {
+  static std::atomic<unsigned> counter{0};
+  const QString base = IncludeTrailingBackslash(Folder) +
+                       (FFileName.isEmpty() ? QStringLiteral("IFO") : ExtractFileNamePart(FFileName));
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const QString name = QStringLiteral("%1.%2-%3.TMP").arg(base).arg(::getpid()).arg(counter++);
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0)
+      throw EQelIoError(Format("Cannot create %s: %s", {name, QString::fromLocal8Bit(std::strerror(errno))}).toStdString());
+    const bool ok = WriteAll(fd, TableBase(), TableSize());
+    if (::close(fd) != 0 || !ok) {
+      ::unlink(QFile::encodeName(name).constData());
+      throw EQelIoError(Format("Cannot write %s", {name}).toStdString());
+    }
+    return name;
+  }
+  throw EQelIoError(Format("Cannot create a temporary file in %s", {Folder}).toStdString());
 }

@@ -79,6 +79,15 @@ class TImageTree : public QObject {
   void SetMediaMaxLba(std::uint32_t v) { FMediaMaxLba = v; }
   const QString& FileAccessPrefix() const { return FFileAccessPrefix; }
   void SetFileAccessPrefix(const QString& v) { FFileAccessPrefix = v; }
+  // Sectors of the target medium; a DVD-Video session for a dual-layer one gets a
+  // proposed layer break (ProposedLayerBreakSector, 0 when none) when it is built.
+  std::uint32_t DiscSize() const { return FDiscSize; }
+  void SetDiscSize(std::uint32_t v) { FDiscSize = v; }
+  std::int32_t ProposedLayerBreakSector() const { return FProposedLayerBreakSector; }
+  // A negative value is refused with a warning.
+  void SetProposedLayerBreakSector(std::int32_t v);
+  std::uint32_t VideoDVDStartSector() const { return FVideoDVDStartSector; }
+  std::uint32_t LayerBreakGap() const { return FLayerBreakGap; }
   // The medium or image the tree was read from; not owned.
   TStream* MediaStream() const { return FMediaStream; }
   void SetMediaStream(TStream* v) { FMediaStream = v; }
@@ -182,6 +191,8 @@ class TImageTree : public QObject {
   void CheckSessionCanBeLaidOut(bool udfOnly) const;
   void ReportScanProblem(TSCAN_PROBLEM_KIND kind, const QString& path);
   void LayoutClassic();
+  // Sets the proposal and LayerBreakGap for a session whose data would start at lba.
+  void ProposeLayerBreak(std::uint32_t lba);
   bool WriteClassic(TStream& S);
   void LayoutUdf250();
   bool WriteUdf250(TStream& S);
@@ -200,6 +211,8 @@ class TImageTree : public QObject {
   bool FHasPrecedentSession = false, FCopyPsVolumeDescription = false;
   bool FCacheSmallFiles = false, FLastSession = true, FIsoLevel1 = false;
   std::uint32_t FMediaMaxLba = 0;
+  std::uint32_t FDiscSize = 0, FVideoDVDStartSector = 0, FLayerBreakGap = 0;
+  std::int32_t FProposedLayerBreakSector = 0;
   TUDF_Revision FUDF_Rev = UDF_102;
   QString FFileAccessPrefix;
   TStream* FMediaStream = nullptr;

@@ -78,6 +78,8 @@ bool TImageTree::BuildStructures(TStream& S) {
   CheckSessionCanBeLaidOut(udfOnly);
   FCacheSize = FCacheProgress = 0;
   FVol.Udf.MaxUniqueId = FHasPrecedentSession ? FPsVol.Udf.MaxUniqueId : 0;
+  FProposedLayerBreakSector = 0;
+  FVideoDVDStartSector = FLayerBreakGap = 0;
   FRootDir->Sort();
   FRootDir->MakeNamesUnique();
   if (udfOnly) return BuildUDF250Structures(S);
@@ -131,6 +133,8 @@ void TImageTree::LayoutClassic() {
     lba += FLastSession ? 2 : 1;
     udf.FileSystemAllocation = FRootDir->ComputeUdfDirectoryAllocation(lba);
   }
+  ProposeLayerBreak(lba);
+  lba += FLayerBreakGap;
   FVol.DataLba = lba;
   FRootDir->Allocate_File_Locations(lba, udf.MaxUniqueId);
   FVol.DataAllocationSize = lba - FVol.DataLba;
@@ -220,10 +224,12 @@ bool TImageTree::WriteClassic(TStream& S) {
   }
   // Every structure was sized before writing; a difference means the layout is wrong.
   const std::int64_t written = S0 + S.GetPosition() / kSector;
-  if (at != FVol.DataLba || written != at) {
+  if (at + FLayerBreakGap != FVol.DataLba || written != at) {
     AddLog(LK_ERROR, QStringLiteral("Logical error (Determination of DataLba)"));
     return false;
   }
+  std::int64_t gapAt = at;
+  PadToLba(S, gapAt, FVol.DataLba);  // the layer-break gap
   ReportProgress(0, BIO_CACHE_COPY_STARTS);
   FCacheProgress = 0;
   std::uint32_t cacheLba = FVol.DataLba;

@@ -1,0 +1,143 @@
+#include "dvd/titleset/ProgramChainTables.h"
+
+#include <set>
+
+#include "dvd/titleset/IfoFieldEncodings.h"
+
+namespace {
+int ValueAt(std::span<const uint8_t> values, std::size_t i) { return i < values.size() ? values[i] : 0; }
+}  // namespace
+
+TPGC_Table& TProgramChainList::AppendPgc(TIfoPart* parent, TIfoPart* store, int64_t offset) {
+  auto pgc = std::make_unique<TPGC_Table>(parent);
+  pgc->SetTableBase(store, offset);
+  FPgcs.push_back(std::move(pgc));
+  return *FPgcs.back();
+}
+
+void TProgramChainList::CorrectEndAndSize(int64_t size) {
+  if (GetBE32(4) >= size) SetBE32(4, static_cast<uint32_t>(size - 1));
+  SetDerivedTableSize(RoundUpToSector(size));
+}
+
+void TMenu_Program_Chain_Table::SetTableBase(TIfoPart* Store, int64_t Offset) {
+  ClearPgcs();
+  TIfoPart::SetTableBase(Store, Offset);
+  if (Empty()) {
+    SetTableSize(0);
+    return;
+  }
+  // Counts are believed only as far as their pointers exist in the bytes held; a
+  // chain shared by several units is counted once.
+  const int units = static_cast<int>(EntriesThatFit(8, 8, NumberOfLanguageUnits()));
+  int64_t size = int64_t{NumberOfLanguageUnits()} * 8 + 8;
+  std::set<int64_t> seen;
+  for (int i = 0; i < units; ++i) {
+    const int64_t U = GetUnitOffset(i);
+    size += int64_t{GetUnitPgcCount(i)} * 8 + 8;
+    const int64_t pgcs = EntriesThatFit(U + 8, 8, GetUnitPgcCount(i));
+    for (int j = 0; j < pgcs; ++j) {
+      const int64_t at = BaseOffset() + U + GetUnitPgcStartByte(i, j);
+      const TPGC_Table& pgc = AppendPgc(Parent(), Store, at);
+      if (seen.insert(at).second) size += pgc.TableSize();
+    }
+  }
+  CorrectEndAndSize(size);
+}
+
+void TMenu_Program_Chain_Table::AllocFor(int NLU, std::span<const uint8_t> PgcsPerUnit,
+                                         std::span<const uint8_t> Programs, std::span<const uint8_t> Cells,
+                                         std::span<const uint8_t> Commands) {
+  int64_t size = int64_t{NLU} * 8 + 8;
+  std::size_t chain = 0;
+  for (int u = 0; u < NLU; ++u) {
+    const int n = ValueAt(PgcsPerUnit, static_cast<std::size_t>(u));
+    size += n * 8 + 8;
+    for (int j = 0; j < n; ++j, ++chain)
+      size += PgcTableSize(ValueAt(Programs, chain), ValueAt(Cells, chain), ValueAt(Commands, chain));
+  }
+  ResizeTable(static_cast<int32_t>(size));
+  SetBE16(0, static_cast<uint16_t>(NLU));
+  SetBE32(4, static_cast<uint32_t>(size - 1));
+  ClearPgcs();
+  uint32_t unitOffset = static_cast<uint32_t>(NLU * 8 + 8);
+  chain = 0;
+  for (int u = 0; u < NLU; ++u) {
+    const int n = ValueAt(PgcsPerUnit, static_cast<std::size_t>(u));
+    SetUnitLanguage(u, QStringLiteral("en"));
+    SetUnitFlags(u, 0x80);
+    SetUnitOffset(u, unitOffset);
+    SetUnitPgcCount(u, n);
+    uint32_t pgcOffset = static_cast<uint32_t>(n * 8 + 8);
+    for (int j = 0; j < n; ++j, ++chain) {
+      SetUnitPgcCategory(u, j, j == 0 ? 0x83 : 0);
+      SetUnitPgcStartByte(u, j, pgcOffset);
+      TPGC_Table& pgc = AppendPgc(Parent(), this, int64_t{unitOffset} + pgcOffset);
+      pgc.SetFps(Fps());
+      pgc.SetPlaybackTime(0);
+      pgcOffset += static_cast<uint32_t>(
+          pgc.LayoutNew(ValueAt(Programs, chain), ValueAt(Cells, chain), ValueAt(Commands, chain)));
+    }
+    SetUnitEndAddress(u, pgcOffset - 1);
+    unitOffset += pgcOffset;
+  }
+}
+
+void TTitle_Program_Chain_Table::SetTableBase(TIfoPart* Store, int64_t Offset) {
+  TIfoPart::SetTableBase(Store, Offset);
+  if (Empty()) {
+    SetTableSize(0);
+    return;
+  }
+  ClearPgcs();
+  int64_t size = int64_t{NumberOfProgramChains()} * 8 + 8;
+  const int64_t pgcs = EntriesThatFit(8, 8, NumberOfProgramChains());
+  for (int i = 0; i < pgcs; ++i) size += AppendPgc(Parent(), Store, BaseOffset() + GetPgcStartByte(i)).TableSize();
+  CorrectEndAndSize(size);
+}
+
+void TTitle_Program_Chain_Table::AllocFor(int NPgm) {
+  // A table sized for no program still holds its one chain.
+  if (NPgm < 1) NPgm = 1;
+  const int32_t size = NPgm * 244 + 42;
+  ResizeTable(size);
+  SetBE16(0, 1);
+  SetBE32(4, static_cast<uint32_t>(size - 1));
+  SetPgcCategory(0, 0x81000000);
+  SetPgcStartByte(0, 16);
+  ClearPgcs();
+  TPGC_Table& pgc = AppendPgc(Parent(), this, 16);
+  pgc.SetFps(Fps());
+  pgc.SetNumberOfPrograms(1);
+  pgc.SetNumberOfCells(1);
+  pgc.SetOffsetToCommand(0);
+  pgc.SetOffsetToProgramMap(236);
+  pgc.SetOffsetToCellPlaybackInfoTable(238);
+  pgc.SetOffsetToCellPositionInfoTable(262);
+  pgc.SetProgramMapEntry(0, 1);
+  pgc.SetCellCategory(0, 2);
+  pgc.SetCellVobId(0, 1);
+  pgc.SetCellId(0, 1);
+}
+
+void TTitle_Program_Chain_Table::AllocFor(int N, std::span<const uint8_t> Programs, std::span<const uint8_t> Cells,
+                                          std::span<const uint8_t> Commands) {
+  int64_t size = int64_t{N} * 8 + 8;
+  for (int i = 0; i < N; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    size += PgcTableSize(ValueAt(Programs, k), ValueAt(Cells, k), ValueAt(Commands, k));
+  }
+  ResizeTable(static_cast<int32_t>(size));
+  SetBE16(0, static_cast<uint16_t>(N));
+  SetBE32(4, static_cast<uint32_t>(size - 1));
+  ClearPgcs();
+  uint32_t offset = static_cast<uint32_t>(N * 8 + 8);
+  for (int i = 0; i < N; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    SetPgcCategory(i, i == 0 ? 0x81000000u : static_cast<uint32_t>(i + 1) << 24);
+    SetPgcStartByte(i, offset);
+    TPGC_Table& pgc = AppendPgc(Parent(), this, offset);
+    pgc.SetFps(Fps());
+    offset += static_cast<uint32_t>(pgc.LayoutNew(ValueAt(Programs, k), ValueAt(Cells, k), ValueAt(Commands, k)));
+  }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// DVD-Video fixtures made with ffmpeg and dvdauthor, and what libdvdread and lsdvd
+// read from a volume.
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace dvdtest {
+
+namespace fs = std::filesystem;
+
+// A folder holding VIDEO_TS, made once per build (later test processes reuse it):
+// title set 1 with a menu VOB and two titles (3 chapters of 2 s, then 1 of 3 s),
+// title set 2 with one title of 2 chapters; PAL MPEG-2 at 352x288 without audio.
+// The folder is shared: copy it before changing anything.
+fs::path DvdAuthorFolder();
+
+// libdvdread's reading of a volume (a folder holding VIDEO_TS, or an image) as
+// "key=value" fields; empty when it cannot open the volume.
+std::map<std::string, std::string> DvdreadFields(const fs::path& volume);
+
+// `lsdvd -x` of a volume.
+std::string LsdvdOutput(const fs::path& volume);
+
+// Copies a folder tree.
+void CopyFolder(const fs::path& from, const fs::path& to);
+
+}  // namespace dvdtest
