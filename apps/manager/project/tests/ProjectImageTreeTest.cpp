@@ -121,6 +121,14 @@ TEST_F(ProjectImage, ProjectIntoIsoAndBack) {
   EXPECT_EQ(renamed->OriginalPath(), "iso<" + iso + ">\\renamed.txt");
   EXPECT_TRUE(renamed->State().Has(Bs_FromISOImage));
   EXPECT_EQ(renamed->Size(), 5);
+
+  // A kind-6 list naming the image opens the image.
+  fenwix::test::WriteFile(dir / "burn.fxc", ";type=6\r\n;writedevice=F\r\n;isoimagefile=" + iso.toStdString() + "\r\n");
+  auto burn = NewProject();
+  ASSERT_TRUE(burn->LoadFromFile(Q(dir / "burn.fxc")));
+  EXPECT_EQ(burn->FDefaultWriter, 'F');
+  EXPECT_EQ(burn->RootDir().FileCount(true), 4);
+  EXPECT_EQ(burn->ISOImageInfos().OriginalFile(), iso);
 }
 
 TEST_F(ProjectImage, FailedImageReadLeavesTheProjectAbleToOpenAnother) {
