@@ -69,6 +69,11 @@ TManagerFolderEntry* TManagerFolderEntry::NewFolder(const QString& Name) {
 TManagerBaseEntry* TManagerFolderEntry::AddEntry(const QString& EntryName, TBaseEntryStates EntryState,
                                                  const QString& aTargetName) {
   TManagerBaseEntry* added = nullptr;
+  // The system would read a name only up to a NUL, and so open another file.
+  if (EntryName.contains(QChar(0))) {
+    Project()->SkippedFiles << QStringLiteral("\"%1\" is no longer available").arg(EntryName);
+    return nullptr;
+  }
   if (const auto iso = SplitIsoSource(EntryName)) {
     if (!FileExistsLong(iso->Image.trimmed())) {
       Project()->SkippedFiles << QStringLiteral("\"%1\" is no longer available").arg(EntryName);
@@ -214,9 +219,10 @@ void TManagerFolderEntry::ScanFolder(const QString& diskPath) {
     if (fd.attributes & FILE_ATTRIBUTE_DIRECTORY) {
       // A link to a folder could lead back up the tree: it is not followed.
       if (fd.attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-      CreateFromShell(path, fd);
+      // Counted before its own scan, so that a stop asked for during a deep scan is seen.
       ++p.ScannedFolders;
       if (!p.DoProgress(this, Sc_FileScanProgress)) return;
+      CreateFromShell(path, fd);
     } else {
       fileTarget.AddFile(path, &fd, fd.size);
     }

@@ -172,6 +172,7 @@ TEST_F(ProjectFile, HostileListsLoseOnlyTheirBadLines) {
       {ok + "|abc", "\""},
       {"iso<" + dir.string() + "/none.iso>\\a.txt", "\"iso<"},
       {std::string(3 << 20, 'x'), "\""},
+      {dir.string() + std::string("/\0ok.txt", 8), "\""},
       {ok + "\tgood\\", nullptr},
   };
   std::string text = ";type=0\r\n";
@@ -180,8 +181,8 @@ TEST_F(ProjectFile, HostileListsLoseOnlyTheirBadLines) {
   ASSERT_TRUE(project->LoadFromFile(Q(dir / "h.fxc")));
   EXPECT_EQ(project->RootDir().FileCount(true), 1);
   EXPECT_EQ(project->RootDir().Folder(0)->TargetName(), QStringLiteral("good"));
-  ASSERT_EQ(project->SkippedFiles.size(), 7);
-  for (int i = 0; i < 7; ++i)
+  ASSERT_EQ(project->SkippedFiles.size(), 8);
+  for (int i = 0; i < 8; ++i)
     EXPECT_TRUE(project->SkippedFiles[i].contains(QString::fromStdString(cases[i].skipped))) << i;
 
   // Cut anywhere, a list never brings the loader down.
