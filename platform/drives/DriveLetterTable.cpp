@@ -274,7 +274,7 @@ bool DriveLetterTable::Rescan() {
       entry.letter = letter;
       entry.devicePath = path;
       auto it =
-          std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == path; });
+          std::find_if(seen.begin(), seen.end(), [&wanted = path](const Seen& s) { return s.path == wanted; });
       if (it != seen.end()) {
         entry.present = true;
         entry.isVirtual = it->isVirtual;

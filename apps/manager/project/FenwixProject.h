@@ -1,28 +1,139 @@
 #pragma once
-// The Manager's disc project, one per program run; Tarvex loads it from the hand-off
-// file list. The drive layer keeps a reference to it and never frees it.
+// The disc project, one per program run: its kind, label, writer and speed, the
+// multisession choices and the tree of folder and file entries of the disc. The
+// Manager builds it; Tarvex loads it from the hand-off file list. The tree is changed
+// on the main thread only. The drive layer keeps a reference to it and never frees it.
 
+#include <QStringList>
 #include <cstdint>
+#include <memory>
 
+#include "apps/manager/project/ExtensionFilter.h"
+#include "apps/manager/project/ISOImageInfos.h"
+#include "apps/manager/project/ManagerFileEntry.h"
+#include "apps/manager/project/ManagerFolderEntry.h"
 #include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/ProjectTypes.h"
 
 class TFenwixSettings;
+class TImageTree;
+
+// Opens an audio/video file: true when it opened and has audio, with its duration in
+// microseconds and its number of audio streams.
+using TMediaProbe = std::function<bool(const QString& path, std::int64_t& duration, int& audioStreams)>;
 
 class TFenwixProject {
  public:
-  // The settings give the default writers; they outlive the project.
-  explicit TFenwixProject(const TFenwixSettings& settings) : FSettings(settings) {}
+  // The settings give the default writers and the add rules; they outlive the project.
+  explicit TFenwixProject(const TFenwixSettings& settings);
+  ~TFenwixProject();
+  TFenwixProject(const TFenwixProject&) = delete;
+  TFenwixProject& operator=(const TFenwixProject&) = delete;
 
-  // The project kind (ProjectKinds.h).
-  uint8_t FProjectMode = PROJECT_KIND_DATA;
+  // The project kind (ProjectKinds.h); 99 until one is chosen. SetProjectMode switches.
+  std::uint8_t FProjectMode = PROJECT_KIND_ASK;
   // The writer's drive letter stored in the project; 0 for none.
   char FDefaultWriter = 0;
 
   // The stored writer; when there is none and the kind is 6 or below, the settings'
-  // default writer for the kind (audio for kinds 1 to 4, data for 0, 5 and 6), which
-  // is then stored in the project.
+  // default writer for the kind, which is then stored in the project.
   char DefaultWriter();
+  void SetDefaultWriter(char v) { FDefaultWriter = v; }
+  // The stored speed text; when empty and the kind is 0..7, the settings' target speed
+  // for the kind as "%.1fx", then stored.
+  QString DefaultWriteSpeed();
+  void SetDefaultWriteSpeed(const QString& v) { FDefaultWriteSpeed = v; }
+
+  const TFenwixSettings& Settings() const { return FSettings; }
+  TManagerFolderEntry& RootDir() { return *FRootDir; }
+  const TManagerFolderEntry& RootDir() const { return *FRootDir; }
+  TExtensionFilter& ExtensionFilter() { return FExtensionFilter; }
+  TISOImageInfos& ISOImageInfos() { return *FISOImageInfos; }
+  TMultisessionInfos& MultisessionInfos() { return FMultisessionInfos; }
+
+  void Clear();
+  bool Empty() const { return FRootDir->Empty(); }
+  std::int64_t TotalSize() const;
+  std::int64_t ImportedFileSize() const;
+  void MoveEntries(TManagerBaseEntry* Src, TManagerBaseEntry* Dst);
+  // Given types, or the project's when empty; [0] matches every file.
+  bool FileMatch(const QString& Filename, const TExtensionTypes& ExtFilter) const;
+  void NotifyStructureChanged();
+  void SetProjectMode(std::uint8_t kind);
+
+  // Project file and hand-off list.
+  bool SaveToFile(const QString& Filename, bool ForCommandLine);
+  bool LoadFromFile(const QString& Filename);
+  bool LoadDVDIndexFile(const QString& IndexFileName);
+  // Why the last save or load failed; empty after a success.
+  const QString& LastError() const { return FLastError; }
+
+  // The image-tree bridge.
+  bool LoadISOImageFile(const QString& ISOFileName);
+  bool GetFsFromImageTree(TImageTree& aSrcTree, TBaseEntryStates aEntriesState);
+  bool PutFsToImageTree(TImageTree& Dst);
+  void InitImagetree(TImageTree& aImagetree) const;
+  void RemoveImportedSessions();
+
+  TFileDuplicatePolicySet FileDuplicatePolicy() const { return FFileDuplicatePolicy; }
+  void SetFileDuplicatePolicy(TFileDuplicatePolicySet v);
+  const QString& ProjectModeDescription() const { return FProjectModeDescription; }
+  const QString& ProjectModeTitle() const { return FProjectModeTitle; }
+  const QString& ExtensionFilterStr() const { return FExtensionFilterStr; }
+  const TExtensionTypes& ExtensionTypes() const { return FExtensionTypes; }
+  int WriteSectorSize() const { return FWriteSectorSize; }
+  bool UpToDate() const;
+  void SetUpToDate(bool v) { FUpToDate = v; }
+  const QString& ProjectName() const { return FProjectName; }
+  void SetProjectName(const QString& v) { FProjectName = v; }
+  int MP3TargetBitrateKps() const { return FMP3TargetBitrateKps; }
+  void SetMP3TargetBitrateKps(int v);
+
+  bool IncludeHidden() const;
+  bool IncludeSystem() const;
+  QStringList SkippedFiles;
+  std::int64_t ScannedFiles = 0, ScannedFolders = 0;
+  bool Abort_Query = false;
+  // The view's root node; owned by the view.
+  void* RootNode = nullptr;
+
+  TOnFoundFileDoublonEvent OnFoundFileDoublon;
+  TNotifyEvent OnStructureChanged;
+  TGenericProgressEvent OnBuildProgress;
+  TNotifyEvent OnProjectTypeSwitched;
+  // The media layer's probe of kinds 1 and 4; without one those files pass unprobed.
+  TMediaProbe MediaProbe;
+
+  // False once a progress handler asked to stop.
+  bool DoProgress(TManagerBaseEntry* entry, TGenericProgressOp op);
 
  private:
+  void RegisterExtensions();
+  bool LoadFileList(const QString& Filename);
+  bool LoadOldFileList(const QString& Filename, int depth);
+  bool LoadFromFileAt(const QString& Filename, int depth);
+  bool LoadBDIndexFile(const QString& IndexFileName);
+  bool LoadFileListLines(const QStringList& lines);
+  QStringList BuildProjectLines(bool ForCommandLine) const;
+
   const TFenwixSettings& FSettings;
+  TExtensionFilter FExtensionFilter;
+  std::unique_ptr<TManagerFolderEntry> FRootDir;
+  std::unique_ptr<TISOImageInfos> FISOImageInfos;
+  TMultisessionInfos FMultisessionInfos;
+  QString FDefaultWriteSpeed;
+  QString FExtensionFilterStr;
+  TExtensionTypes FExtensionTypes;
+  TFileDuplicatePolicySet FFileDuplicatePolicy{FDP_Ask};
+  QString FProjectModeDescription, FProjectModeTitle;
+  int FWriteSectorSize = 2048;
+  bool FUpToDate = true;
+  QString FProjectName;
+  int FMP3TargetBitrateKps = 128;
+  QString FLastError;
+
+  friend class TManagerFolderEntry;
 };
+
+// "1H5s" (compact) or "1 hour 5 seconds" of the time of day of a duration (days).
+QString DurationToText(bool Compact, TDateTime Duration);

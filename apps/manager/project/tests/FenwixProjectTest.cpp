@@ -12,14 +12,14 @@ TEST(FenwixProject, DefaultWriterByKind) {
   TFenwixSettings settings(kKey);
   settings.SetWd_DefaultDataWriter('D');
   settings.SetWd_DefaultAudioWriter('A');
-  settings.SetWd_DefaultVideoWriter('V');  // never consulted
+  settings.SetWd_DefaultVideoWriter('V');
 
   const struct {
     uint8_t kind;
     char stored;
     char expected;
   } cases[] = {
-      {0, 0, 'D'}, {1, 0, 'A'}, {2, 0, 'A'}, {3, 0, 'A'}, {4, 0, 'A'}, {5, 0, 'D'}, {6, 0, 'D'},
+      {0, 0, 'D'}, {1, 0, 'A'}, {2, 0, 'V'}, {3, 0, 'V'}, {4, 0, 'A'}, {5, 0, 'D'}, {6, 0, 'D'},
       {7, 0, 0},   {99, 0, 0},  {0, 'F', 'F'}, {2, 'F', 'F'}, {7, 'F', 'F'},
   };
   for (const auto& c : cases) {
@@ -36,6 +36,7 @@ TEST(FenwixProject, StoredFallbackSurvivesASettingsChange) {
   TFenwixSettings settings(kKey);
   settings.SetWd_DefaultDataWriter('D');
   TFenwixProject project(settings);
+  project.FProjectMode = PROJECT_KIND_DATA;
   EXPECT_EQ(project.DefaultWriter(), 'D');
   settings.SetWd_DefaultDataWriter('E');
   EXPECT_EQ(project.DefaultWriter(), 'D');

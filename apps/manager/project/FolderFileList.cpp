@@ -1,0 +1,73 @@
+// A folder's side of project lists: the entry lines it writes and the lines it adds.
+#include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/project/ProjectFileText.h"
+
+void TManagerFolderEntry::BuildFileList(QStringList& List, QList<TManagerFileEntry*>* Objects,
+                                        bool ForCommandLine) const {
+  for (const auto& f : FFileList) {
+    if (f->State().Has(Bs_FromPreviousSessions)) continue;
+    List << f->GetFileListLine(ForCommandLine);
+    if (Objects) *Objects << f.get();
+  }
+  for (const auto& d : FDirList) d->BuildFileList(List, Objects, ForCommandLine);
+}
+
+TManagerFolderEntry* TManagerFolderEntry::ForceFolderPath(const QString& Path) {
+  TFenwixProject& p = *Project();
+  if (p.FProjectMode == PROJECT_KIND_AUDIOCD) return &p.RootDir();
+  if (Path.isEmpty()) return this;
+  const QStringList pieces = Path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+  for (const QString& piece : pieces) {
+    if (!IsPlainEntryName(piece)) {
+      p.SkippedFiles << QStringLiteral("\"%1\" (%2)").arg(Path, QStringLiteral("folder name not allowed: \"%1\"").arg(piece));
+      return nullptr;
+    }
+  }
+  TManagerFolderEntry* at = &p.RootDir();
+  for (const QString& piece : pieces) {
+    TManagerFolderEntry* next = nullptr;
+    for (int i = 0; i < at->FolderCount(false); ++i)
+      if (at->Folder(i)->OriginalPath().compare(piece, Qt::CaseInsensitive) == 0) {
+        next = at->Folder(i);
+        break;
+      }
+    if (!next) {
+      next = at->NewFolder(piece);
+      next->SetState(State());
+    }
+    at = next;
+  }
+  return at;
+}
+
+void TManagerFolderEntry::AddFileList(const QStringList& List) {
+  TFenwixProject& p = *Project();
+  p.Abort_Query = false;
+  p.SkippedFiles.clear();
+  p.DoProgress(nullptr, Sc_FileScanStart);
+  for (const QString& text : List) {
+    const auto line = ParseFileListLine(text);
+    if (!line) continue;
+    if (!line->StreamIndexValid) {
+      p.SkippedFiles << QStringLiteral("\"%1\" (%2)").arg(line->Source, QStringLiteral("stream index is not a number"));
+      continue;
+    }
+    if (!line->TargetName.isEmpty() && !IsPlainEntryName(line->TargetName)) {
+      p.SkippedFiles << QStringLiteral("\"%1\" (%2)")
+                            .arg(line->Source, QStringLiteral("target name not allowed: \"%1\"").arg(line->TargetName));
+      continue;
+    }
+    TManagerFolderEntry* folder = ForceFolderPath(line->Folder);
+    if (!folder) continue;
+    TManagerBaseEntry* entry = folder->AddEntry(line->Source, {}, line->TargetName);
+    if (!entry) continue;
+    if (!line->TargetName.isEmpty()) entry->SetTargetName(line->TargetName);
+    if (!entry->IsFolder()) {
+      auto* file = static_cast<TManagerFileEntry*>(entry);
+      file->SetAudioStreamIndex(std::max(file->AudioStreamIndex(), line->StreamIndex));
+    }
+    if (!p.DoProgress(entry, Sc_FileScanProgress)) entry->Parent()->Detach(entry);
+  }
+  p.DoProgress(nullptr, Sc_FileScanDone);
+  p.NotifyStructureChanged();
+}

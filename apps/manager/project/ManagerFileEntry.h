@@ -1,0 +1,49 @@
+#pragma once
+// A file of a project: its source, its audio streams and its MP3 conversion state.
+
+#include <atomic>
+
+#include "apps/manager/project/ManagerBaseEntry.h"
+
+class TManagerFileEntry : public TManagerBaseEntry {
+ public:
+  TManagerFileEntry(TManagerFolderEntry* aParent, TFenwixProject* aProject);
+
+  QString MediaPath() const override;
+
+  // The shell's type name, cut to 80 characters; read on first use.
+  QString FileDescription();
+  // False when the type could not be found.
+  bool UpdateShellInfo();
+
+  // The MP3 conversion worker writes these two.
+  TMP3ConversionStatus MP3ConversionStatus() const { return FMP3ConversionStatus.load(); }
+  void SetMP3ConversionStatus(TMP3ConversionStatus v) { FMP3ConversionStatus = v; }
+  double ConversionProgress() const { return FConversionProgress.load(); }
+  void SetConversionProgress(double v) { FConversionProgress = v; }
+
+  int AudioStreamCount() const { return FAudioStreamCount; }
+  void SetAudioStreamCount(int v) { FAudioStreamCount = v; }
+  // -1: none chosen.
+  int AudioStreamIndex() const { return FAudioStreamIndex; }
+  void SetAudioStreamIndex(int v) { FAudioStreamIndex = v; }
+  // -1: none.
+  int AudioCDTrack() const { return FAudioCDTrack; }
+  void SetAudioCDTrack(int v) { FAudioCDTrack = v; }
+  int ShellIconIndex() const { return FShellIconIndex; }
+
+  // Bytes of the file once converted at the project's MP3 bit rate.
+  std::int64_t MP3ConvertedSize() const;
+  // The entry's line in a project file or hand-off list.
+  QString GetFileListLine(bool ForCommandLine) const;
+
+ private:
+  QString FFileDescription;
+  bool FShellInfoRead = false;
+  std::atomic<TMP3ConversionStatus> FMP3ConversionStatus{Cs_Waiting};
+  int FShellIconIndex = -1;
+  std::atomic<double> FConversionProgress{0};
+  int FAudioStreamCount = 0;
+  int FAudioStreamIndex = -1;
+  int FAudioCDTrack = -1;
+};

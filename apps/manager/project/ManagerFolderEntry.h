@@ -1,0 +1,78 @@
+#pragma once
+// A folder of a project. It owns its files and subfolders (two lists; every walk takes
+// a folder's own files first, then its subfolders in list order), adds paths under the
+// project's rules and settles name clashes.
+
+#include <QList>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "apps/manager/project/ManagerBaseEntry.h"
+
+class TManagerFileEntry;
+
+class TManagerFolderEntry : public TManagerBaseEntry {
+ public:
+  // The root of a project, or a plain folder.
+  TManagerFolderEntry(TManagerFolderEntry* aParent, TFenwixProject* aProject);
+  ~TManagerFolderEntry() override;
+
+  QString MediaPath() const override;
+
+  int FileCount(bool Recurse) const;
+  int FolderCount(bool Recurse) const;
+  TManagerFileEntry* File(int i) const { return FFileList[static_cast<std::size_t>(i)].get(); }
+  TManagerFolderEntry* Folder(int i) const { return FDirList[static_cast<std::size_t>(i)].get(); }
+  bool Empty() const { return FFileList.empty() && FDirList.empty(); }
+
+  // A path on disk or an image source; null (and a SkippedFiles line) when refused.
+  // A file given aTargetName meets name clashes under that name.
+  TManagerBaseEntry* AddEntry(const QString& EntryName, TBaseEntryStates EntryState,
+                              const QString& aTargetName = {});
+  // A disk folder, scanned; null when refused or aborted.
+  TManagerFolderEntry* AddFolder(const QString& FolderName, const TFindData& Data);
+  // A file with its shell data, or (Data null) a bare name from an image.
+  TManagerFileEntry* AddFile(const QString& aFileName, const TFindData* aData, std::int64_t aFileSize,
+                             const QString& aTargetName = {});
+  // A plain folder entry, not from disk.
+  TManagerFolderEntry* NewFolder(const QString& Name);
+
+  // Refuses the root, read-only entries and entries from previous sessions; the caller
+  // owns the detached entry.
+  std::unique_ptr<TManagerBaseEntry> RemoveEntry(TManagerBaseEntry* Entry);
+  // Detaches a child whatever its state; null when it is not a child.
+  std::unique_ptr<TManagerBaseEntry> Detach(TManagerBaseEntry* Entry);
+  void Adopt(std::unique_ptr<TManagerBaseEntry> Entry);
+  void ClearChildren();
+
+  int GetAllFiles(QList<TManagerFileEntry*>& List, bool Recurse) const;
+  void GetAllFolders(QList<TManagerFolderEntry*>& List) const;
+  std::int64_t TotalSize(bool Recurse, bool OnlyImported) const;
+  std::int64_t AudioDuration() const;
+  std::int64_t MP3ConvertedSize() const;
+
+  // Target names (file name part) or OriginalPath, without regard to case.
+  TManagerFileEntry* FindFile(const QString& Name, bool ByTargetName, bool Recurse) const;
+  TManagerFolderEntry* FindFolder(const QString& Name, bool ByTargetName, bool Recurse) const;
+
+  // Project lists (project file and hand-off).
+  void BuildFileList(QStringList& List, QList<TManagerFileEntry*>* Objects, bool ForCommandLine) const;
+  void AddFileList(const QStringList& List);
+  // The folder a "\"-separated folder field names, created on the way; null (and a
+  // SkippedFiles line) when a piece is ".", ".." or holds "/".
+  TManagerFolderEntry* ForceFolderPath(const QString& Path);
+
+ private:
+  friend class TManagerBaseEntry;
+  TManagerFolderEntry* CreateFromShell(const QString& aOriginalPath, const TFindData& Data);
+  void ScanFolder(const QString& diskPath);
+  bool ResolveDuplicate(const QString& Name, QString& SettledName, const TFindData* Data, bool IsFile);
+  bool IsSystemFile(const QString& path) const;
+  bool ProbeMediaFile(const QString& path, std::int64_t& duration, int& streams) const;
+  void Skip(const QString& name, const char* reason) const;
+  bool SiblingHasName(const TManagerBaseEntry& self, const QString& name) const;
+
+  std::vector<std::unique_ptr<TManagerFolderEntry>> FDirList;
+  std::vector<std::unique_ptr<TManagerFileEntry>> FFileList;
+};

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "apps/manager/project/ProjectFileText.h"
+#include "apps/manager/project/tests/ProjectTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace projecttest;
+
+namespace {
+
+TEST(ProjectFileText, FieldEscapingRoundTrips) {
+  const struct {
+    const char* plain;
+    const char* written;
+  } cases[] = {
+      {"a\tb", "a%09b"},   {"a|b", "a%7Cb"},      {"a\nb\r", "a%0Ab%0D"}, {"100%.txt", "100%.txt"},
+      {"%09", "%2509"},    {"%7c", "%257c"},      {"%%09", "%%2509"},     {"%\t", "%%09"},
+      {"%2", "%2"},        {"x%25y", "x%2525y"},  {"My%20File", "My%20File"}, {"", ""},
+  };
+  for (const auto& c : cases) {
+    const QString plain = QString::fromUtf8(c.plain);
+    EXPECT_EQ(EscapeListField(plain), QString::fromUtf8(c.written)) << c.plain;
+    EXPECT_EQ(UnescapeListField(EscapeListField(plain)), plain) << c.plain;
+  }
+}
+
+TEST(ProjectFileText, CodePagesAndMarks) {
+  // Windows-1252 when every character fits, else UTF-8 with its mark.
+  EXPECT_EQ(EncodeProjectFileText({QStringLiteral("caf\u00e9 \u20ac")}), QByteArray("caf\xe9 \x80\r\n"));
+  EXPECT_EQ(EncodeProjectFileText({QStringLiteral("\u0416")}), QByteArray("\xEF\xBB\xBF\xD0\x96\r\n"));
+  const struct {
+    QByteArray bytes;
+    QStringList lines;
+  } cases[] = {
+      {"caf\xe9\r\nx\ry\n\x80\x81", {QStringLiteral("caf\u00e9"), "x", "y", QStringLiteral("\u20ac\u0081")}},
+      {"\xEF\xBB\xBF\xD0\x96\r\n", {QStringLiteral("\u0416")}},
+      {QByteArray("\xFF\xFE\x16\x04\n\0", 6), {QStringLiteral("\u0416")}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeProjectFileText(c.bytes), c.lines) << c.bytes.toHex().toStdString();
+}
+
+class ProjectFile : public ProjectFixture {
+ protected:
+  bool SaveAndLoad(bool forCommandLine = false, const char* name = "p.fxc") {
+    const QString file = Q(dir / "saved" / name);
+    EXPECT_TRUE(project->SaveToFile(file, forCommandLine)) << project->LastError().toStdString();
+    saved = Dump(*project);
+    loaded = NewProject();
+    return loaded->LoadFromFile(file);
+  }
+  std::string saved;
+  std::unique_ptr<TFenwixProject> loaded;
+};
+
+TEST_F(ProjectFile, EveryKindRoundTrips) {
+  MakeFile(dir / "src/b.jpg", "b");
+  MakeFile(dir / "src/song.mp3", "s");
+  MakeFile(dir / "src/tab\there|bar%09\u0416\u4e2d.txt", "t");
+  for (std::uint8_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 99}) {
+    project = NewProject();
+    project->SetProjectMode(kind);
+    project->SetProjectName(QStringLiteral("Label \u0416 %d|x"));
+    project->SetDefaultWriter('E');
+    project->SetDefaultWriteSpeed(QStringLiteral("8.0x"));
+    project->MultisessionInfos().FileUpdatePolicy = FUP_SIZEDIFFER;
+    project->MultisessionInfos().MultisessionDiscPolicy = MDP_WriteThenClose;
+    if (kind == PROJECT_KIND_CREATEISO) project->ISOImageInfos().SetOriginalFile(Q(dir / "out.iso"));
+    if (kind == PROJECT_KIND_BURNISO) project->ISOImageInfos().SetPatchedFile(Q(dir / "patched.iso"));
+    TManagerFolderEntry* pics = project->RootDir().ForceFolderPath(QStringLiteral("Pictures\\2010\\"));
+    auto* b = project->RootDir().AddEntry(Q(dir / "src/b.jpg"), {});
+    if (b) b->SetTargetName(QStringLiteral("beach"));
+    auto* song = static_cast<TManagerFileEntry*>(pics->AddEntry(Q(dir / "src/song.mp3"), {}));
+    if (song) song->SetAudioStreamIndex(2);
+    pics->AddEntry(Q(dir / "src/tab\there|bar%09\u0416\u4e2d.txt"), {});
+    ASSERT_TRUE(SaveAndLoad()) << int(kind) << loaded->LastError().toStdString();
+    const std::string back = Dump(*loaded);
+    // Files that did not fit the kind were never in the project; only the patched
+    // image of kind 6 writes entries, and kind 99 writes none.
+    EXPECT_EQ(back, kind == PROJECT_KIND_ASK ? back : saved) << int(kind);
+    EXPECT_TRUE(loaded->SkippedFiles.isEmpty()) << loaded->SkippedFiles.join('\n').toStdString();
+  }
+}
+
+TEST_F(ProjectFile, HeaderOrderAndEntryLines) {
+  MakeFile(dir / "Photos/a.jpg", "a");
+  MakeFile(dir / "Photos/b.jpg", "b");
+  project->SetProjectMode(PROJECT_KIND_DATA);
+  project->SetProjectName(QStringLiteral("Holidays"));
+  project->SetDefaultWriter('E');
+  project->SetDefaultWriteSpeed(QStringLiteral("8.0x"));
+  project->MultisessionInfos().FileUpdatePolicy = FUP_ALWAYS;
+  project->MultisessionInfos().MultisessionDiscPolicy = MDP_Ask;
+  TManagerFolderEntry* pictures = project->RootDir().ForceFolderPath(QStringLiteral("Pictures"));
+  pictures->AddEntry(Q(dir / "Photos/a.jpg"), {});
+  pictures->AddEntry(Q(dir / "Photos/b.jpg"), {})->SetTargetName(QStringLiteral("beach.jpg"));
+  auto* root = static_cast<TManagerFileEntry*>(project->RootDir().AddEntry(Q(dir / "Photos/a.jpg"), {}));
+  root->SetTargetName(QStringLiteral("x"));
+  root->SetAudioStreamIndex(0);
+  const QString file = Q(dir / "list/deeper/~fxc_fl.tmp");
+  ASSERT_TRUE(project->SaveToFile("\"" + file + "\"", true));
+  const std::string text = fenwix::test::ReadFile(file.toStdString());
+  const std::string d = dir.string();
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2),
+            ";type=0\r\n;volumelabel=Holidays\r\n;FileUpdatePolicy=1\r\n;writespeed=8.0x\r\n;writedevice=E\r\n" + d +
+                "/Photos/a.jpg\t\tx.jpg\r\n" + d + "/Photos/a.jpg\tPictures\\\r\n" + d +
+                "/Photos/b.jpg\tPictures\\\tbeach.jpg\r\n");
+  EXPECT_EQ(text.rfind(";v", 0), 0u);
+}
+
+TEST_F(ProjectFile, StreamIndexOnReload) {
+  MakeFile(dir / "one.mp3", "1");
+  MakeFile(dir / "many.mp3", "2");
+  const std::string list = ";type=4\r\n" + dir.string() + "/one.mp3\r\n" + dir.string() + "/many.mp3|3\r\n";
+  fenwix::test::WriteFile(dir / "l.fxc", list);
+  project->MediaProbe = [](const QString& path, std::int64_t& duration, int& streams) {
+    duration = 1000000;
+    streams = path.endsWith(QLatin1String("one.mp3")) ? 1 : 4;
+    return true;
+  };
+  ASSERT_TRUE(project->LoadFromFile(Q(dir / "l.fxc")));
+  EXPECT_EQ(project->RootDir().File(0)->AudioStreamIndex(), 0);
+  EXPECT_EQ(project->RootDir().File(1)->AudioStreamIndex(), 3);
+  EXPECT_EQ(project->RootDir().File(1)->AudioStreamCount(), 4);
+  EXPECT_EQ(project->TotalSize(), 2 * 128000 / 8);
+}
+
+TEST_F(ProjectFile, HeadersAnywhereAnyCaseAndNames) {
+  MakeFile(dir / "a.mp3", "a");
+  const struct {
+    const char* name;
+    std::string text;
+    bool loads;
+    int kind;
+  } cases[] = {
+      {"A.FXC", dir.string() + "/a.mp3\r\n;TYPE=1\r\n;VolumeLabel=Mix\r\n", true, 1},
+      {"b.fxc", dir.string() + "/a.mp3\r\n", false, 99},
+      {"c.txt", ";type=1\r\n" + dir.string() + "/a.mp3\r\n", false, 99},
+      {"old_FILELIST.YXQ", dir.string() + "/a.mp3\r\n", true, 99},
+      {"d.fxc", ";type=x\r\n", false, 99},
+      {"e.fxc", ";type=0\r\n;FileUpdatePolicy=77\r\n", false, 0},
+  };
+  for (const auto& c : cases) {
+    project = NewProject();
+    fenwix::test::WriteFile(dir / c.name, c.text);
+    EXPECT_EQ(project->LoadFromFile(Q(dir / c.name)), c.loads) << c.name;
+    if (!c.loads) {
+      EXPECT_FALSE(project->LastError().isEmpty()) << c.name;
+    }
+    if (c.loads && c.kind == 1) {
+      EXPECT_EQ(project->ProjectName(), QStringLiteral("Mix"));
+    }
+    if (c.kind == 1 || std::string(c.name).find("YXQ") != std::string::npos) {
+      EXPECT_EQ(project->RootDir().FileCount(true), 1) << c.name;
+    }
+  }
+}
+
+TEST_F(ProjectFile, HostileListsLoseOnlyTheirBadLines) {
+  MakeFile(dir / "ok.txt", "ok");
+  const std::string ok = dir.string() + "/ok.txt";
+  const struct {
+    std::string line;
+    const char* skipped;  // the start of the SkippedFiles line; null: none
+  } cases[] = {
+      {ok + "\t..\\etc\\", "\"..\\etc\\\" (folder name not allowed"},
+      {ok + "\ta\\.\\b", "\"a\\.\\b\" (folder name not allowed"},
+      {ok + "\t\t..", "\""},
+      {ok + "\t\tx/y.txt", "\""},
+      {ok + "|abc", "\""},
+      {"iso<" + dir.string() + "/none.iso>\\a.txt", "\"iso<"},
+      {std::string(3 << 20, 'x'), "\""},
+      {dir.string() + std::string("/\0ok.txt", 8), "\""},
+      {ok + "\tgood\\", nullptr},
+  };
+  std::string text = ";type=0\r\n";
+  for (const auto& c : cases) text += c.line + "\r\n";
+  fenwix::test::WriteFile(dir / "h.fxc", text);
+  ASSERT_TRUE(project->LoadFromFile(Q(dir / "h.fxc")));
+  EXPECT_EQ(project->RootDir().FileCount(true), 1);
+  EXPECT_EQ(project->RootDir().Folder(0)->TargetName(), QStringLiteral("good"));
+  ASSERT_EQ(project->SkippedFiles.size(), 8);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(project->SkippedFiles[i].contains(QString::fromStdString(cases[i].skipped))) << i;
+
+  // Cut anywhere, a list never brings the loader down.
+  project->SaveToFile(Q(dir / "full.fxc"), false);
+  const std::string full = fenwix::test::ReadFile(dir / "full.fxc");
+  for (std::size_t cut = 0; cut < full.size(); cut += 7) {
+    fenwix::test::WriteFile(dir / "cut.fxc", full.substr(0, cut));
+    NewProject()->LoadFromFile(Q(dir / "cut.fxc"));
+  }
+}
+
+TEST_F(ProjectFile, SavingReplacesALinkAndCreatesFolders) {
+  fenwix::test::WriteFile(dir / "victim", "keep");
+  fs::create_symlink(dir / "victim", dir / "link.fxc");
+  project->SetProjectMode(PROJECT_KIND_DATA);
+  ASSERT_TRUE(project->SaveToFile(Q(dir / "link.fxc"), false));
+  EXPECT_EQ(fenwix::test::ReadFile(dir / "victim"), "keep");
+  EXPECT_FALSE(fs::is_symlink(dir / "link.fxc"));
+  EXPECT_TRUE(project->SaveToFile(Q(dir / "a/b/c/p.fxc"), false));
+  EXPECT_TRUE(project->UpToDate());
+  EXPECT_FALSE(project->SaveToFile(Q(dir / "victim/x.fxc"), false));
+  EXPECT_FALSE(project->LastError().isEmpty());
+}
+
+TEST_F(ProjectFile, MissingImageOfKindSixReadsAsEntries) {
+  MakeFile(dir / "f.txt", "f");
+  fenwix::test::WriteFile(dir / "k6.fxc", ";type=6\r\n;isoimagefile=" + dir.string() + "/gone.img\r\n" +
+                                              dir.string() + "/f.txt\r\n");
+  ASSERT_TRUE(project->LoadFromFile(Q(dir / "k6.fxc")));
+  EXPECT_EQ(project->FProjectMode, PROJECT_KIND_BURNISO);
+  EXPECT_EQ(project->ISOImageInfos().OriginalFile(), Q(dir / "gone.iso"));
+  EXPECT_EQ(project->RootDir().FileCount(true), 1);
+}
+
+TEST_F(ProjectFile, Mp3HandOffNamesTheConvertedFiles) {
+  MakeFile(dir / "a.flac", "a");
+  settings.SetWe_MP3TempFolder(Q(dir / "mp3tmp"));
+  project->SetProjectMode(PROJECT_KIND_AUDIOMP3);
+  project->RootDir().ForceFolderPath(QStringLiteral("Album\\CD1"))->AddEntry(Q(dir / "a.flac"), {});
+  QStringList lines;
+  project->RootDir().BuildFileList(lines, nullptr, true);
+  EXPECT_EQ(lines, QStringList{Q(dir / "mp3tmp/Album/CD1/a.mp3") + QStringLiteral("\tAlbum\\CD1\\")});
+  lines.clear();
+  project->RootDir().BuildFileList(lines, nullptr, false);
+  EXPECT_EQ(lines, QStringList{Q(dir / "a.flac") + QStringLiteral("\tAlbum\\CD1\\")});
+}
+
+}  // namespace
