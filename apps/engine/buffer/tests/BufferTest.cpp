@@ -1,51 +1,16 @@
 #include "apps/engine/buffer/Buffer.h"
+#include "apps/engine/buffer/tests/QueuePoster.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// Runs the calls the buffer posts, on the test's thread, as the window's loop would.
-class QueuePoster : public IBufferPoster {
- public:
-  void PostToOwner(std::function<void()> call) override {
-    {
-      std::lock_guard guard(lock_);
-      calls_.push_back(std::move(call));
-    }
-    wake_.notify_all();
-  }
-  // Runs posted calls until done() holds; false after a generous deadline.
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-      std::unique_lock lock(lock_);
-      if (!wake_.wait_until(lock, deadline, [this] { return !calls_.empty(); })) return false;
-      auto call = std::move(calls_.front());
-      calls_.pop_front();
-      lock.unlock();
-      call();
-    }
-    return true;
-  }
-  size_t Pending() {
-    std::lock_guard guard(lock_);
-    return calls_.size();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> calls_;
-};
 
 void Stamp(uint8_t* slot, int32_t sector, int32_t size) {
   std::memcpy(slot, &sector, 4);
