@@ -3,8 +3,9 @@
 // stream read alone in blocks of 16 sectors. The buffer should cost nothing: its
 // rate should stay at 0.9 or more of the plain read.
 //
-// Size: FENWIX_BENCH_BUFFER_MIB (512) MiB in 64 files; the tree lives under /tmp and
-// goes at exit.
+// Size: FENWIX_BENCH_BUFFER_MIB (256) MiB in 64 files; the tree lives under /tmp and
+// goes at exit. The image's structures are built again (untimed) before each pass,
+// since a stream deletes its cache file when it goes.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -31,7 +32,7 @@ constexpr int kFiles = 64;
 
 int64_t Mib() {
   const char* text = std::getenv("FENWIX_BENCH_BUFFER_MIB");
-  return text && *text ? std::strtoll(text, nullptr, 10) : 512;
+  return text && *text ? std::strtoll(text, nullptr, 10) : 256;
 }
 
 struct TImage {
@@ -61,14 +62,17 @@ struct TImage {
       if (!FindFirstFileLong(name, fd)) std::abort();
       tree.rootdir().AddFile(name, fd);
     }
-    if (!tree.BuildStructures(QString::fromStdString(cache.string()), true)) std::abort();
   }
   ~TImage() {
     fs::remove_all(dir);
     fs::remove(cache);
   }
-  std::unique_ptr<TImageStream> Stream() {
-    return std::make_unique<TImageStream>(tree, QString::fromStdString(cache.string()));
+  std::unique_ptr<TImageStream> Stream(benchmark::State& state) {
+    state.PauseTiming();
+    if (!tree.BuildStructures(QString::fromStdString(cache.string()), true)) std::abort();
+    auto stream = std::make_unique<TImageStream>(tree, QString::fromStdString(cache.string()));
+    state.ResumeTiming();
+    return stream;
   }
 };
 
@@ -108,11 +112,13 @@ void BM_ImageStreamAlone(benchmark::State& state) {
   std::vector<uint8_t> block(16 * 2048);
   int64_t moved = 0;
   for (auto _ : state) {
-    auto stream = Image().Stream();
+    auto stream = Image().Stream(state);
+    const int64_t expected = moved + stream->GetSize();
     for (int64_t n; (n = stream->Read(block.data(), static_cast<int64_t>(block.size()))) > 0;) {
       benchmark::DoNotOptimize(block.data());
       moved += n;
     }
+    if (moved != expected) state.SkipWithError("image read short");
   }
   state.SetBytesProcessed(moved);
 }
@@ -122,7 +128,7 @@ void BM_ImageStreamThroughBuffer(benchmark::State& state) {
   TBuffer buffer(poster, 2048, 1600, 16);
   int64_t moved = 0;
   for (auto _ : state) {
-    auto stream = Image().Stream();
+    auto stream = Image().Stream(state);
     const int32_t sectors = static_cast<int32_t>(stream->GetSize() / 2048);
     buffer.OnQuerySector = [&](TBuffer&, uint8_t* data, int32_t& count, int32_t, bool& final) {
       const int64_t n = stream->Read(data, int64_t{count} * 2048);
@@ -141,15 +147,17 @@ void BM_ImageStreamThroughBuffer(benchmark::State& state) {
     buffer.SetSectorIndexMin(0);
     buffer.SetSectorIndexMax(sectors);
     if (!buffer.Start(true)) state.SkipWithError("buffer did not start");
+    const int64_t before = moved;
     poster.RunUntil(stopped);
     if (aborted) state.SkipWithError("buffer aborted");
+    if (moved - before != int64_t{sectors} * 2048) state.SkipWithError("sectors lost");
   }
   state.SetBytesProcessed(moved);
 }
 
 // The plain read runs first, so both find the files in the page cache.
-BENCHMARK(BM_ImageStreamAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_ImageStreamThroughBuffer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ImageStreamAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImageStreamThroughBuffer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -176,6 +176,17 @@ void TBuffer::SendReportInMainThread(const std::string& Report) {
   });
 }
 
+void TBuffer::CallData(const TDataSetProc& callback, uint8_t* data, int32_t& count, int32_t sector, bool& final) {
+  if (!callback) return;
+  try {
+    callback(*this, data, count, sector, final);
+  } catch (...) {
+    // An owner's failure must not end the process from a buffer thread: stop the run.
+    count = 0;
+    final = true;
+  }
+}
+
 bool TBuffer::ReaderStep() {
   const int32_t position = FReaderPosition.load();
   const int32_t last = SectorIndexMax();
@@ -183,7 +194,7 @@ bool TBuffer::ReaderStep() {
   const int32_t asked = std::min({last - position, FBlockSize, FBufferSize - SlotIndex(position)});
   int32_t count = asked;
   bool final = position + asked >= last;
-  if (OnQuerySector) OnQuerySector(*this, Slot(position), count, position, final);
+  CallData(OnQuerySector, Slot(position), count, position, final);
   count = std::clamp(count, 0, asked);
   FReaderPosition.store(position + count);
   {
@@ -237,7 +248,7 @@ bool TBuffer::WriterStep() {
   if (asked <= 0) return final;
   FEvents.popEvent(position, asked);
   int32_t count = asked;
-  if (OnWriteSector) OnWriteSector(*this, Slot(position), count, position, final);
+  CallData(OnWriteSector, Slot(position), count, position, final);
   count = std::clamp(count, 0, asked);
   FWriterPosition.store(position + count);
   {

@@ -23,7 +23,8 @@
 class TBuffer;
 
 // A data callback: Count sectors asked for at SectorIndex, Final when this block
-// reaches the end of the range. It may lower Count, and set Final to stop early.
+// reaches the end of the range. It may lower Count, and set Final to stop early; an
+// exception it throws stops early too.
 using TDataSetProc =
     std::function<void(TBuffer& Sender, uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final)>;
 using TStartProc = std::function<void(TBuffer& Sender, int32_t IndexMin, int32_t IndexMax)>;
@@ -91,6 +92,8 @@ class TBuffer {
  private:
   void ReaderExecute();
   void WriterExecute();
+  // Calls a data callback; one that throws ends the range early (an abort).
+  void CallData(const TDataSetProc& callback, uint8_t* data, int32_t& count, int32_t sector, bool& final);
   bool ReaderStep();
   bool WriterStep();
   int32_t SlotIndex(int32_t sector) const;

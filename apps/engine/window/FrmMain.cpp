@@ -278,7 +278,9 @@ void TFrmMain::RestorePlacement() {
   }
   const QRect g = geometry();
   move(p.X.value_or(g.x()), p.Y.value_or(g.y()));
-  if (FDvp.Detailed) resize(std::max(kMinWidth, p.Width.value_or(g.width())), std::max(kOpenMinHeight, p.Height.value_or(g.height())));
+  // A size stored with the details closed must not squeeze the open log.
+  if (FDvp.Detailed)
+    resize(std::max(kMinWidth, p.Width.value_or(g.width())), std::max(kOpenHeight, p.Height.value_or(g.height())));
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {

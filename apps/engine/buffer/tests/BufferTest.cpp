@@ -152,11 +152,15 @@ TEST(TBufferRanges, StartsAgainAfterAStop) {
 }
 
 TEST(TBufferFailures, ReaderOrWriterStoppingEarlyAborts) {
-  for (bool inReader : {true, false}) {
-    SCOPED_TRACE(inReader ? "reader" : "writer");
+  for (int variant = 0; variant < 4; ++variant) {
+    const bool inReader = variant % 2 == 0;
+    const bool throws = variant >= 2;
+    SCOPED_TRACE(testing::Message() << (inReader ? "reader" : "writer") << (throws ? " throws" : " stops"));
     Owner owner(160, 16);
-    auto stopAt = [](int32_t sector, int32_t&, bool& final) {
-      if (sector >= 800) final = true;
+    auto stopAt = [throws](int32_t sector, int32_t&, bool& final) {
+      if (sector < 800) return;
+      if (throws) throw std::runtime_error("Stream read error");
+      final = true;
     };
     (inReader ? owner.readHook : owner.writeHook) = stopAt;
     ASSERT_TRUE(owner.Run(0, 5000));
