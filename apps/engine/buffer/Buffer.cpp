@@ -1,0 +1,321 @@
+#include "apps/engine/buffer/Buffer.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <system_error>
+
+namespace {
+
+// How long AbortBuffer waits for both threads before it hands back control; every
+// drive command is bounded by its own time-out, so the threads end within it.
+constexpr auto kAbortWait = std::chrono::seconds(30);
+constexpr auto kAbortSlice = std::chrono::milliseconds(50);
+
+void NameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+}  // namespace
+
+TBuffer::TBuffer(IBufferPoster& poster, int32_t aSectorSize, int32_t aBufferSize, int32_t aBlockSize)
+    : FPoster(poster),
+      FMaxSectorSize(aSectorSize),
+      FBufferSize(aBufferSize),
+      FBlockSize(aBlockSize),
+      FSelf(std::make_shared<TBuffer*>(this)) {}
+
+TBuffer::~TBuffer() {
+  if (Buffering()) SetAbort();
+  JoinThreads();
+  FSelf.reset();
+}
+
+int64_t TBuffer::MemorySize() const {
+  return (int64_t{FBufferSize} + FBlockSize) * FMaxSectorSize + 16;
+}
+
+void TBuffer::SetMaxSectorSize(int32_t value) {
+  if (!Buffering()) FMaxSectorSize = value;
+}
+
+void TBuffer::SetBufferSize(int32_t value) {
+  if (Buffering()) return;
+  FBufferSize = (value + FBlockSize - 1) / FBlockSize * FBlockSize;
+}
+
+void TBuffer::SetBlockSize(int32_t value) {
+  if (Buffering()) return;
+  FBlockSize = std::max(value, 1);
+  SetBufferSize(FBufferSize);
+}
+
+void TBuffer::SetSectorIndexMin(int32_t value) {
+  if (Buffering()) return;
+  FSectorIndexMin = value;
+  if (SectorIndexMax() < value) SetSectorIndexMax(value);
+  FReaderPosition.store(value);
+  FWriterPosition.store(value);
+}
+
+int32_t TBuffer::SlotIndex(int32_t sector) const { return (sector - FSectorIndexMin) % FBufferSize; }
+
+uint8_t* TBuffer::Slot(int32_t sector) const {
+  return FSlots + static_cast<size_t>(SlotIndex(sector)) * static_cast<size_t>(FMaxSectorSize);
+}
+
+bool TBuffer::Start(bool bWaitPrefill) {
+  if (Buffering() || FBufferSize < 1 || FBlockSize < 1 || FMaxSectorSize < 1) return false;
+  FAborted.store(false);
+  JoinThreads();  // threads of an earlier run have ended; collect them
+
+  const int64_t size = MemorySize();
+  try {
+    FMemory = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  void* area = FMemory.get();
+  size_t space = static_cast<size_t>(size);
+  FSlots = static_cast<uint8_t*>(std::align(16, static_cast<size_t>(size - 16), area, space));
+
+  {
+    std::lock_guard guard(FLock);
+    FAbort = false;
+    FReaderDone = false;
+    FWriterDone = false;
+    FWriterGo = !bWaitPrefill;
+    FLiveThreads = 0;
+  }
+  FBuffering.store(true);
+  FWriteWaitToStart.store(bWaitPrefill);
+  FEvents.Flush();
+  if (OnStart) OnStart(*this, FSectorIndexMin, SectorIndexMax());
+  FEvents.SetOnPop(OnBufferEvent);
+  FBufferOccupation.store(0);
+
+  try {
+    {
+      std::lock_guard guard(FLock);
+      FLiveThreads = 1;
+    }
+    FWriter = std::thread(&TBuffer::WriterExecute, this);
+    {
+      std::lock_guard guard(FLock);
+      FLiveThreads = 2;
+    }
+    FReader = std::thread(&TBuffer::ReaderExecute, this);
+  } catch (const std::system_error&) {
+    // The thread that failed never ran; stop and collect the other one, drop the end
+    // it may post (a fresh token), and stay idle.
+    {
+      std::lock_guard guard(FLock);
+      FAbort = true;
+      FReaderDone = true;
+      --FLiveThreads;
+    }
+    FWriterWake.notify_all();
+    JoinThreads();
+    FSelf = std::make_shared<TBuffer*>(this);
+    FBuffering.store(false);
+    FMemory.reset();
+    FSlots = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void TBuffer::SetAbort() {
+  FAborted.store(true);
+  {
+    std::lock_guard guard(FLock);
+    FAbort = true;
+  }
+  FReaderWake.notify_all();
+  FWriterWake.notify_all();
+}
+
+void TBuffer::AbortBuffer() {
+  if (!Buffering() || Aborted()) return;
+  SetAbort();
+  const auto deadline = std::chrono::steady_clock::now() + kAbortWait;
+  std::unique_lock lock(FLock);
+  while (FLiveThreads > 0 && std::chrono::steady_clock::now() < deadline) {
+    FThreadsEnded.wait_for(lock, kAbortSlice, [this] { return FLiveThreads == 0; });
+    if (FLiveThreads > 0 && OnIdleWhileWaiting) {
+      lock.unlock();
+      OnIdleWhileWaiting();
+      lock.lock();
+    }
+  }
+}
+
+void TBuffer::PushEvent(int32_t atSector, int32_t Kind, int32_t P1, int32_t P2, int32_t P3, int32_t P4) {
+  FEvents.pushEvent({atSector, Kind, P1, P2, P3, P4});
+}
+
+bool TBuffer::CheckThreadActivity() {
+  if (!Buffering()) return true;
+  std::unique_lock lock(FLock);
+  if (!FWriterGo && !FWriteWaitToStart.load()) {
+    FWriterGo = true;
+    lock.unlock();
+    FWriterWake.notify_all();
+    return true;
+  }
+  const bool bothAlive = !FReaderDone && !FWriterDone;
+  return !(bothAlive && !FWriterGo);
+}
+
+void TBuffer::SendReportInMainThread(const std::string& Report) {
+  FPoster.PostToOwner([weak = std::weak_ptr<TBuffer*>(FSelf), Report] {
+    if (auto self = weak.lock()) {
+      TBuffer& buffer = **self;
+      if (buffer.OnReport) buffer.OnReport(buffer, Report);
+    }
+  });
+}
+
+void TBuffer::CallData(const TDataSetProc& callback, uint8_t* data, int32_t& count, int32_t sector, bool& final) {
+  if (!callback) return;
+  try {
+    callback(*this, data, count, sector, final);
+  } catch (...) {
+    // An owner's failure must not end the process from a buffer thread: stop the run.
+    count = 0;
+    final = true;
+  }
+}
+
+bool TBuffer::ReaderStep() {
+  const int32_t position = FReaderPosition.load();
+  const int32_t last = SectorIndexMax();
+  if (last - position < 1) return true;
+  const int32_t asked = std::min({last - position, FBlockSize, FBufferSize - SlotIndex(position)});
+  int32_t count = asked;
+  bool final = position + asked >= last;
+  CallData(OnQuerySector, Slot(position), count, position, final);
+  count = std::clamp(count, 0, asked);
+  FReaderPosition.store(position + count);
+  {
+    std::lock_guard guard(FLock);
+    FBufferOccupation.fetch_add(count);
+  }
+  FWriterWake.notify_all();
+  if (final && position + count < last) SetAbort();
+  return final;
+}
+
+void TBuffer::ReaderExecute() {
+  NameThread("Disc Reader");
+  for (;;) {
+    {
+      std::unique_lock lock(FLock);
+      const int32_t position = FReaderPosition.load();
+      const int32_t wanted =
+          std::min({std::max(SectorIndexMax() - position, 0), FBlockSize, FBufferSize - SlotIndex(position)});
+      FReaderWake.wait(lock, [&] {
+        return FAbort || FWriterDone || FBufferSize - FBufferOccupation.load() >= wanted;
+      });
+      if (FAbort || FWriterDone) break;
+    }
+    const bool final = ReaderStep();
+    if (FWriteWaitToStart.load() &&
+        (final || FBufferOccupation.load() / 3 >= FBufferSize / 4)) {
+      {
+        std::lock_guard guard(FLock);
+        FWriterGo = true;
+      }
+      FWriteWaitToStart.store(false);
+      FWriterWake.notify_all();
+    }
+    if (final) break;
+  }
+  {
+    std::lock_guard guard(FLock);
+    FReaderDone = true;
+  }
+  FWriterWake.notify_all();
+  ThreadEnded();
+}
+
+bool TBuffer::WriterStep() {
+  const int32_t position = FWriterPosition.load();
+  const int32_t last = SectorIndexMax();
+  const int32_t asked =
+      std::min({FBufferOccupation.load(), FBlockSize, FBufferSize - SlotIndex(position)});
+  bool final = position + std::max(asked, 0) >= last;
+  if (asked <= 0) return final;
+  FEvents.popEvent(position, asked);
+  int32_t count = asked;
+  CallData(OnWriteSector, Slot(position), count, position, final);
+  count = std::clamp(count, 0, asked);
+  FWriterPosition.store(position + count);
+  {
+    std::lock_guard guard(FLock);
+    FBufferOccupation.fetch_sub(count);
+  }
+  FReaderWake.notify_all();
+  // Stopping short of the range, by the callback's Final or by fewer sectors in the
+  // last block, is an abort: the range was not written whole.
+  if (final && position + count < last) SetAbort();
+  return final;
+}
+
+void TBuffer::WriterExecute() {
+  NameThread("Device Writer");
+  bool started = false;
+  {
+    std::unique_lock lock(FLock);
+    FWriterWake.wait(lock, [this] { return FAbort || FWriterGo; });
+    started = !FAbort;
+  }
+  if (started) {
+    if (OnStartInWriterThread) OnStartInWriterThread(*this, FSectorIndexMin, SectorIndexMax());
+    for (;;) {
+      bool readerDone = false;
+      {
+        std::unique_lock lock(FLock);
+        FWriterWake.wait(lock, [this] { return FAbort || FReaderDone || FBufferOccupation.load() > 0; });
+        if (FAbort) break;
+        readerDone = FReaderDone;
+      }
+      if (WriterStep()) break;
+      // A reader that ended without reaching the end leaves nothing more to write.
+      if (readerDone && FBufferOccupation.load() == 0) break;
+    }
+    if (OnStopInWriterThread) OnStopInWriterThread(*this, Aborted());
+  }
+  {
+    std::lock_guard guard(FLock);
+    FWriterDone = true;
+  }
+  FReaderWake.notify_all();
+  ThreadEnded();
+}
+
+void TBuffer::ThreadEnded() {
+  bool last = false;
+  {
+    std::lock_guard guard(FLock);
+    last = --FLiveThreads == 0;
+  }
+  FThreadsEnded.notify_all();
+  if (!last) return;
+  FPoster.PostToOwner([weak = std::weak_ptr<TBuffer*>(FSelf)] {
+    if (auto self = weak.lock()) (*self)->SignalEnd();
+  });
+}
+
+void TBuffer::SignalEnd() {
+  JoinThreads();
+  FBuffering.store(false);
+  if (OnStop) OnStop(*this, Aborted());
+  FMemory.reset();
+  FSlots = nullptr;
+}
+
+void TBuffer::JoinThreads() {
+  if (FReader.joinable()) FReader.join();
+  if (FWriter.joinable()) FWriter.join();
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The ring buffer between the image and the writer. A reader thread ("Disc Reader")
+// asks its owner for sectors and stores them in a ring of fixed-size slots; a writer
+// thread ("Device Writer") hands the stored sectors to its owner for writing. The end
+// of a run is delivered on the owner's thread through its poster, so OnStop always
+// runs there, once per Start, after both threads have ended.
+//
+// Sector s lives at slot (s - SectorIndexMin) mod BufferSize; a block never crosses
+// the end of the ring, so reader and writer always agree on where a sector is.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "apps/engine/buffer/BufferEventList.h"
+#include "apps/engine/buffer/BufferPoster.h"
+
+class TBuffer;
+
+// A data callback: Count sectors asked for at SectorIndex, Final when this block
+// reaches the end of the range. It may lower Count, and set Final to stop early; an
+// exception it throws stops early too.
+using TDataSetProc =
+    std::function<void(TBuffer& Sender, uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final)>;
+using TStartProc = std::function<void(TBuffer& Sender, int32_t IndexMin, int32_t IndexMax)>;
+using TStopProc = std::function<void(TBuffer& Sender, bool Aborted)>;
+using TBufferReportEvent = std::function<void(TBuffer& Sender, const std::string& Report)>;
+
+class TBuffer {
+ public:
+  // The values are stored as given (BufferSize is not rounded here).
+  TBuffer(IBufferPoster& poster, int32_t aSectorSize, int32_t aBufferSize, int32_t aBlockSize);
+  // Aborts a running buffer and joins its threads; a pending end is then dropped.
+  ~TBuffer();
+  TBuffer(const TBuffer&) = delete;
+  TBuffer& operator=(const TBuffer&) = delete;
+
+  // Starts both threads; with bWaitPrefill the writer waits until three quarters of
+  // the ring are filled (or the reader reached the end). False when already buffering
+  // or when memory or a thread could not be had; the buffer then stays idle.
+  bool Start(bool bWaitPrefill);
+  // Asks both threads to stop and waits for them, at most a bounded time, calling the
+  // idle hook between short waits so that the window keeps answering. Never ends a
+  // thread by force; OnStop(true) follows on the owner's thread.
+  void AbortBuffer();
+  // Raised through OnBufferEvent when the writer reaches atSector.
+  void PushEvent(int32_t atSector, int32_t Kind, int32_t P1, int32_t P2, int32_t P3, int32_t P4);
+  // Lets a writer that waits for the prefill go once the prefill wait was lifted;
+  // false when both threads are alive and the writer still waits.
+  bool CheckThreadActivity();
+  // Hands a report to OnReport on the owner's thread (callable from the writer).
+  void SendReportInMainThread(const std::string& Report);
+
+  int32_t MaxSectorSize() const { return FMaxSectorSize; }
+  void SetMaxSectorSize(int32_t value);
+  int32_t BufferSize() const { return FBufferSize; }
+  void SetBufferSize(int32_t value);
+  int32_t BlockSize() const { return FBlockSize; }
+  void SetBlockSize(int32_t value);
+  int32_t SectorIndexMin() const { return FSectorIndexMin; }
+  void SetSectorIndexMin(int32_t value);
+  int32_t SectorIndexMax() const { return FSectorIndexMax.load(); }
+  void SetSectorIndexMax(int32_t value) { FSectorIndexMax.store(value); }
+
+  bool Buffering() const { return FBuffering.load(); }
+  bool Aborted() const { return FAborted.load(); }
+  bool WriteWaitToStart() const { return FWriteWaitToStart.load(); }
+  int32_t ReaderPosition() const { return FReaderPosition.load(); }
+  int32_t WriterPosition() const { return FWriterPosition.load(); }
+  int32_t BufferOccupation() const { return Buffering() ? FBufferOccupation.load() : 0; }
+  int32_t TotalSectors() const { return SectorIndexMax() - FSectorIndexMin; }
+  int32_t WrittenSectors() const { return WriterPosition() - FSectorIndexMin; }
+  // Bytes of the slot memory one Start allocates.
+  int64_t MemorySize() const;
+
+  TDataSetProc OnQuerySector;
+  TDataSetProc OnWriteSector;
+  TStartProc OnStartInWriterThread;
+  TStartProc OnStart;
+  TStopProc OnStopInWriterThread;
+  TStopProc OnStop;
+  TbufferEventProc OnBufferEvent;
+  TBufferReportEvent OnReport;
+  // Called between the short waits of AbortBuffer (the window pumps its events).
+  std::function<void()> OnIdleWhileWaiting;
+
+ private:
+  void ReaderExecute();
+  void WriterExecute();
+  // Calls a data callback; one that throws ends the range early (an abort).
+  void CallData(const TDataSetProc& callback, uint8_t* data, int32_t& count, int32_t sector, bool& final);
+  bool ReaderStep();
+  bool WriterStep();
+  int32_t SlotIndex(int32_t sector) const;
+  uint8_t* Slot(int32_t sector) const;
+  void SetAbort();
+  void ThreadEnded();
+  void SignalEnd();
+  void JoinThreads();
+
+  IBufferPoster& FPoster;
+  int32_t FMaxSectorSize;
+  int32_t FBufferSize;
+  int32_t FBlockSize;
+  int32_t FSectorIndexMin = 0;
+  std::atomic<int32_t> FSectorIndexMax{0};
+  std::atomic<int32_t> FReaderPosition{0};
+  std::atomic<int32_t> FWriterPosition{0};
+  std::atomic<int32_t> FBufferOccupation{0};
+  std::atomic<bool> FBuffering{false};
+  std::atomic<bool> FAborted{false};
+  std::atomic<bool> FWriteWaitToStart{false};
+  TBufferEventList FEvents;
+
+  std::unique_ptr<uint8_t[]> FMemory;
+  uint8_t* FSlots = nullptr;  // first 16-byte boundary inside FMemory
+
+  // One lock for the threads' wait states; positions and occupation are atomics.
+  std::mutex FLock;
+  std::condition_variable FReaderWake;
+  std::condition_variable FWriterWake;
+  std::condition_variable FThreadsEnded;
+  bool FAbort = false;
+  bool FReaderDone = false;
+  bool FWriterDone = false;
+  bool FWriterGo = false;
+  int FLiveThreads = 0;
+  std::thread FReader;
+  std::thread FWriter;
+
+  // Posted calls hold a weak reference, so one arriving after destruction does nothing.
+  std::shared_ptr<TBuffer*> FSelf;
+};

@@ -1,0 +1,223 @@
+#include "apps/engine/core/EngineRun.h"
+
+#include <QFile>
+
+#include "apps/engine/core/RunProgram.h"
+#include "drive/scsi/ProcessorProbes.h"
+#include "foundation/locale/LocaliseText.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "image/tree/ImageTree.h"
+#include "platform/ipc/NamedMutex.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/SpecialFolders.h"
+
+using fenwix::platform::Registry;
+
+namespace {
+
+const QString kCompletionStatus = QStringLiteral("CompletionStatus");
+const QString kLastWriteDevice = QStringLiteral("LastWriteDevice");
+const QString kRunningMutex = QStringLiteral("FENWIXCD_RUNNING");
+constexpr uint8_t kIsoImageCreation = 5;
+constexpr uint8_t kBurnIsoImage = 6;
+
+std::optional<int> ReadInt(const Registry& reg, const QString& name) {
+  if (reg.GetDataType(name) != fenwix::platform::REG_DWORD) return std::nullopt;
+  return reg.ReadInteger(name);
+}
+
+}  // namespace
+
+TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cmdLine, QString productKey)
+    : FWindow(window), FCmdLine(std::move(cmdLine)), FProductKey(std::move(productKey)) {
+  try {
+    Registry reg(fenwix::platform::HKEY_CURRENT_USER);
+    if (reg.OpenKey(FProductKey, true)) {
+      reg.WriteInteger(kCompletionStatus, -1);
+      reg.DeleteValue(kLastWriteDevice);
+    }
+  } catch (const fenwix::platform::ERegistryException&) {
+    // The values stay as they were; the run goes on.
+  }
+  AppDataFolder = fenwix::platform::AllUsersAppDataFolder() + QStringLiteral("/Qel/");
+  FSettings = std::make_unique<TFenwixSettings>(FProductKey);
+  FSettings->Save();
+  UdfImage = std::make_unique<TImageTree>();
+  FBuffer = std::make_unique<TBuffer>(poster, 2048, 1600, 16);
+  FBuffer->OnStart = [this](TBuffer&, int32_t, int32_t) { BufferStarted(); };
+  FBuffer->OnStop = [this](TBuffer&, bool aborted) { BufferStopped(aborted); };
+  FPH.SetBaseKey(QStringLiteral("Software\\Qel\\FenwixDVD"));
+}
+
+TEngineRun::~TEngineRun() = default;
+
+void TEngineRun::Show() {
+  if (TCustomLog* log = TCustomLog::Instance(); log && !log->Files().empty()) {
+    log->File(0).set_max_line(FSettings->Log_MaxLines());
+    log->File(0).set_storage_style(LSS_APPEND_TOP);
+  }
+  FTweak.DecodeCmdLine(FCmdLine);
+}
+
+void TEngineRun::FirstActivation() {
+  FPH.SetActive(true);
+  FCancelled = !RunBurnSequence();
+  if (FCancelled) Completion();
+}
+
+void TEngineRun::LogStartLines() {
+  QString system = QStringLiteral("64 bits native system");
+  if (IsWow64() || GetNativeProcessorArchitecture() == 0)
+    system = QStringLiteral("32 bits native system");
+  else if (IsX64System())
+    system = QStringLiteral("64 bits (Amd) native system");
+  else if (IsIA64System())
+    system = QStringLiteral("64 bits (Itanium) native system");
+  AddToLog(LK_INFO, system);
+  if (TCustomLog* log = TCustomLog::Instance()) {
+    log->AddBasicInfo(LK_INFO);
+    log->AddCommandLine(true, LK_INFO);
+    log->AddLog(LK_INFO, QStringLiteral("-------------------------"));
+    log->AddMemory(LK_INFO);
+    log->AddLog(LK_INFO, QStringLiteral("--- Memory information ---"));
+  }
+}
+
+bool TEngineRun::RunBurnSequence() {
+  try {
+    LogStartLines();
+    if (!LoadProject()) {
+      FWindow.CloseWindow();
+      return false;
+    }
+    if (ChooseDestination() && CheckProjectSize() && ProcessProject()) {
+      if (FTweak.HasMainCaption()) FWindow.SetMainCaption(FTweak.MainCaption());
+      return true;
+    }
+  } catch (const std::exception& e) {
+    AddToLog(LK_CRITICAL, QString::fromUtf8(e.what()));
+  }
+  FWindow.CloseWindow();
+  return false;
+}
+
+void TEngineRun::CancelClick() {
+  if (FInCheckMedia) {
+    FCancelled = true;
+    FWindow.CloseWindow();
+  } else if (FBuffer->Buffering()) {
+    if (FWindow.AskWarningYesNo(LocaliseText(QStringLiteral("Writing in progress. Do you still want to abort?")))) {
+      FCancelled = true;
+      AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
+      UdfImage->Abort_Query = true;
+      FWindow.SetCancelEnabled(false);
+      FBuffer->AbortBuffer();
+      FWindow.SetCancelEnabled(true);
+    }
+    if (FSettings->Disp_OnTop()) FWindow.ReassertTopmost();
+  } else if (FSendingStats) {
+    FWindow.ShowTimeText(LocaliseText(QStringLiteral("Sending media stats, please be patient...")));
+  } else {
+    if (FCancelled) AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
+    FCancelled = true;
+    UdfImage->Abort_Query = true;
+  }
+  if (FWindow.CancelCaption() == LocaliseText(QStringLiteral("Close"))) FWindow.CloseWindow();
+}
+
+bool TEngineRun::CloseQuery() {
+  if (FCloseQueryDone) return true;
+  bool canClose = true;
+  if (FBuffer->Buffering()) {
+    if (FWindow.AskWarningYesNo(LocaliseText(QStringLiteral("Writing in progress. Do you still want to abort?"))))
+      FBuffer->AbortBuffer();
+    canClose = false;  // the completion step closes the window once the buffer stopped
+  }
+  if (FSettings->Disp_OnTop()) FWindow.ReassertTopmost();
+  if (canClose && FSuccess != 1) {
+    FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Close")));
+    FCloseQueryDone = true;
+  }
+  return canClose;
+}
+
+void TEngineRun::Close() {
+  // The project's own ISO file (kinds 5 and 6) is never deleted; a temporary image is.
+  if (FProjectMode != kIsoImageCreation && FProjectMode != kBurnIsoImage && !FTemporaryImageFile.isEmpty() &&
+      QFile::exists(FTemporaryImageFile))
+    QFile::remove(FTemporaryImageFile);
+  try {
+    Registry reg(fenwix::platform::HKEY_CURRENT_USER);
+    if (reg.OpenKey(FProductKey, false)) {
+      reg.WriteInteger(kCompletionStatus, CompletionStatus());
+      if (FWriteDevice != 0) reg.WriteString(kLastWriteDevice, QString(QLatin1Char(FWriteDevice)));
+    }
+  } catch (const fenwix::platform::ERegistryException& e) {
+    AddToLog(LK_ERROR, QString::fromUtf8(e.what()));
+  }
+}
+
+void TEngineRun::Destroy() {
+  FAppMutex.reset();
+  // A success runs only the success command; every other outcome the failure one.
+  if (FSuccess == 1) {
+    if (FTweak.HasStartOnSuccess()) RunProgram(FTweak.StartOnSuccess());
+  } else if (FTweak.HasStartOnFailure()) {
+    RunProgram(FTweak.StartOnFailure());
+  }
+}
+
+bool TEngineRun::OtherInstanceRunning() {
+  if (FMultiInstanceStatus < 0) {
+    bool exists = false;
+    auto mutex = fenwix::platform::NamedMutex::Create(kRunningMutex, false, &exists);
+    if (exists) {
+      FMultiInstanceStatus = 1;  // the handle goes at once: this engine keeps none
+    } else {
+      FAppMutex = std::move(mutex);
+      FMultiInstanceStatus = 0;
+    }
+  }
+  return FMultiInstanceStatus == 1;
+}
+
+TWindowPlacement TEngineRun::LoadWindowPlacement() const {
+  TWindowPlacement placement;
+  try {
+    Registry reg(fenwix::platform::HKEY_CURRENT_USER);
+    if (!reg.OpenKeyReadOnly(FProductKey)) return placement;
+    placement.Maximised = reg.GetDataType(QStringLiteral("WinMax")) == fenwix::platform::REG_DWORD &&
+                          reg.ReadBool(QStringLiteral("WinMax"));
+    placement.X = ReadInt(reg, QStringLiteral("WinX"));
+    placement.Y = ReadInt(reg, QStringLiteral("WinY"));
+    placement.Width = ReadInt(reg, QStringLiteral("WinWidth"));
+    placement.Height = ReadInt(reg, QStringLiteral("WinHeight"));
+    placement.LVTimeWidth = ReadInt(reg, QStringLiteral("LVTimeWidth")).value_or(140);
+  } catch (const fenwix::platform::ERegistryException&) {
+  }
+  return placement;
+}
+
+void TEngineRun::SaveWindowPlacement(const TWindowPlacement& placement) const {
+  try {
+    Registry reg(fenwix::platform::HKEY_CURRENT_USER);
+    if (!reg.OpenKey(FProductKey, false)) return;
+    reg.WriteBool(QStringLiteral("WinMax"), placement.Maximised);
+    if (placement.Y) reg.WriteInteger(QStringLiteral("WinY"), *placement.Y);
+    if (placement.X) reg.WriteInteger(QStringLiteral("WinX"), *placement.X);
+    if (placement.Height) reg.WriteInteger(QStringLiteral("WinHeight"), *placement.Height);
+    if (placement.Width) reg.WriteInteger(QStringLiteral("WinWidth"), *placement.Width);
+    reg.WriteInteger(QStringLiteral("LVTimeWidth"), placement.LVTimeWidth);
+  } catch (const fenwix::platform::ERegistryException& e) {
+    AddToLog(LK_ERROR, QString::fromUtf8(e.what()));
+  }
+}
+
+bool TEngineRun::SetDetailedView(bool value) {
+  FSettings->SetDisp_ShowDetails(value);
+  FSettings->Save();
+  if (value == FDetailedView) return false;
+  FDetailedView = value;
+  return true;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// One run of Tarvex, without widgets: its start, the sequence of steps (load,
+// destination, size, image and write), cancelling and closing, the completion status
+// left in the registry, the mutex guarding shared temporary files and the follow-up
+// command at exit. The window (IEngineWindow) shows it; tests drive it directly.
+//
+// The steps are virtual functions of their own, each logging why it fails.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "apps/engine/buffer/Buffer.h"
+#include "apps/engine/core/EngineWindow.h"
+#include "apps/engine/core/FxCDTweak.h"
+#include "apps/engine/core/ParamHolder.h"
+#include "foundation/system/CmdLine.h"
+
+class TFenwixSettings;
+class TImageTree;
+namespace fenwix::platform {
+class NamedMutex;
+}
+
+// The run's phase; only WRS_WRITE is ever set, when the ring buffer starts.
+enum TWriteStep { WRS_BROWSEFILES, WRS_COPYDATATOIMG, WRS_COPYAUDIOTOIMG, WRS_WRITE };
+
+// The window's place as the registry keeps it; a missing value leaves the window's own.
+struct TWindowPlacement {
+  bool Maximised = false;
+  std::optional<int> X, Y, Width, Height;
+  int LVTimeWidth = 140;
+};
+
+class TEngineRun {
+ public:
+  // The creation of the main form: marks the run in the registry under productKey
+  // ("CompletionStatus" -1, no "LastWriteDevice"), loads and saves the settings,
+  // makes the image tree and the ring buffer (2048-byte sectors, 1600, blocks of 16).
+  TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cmdLine, QString productKey);
+  virtual ~TEngineRun();
+  TEngineRun(const TEngineRun&) = delete;
+  TEngineRun& operator=(const TEngineRun&) = delete;
+
+  // When the window is first shown: the log's line limit and order, the overrides.
+  void Show();
+  // The first activation: activates the parameter holder, runs the sequence, and runs
+  // the completion step when it failed.
+  void FirstActivation();
+  // The steps in order; false when one failed (the window is then asked to close).
+  bool RunBurnSequence();
+
+  void CancelClick();
+  // Whether the window may close now; refused while the buffer runs.
+  bool CloseQuery();
+  // The window closes: the completion status and the writer's letter.
+  void Close();
+  // The window goes: gives up the mutex, then starts the follow-up command.
+  void Destroy();
+
+  // Whether another engine holds "FENWIXCD_RUNNING"; the first call decides, and
+  // this engine then holds it until it ends unless another one did.
+  bool OtherInstanceRunning();
+  bool HoldsRunningMutex() const { return FAppMutex != nullptr; }
+
+  TWindowPlacement LoadWindowPlacement() const;
+  // Written only when the product key exists.
+  void SaveWindowPlacement(const TWindowPlacement& placement) const;
+  // Stores Disp_ShowDetails and saves the settings; true when the value changed.
+  bool SetDetailedView(bool value);
+  bool DetailedView() const { return FDetailedView; }
+
+  // 0 after a successful write, else 2: what "CompletionStatus" gets at close.
+  int CompletionStatus() const { return FSuccess == 1 ? 0 : 2; }
+  // The outcome of the write, as the statistics record keeps it (1: success).
+  void SetSuccess(uint8_t value) { FSuccess = value; }
+
+  bool Cancelled() const { return FCancelled; }
+  TWriteStep Step() const { return FStep; }
+  TBuffer& Buffer() { return *FBuffer; }
+  TFenwixSettings& Settings() { return *FSettings; }
+  const TFxCDTweak& Tweak() const { return FTweak; }
+  TParamHolder& PH() { return FPH; }
+  const QString& InputFilelistName() const { return FInputFilelistName; }
+  const QString& ProductKey() const { return FProductKey; }
+
+ protected:
+  // The steps of the run.
+  virtual bool LoadProject();
+  virtual bool ChooseDestination();
+  virtual bool CheckProjectSize();
+  virtual bool ProcessProject();
+  // After the write or a failed sequence: finishes the run and closes the window.
+  virtual void Completion();
+  // The ring buffer's start and stop, on the main thread.
+  virtual void BufferStarted();
+  virtual void BufferStopped(bool Aborted);
+
+  void LogStartLines();
+
+  IEngineWindow& FWindow;
+  TCmdLine FCmdLine;
+  QString FProductKey;
+  std::unique_ptr<TFenwixSettings> FSettings;
+  std::unique_ptr<TImageTree> UdfImage;
+  std::unique_ptr<TBuffer> FBuffer;
+  TFxCDTweak FTweak;
+  TParamHolder FPH;
+  QString FInputFilelistName;
+  QString FTemporaryImageFile;
+  QString AppDataFolder;
+  uint8_t FProjectMode = 0;  // the project kind (5 ISO image creation, 6 burn an ISO image)
+  char FWriteDevice = 0;     // the selected writer's drive letter; 0 for none
+  bool FCancelled = false;
+  bool FInCheckMedia = false;
+  bool FSendingStats = false;
+  bool FDetailedView = false;
+  bool FCloseQueryDone = false;
+  uint8_t FSuccess = 0;
+  TWriteStep FStep = WRS_BROWSEFILES;
+  int FMultiInstanceStatus = -1;  // -1 unknown, 0 this engine holds the mutex, 1 another one
+  std::unique_ptr<fenwix::platform::NamedMutex> FAppMutex;
+};

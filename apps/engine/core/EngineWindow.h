@@ -1,0 +1,26 @@
+#pragma once
+// What the run asks of its window and tells it. The window answers with dialogs;
+// tests answer with fixed replies.
+
+#include <QString>
+
+class IEngineWindow {
+ public:
+  virtual ~IEngineWindow() = default;
+
+  // The folder browser ("Please select a folder to backup"); true with a folder.
+  virtual bool AskFolder(QString& Folder) = 0;
+  // A warning with Yes and No, captioned with the product's name; true for Yes.
+  virtual bool AskWarningYesNo(const QString& Text) = 0;
+  // Asks the window to close; closing passes the run's CloseQuery.
+  virtual void CloseWindow() = 0;
+  // The window caption and the application title.
+  virtual void SetMainCaption(const QString& Caption) = 0;
+  virtual QString CancelCaption() const = 0;
+  virtual void SetCancelCaption(const QString& Caption) = 0;
+  virtual void SetCancelEnabled(bool Enabled) = 0;
+  // Brings the window to the front again (setting Disp_OnTop).
+  virtual void ReassertTopmost() = 0;
+  // The text under the progress bar.
+  virtual void ShowTimeText(const QString& Text) = 0;
+};

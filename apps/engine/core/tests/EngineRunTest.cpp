@@ -1,0 +1,328 @@
+#include "apps/engine/core/EngineRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "apps/engine/buffer/tests/QueuePoster.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "platform/ipc/NamedMutex.h"
+#include "platform/registry/Registry.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fenwix::platform::HKEY_CURRENT_USER;
+using fenwix::platform::Registry;
+
+const QString kKey = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
+
+// The window as the run sees it: fixed answers, and closing through CloseQuery.
+struct FakeWindow : IEngineWindow {
+  TEngineRun* run = nullptr;
+  std::optional<QString> folder;  // none: the folder dialog is cancelled
+  bool abortAnswer = false;
+  int questions = 0;
+  int closeRequests = 0;
+  bool closed = false;
+  QString cancelCaption = QStringLiteral("Cancel");
+  QString mainCaption;
+
+  bool AskFolder(QString& f) override {
+    if (folder) f = *folder;
+    return folder.has_value();
+  }
+  bool AskWarningYesNo(const QString&) override {
+    ++questions;
+    return abortAnswer;
+  }
+  void CloseWindow() override {
+    ++closeRequests;
+    if (!closed && run->CloseQuery()) {
+      closed = true;
+      run->Close();
+    }
+  }
+  void SetMainCaption(const QString& c) override { mainCaption = c; }
+  QString CancelCaption() const override { return cancelCaption; }
+  void SetCancelCaption(const QString& c) override { cancelCaption = c; }
+  void SetCancelEnabled(bool) override {}
+  void ReassertTopmost() override {}
+  void ShowTimeText(const QString&) override {}
+};
+
+enum class Outcome { Success, WriteFails, Throws, Cancelled };
+
+// A run whose write is simulated: the buffer moves the range into nothing.
+class TestRun : public TEngineRun {
+ public:
+  TestRun(FakeWindow& w, QueuePoster& p, const QStringList& args, Outcome outcome)
+      : TEngineRun(w, p, TCmdLine(args), kKey), outcome_(outcome) {
+    w.run = this;
+  }
+  std::atomic<bool> holdWriter{false};
+  std::atomic<bool> writing{false};
+  char writer = 'E';
+
+ protected:
+  bool ChooseDestination() override {
+    FWriteDevice = writer;
+    return true;
+  }
+  bool CheckProjectSize() override { return true; }
+  bool ProcessProject() override {
+    if (outcome_ == Outcome::Throws) throw std::runtime_error("Image file cannot be created: disk full");
+    Buffer().SetSectorIndexMin(0);
+    Buffer().SetSectorIndexMax(4000);
+    Buffer().OnWriteSector = [this](TBuffer& b, uint8_t*, int32_t&, int32_t sector, bool& final) {
+      writing = true;
+      while (holdWriter && !b.Aborted()) std::this_thread::yield();
+      if (outcome_ == Outcome::WriteFails && sector >= 2000) final = true;
+    };
+    return Buffer().Start(true);
+  }
+  void BufferStopped(bool aborted) override {
+    SetSuccess(aborted ? 0 : 1);
+    TEngineRun::BufferStopped(aborted);
+  }
+
+ private:
+  Outcome outcome_;
+};
+
+struct RegistryValues {
+  std::optional<int> status;
+  std::optional<QString> lastDevice;
+};
+RegistryValues ReadValues() {
+  RegistryValues v;
+  Registry reg(HKEY_CURRENT_USER);
+  if (!reg.OpenKeyReadOnly(kKey)) return v;
+  if (reg.ValueExists("CompletionStatus")) v.status = reg.ReadInteger("CompletionStatus");
+  if (reg.ValueExists("LastWriteDevice")) v.lastDevice = reg.ReadString("LastWriteDevice");
+  return v;
+}
+
+// Follow-up commands that copy a marker file to a name with a blank, so the file
+// appears only when the program got both of its arguments whole.
+struct FollowUps {
+  fs::path dir = fenwix::test::MakeTempDir("followup");
+  fs::path source = dir / "marker";
+  FollowUps() { fenwix::test::WriteFile(source, "x"); }
+  QString Command(const char* name) const {
+    return QStringLiteral("/bin/cp \"%1\" \"%2\"").arg(QString::fromStdString(source.string()), Target(name));
+  }
+  QString Target(const char* name) const { return QString::fromStdString((dir / name).string()) + " ran"; }
+  // Waits (generously) for a started command's file.
+  bool Ran(const char* name) const {
+    for (int i = 0; i < 600; ++i) {
+      if (QFile::exists(Target(name))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+};
+
+struct StartedLog {
+  TCustomLog log;
+  StartedLog() { log.Start(); }
+  bool Has(const QString& text, TLog_Kind kind) const {
+    for (const TLogRecord& r : log.LogEvents().LockList())
+      if (r.Unlocalised == text && r.Kind == kind) return true;
+    return false;
+  }
+  int Count(const QString& text) const {
+    int n = 0;
+    for (const TLogRecord& r : log.LogEvents().LockList()) n += r.Unlocalised == text ? 1 : 0;
+    return n;
+  }
+};
+
+TEST(TEngineRunOutcome, StatusWriterAndFollowUpCommand) {
+  const struct {
+    const char* name;
+    Outcome outcome;
+    int status;
+    bool success;
+  } cases[] = {{"success", Outcome::Success, 0, true},
+               {"write failure", Outcome::WriteFails, 2, false},
+               {"exception", Outcome::Throws, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartedLog log;
+    FollowUps follow;
+    FakeWindow window;
+    QueuePoster poster;
+    {
+      TestRun run(window, poster,
+                  {"StartOnSuccess=" + follow.Command("success"), "StartOnFailure=" + follow.Command("failure"),
+                   "MainCaption=Backup"},
+                  c.outcome);
+      EXPECT_EQ(ReadValues().status, -1);
+      EXPECT_FALSE(ReadValues().lastDevice);
+      run.Show();
+      window.folder = "/tmp";
+      run.FirstActivation();
+      ASSERT_TRUE(poster.RunUntil([&] { return window.closed; }));
+      EXPECT_EQ(ReadValues().status, c.status);
+      EXPECT_EQ(ReadValues().lastDevice, "E");
+      EXPECT_EQ(window.mainCaption, c.outcome == Outcome::Throws ? "" : "Backup");
+      run.Destroy();
+    }
+    EXPECT_EQ(follow.Ran(c.success ? "success" : "failure"), true);
+    EXPECT_FALSE(QFile::exists(follow.Target(c.success ? "failure" : "success")));
+    if (c.outcome == Outcome::Throws) {
+      EXPECT_TRUE(log.Has("Image file cannot be created: disk full", LK_CRITICAL));
+    }
+  }
+}
+
+TEST(TEngineRunOutcome, NoListAndTheFolderDialogCancelled) {
+  StartedLog log;
+  FollowUps follow;
+  FakeWindow window;
+  QueuePoster poster;
+  {
+    TEngineRun run(window, poster, TCmdLine({"StartOnFailure=" + follow.Command("failure")}), kKey);
+    window.run = &run;
+    run.Show();
+    run.FirstActivation();
+    EXPECT_TRUE(window.closed);
+    EXPECT_TRUE(run.Cancelled());
+    EXPECT_EQ(ReadValues().status, 2);
+    EXPECT_FALSE(ReadValues().lastDevice);
+    EXPECT_TRUE(log.Has("No filelist passed, switching to folder selection", LK_INFO));
+    EXPECT_TRUE(log.Has("--- Memory information ---", LK_INFO));
+    EXPECT_EQ(window.cancelCaption, "Close");
+    run.Destroy();
+  }
+  EXPECT_TRUE(follow.Ran("failure"));
+}
+
+TEST(TEngineRunOutcome, StepsNotInThisBuildFailHonestly) {
+  StartedLog log;
+  FakeWindow window;
+  QueuePoster poster;
+  const fs::path list = fenwix::test::ScratchDir() / "~fxc_fl.tmp";
+  fenwix::test::WriteFile(list, "x");
+  for (const QStringList& args :
+       {QStringList{"manager_fl=" + QString::fromStdString(list.string())}, QStringList{}}) {
+    window.closed = false;
+    window.folder = "/tmp";
+    TEngineRun run(window, poster, TCmdLine(args), kKey);
+    window.run = &run;
+    run.FirstActivation();
+    EXPECT_TRUE(window.closed);
+    EXPECT_EQ(run.CompletionStatus(), 2);
+  }
+  EXPECT_TRUE(log.Has("Loading a project file list is not available in this version of the engine", LK_ERROR));
+  EXPECT_TRUE(log.Has("Choosing the destination is not available in this version of the engine", LK_ERROR));
+}
+
+TEST(TEngineRunClosing, CloseWhileWritingAsksAndWaitsForTheBuffer) {
+  StartedLog log;
+  FakeWindow window;
+  QueuePoster poster;
+  TestRun run(window, poster, {}, Outcome::Success);
+  run.holdWriter = true;
+  window.folder = "/tmp";
+  run.FirstActivation();
+  while (!run.writing) std::this_thread::yield();
+  EXPECT_EQ(run.Step(), WRS_WRITE);
+
+  window.abortAnswer = false;
+  window.CloseWindow();  // No: the write goes on
+  EXPECT_EQ(window.questions, 1);
+  EXPECT_FALSE(window.closed);
+  EXPECT_TRUE(run.Buffer().Buffering());
+  EXPECT_FALSE(run.Buffer().Aborted());
+
+  window.abortAnswer = true;
+  window.CloseWindow();  // Yes: aborted, and the window stays until the buffer stopped
+  EXPECT_EQ(window.questions, 2);
+  EXPECT_FALSE(window.closed);
+  EXPECT_TRUE(run.Buffer().Aborted());
+  ASSERT_TRUE(poster.RunUntil([&] { return window.closed; }));
+  EXPECT_FALSE(run.Buffer().Buffering());
+  EXPECT_EQ(run.CompletionStatus(), 2);
+}
+
+TEST(TEngineRunClosing, CancelWhileWritingAndOutsideIt) {
+  QueuePoster poster;
+  {
+    StartedLog log;
+    FakeWindow window;
+    TestRun run(window, poster, {}, Outcome::Success);
+    run.holdWriter = true;
+    window.folder = "/tmp";
+    run.FirstActivation();
+    while (!run.writing) std::this_thread::yield();
+    window.abortAnswer = true;
+    run.CancelClick();
+    EXPECT_TRUE(run.Cancelled());
+    EXPECT_TRUE(log.Has("Process cancelled", LK_CRITICAL));
+    ASSERT_TRUE(poster.RunUntil([&] { return window.closed; }));
+  }
+  StartedLog log;
+  FakeWindow idle;
+  TEngineRun run(idle, poster, TCmdLine(QStringList{}), kKey);
+  idle.run = &run;
+  run.CancelClick();
+  EXPECT_EQ(log.Count("Process cancelled"), 0);
+  run.CancelClick();
+  EXPECT_EQ(log.Count("Process cancelled"), 1);
+  EXPECT_FALSE(idle.closed);
+  idle.cancelCaption = "Close";
+  run.CancelClick();  // the button reads "Close": the window goes
+  EXPECT_TRUE(idle.closed);
+}
+
+TEST(TEngineRunMutex, SecondEngineKeepsNoHandle) {
+  FakeWindow window;
+  QueuePoster poster;
+  TEngineRun first(window, poster, TCmdLine(QStringList{}), kKey);
+  EXPECT_FALSE(first.OtherInstanceRunning());
+  EXPECT_TRUE(first.HoldsRunningMutex());
+  {
+    TEngineRun second(window, poster, TCmdLine(QStringList{}), kKey);
+    EXPECT_TRUE(second.OtherInstanceRunning());
+    EXPECT_TRUE(second.OtherInstanceRunning());  // the first answer stays
+    EXPECT_FALSE(second.HoldsRunningMutex());
+  }
+  first.Destroy();
+  EXPECT_EQ(fenwix::platform::NamedMutex::Open("FENWIXCD_RUNNING"), nullptr);
+}
+
+TEST(TEngineRunWindow, PlacementAndDetailsSetting) {
+  FakeWindow window;
+  QueuePoster poster;
+  TEngineRun run(window, poster, TCmdLine(QStringList{}), kKey);
+  TWindowPlacement p = run.LoadWindowPlacement();
+  EXPECT_EQ(p.LVTimeWidth, 140);
+  EXPECT_FALSE(p.X);
+  EXPECT_FALSE(p.Maximised);
+  p.X = 10;
+  p.Y = 20;
+  p.Width = 500;
+  p.Height = 400;
+  p.LVTimeWidth = 99;
+  p.Maximised = true;
+  run.SaveWindowPlacement(p);
+  const TWindowPlacement back = run.LoadWindowPlacement();
+  EXPECT_EQ(back.X, 10);
+  EXPECT_EQ(back.Height, 400);
+  EXPECT_EQ(back.LVTimeWidth, 99);
+  EXPECT_TRUE(back.Maximised);
+
+  EXPECT_TRUE(run.SetDetailedView(true));
+  EXPECT_FALSE(run.SetDetailedView(true));
+  TFenwixSettings stored(kKey);
+  EXPECT_TRUE(stored.Disp_ShowDetails());
+}
+
+}  // namespace

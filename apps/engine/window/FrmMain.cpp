@@ -1,0 +1,419 @@
+#include "apps/engine/window/FrmMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextStream>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "apps/engine/window/BrowseFolder.h"
+#include "apps/engine/window/LogListModel.h"
+#include "foundation/locale/LocaliseText.h"
+#include "foundation/locale/Localiser.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "foundation/settings/QelProduct.h"
+
+namespace {
+
+constexpr int kMinWidth = 380;
+constexpr int kClosedHeight = 199;
+constexpr int kOpenMinHeight = 237;
+constexpr int kOpenHeight = 320;
+
+QString T(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
+
+}  // namespace
+
+TFrmMain::TFrmMain(TCmdLine cmdLine, QString productKey, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FrmMain"));
+  setWindowTitle(QStringLiteral("FenwixDVD"));
+  BuildComponents();
+  LoadAnimations();
+  FRun = std::make_unique<TEngineRun>(*this, FPoster, std::move(cmdLine), std::move(productKey));
+  FRun->Buffer().OnIdleWhileWaiting = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+  StartAnimation(QStringLiteral("pngAnimFileToMedia"));
+
+  Localiser = new TLocaliser(this);
+  Localiser->setObjectName(QStringLiteral("Localiser"));
+  Localiser->folder_name = QStringLiteral("Lang");
+  Localiser->file_prefix = QStringLiteral("Tarvex_");
+  Localiser->reg_key = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0\\Tarvex");
+  Localiser->OnLocaleFileChanged = [this](TLocaliser&, TLocale_file*) {
+    TranslateTimeWords();
+    BuildListView();
+  };
+  Localiser->Loaded();
+  TranslateTimeWords();
+}
+
+TFrmMain::~TFrmMain() {
+  if (TCustomLog* log = TCustomLog::Instance()) log->SetOnLogAdded(nullptr);
+  FRun->Destroy();
+}
+
+void TFrmMain::BuildComponents() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 0);
+
+  auto* top = new QHBoxLayout;
+  imAnim = new QLabel(this);
+  imAnim->setObjectName(QStringLiteral("imAnim"));
+  imAnim->setFixedSize(64, 64);
+  top->addWidget(imAnim, 0, Qt::AlignTop);
+  auto* right = new QVBoxLayout;
+  MainPanel = new QLabel(T("Initializing engine..."), this);
+  MainPanel->setObjectName(QStringLiteral("MainPanel"));
+  QFont bold = MainPanel->font();
+  bold.setBold(true);
+  MainPanel->setFont(bold);
+  right->addWidget(MainPanel);
+  PB_Process = new QProgressBar(this);
+  PB_Process->setObjectName(QStringLiteral("PB_Process"));
+  PB_Process->setTextVisible(false);
+  right->addWidget(PB_Process);
+  LbTimeEstimation = new QLabel(T("Estimated Time: ???"), this);
+  LbTimeEstimation->setObjectName(QStringLiteral("LbTimeEstimation"));
+  right->addWidget(LbTimeEstimation);
+  top->addLayout(right, 1);
+  layout->addLayout(top);
+
+  auto* buttons = new QHBoxLayout;
+  Lb_ShowLog = new QLabel(this);
+  Lb_ShowLog->setObjectName(QStringLiteral("Lb_ShowLog"));
+  connect(Lb_ShowLog, &QLabel::linkActivated, this, [this] { SetDetailedView(!FDvp.Detailed); });
+  buttons->addWidget(Lb_ShowLog);
+  buttons->addStretch(1);
+  BtRetry = new QPushButton(T("Retry"), this);
+  BtRetry->setObjectName(QStringLiteral("BtRetry"));
+  BtRetry->setToolTip(T("To make another copy, insert a R/RW media, close the tray and click this button'"));
+  BtRetry->hide();
+  buttons->addWidget(BtRetry);
+  BtCancel = new QPushButton(T("Cancel"), this);
+  BtCancel->setObjectName(QStringLiteral("BtCancel"));
+  connect(BtCancel, &QPushButton::clicked, this, [this] { FRun->CancelClick(); });
+  buttons->addWidget(BtCancel);
+  layout->addLayout(buttons);
+
+  Panel_Log = new QGroupBox(T("Log details"), this);
+  Panel_Log->setObjectName(QStringLiteral("Panel_Log"));
+  auto* logLayout = new QVBoxLayout(Panel_Log);
+  Lv = new QTreeView(Panel_Log);
+  Lv->setObjectName(QStringLiteral("Lv"));
+  Lv->setRootIsDecorated(false);
+  Lv->setUniformRowHeights(true);
+  Lv->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Lv->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Lv, &QTreeView::customContextMenuRequested, this, &TFrmMain::ShowLogMenu);
+  logLayout->addWidget(Lv);
+  layout->addWidget(Panel_Log, 1);
+
+  Sb = new QStatusBar(this);
+  Sb->setObjectName(QStringLiteral("Sb"));
+  Sb->setSizeGripEnabled(false);
+  auto* saveLog = new QLabel(QStringLiteral("<a href=\"save\">%1</a>").arg(T("Save Log...")), Sb);
+  connect(saveLog, &QLabel::linkActivated, this, &TFrmMain::SaveLog);
+  Sb->addWidget(saveLog);
+  layout->addWidget(Sb);
+
+  PopupMenu = new QMenu(this);
+  Copy1 = PopupMenu->addAction(T("Copy selected line(s) to ClipBoard"));
+  Copy1->setObjectName(QStringLiteral("Copy1"));
+  connect(Copy1, &QAction::triggered, this, [this] {
+    QApplication::clipboard()->setText(FLogModel->RowsText(Lv->selectionModel()->selectedRows(0)));
+  });
+  CopyloglinestoClipBoard1 = PopupMenu->addAction(T("Copy log content to ClipBoard"));
+  CopyloglinestoClipBoard1->setObjectName(QStringLiteral("CopyloglinestoClipBoard1"));
+  connect(CopyloglinestoClipBoard1, &QAction::triggered, this,
+          [this] { QApplication::clipboard()->setText(FLogModel->AllRowsText()); });
+  Saveloglinestofile1 = PopupMenu->addAction(T("Save log content to file"));
+  Saveloglinestofile1->setObjectName(QStringLiteral("Saveloglinestofile1"));
+  connect(Saveloglinestofile1, &QAction::triggered, this, &TFrmMain::SaveRowsToFile);
+
+  BfAskFolder = new TBrowseFolder(this);
+  BfAskFolder->setObjectName(QStringLiteral("BfAskFolder"));
+  BfAskFolder->Title = T("Please select a folder to backup");
+  BfAskFolder->Caption = T("Folder selection");
+
+  TimeEstim = new TEtr(this);
+  TimeEstim->setObjectName(QStringLiteral("TimeEstim"));
+  TimeEstim->SetDisplayPeriod(3000);
+  TimeEstim->SetPollPeriod(7000);
+  TimeEstim->SetNoEtrDelay(15000);
+  TimeEstim->SetRatePerSecond(75);
+  TimeEstim->OnPoll = [this](TEtr*, int32_t& position) { TimeEstimPoll(position); };
+  TimeEstim->OnDisplay = [this](TEtr*) { TimeEstimDisplay(); };
+
+  AnimTimer.setInterval(80);
+  connect(&AnimTimer, &QTimer::timeout, this, &TFrmMain::NextAnimationFrame);
+  BuildListView();
+}
+
+void TFrmMain::BuildListView() {
+  TCustomLog* log = TCustomLog::Instance();
+  if (!log) return;
+  if (!FLogModel) {
+    FLogModel = new TLogListModel(*log, this);
+    Lv->setModel(FLogModel);
+    log->SetOnLogAdded([this](QObject*, const TLogRecord&) { FLogModel->Refresh(); });
+    QHeaderView* header = Lv->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
+      if (section != 0) return;  // only the time column sorts
+      const Qt::SortOrder order =
+          header->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+      header->setSortIndicator(0, order);
+      FLogModel->sort(0, order);
+    });
+  }
+  QHeaderView* header = Lv->header();
+  header->setStretchLastSection(true);
+  header->resizeSection(0, 96);
+  header->setSortIndicator(0, Qt::DescendingOrder);
+  FLogModel->sort(0, Qt::DescendingOrder);
+  FLogModel->headerDataChanged(Qt::Horizontal, 0, 1);
+}
+
+void TFrmMain::LoadAnimations() {
+  const struct {
+    const char* collection;
+    const char* file;
+    int frames;
+  } sets[] = {{"pngAnimFileToMedia", "FileToMedia", 8}, {"pngAnimErase", "Erase", 8},
+              {"pngAnimCache", "Cache", 8},             {"pngAnimMediaReq", "MediaReq", 2},
+              {"pngAnimFinished", "Finished", 1},       {"pngAnimQuestion", "Question", 1},
+              {"pngAnimError", "Error", 1},             {"pngAnimWriteAudio", "WriteAudio", 8}};
+  for (const auto& s : sets) {
+    QList<QPixmap> frames;
+    for (int i = 0; i < s.frames; ++i)
+      frames << QPixmap(QStringLiteral(":/engine/%1%2.png").arg(QLatin1String(s.file)).arg(i));
+    FAnimations.insert(QLatin1String(s.collection), frames);
+  }
+}
+
+void TFrmMain::StartAnimation(const QString& collection) {
+  AnimTimer.stop();
+  FPngAnim = collection;
+  FAnimFrame = 0;
+  const QList<QPixmap> frames = FAnimations.value(collection);
+  if (frames.size() < 2) {
+    imAnim->setPixmap(frames.isEmpty() ? QPixmap() : frames.first());
+    return;
+  }
+  NextAnimationFrame();
+  AnimTimer.start();
+}
+
+void TFrmMain::NextAnimationFrame() {
+  const QList<QPixmap> frames = FAnimations.value(FPngAnim);
+  if (frames.isEmpty()) return;
+  imAnim->setPixmap(frames.at(FAnimFrame % frames.size()));
+  FAnimFrame = (FAnimFrame + 1) % frames.size();
+}
+
+void TFrmMain::ApplyDetailedView(bool value) {
+  Panel_Log->setVisible(value);
+  Sb->setVisible(value);
+  FDvp.Detailed = value;
+  if (value) {
+    Lb_ShowLog->setText(QStringLiteral("<a href=\"toggle\">%1</a>").arg(T("Hide details")));
+    setMinimumSize(kMinWidth, kOpenMinHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(std::max({kMinWidth, FDvp.Width, width()}), std::max(kOpenHeight, FDvp.Height));
+  } else {
+    Lb_ShowLog->setText(QStringLiteral("<a href=\"toggle\">%1</a>").arg(T("Show details")));
+    setFixedSize(kMinWidth, kClosedHeight);  // closed, the window cannot be resized
+  }
+}
+
+void TFrmMain::SetDetailedView(bool value) {
+  if (FRun->SetDetailedView(value) || value != FDvp.Detailed) ApplyDetailedView(value);
+}
+
+void TFrmMain::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (FDvp.Detailed) {
+    FDvp.Width = width();
+    FDvp.Height = height();
+  }
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  ApplyDetailedView(FDvp.Detailed);
+  FRun->Show();
+  StartAnimation(QStringLiteral("pngAnimFileToMedia"));
+  ReassertTopmost();
+  QTimer::singleShot(0, this, &TFrmMain::FirstActivation);
+}
+
+void TFrmMain::FirstActivation() {
+  SetDetailedView(FRun->Settings().Disp_ShowDetails());
+  RestorePlacement();
+  FRun->FirstActivation();
+}
+
+void TFrmMain::RestorePlacement() {
+  const TWindowPlacement p = FRun->LoadWindowPlacement();
+  Lv->header()->resizeSection(0, p.LVTimeWidth);
+  if (p.Maximised && FDvp.Detailed) {
+    showMaximized();
+    return;
+  }
+  const QRect g = geometry();
+  move(p.X.value_or(g.x()), p.Y.value_or(g.y()));
+  // A size stored with the details closed must not squeeze the open log.
+  if (FDvp.Detailed)
+    resize(std::max(kMinWidth, p.Width.value_or(g.width())), std::max(kOpenHeight, p.Height.value_or(g.height())));
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  if (!FRun->CloseQuery()) {
+    event->ignore();
+    return;
+  }
+  AnimTimer.stop();
+  TimeEstim->Stop();
+  FRun->Close();
+  TWindowPlacement p;
+  p.Maximised = isMaximized();
+  p.X = x();
+  p.Y = y();
+  p.Width = width();
+  p.Height = height();
+  p.LVTimeWidth = Lv->header()->sectionSize(0);
+  FRun->SaveWindowPlacement(p);
+  if (TCustomLog* log = TCustomLog::Instance()) log->SetOnLogAdded(nullptr);
+  FClosed = true;
+  event->accept();
+}
+
+void TFrmMain::TimeEstimPoll(int32_t& Position) {
+  if (FRun->Step() == WRS_WRITE)
+    Position = FRun->Buffer().WriterPosition();
+  else if (FRun->Step() != WRS_COPYDATATOIMG)
+    Position = TimeEstim->Min();
+}
+
+void TFrmMain::TimeEstimDisplay() {
+  if (FRun->Step() == WRS_WRITE) {
+    PB_Process->setValue(FRun->Buffer().WriterPosition());
+    QString text = TimeEstim->CoarseETRAsString();
+    if (FRun->Settings().Gen_AdvancedUser()) {
+      const double instant = TimeEstim->InstantRate();
+      AvgR += instant;
+      ++RPollCount;
+      if (instant != 0 && !text.isEmpty())
+        text += QStringLiteral(", ") +
+                QString::asprintf("Instant speed %.2fx - Avg %.2fx", instant, AvgR / std::max(RPollCount, 1));
+    }
+    LbTimeEstimation->setText(text);
+    const QString caption = FRun->Tweak().HasMainCaption() ? FRun->Tweak().MainCaption() : QString();
+    setWindowTitle(caption.isEmpty() ? QStringLiteral("Kestory")
+                                     : QString::asprintf("%2.0f%% - ", TimeEstim->Percentage()) + caption);
+  } else if (FRun->Step() == WRS_COPYDATATOIMG) {
+    LbTimeEstimation->setText(TimeEstim->CoarseETRAsString());
+  } else {
+    LbTimeEstimation->clear();
+    PB_Process->reset();
+  }
+}
+
+void TFrmMain::ShowLogMenu(const QPoint& at) {
+  if (!Lv->indexAt(at).isValid() || !FLogModel) return;
+  PopupMenu->popup(Lv->viewport()->mapToGlobal(at));
+}
+
+void TFrmMain::SaveRowsToFile() {
+  const QString file = QFileDialog::getSaveFileName(this, T("Save log content to file"), QString(),
+                                                    QStringLiteral("*.log;*.txt"));
+  if (file.isEmpty()) return;
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    QMessageBox::warning(this, ProductName(), T("The file cannot be written: ") + file);
+    return;
+  }
+  QTextStream(&out) << FLogModel->AllRowsText() << '\n';
+}
+
+void TFrmMain::SaveLog() {
+  TCustomLog* log = TCustomLog::Instance();
+  if (!log) return;
+  const QString file = QFileDialog::getSaveFileName(this, T("Save Log..."), ProductName() + QStringLiteral(".log"),
+                                                    T("Log files (*.log)"));
+  if (file.isEmpty()) return;
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    QMessageBox::warning(this, ProductName(), T("The file cannot be written: ") + file);
+    return;
+  }
+  // The log's lines as its main file holds them, newest on top.
+  QTextStream stream(&out);
+  const auto records = log->LogEvents().LockList();
+  for (size_t i = records.size(); i-- > 0;) stream << records[i].GetLine(true) << '\n';
+}
+
+void TFrmMain::TranslateTimeWords() {
+  TEtrTimeWords& w = EtrTimeWords();
+  w.hours = T("hours");
+  w.hour = T("hour");
+  w.minutes = T("minutes");
+  w.minute = T("minute");
+  w.seconds = T("seconds");
+  w.second = T("second");
+}
+
+QString TFrmMain::ProductName() const {
+  const TQelProduct* product = GetRunningProduct();
+  return product ? product->ProductName : QStringLiteral("Fenwix Tarvex");
+}
+
+bool TFrmMain::AskFolder(QString& Folder) {
+  if (!BfAskFolder->Execute()) return false;
+  Folder = BfAskFolder->Path;
+  return true;
+}
+
+bool TFrmMain::AskWarningYesNo(const QString& Text) {
+  QMessageBox box(QMessageBox::Warning, ProductName(), Text, QMessageBox::Yes | QMessageBox::No, this);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void TFrmMain::CloseWindow() {
+  if (!FClosed) close();
+}
+
+void TFrmMain::SetMainCaption(const QString& Caption) { setWindowTitle(Caption); }
+
+QString TFrmMain::CancelCaption() const { return BtCancel->text(); }
+
+void TFrmMain::SetCancelCaption(const QString& Caption) { BtCancel->setText(Caption); }
+
+void TFrmMain::SetCancelEnabled(bool Enabled) { BtCancel->setEnabled(Enabled); }
+
+void TFrmMain::ReassertTopmost() {
+  const bool onTop = FRun->Settings().Disp_OnTop();
+  if (onTop == bool(windowFlags() & Qt::WindowStaysOnTopHint)) return;
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (visible) show();
+}
+
+void TFrmMain::ShowTimeText(const QString& Text) { LbTimeEstimation->setText(Text); }

@@ -1,0 +1,111 @@
+#pragma once
+// Tarvex's one window: the step caption, an animation, the progress bar and the time
+// estimate, Cancel and a hidden Retry, and the details view with the log. It shows
+// the run (TEngineRun) and answers its questions; the components keep their names.
+
+#include <QMap>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/Etr.h"
+#include "apps/engine/window/MainThreadPoster.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QGroupBox;
+class QTreeView;
+class QStatusBar;
+class QMenu;
+class QAction;
+class TBrowseFolder;
+class TLocaliser;
+class TLogListModel;
+
+// Whether the details view is open, and the window size last used with it.
+struct TDetailedViewPosition {
+  bool Detailed = false;
+  int Width = 0;
+  int Height = 0;
+};
+
+class TFrmMain : public QWidget, public IEngineWindow {
+ public:
+  TFrmMain(TCmdLine cmdLine, QString productKey, QWidget* parent = nullptr);
+  ~TFrmMain() override;
+
+  TEngineRun& Run() { return *FRun; }
+  // Opens or closes the details view and stores the choice in Disp_ShowDetails.
+  void SetDetailedView(bool value);
+  bool DetailedView() const { return FDvp.Detailed; }
+  // Selects an animation (pngAnimFileToMedia, ...) at its first frame.
+  void StartAnimation(const QString& collection);
+  TLogListModel* LogModel() const { return FLogModel; }
+
+  // IEngineWindow
+  bool AskFolder(QString& Folder) override;
+  bool AskWarningYesNo(const QString& Text) override;
+  void CloseWindow() override;
+  void SetMainCaption(const QString& Caption) override;
+  QString CancelCaption() const override;
+  void SetCancelCaption(const QString& Caption) override;
+  void SetCancelEnabled(bool Enabled) override;
+  void ReassertTopmost() override;
+  void ShowTimeText(const QString& Text) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildComponents();
+  void BuildListView();
+  void LoadAnimations();
+  void ApplyDetailedView(bool value);
+  void FirstActivation();
+  void RestorePlacement();
+  void NextAnimationFrame();
+  void TimeEstimDisplay();
+  void TimeEstimPoll(int32_t& Position);
+  void ShowLogMenu(const QPoint& at);
+  void SaveLog();
+  void SaveRowsToFile();
+  void TranslateTimeWords();
+  QString ProductName() const;
+
+  TMainThreadPoster FPoster{*this};
+  std::unique_ptr<TEngineRun> FRun;
+  TDetailedViewPosition FDvp;
+  bool FShown = false;
+  bool FClosed = false;
+  double AvgR = 0;
+  int RPollCount = 0;
+
+  QLabel* MainPanel = nullptr;
+  QLabel* imAnim = nullptr;
+  QLabel* LbTimeEstimation = nullptr;
+  QLabel* Lb_ShowLog = nullptr;
+  QPushButton* BtCancel = nullptr;
+  QPushButton* BtRetry = nullptr;
+  QProgressBar* PB_Process = nullptr;
+  QGroupBox* Panel_Log = nullptr;
+  QTreeView* Lv = nullptr;
+  QStatusBar* Sb = nullptr;
+  QMenu* PopupMenu = nullptr;
+  QAction* Copy1 = nullptr;
+  QAction* CopyloglinestoClipBoard1 = nullptr;
+  QAction* Saveloglinestofile1 = nullptr;
+  TBrowseFolder* BfAskFolder = nullptr;
+  TEtr* TimeEstim = nullptr;
+  TLocaliser* Localiser = nullptr;
+  TLogListModel* FLogModel = nullptr;
+  QTimer AnimTimer;
+
+  QMap<QString, QList<QPixmap>> FAnimations;
+  QString FPngAnim;
+  int FAnimFrame = 0;
+};

@@ -1,0 +1,164 @@
+// Tarvex's ring buffer (2048-byte sectors, 1600 slots, blocks of 16) moving an image
+// stream into a sink that takes sectors as fast as it can, against the same image
+// stream read alone in blocks of 16 sectors. The buffer should cost nothing: its
+// rate should stay at 0.9 or more of the plain read.
+//
+// Size: FENWIX_BENCH_BUFFER_MIB (256) MiB in 64 files; the tree lives under /tmp and
+// goes at exit. The image's structures are built again (untimed) before each pass,
+// since a stream deletes its cache file when it goes.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "apps/engine/buffer/Buffer.h"
+#include "foundation/system/LongPath.h"
+#include "image/tree/ImageStream.h"
+#include "image/tree/ImageTree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFiles = 64;
+
+int64_t Mib() {
+  const char* text = std::getenv("FENWIX_BENCH_BUFFER_MIB");
+  return text && *text ? std::strtoll(text, nullptr, 10) : 256;
+}
+
+struct TImage {
+  fs::path dir = fs::temp_directory_path() / ("fenwix_bench_buffer_" + std::to_string(::getpid()));
+  fs::path cache = dir.string() + ".cache";
+  int64_t bytes = 0;
+  TImageTree tree;
+
+  TImage() {
+    fs::create_directories(dir);
+    std::mt19937_64 rng(7);
+    std::vector<char> noise(1 << 20);
+    for (char& c : noise) c = static_cast<char>(rng());
+    const int64_t perFile = (Mib() << 20) / kFiles;
+    for (int i = 0; i < kFiles; ++i) {
+      const fs::path p = dir / ("track " + std::to_string(i) + ".dat");
+      const int fd = ::open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+      if (fd < 0) std::abort();
+      for (int64_t done = 0; done < perFile; done += static_cast<int64_t>(noise.size()))
+        if (::write(fd, noise.data(), noise.size()) != static_cast<ssize_t>(noise.size())) std::abort();
+      ::close(fd);
+    }
+    tree.IncludeUdf = false;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const QString name = QString::fromStdString(e.path().string());
+      TFindData fd;
+      if (!FindFirstFileLong(name, fd)) std::abort();
+      tree.rootdir().AddFile(name, fd);
+    }
+  }
+  ~TImage() {
+    fs::remove_all(dir);
+    fs::remove(cache);
+  }
+  std::unique_ptr<TImageStream> Stream(benchmark::State& state) {
+    state.PauseTiming();
+    if (!tree.BuildStructures(QString::fromStdString(cache.string()), true)) std::abort();
+    auto stream = std::make_unique<TImageStream>(tree, QString::fromStdString(cache.string()));
+    state.ResumeTiming();
+    return stream;
+  }
+};
+
+TImage& Image() {
+  static TImage image;
+  return image;
+}
+
+// The bench thread plays the window's loop: it runs what the buffer posts.
+class LoopPoster : public IBufferPoster {
+ public:
+  void PostToOwner(std::function<void()> call) override {
+    {
+      std::lock_guard guard(lock_);
+      calls_.push_back(std::move(call));
+    }
+    wake_.notify_all();
+  }
+  void RunUntil(const bool& done) {
+    while (!done) {
+      std::unique_lock lock(lock_);
+      wake_.wait(lock, [this] { return !calls_.empty(); });
+      auto call = std::move(calls_.front());
+      calls_.pop_front();
+      lock.unlock();
+      call();
+    }
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> calls_;
+};
+
+void BM_ImageStreamAlone(benchmark::State& state) {
+  std::vector<uint8_t> block(16 * 2048);
+  int64_t moved = 0;
+  for (auto _ : state) {
+    auto stream = Image().Stream(state);
+    const int64_t expected = moved + stream->GetSize();
+    for (int64_t n; (n = stream->Read(block.data(), static_cast<int64_t>(block.size()))) > 0;) {
+      benchmark::DoNotOptimize(block.data());
+      moved += n;
+    }
+    if (moved != expected) state.SkipWithError("image read short");
+  }
+  state.SetBytesProcessed(moved);
+}
+
+void BM_ImageStreamThroughBuffer(benchmark::State& state) {
+  LoopPoster poster;
+  TBuffer buffer(poster, 2048, 1600, 16);
+  int64_t moved = 0;
+  for (auto _ : state) {
+    auto stream = Image().Stream(state);
+    const int32_t sectors = static_cast<int32_t>(stream->GetSize() / 2048);
+    buffer.OnQuerySector = [&](TBuffer&, uint8_t* data, int32_t& count, int32_t, bool& final) {
+      const int64_t n = stream->Read(data, int64_t{count} * 2048);
+      count = static_cast<int32_t>(n / 2048);
+      if (count == 0) final = true;
+    };
+    buffer.OnWriteSector = [&](TBuffer&, uint8_t* data, int32_t& count, int32_t, bool&) {
+      benchmark::DoNotOptimize(data);
+      moved += int64_t{count} * 2048;
+    };
+    bool stopped = false, aborted = false;
+    buffer.OnStop = [&](TBuffer&, bool a) {
+      stopped = true;
+      aborted = a;
+    };
+    buffer.SetSectorIndexMin(0);
+    buffer.SetSectorIndexMax(sectors);
+    if (!buffer.Start(true)) state.SkipWithError("buffer did not start");
+    const int64_t before = moved;
+    poster.RunUntil(stopped);
+    if (aborted) state.SkipWithError("buffer aborted");
+    if (moved - before != int64_t{sectors} * 2048) state.SkipWithError("sectors lost");
+  }
+  state.SetBytesProcessed(moved);
+}
+
+// The plain read runs first, so both find the files in the page cache.
+BENCHMARK(BM_ImageStreamAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImageStreamThroughBuffer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
