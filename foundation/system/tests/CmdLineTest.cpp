@@ -108,7 +108,7 @@ TEST(CmdLine, TheArgumentAfterASwitchThatTakesAValueIsItsValue) {
       {"-fl /list.txt", {"fl", "/list.txt"}, "fl", "/list.txt", "list.txt"},
       {"-volumename Multi -Multi", {"volumename", "Multi", "Multi"}, "volumename", "Multi", nullptr},
       {"-a -b", {"a", "-b"}, "a", "-b", "b"},
-      {"-a \"\" -b", {"a", "", "b"}, "a", "", nullptr},
+      {"-a \"\" -b", {"a", "-b"}, "a", "-b", "b"},  // the run time drops the empty pair
       {"-a", {"a"}, "a", "", nullptr},
       {"-other /x", {"other", "x"}, "other", "x", nullptr},  // takes no value: two switches
   };
@@ -117,8 +117,15 @@ TEST(CmdLine, TheArgumentAfterASwitchThatTakesAValueIsItsValue) {
     cmd.SetValueSwitches({"A", "fl", "volumename"});
     EXPECT_EQ(cmd.Entries(), c.entries) << c.text;
     EXPECT_EQ(cmd.GetSwitchParam(c.aSwitch), c.value) << c.text;
-    if (c.notASwitch) EXPECT_FALSE(cmd.FindSwitch(c.notASwitch)) << c.text;
+    if (c.notASwitch) {
+      EXPECT_FALSE(cmd.FindSwitch(c.notASwitch)) << c.text;
+    }
   }
+  TCmdLine empty(QStringList{"-a", "", "-b"});  // an empty argument is still the value
+  empty.SetValueSwitches({"a"});
+  EXPECT_EQ(empty.Entries(), (QStringList{"a", "", "b"}));
+  EXPECT_TRUE(empty.FindSwitch("b"));
+
   TCmdLine multi = TCmdLine::FromCommandText(QStringLiteral("-volumename Multi -Multi"));
   multi.SetValueSwitches({"volumename"});
   EXPECT_EQ(multi.FindSwitchIndex("multi"), 2);
