@@ -199,8 +199,10 @@ bool DriveLetterTable::Rescan() {
       DriveLetterEntry entry;
       entry.letter = letter;
       entry.devicePath = path;
+      // A named reference: clang before 16 cannot capture a structured binding.
+      const auto& wanted = path;
       auto it =
-          std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == path; });
+          std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == wanted; });
       if (it != seen.end()) {
         entry.present = true;
         entry.isVirtual = it->isVirtual;
