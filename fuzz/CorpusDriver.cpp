@@ -8,6 +8,12 @@
 
 #include "fuzz/SparseImage.h"
 
+// The entry run over the corpus; another target's driver names its own.
+#ifndef FENWIX_FUZZ_ENTRY
+#define FENWIX_FUZZ_ENTRY FuzzFileSystemReader
+#endif
+int FENWIX_FUZZ_ENTRY(const std::uint8_t* data, std::size_t size);
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -18,7 +24,7 @@ int main(int argc, char** argv) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    FuzzFileSystemReader(bytes.data(), bytes.size());
+    FENWIX_FUZZ_ENTRY(bytes.data(), bytes.size());
     ++count;
   }
   std::printf("%d inputs read\n", count);

@@ -60,10 +60,12 @@ void TTime_Map::SetTableBase(TIfoPart* Store, int64_t Offset) {
 double TTime_Map::TimeAtSector(uint32_t Sector) const {
   if (Empty()) return 0;
   const auto sector = static_cast<int64_t>(static_cast<int32_t>(Sector));
-  for (int i = 0; i < MapsHeld(); ++i) {
+  // Maps of a sound table do not overlap: their entries fit the bytes held once.
+  int64_t budget = Available() / 4;
+  for (int i = 0; i < MapsHeld() && budget > 0; ++i) {
     const double t = GetTimeUnit(i);
     int64_t prev = 0;
-    for (int j = 0; j < EntriesHeld(i); ++j) {
+    for (int j = 0; j < EntriesHeld(i) && budget-- > 0; ++j) {
       const int64_t e = GetMapEntry(i, j);
       if (e > sector) return t * (static_cast<double>(sector - prev) / static_cast<double>(e - prev) + j - 1) / 86400.0;
       prev = e;

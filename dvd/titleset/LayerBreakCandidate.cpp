@@ -24,12 +24,12 @@ bool TTitleSetReAllocator::SearchTitleSet(int i, uint32_t MinLba, uint32_t MaxLb
   const auto accepted = [&](uint32_t s) { return InRange(s, MinLba, MaxLba) && (!FCheckBlockBoundary || s % 16 == 0); };
 
   std::optional<int64_t> best;
-  uint32_t bestSector = 0;
+  uint32_t bestSector = 0, bestRelative = 0;
   const auto consider = [&](uint32_t s, int64_t prev, int64_t next, uint32_t relative, int cell) {
     if (best && prev + next >= *best) return;
     best = prev + next;
     bestSector = s;
-    FLayerBreakTime = ifo->VTS_TMAPTI_Table.TimeAtSector(relative);
+    bestRelative = relative;
     FLayerBreakCell = cell;
   };
   const TCell_Address_Table& cells = ifo->VTS_C_ADT_Table;
@@ -53,6 +53,7 @@ bool TTitleSetReAllocator::SearchTitleSet(int i, uint32_t MinLba, uint32_t MaxLb
       consider(s, prev, next, v, 0);
     }
   }
+  if (best) FLayerBreakTime = ifo->VTS_TMAPTI_Table.TimeAtSector(bestRelative);
   if (!best || bestSector == 0) return false;
   ProposedVobuOfs = bestSector;
   return true;

@@ -32,10 +32,13 @@ void TMenu_Program_Chain_Table::SetTableBase(TIfoPart* Store, int64_t Offset) {
   const int units = static_cast<int>(EntriesThatFit(8, 8, NumberOfLanguageUnits()));
   int64_t size = int64_t{NumberOfLanguageUnits()} * 8 + 8;
   std::set<int64_t> seen;
+  // Units of a sound table do not overlap: all their pointers fit the bytes held once.
+  int64_t budget = Available() / 8;
   for (int i = 0; i < units; ++i) {
     const int64_t U = GetUnitOffset(i);
     size += int64_t{GetUnitPgcCount(i)} * 8 + 8;
-    const int64_t pgcs = EntriesThatFit(U + 8, 8, GetUnitPgcCount(i));
+    const int64_t pgcs = std::min(budget, EntriesThatFit(U + 8, 8, GetUnitPgcCount(i)));
+    budget -= pgcs;
     for (int j = 0; j < pgcs; ++j) {
       const int64_t at = BaseOffset() + U + GetUnitPgcStartByte(i, j);
       const TPGC_Table& pgc = AppendPgc(Parent(), Store, at);

@@ -273,6 +273,7 @@ bool DriveLetterTable::Rescan() {
       DriveLetterEntry entry;
       entry.letter = letter;
       entry.devicePath = path;
+      // A named capture: clang before 16 cannot capture a structured binding.
       auto it =
           std::find_if(seen.begin(), seen.end(), [&wanted = path](const Seen& s) { return s.path == wanted; });
       if (it != seen.end()) {
