@@ -42,7 +42,11 @@ int main(int argc, char** argv) {
   AddToLog(LK_INFO, QStringLiteral("Media components are not part of this build; their registration is skipped"));
   int status = 2;
   {
-    TFrmMain form{TCmdLine(), ProductKey()};
+    // "-fl /list" and "/fl=/list" alike: the argument after these switches is their value.
+    TCmdLine cmdLine;
+    cmdLine.SetValueSwitches({"manager_fl", "fl", "ini", "StartOnSuccess", "StartOnFailure", "VolumeName",
+                              "WriteDevice", "MainCaption", "WriteSpeed", "LayerBreak"});
+    TFrmMain form{cmdLine, ProductKey()};
     form.show();
     app.exec();
     status = form.Run().CompletionStatus();

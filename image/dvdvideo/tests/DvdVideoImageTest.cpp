@@ -23,6 +23,7 @@ QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 // A DVD-Video session as the writing engine builds it: ISO 9660 and UDF 1.02.
 void SetDvdVideoSession(TImageTree& tree) {
   tree.IncludeIso = true;
+  tree.IncludeIsoFileVersion = true;
   tree.IncludeUdf = true;
   tree.IncludeJoliet = false;
   tree.SetUDF_Rev(UDF_102);

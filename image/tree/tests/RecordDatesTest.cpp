@@ -42,7 +42,8 @@ void BuildAndCheckInBerlin() {
     if (::utimensat(AT_FDCWD, p.c_str(), times, 0) != 0) std::exit(2);
   }
   TImageTree tree;
-  tree.IncludeUdf = true;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeUdf = true;
+  tree.IncludeIsoFileVersion = true;
   ScanInto(tree.rootdir(), src);
   const fs::path img = fenwix::test::MakeTempDir("zoneimg") / "zone.iso";
   if (BuildImage(tree, img) != tree.ImageSize() * 2048) std::exit(3);

@@ -139,6 +139,7 @@ TEST_F(ProjectImage, FailedImageReadLeavesTheProjectAbleToOpenAnother) {
 
   MakeFile(dir / "src/a.txt", "a");
   TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = true;
   tree.ScanList({Q(dir / "src")}, false, false);
   SetVolumeLabel(tree.Volume(), QStringLiteral("GOOD"));
   ASSERT_TRUE(tree.BuildStructures(Q(dir / "good.cache"), true));
