@@ -54,33 +54,33 @@ std::string EnvText(const char* name, const char* fallback) {
 const std::string kSink = EnvText("FENWIX_BENCH_IMAGE_SINK", "/dev/shm");
 const bool kSync = EnvOr("FENWIX_BENCH_IMAGE_SYNC", 0) != 0;
 
-struct TTreeSpec {
+struct TTreeShape {
   std::string name;
   int64_t files, dirs, minBytes, maxBytes;
   bool colliding;
 };
 
 struct TTree {
-  TTreeSpec spec;
+  TTreeShape shape;
   fs::path dir;
   int64_t bytes = 0;
 };
 
-TTree MakeTree(const TTreeSpec& spec) {
-  TTree t{spec, fs::temp_directory_path() / ("fenwix_bench_image_" + std::to_string(::getpid()) + "_" + spec.name)};
+TTree MakeTree(const TTreeShape& shape) {
+  TTree t{shape, fs::temp_directory_path() / ("fenwix_bench_image_" + std::to_string(::getpid()) + "_" + shape.name)};
   fs::create_directories(t.dir);
   std::vector<fs::path> folders{t.dir};
   std::mt19937_64 rng(42);
-  for (int64_t i = 1; i < spec.dirs; ++i) {
+  for (int64_t i = 1; i < shape.dirs; ++i) {
     folders.push_back(folders[rng() % folders.size()] / ("folder " + std::to_string(i)));
     fs::create_directories(folders.back());
   }
   std::vector<char> noise(1 << 22);
   for (char& c : noise) c = static_cast<char>(rng());
   const std::string prefix = "a long file name whose first characters are the same in every file ";
-  for (int64_t i = 0; i < spec.files; ++i) {
-    const int64_t size = spec.minBytes + static_cast<int64_t>(rng() % static_cast<uint64_t>(spec.maxBytes - spec.minBytes + 1));
-    const std::string name = spec.colliding ? prefix + std::to_string(i) + ".dat" : "file " + std::to_string(i) + ".dat";
+  for (int64_t i = 0; i < shape.files; ++i) {
+    const int64_t size = shape.minBytes + static_cast<int64_t>(rng() % static_cast<uint64_t>(shape.maxBytes - shape.minBytes + 1));
+    const std::string name = shape.colliding ? prefix + std::to_string(i) + ".dat" : "file " + std::to_string(i) + ".dat";
     const fs::path p = folders[static_cast<std::size_t>(i) % folders.size()] / name;
     const int fd = ::open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0) std::abort();
@@ -201,7 +201,7 @@ TRun RunTool(const char* who, std::vector<std::string> args, const TTree& t) {
 }  // namespace
 
 int main() {
-  const std::vector<TTreeSpec> specs = {
+  const std::vector<TTreeShape> shapes = {
       {"big", 5000, 300, 0, 2 * (int64_t{2048} << 20) / 5000, false},
       {"small", 20000, 200, 1024, 4096, false},
       {"collide", 8000, 1, 1024, 4096, true},
@@ -213,10 +213,10 @@ int main() {
   std::printf("sink %s%s, %d interleaved pairs, builder / other per pair\n", kSink.c_str(), kSync ? " with fdatasync" : "",
               pairs);
   fenwix::bench::PrintRatioHeader();
-  for (const TTreeSpec& spec : specs) {
-    if (!picked.contains(QString::fromStdString(spec.name))) continue;
-    const TTree t = MakeTree(spec);
-    const std::vector<std::string> jolietLong = spec.colliding ? std::vector<std::string>{"-joliet-long"}
+  for (const TTreeShape& shape : shapes) {
+    if (!picked.contains(QString::fromStdString(shape.name))) continue;
+    const TTree t = MakeTree(shape);
+    const std::vector<std::string> jolietLong = shape.colliding ? std::vector<std::string>{"-joliet-long"}
                                                                : std::vector<std::string>{};
     std::vector<std::string> genisoimage{"genisoimage", "-quiet", "-J"};
     genisoimage.insert(genisoimage.end(), jolietLong.begin(), jolietLong.end());
@@ -238,7 +238,7 @@ int main() {
       oursMiB.push_back(b.peakMiB);
       genisoMiB.push_back(g.peakMiB);
     }
-    const std::string what = spec.name + " (" + std::to_string(spec.files) + " files, " +
+    const std::string what = shape.name + " (" + std::to_string(shape.files) + " files, " +
                              std::to_string(t.bytes >> 20) + " MiB)";
     if (failed) std::printf("%s: a run failed\n", what.c_str());
     fenwix::bench::PrintRatioRow(what.c_str(), "genisoimage", ours, geniso, "s");
