@@ -5,9 +5,11 @@
 // allows. An empty name becomes "_".
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <algorithm>
-#include <set>
+#include <map>
+#include <tuple>
 
 #include "image/udf/UdfPrimitives.h"
 
@@ -35,14 +37,23 @@ template <class Text>
 class TUniqueNames {
  public:
   // wanted when it is free, else its first free "~n" form; either is then in use.
+  // Names only ever join the set, so every "~n" below a base's next number is still
+  // taken: searching from there gives the same name in linear time over a folder.
   Text Claim(const Text& wanted, const TNameLimits& limits) {
     const Text base = wanted.isEmpty() ? Text("_") : wanted;
     Text name = base;
-    for (int n = 1; FUsed.count(name); ++n) name = unique_names_detail::WithSuffix(base, n, limits);
+    if (FUsed.contains(name)) {
+      int& n = FNext[{base, limits.KeepExtension, limits.MaxStem, limits.MaxTotal}];
+      if (n < 1) n = 1;
+      for (name = unique_names_detail::WithSuffix(base, n, limits); FUsed.contains(name);)
+        name = unique_names_detail::WithSuffix(base, ++n, limits);
+      ++n;
+    }
     FUsed.insert(name);
     return name;
   }
 
  private:
-  std::set<Text> FUsed;
+  QSet<Text> FUsed;
+  std::map<std::tuple<Text, bool, qsizetype, qsizetype>, int> FNext;  // next "~n" to try
 };
