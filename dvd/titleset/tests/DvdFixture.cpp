@@ -23,10 +23,11 @@ std::string Run(const QString& program, const QStringList& args, const fs::path&
   return p.readAllStandardOutput().toStdString();
 }
 
+// One encoder thread: the stream, and so every sector count, is the same on any machine.
 void Encode(const fs::path& dir, const char* source, int seconds, const char* out) {
   Run(QStringLiteral("ffmpeg"),
       {"-v", "error", "-y", "-f", "lavfi", "-i", QString::fromLatin1(source), "-t", QString::number(seconds),
-       "-target", "pal-dvd", "-s", "352x288", "-b:v", "300k", "-g", "12", "-an", QString::fromLatin1(out)},
+       "-target", "pal-dvd", "-threads", "1", "-s", "352x288", "-b:v", "300k", "-g", "12", "-an", QString::fromLatin1(out)},
       dir);
 }
 

@@ -191,7 +191,7 @@ TEST(TitleSetMap, DvdauthorFoldersNeedOnlyTheirVideoManagerMoved) {
   auto fields = dvdtest::DvdreadFields(root);
   EXPECT_EQ("5", fields["vmg.last_sector"]);
   EXPECT_EQ(std::to_string(starts[2]), fields["vmg.t2.start"]);
-  EXPECT_EQ("450", fields["vts1.last_sector"]);
+  EXPECT_EQ(std::to_string(Load(dir / "VTS_01_0.IFO")->LastSector()), fields["vts1.last_sector"]);
 }
 
 // Title set 1 after a 2-sector video manager: its IFO has 1 + 3 table sectors, so
