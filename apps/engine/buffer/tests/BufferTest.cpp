@@ -232,12 +232,13 @@ TEST(TBufferStress, RandomDelaysOnBothSides) {
   Owner owner(64, 8);
   std::mutex rngLock;
   std::mt19937 rng(12345);
-  auto pause = [&](int32_t, int32_t& count, bool&) {
+  auto pause = [&](int32_t, int32_t& count, bool& final) {
     int spins = 0;
     {
       std::lock_guard guard(rngLock);
       spins = static_cast<int>(rng() % 200);
-      if (rng() % 7 == 0) count = std::max(1, count / 2);  // callbacks may take fewer sectors
+      // Callbacks may take fewer sectors; on the last block that would stop the run short.
+      if (rng() % 7 == 0 && !final) count = std::max(1, count / 2);
     }
     for (int i = 0; i < spins; ++i) std::this_thread::yield();
   };
