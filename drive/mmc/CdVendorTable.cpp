@@ -93,7 +93,7 @@ constexpr const char* kDyes[10] = {
 
 std::span<const CDRVendorTable> CdrVendors() { return kVendors; }
 
-TCdVendorMatch FindCdVendor(uint8_t m, uint8_t s, uint8_t f) {
+TCdVendorMatch FindCdVendor(uint8_t m, uint8_t s, uint8_t f, bool rewritable) {
   const uint8_t digit = f % 10;
   const uint8_t tens = uint8_t(f - digit);
   TCdVendorMatch match;
@@ -104,7 +104,8 @@ TCdVendorMatch FindCdVendor(uint8_t m, uint8_t s, uint8_t f) {
     match.found = true;
     match.MediaID = std::string(row.ShortID) + "-" + std::to_string(digit);
     match.LongMediaID = row.id;
-    match.Dye = kDyes[digit];
+    // A CD-RW records in a phase-change alloy, whatever the digit says of a dye.
+    match.Dye = rewritable ? std::to_string(digit) + "-Phase change" : kDyes[digit];
     return match;
   }
   return match;

@@ -1,6 +1,6 @@
 #pragma once
-// The CD-R/CD-RW manufacturers by ATIP lead-in start, and the dye texts by the lead-in
-// frame's last digit.
+// The CD-R/CD-RW manufacturers by ATIP lead-in start, and the recording layer texts by
+// the lead-in frame's last digit: dyes for CD-R, phase change for CD-RW.
 
 #include <cstdint>
 #include <span>
@@ -19,8 +19,8 @@ struct TCdVendorMatch {
   bool found = false;
   std::string MediaID;      // ShortID + "-" + the frame's last digit
   std::string LongMediaID;  // the manufacturer's name
-  std::string Dye;          // the dye text of that digit
+  std::string Dye;          // the recording layer text of that digit
 };
 
 // The first row, in table order, one of whose keys is M:S:(F less its last digit).
-TCdVendorMatch FindCdVendor(uint8_t m, uint8_t s, uint8_t f);
+TCdVendorMatch FindCdVendor(uint8_t m, uint8_t s, uint8_t f, bool rewritable = false);

@@ -106,7 +106,9 @@ void TDeviceSupportIdentifier::TakeFeature(uint16_t code, std::span<const uint8_
     case 0x0034: FReadDLDVDR = FWriteDLDVDMINUSR = true; break;
     case 0x0035: FStopLongOp = true; break;
     case 0x0037: FReadCDRW = FWriteCDRW = true; break;
-    case 0x0038: FReadBD = FWriteBDRE = true; break;
+    // Pseudo-overwrite is a way of writing BD-R: which BD media the drive writes is
+    // for feature 41h to say.
+    case 0x0038: FReadBD = true; break;
     case 0x003A:
       FReadDLDVDPLUSRW = true;
       if (n > 0) FWriteDLDVDPLUSRW = bit(0, 0);

@@ -39,7 +39,7 @@ class TDvdStructure00h : public TDiscStructureReader {
   uint32_t EndSectorNumberInLayer0() const { return U24(17); }
   std::string ManufacturerId() const;
   std::string MediaTypeId() const;
-  std::string ProductRevision() const { return HexByte(Byte(BDROM ? 113 : 34)); }
+  std::string ProductRevision() const { return HexByte(Byte(BDROM ? 115 : 34)); }
 
  protected:
   bool BdForm() const override { return BDROM; }

@@ -1,6 +1,7 @@
 #include "drive/mmc/MediaIdentifier.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "drive/mmc/DiscInformation.h"
@@ -20,16 +21,13 @@ std::span<uint8_t, 16> Digest(std::array<uint8_t, 20>& hash) {
   return std::span<uint8_t, 16>(hash.data(), 16);
 }
 
-// Upper limits (exclusive) and factors of a family's steps; the last factor has no limit.
-struct Step {
-  uint32_t below;
-  float factor;
-};
-
-float Stepped(uint32_t s, std::initializer_list<Step> steps, float otherwise) {
-  for (const Step& st : steps)
-    if (s < st.below) return st.factor;
-  return otherwise;
+// The standard factor nearest to s measured against the family's 1x speed.
+float Nearest(uint32_t s, float oneX, std::initializer_list<float> factors) {
+  const float measured = float(s) / oneX;
+  float best = *factors.begin();
+  for (float f : factors)
+    if (std::fabs(f - measured) < std::fabs(best - measured)) best = f;
+  return best;
 }
 
 std::string ComposedId(const std::string& a, const std::string& b, const std::string& c) {
@@ -47,20 +45,17 @@ TMediaIdentifier::TMediaIdentifier(TAbstractDevice* dev) : FDev(dev) {}
 float TMediaIdentifier::CdSpeedFactor(uint32_t s) { return float(int((float(s) + 88.2f) / 176.4f)); }
 
 float TMediaIdentifier::DvdSpeedFactor(uint32_t s) {
-  return Stepped(s,
-                 {{1023, 0.5f}, {1707, 1}, {2391, 1.5f}, {3008, 2}, {4367, 2.4f}, {6151, 4},
-                  {7519, 5}, {9564, 6}, {12301, 8}, {15038, 10}, {19127, 12}, {24060, 16},
-                  {27067, 18}, {30074, 20}, {35152, 24}, {40560, 28}, {48672, 32}, {59488, 40}},
-                 48);
+  return Nearest(s, 1385.0f, {0.5f, 1, 1.5f, 2, 2.4f, 3, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 28, 32, 40, 48});
 }
 
 float TMediaIdentifier::HdDvdSpeedFactor(uint32_t s) {
-  return Stepped(s, {{4823, 1}, {9391, 2}, {18527, 4}, {36799, 8}}, 12);
+  const std::initializer_list<std::pair<uint32_t, float>> steps = {{4823, 1}, {9391, 2}, {18527, 4}, {36799, 8}};
+  for (const auto& [below, factor] : steps)
+    if (s < below) return factor;
+  return 12;
 }
 
-float TMediaIdentifier::BdSpeedFactor(uint32_t s) {
-  return Stepped(s, {{6744, 1}, {13488, 2}, {26976, 4}, {44960, 8}}, 12);
-}
+float TMediaIdentifier::BdSpeedFactor(uint32_t s) { return Nearest(s, 4495.5f, {1, 2, 4, 6, 8, 10, 12, 14, 16}); }
 
 float TMediaIdentifier::FactorOf(uint32_t s) const {
   switch (FMediaType) {
@@ -127,7 +122,7 @@ void TMediaIdentifier::IdentifyCd() {
   if (!FMediaIdValid) return;
   FMediaIdValid = false;
   if (info.DiscEmpty()) {
-    const TCdVendorMatch match = FindCdVendor(info.Page()[17], info.Page()[18], info.Page()[19]);
+    const TCdVendorMatch match = FindCdVendor(info.Page()[17], info.Page()[18], info.Page()[19], FProfile == 10);
     FMediaIdValid = match.found;
     FMediaId = match.MediaID;
     if (match.found) FLongMediaID = match.LongMediaID + ", " + match.Dye;
@@ -160,6 +155,7 @@ void TMediaIdentifier::IdentifyDvdPlus() {
   if (!FMediaIdValid) return;
   FMediaId = ComposedId(adip.ManufacturerID(), adip.MediaTypeId(), adip.ProductRevision());
   FLongMediaID = FMediaId;
+  FMediaIdValid = Named(FMediaId);
 }
 
 void TMediaIdentifier::IdentifyBd() {

@@ -43,6 +43,12 @@ struct CommandContext {
   const MediumState* before = nullptr; // the state as the command found it
 
   void Fail(const Sense& s) { failure = s; }
+  // The write speeds of the disc in the tray as this drive writes it; with no disc,
+  // the drive's own for the class.
+  std::vector<int> WriteSpeeds() const {
+    std::vector<int> drive = model.SpeedsFor(state.profile);
+    return state.HasDisc() ? state.WriteSpeeds(drive) : drive;
+  }
   uint8_t Byte(size_t at) const { return at < cdb.size() ? cdb[at] : 0; }
 };
 

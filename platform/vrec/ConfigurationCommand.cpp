@@ -78,7 +78,7 @@ FeatureBody Body(int code, const CommandContext& ctx) {
     case 0x0033: f = {0, false, p == 0x16, {0, 0, 0, 1, 0x10, 0, 0, 0}}; break;
     case 0x0035: f = {0, true, true, {}}; break;
     case 0x0037: f = {0, false, p == 0x0A, {0, 0x0F, 0, 0}}; break;
-    case 0x0038: f = {0, false, p == 0x41, {0, 0, 0, 0}}; break;
+    case 0x0038: f = {0, false, p == 0x41 && s.spareClusters > 0, {0, 0, 0, 0}}; break;  // formatted for it only
     case 0x003A: f = {0, false, p == 0x2A, {0x01, 0, 0, 0}}; break;
     case 0x003B: f = {0, false, p == 0x2B, {0x01, 0, 0, 0}}; break;
     case 0x0040: f = {1, false, bd, ClassBitmaps(3)}; break;

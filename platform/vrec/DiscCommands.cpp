@@ -9,13 +9,11 @@ namespace fenwix::platform::vrec {
 
 namespace {
 
-constexpr int64_t kLeadOutFramesCd80 = 359849;  // LBA of 79:59:74
-
-// The ATIP lead-in start of a CD medium, from its manufacturer code "MMmSSsFFf".
+// The ATIP lead-in start of a CD as a (negative) LBA in the lead-in.
 int64_t AtipLeadIn(const MediumState& s) {
-  int m = 97, sec = 26, f = 66;
-  if (auto kind = s.Kind()) std::sscanf(kind->manufacturer.c_str(), "%dm%ds%df", &m, &sec, &f);
-  return (int64_t(m) * 60 + sec) * 75 + f - 450000 - 150;  // a negative LBA in the lead-in
+  int64_t frames = ParseMsf(s.atip);
+  if (frames < 0) frames = ParseMsf(s.Kind()->manufacturer);
+  return frames - 450000 - 150;
 }
 
 void PutAddress(std::vector<uint8_t>& out, size_t at, int64_t lba, bool msf) {
@@ -34,37 +32,46 @@ struct TrackView {
   bool blank, reserved, nwaValid, packet, fixedPackets, audio;
   int packetSize;
   uint8_t trackMode;
+  bool invisible;  // the track that grows to the end of the disc
 };
 
+// A track a real drive reports: DVD-R and BD-R tracks are incremental (packet bit),
+// closed DVD+R tracks carry the reserved bit, a closed reservation keeps its size.
 std::vector<TrackView> Tracks(const MediumState& s) {
   std::vector<TrackView> out;
   if (!s.Sequential()) {
     int blocking = IsBdProfile(s.profile) ? 32 : 16;
-    out.push_back({1, 1, 0, s.capacity, 0, 0, s.highestWritten, false, false, false, true, true, false, blocking, 7});
+    if (s.UnformattedPlusRw()) {  // an invisible incremental track over the whole disc
+      out.push_back({1, 1, 0, s.capacity, s.capacity, 0, 0, true, false, true, true, false, false, blocking, 4, true});
+      return out;
+    }
+    out.push_back({1, 1, 0, s.capacity, 0, 0, s.highestWritten, false, false, false, true, true, false, blocking, 7,
+                   false});
     return out;
   }
-  const TrackState* open = s.OpenTrack();
   for (size_t i = 0; i < s.tracks.size(); ++i) {
     const TrackState& t = s.tracks[i];
     TrackView v{};
     v.number = int(i) + 1;
     v.session = t.session;
     v.start = t.start;
-    v.reserved = t.reserved;
+    v.reserved = t.reserved || (t.closed && s.IsDvdPlusSequential());
     v.audio = t.audio;
     v.blank = t.written == 0;
     v.lastRecorded = t.written > 0 ? t.start + t.written - 1 : 0;
-    v.nwaValid = &t == open;
+    v.nwaValid = !t.closed && s.discStatus != 2 && t.session == s.sessionsClosed + 1 &&
+                 (t.reservedSize == 0 || t.written < t.reservedSize);
+    v.invisible = !t.closed && t.reservedSize == 0;
     v.nwa = v.nwaValid ? t.start + t.written : 0;
-    if (t.closed)
-      v.size = t.written;
-    else if (t.reservedSize > 0)
+    if (t.reservedSize > 0)
       v.size = t.reservedSize;
+    else if (t.closed)
+      v.size = t.written;
     else
       v.size = s.capacity - t.start;
     v.free = t.closed ? 0 : std::max<int64_t>(0, v.size - t.written);
-    v.packet = !t.closed && (s.IsCd() || s.profile == 0x11 || s.profile == 0x14 || s.profile == 0x15);
-    v.trackMode = t.audio ? 0 : (s.profile == 0x11 || s.profile == 0x14 || s.profile == 0x15) ? 5 : 4;
+    v.packet = s.IsCd() ? !t.closed : s.IsDvdMinusSequential() ? !t.reserved : IsBdProfile(s.profile);
+    v.trackMode = t.audio ? 0 : s.IsDvdMinusSequential() ? 5 : 4;
     out.push_back(v);
   }
   return out;
@@ -95,14 +102,31 @@ bool Dual(int profile) { return profile == 0x15 || profile == 0x16 || profile ==
 
 }  // namespace
 
-// Standard disc information (type 000b).
+// Pseudo-overwrite resources (type 010b) of a BD-R formatted with spare areas:
+// replacements, reallocation map entries and updates left.
+void PowResources(CommandContext& ctx) {
+  const MediumState& s = ctx.state;
+  if (s.profile != 0x41 || s.spareClusters == 0) return ctx.Fail(sense::kInvalidField);
+  std::vector<uint8_t> out(16, 0);
+  PutBe(out, 0, 2, 14);
+  out[2] = 0x02;
+  PutBe(out, 4, 4, uint64_t(s.spareClusters));
+  PutBe(out, 8, 4, 4096);
+  PutBe(out, 12, 4, 4096);
+  ctx.reply = out;
+}
+
+// Standard disc information (type 000b). DVD-RAM says "others" as real drives do.
 void ReadDiscInformation(CommandContext& ctx) {
-  if ((ctx.Byte(1) & 7) != 0) return ctx.Fail(sense::kInvalidField);
+  uint8_t type = ctx.Byte(1) & 7;
+  if (type == 2) return PowResources(ctx);
+  if (type != 0) return ctx.Fail(sense::kInvalidField);
   const MediumState& s = ctx.state;
   auto kind = s.Kind();
   std::vector<uint8_t> out(34, 0);
   PutBe(out, 0, 2, 32);
-  out[2] = uint8_t((kind->erasable ? 0x10 : 0) | (s.LastSessionState() << 2) | s.discStatus);
+  int status = s.profile == 0x12 ? 3 : s.discStatus;
+  out[2] = uint8_t((kind->erasable ? 0x10 : 0) | (s.LastSessionState() << 2) | status);
   int sessions = s.SessionCount();
   int tracks = s.Sequential() ? int(s.tracks.size()) : 1;
   int firstInLast = s.Sequential() ? s.FirstTrackInLastSession() : 1;
@@ -110,7 +134,7 @@ void ReadDiscInformation(CommandContext& ctx) {
   out[4] = uint8_t(sessions);
   out[5] = uint8_t(firstInLast);
   out[6] = uint8_t(tracks);
-  out[7] = uint8_t(0x20 | (s.profile == 0x1A ? s.bgFormat : 0));  // URU
+  out[7] = uint8_t((s.unrestrictedUse ? 0x20 : 0) | (s.profile == 0x1A ? s.bgFormat : 0));
   out[9] = uint8_t(sessions >> 8);
   out[10] = uint8_t(firstInLast >> 8);
   out[11] = uint8_t(tracks >> 8);
@@ -121,7 +145,7 @@ void ReadDiscInformation(CommandContext& ctx) {
   } else if (s.IsCd()) {
     int64_t leadIn = s.discStatus == 0 ? AtipLeadIn(s) : open->start - 150 - 4500;
     PutMsf(out, 17, leadIn);
-    PutMsf(out, 21, kLeadOutFramesCd80);
+    PutMsf(out, 21, s.capacity);
   } else {
     PutBe(out, 16, 4, uint64_t(open ? open->start : 0));
     PutBe(out, 20, 4, uint64_t(s.capacity));
@@ -139,7 +163,7 @@ void ReadTrackInformation(CommandContext& ctx) {
   for (const TrackView& t : tracks) {
     if (type == 0 && int64_t(address) >= t.start && int64_t(address) < t.start + std::max<int64_t>(t.size, 1))
       found = &t;
-    if (type == 1 && (uint32_t(t.number) == address || (address == 0xFF && t.nwaValid))) found = &t;
+    if (type == 1 && (uint32_t(t.number) == address || (address == 0xFF && t.nwaValid && t.invisible))) found = &t;
     if (type == 2 && uint32_t(t.session) == address && !found) found = &t;
   }
   // A closed sequential disc answers FFh with its last track.
@@ -155,18 +179,33 @@ void ReadToc(CommandContext& ctx) {
   uint8_t format = ctx.Byte(2) & 0x0F;
   std::vector<TrackView> tracks = Tracks(s);
   std::vector<TrackView> recorded;
+  // A DVD's TOC holds closed sessions only; a DVD+RW has none before its first format.
+  const bool dvd = !s.IsCd() && !IsBdProfile(s.profile);
   for (const TrackView& t : tracks)
-    if (!t.blank && !t.nwaValid) recorded.push_back(t);
-  if (!s.Sequential()) recorded = tracks;
+    if (!t.blank && !t.nwaValid && (!dvd || t.session <= s.sessionsClosed)) recorded.push_back(t);
+  if (!s.Sequential() && !s.UnformattedPlusRw()) recorded = tracks;
   if (format == 4) {
     if (!s.IsCd()) return ctx.Fail(sense::kInvalidField);
     std::vector<uint8_t> out(28, 0);
     PutBe(out, 0, 2, 26);
     out[4] = 0x80 | 0x50 | 0x05;  // target power, reference speed
-    out[5] = 0x40;                 // URU
-    out[6] = uint8_t(0x80 | (s.profile == 0x0A ? 0x40 : 0) | 0x04);
+    out[5] = s.unrestrictedUse ? 0x40 : 0;
+    const bool rw = s.profile == 0x0A;
+    // CD-RW: its sub type and the A1-A3 recording speed data (lowest and highest CLV
+    // speed codes in A1, the higher speed range in A2 and A3).
+    out[6] = uint8_t(0x80 | (rw ? 0x40 | (s.Kind()->atipSubType << 3) | 0x07 : 0));
     PutMsf(out, 8, AtipLeadIn(s));
-    PutMsf(out, 12, kLeadOutFramesCd80);
+    PutMsf(out, 12, s.capacity);
+    if (rw) {
+      const uint8_t sub = s.Kind()->atipSubType;
+      out[16] = uint8_t(((sub == 0 ? 1 : 3) << 4) | ((sub == 0 ? 3 : 5) << 1));
+      out[17] = 0x4A;
+      out[18] = 0x22;
+      out[20] = uint8_t(sub >= 2 ? 0x10 * sub + 0x06 : 0);
+      out[21] = out[20] ? 0x48 : 0;
+      out[24] = uint8_t(sub == 3 ? 0x37 : 0);
+      out[25] = out[24] ? 0x46 : 0;
+    }
     ctx.reply = out;
     return;
   }
@@ -209,9 +248,20 @@ void ReadToc(CommandContext& ctx) {
   ctx.reply = out;
 }
 
+// The last LBA of the recorded data. A DVD counts closed sessions only, and a DVD+RW
+// before its first format answers 0.
 void ReadCapacity(CommandContext& ctx) {
   const MediumState& s = ctx.state;
-  int64_t last = s.Sequential() ? s.RecordedEnd() - 1 : s.capacity - 1;
+  int64_t last;
+  if (!s.Sequential()) {
+    last = s.UnformattedPlusRw() ? 0 : s.capacity - 1;
+  } else if (!s.IsCd() && !IsBdProfile(s.profile)) {
+    last = -1;
+    for (const TrackState& t : s.tracks)
+      if (t.session <= s.sessionsClosed && t.written > 0) last = std::max(last, t.start + std::max(t.written, t.reservedSize) - 1);
+  } else {
+    last = s.RecordedEnd() - 1;
+  }
   std::vector<uint8_t> out(8, 0);
   PutBe(out, 0, 4, uint64_t(std::max<int64_t>(last, 0)));
   PutBe(out, 4, 4, 2048);
@@ -230,8 +280,9 @@ void ReadFormatCapacities(CommandContext& ctx) {
     PutBe(d, 5, 3, parameter);
     out.insert(out.end(), d.begin(), d.end());
   };
-  bool formatted = !s.Sequential() ? s.formatted : s.profile == 0x13;
+  bool formatted = !s.Sequential() ? s.formatted : s.profile == 0x13 || s.spareClusters > 0;
   add(s.capacity, formatted ? 2 : 1, 2048);
+  const int64_t bdUnformatted = s.Kind()->capacity;
   switch (s.profile) {
     case 0x1A: add(s.capacity, 0x26 << 2, 0); break;
     case 0x13: case 0x14:
@@ -244,12 +295,41 @@ void ReadFormatCapacities(CommandContext& ctx) {
       add(11826176, 0x30 << 2, 0x3000);
       add(12219392, 0x31 << 2, 2048);  // without spare areas: the parameter is the block length
       break;
-    case 0x41: add(12219392, 0x32 << 2, 0); break;
+    case 0x41:
+      // With the default spare areas (ISA and OSA, in clusters), then the sizes the
+      // drive offers for sequential recording with pseudo-overwrite.
+      add(bdUnformatted - 0x3000 * 32, 0x00, 0x3000);
+      for (uint32_t spare : {0x3000u, 0x5000u, 0x1000u}) add(bdUnformatted - int64_t(spare) * 32, 0x32 << 2, spare);
+      break;
     default: break;
   }
   out[3] = uint8_t(out.size() - 4);
   ctx.reply = out;
 }
+
+struct StructureEntry {
+  uint8_t format;
+  bool sendable, readable;
+  uint16_t length;  // of the structure, header excluded
+};
+
+// The structures the disc in the tray answers (and those the host may send it).
+std::vector<StructureEntry> Structures(const MediumState& s) {
+  if (IsBdProfile(s.profile)) return {{0x00, false, true, 4096}, {0xFF, false, true, 0xFFFF}};
+  std::vector<StructureEntry> out = {{0x00, false, true, 2048}, {0x01, false, true, 4}, {0x04, false, true, 2048}};
+  if (s.IsDvdMinusSequential()) {
+    out.push_back({0x0E, false, true, 40});
+    out.push_back({0x0F, true, false, 22});
+  }
+  if (s.profile == 0x1A || s.IsDvdPlusSequential()) out.push_back({0x11, false, true, 256});
+  if (Dual(s.profile)) out.push_back({0x20, true, true, 8});
+  out.push_back({0xFF, false, true, 0xFFFF});
+  return out;
+}
+
+// Recorded DVDs carry their book type and version, and DVD+ media the ADIP identity,
+// in the physical format; blank ones answer book type 00h (DVD-ROM) there.
+bool Recorded(const MediumState& s) { return s.Sequential() ? s.sessionsClosed > 0 || s.discStatus == 2 : s.formatted; }
 
 // Byte 1: media type (0 DVD, 1 BD); byte 6 layer; byte 7 format.
 void ReadDiscStructure(CommandContext& ctx) {
@@ -257,34 +337,48 @@ void ReadDiscStructure(CommandContext& ctx) {
   uint8_t media = ctx.Byte(1) & 0x0F, format = ctx.Byte(7);
   auto kind = s.Kind();
   bool bd = IsBdProfile(s.profile);
-  if (format == 0xFF) {
-    ctx.reply = {0, 2, 0, 0};
-    return;
-  }
   if (s.IsCd() || (media == 1) != bd) return ctx.Fail(Sense{0x05, 0x30, 0x02});
+  std::vector<StructureEntry> list = Structures(s);
+  if (std::none_of(list.begin(), list.end(), [&](const StructureEntry& e) { return e.format == format && e.readable; }))
+    return ctx.Fail(sense::kInvalidField);
   std::vector<uint8_t> out;
   auto text = [&](size_t at, const std::string& value, size_t width) {
     for (size_t i = 0; i < width; ++i) out[at + i] = i < value.size() ? uint8_t(value[i]) : ' ';
   };
-  if (bd && format == 0x00) {
+  if (format == 0xFF) {
+    out.assign(4, 0);
+    for (const StructureEntry& e : list) {
+      std::vector<uint8_t> d(4, 0);
+      d[0] = e.format;
+      d[1] = uint8_t((e.sendable ? 0x80 : 0) | (e.readable ? 0x40 : 0));
+      PutBe(d, 2, 2, e.length);
+      out.insert(out.end(), d.begin(), d.end());
+    }
+  } else if (bd && format == 0x00) {
     out.assign(4 + 4096, 0);
     size_t u = 4;
     out[u] = 'D';
     out[u + 1] = 'I';
-    out[u + 8 + 4] = 0x11;  // one layer
+    out[u + 12] = uint8_t((kind->layers << 4) | 1);
     text(u + 8, s.profile == 0x41 ? "BDR" : "BDW", 3);
     text(u + 100, kind->manufacturer, 6);
     text(u + 106, "001", 3);
-  } else if (!bd && format == 0x00) {
+    out[u + 109] = 0x20;  // time stamp
+    out[u + 110] = 0x26;
+    out[u + 111] = 0x01;  // product revision
+  } else if (format == 0x00) {
     out.assign(4 + 2048, 0);
-    out[4] = uint8_t(kind->bookType << 4);
-    out[5] = 0x02;
-    out[6] = uint8_t((Dual(s.profile) ? 0x20 : 0) | (kind->erasable ? 0x04 : 0x02));
+    const bool recorded = Recorded(s);
+    out[4] = recorded ? uint8_t(kind->bookType << 4 | kind->bookVersion) : 0x00;
+    out[5] = uint8_t((kind->small ? 0x10 : 0) | 0x02);
+    out[6] = uint8_t((Dual(s.profile) ? 0x20 | 0x10 : 0) | (kind->erasable ? 0x04 : 0x02));  // dual layers: OTP
     PutBe(out, 8, 4, 0x030000);
     int64_t layer0 = Dual(s.profile) ? (s.layerBreak > 0 ? s.layerBreak : s.capacity / 2) : s.capacity;
-    PutBe(out, 12, 4, uint64_t(0x030000 + s.capacity - 1));
+    // DVD-R/-RW: the legacy lead-out after the whole data zone, past the writable blocks.
+    int64_t dataZone = (s.profile == 0x11 || s.profile == 0x14) && !kind->small ? s.capacity + 608 : s.capacity;
+    PutBe(out, 12, 4, uint64_t(0x030000 + dataZone - 1));
     PutBe(out, 16, 4, uint64_t(0x030000 + layer0 - 1));
-    if (s.profile == 0x1A || s.profile == 0x1B || s.profile == 0x2B) {
+    if (recorded && (s.profile == 0x1A || s.IsDvdPlusSequential())) {
       text(23, kind->manufacturer, 8);
       text(31, s.profile == 0x1A ? "W01" : "R01", 3);
       out[34] = 1;
@@ -293,16 +387,22 @@ void ReadDiscStructure(CommandContext& ctx) {
     out.assign(8, 0);
   } else if (format == 0x04 || format == 0x11) {
     out.assign(4 + (format == 0x04 ? 2048 : 256), 0);
-    if (format == 0x11) text(4 + 19, kind->manufacturer, 8);
-  } else if (format == 0x0E && !bd) {
+    if (format == 0x11) {
+      text(23, kind->manufacturer, 8);
+      text(31, s.profile == 0x1A ? "W01" : "R01", 3);
+      out[34] = 1;
+    }
+  } else if (format == 0x0E) {
     // Pre-pit fields of eight bytes from byte 4, each led by its field number; the
     // manufacturer id fills fields 3 and 4 (bytes 21-26 and 29-34).
     out.assign(4 + 40, 0);
     for (uint8_t field = 1; field <= 5; ++field) out[4 + 8 * (field - 1)] = field;
     text(21, kind->manufacturer.substr(0, 6), 6);
     text(29, kind->manufacturer.size() > 6 ? kind->manufacturer.substr(6) : "", 6);
-  } else {
-    return ctx.Fail(sense::kInvalidField);
+  } else {  // 20h: the layer 0 data zone capacity, fixed once anything was written
+    out.assign(4 + 8, 0);
+    out[4] = s.discStatus != 0 ? 0x80 : 0;
+    PutBe(out, 8, 4, uint64_t(s.layerBreak > 0 ? s.layerBreak : s.capacity / 2));
   }
   PutBe(out, 0, 2, out.size() - 2);
   ctx.reply = out;

@@ -39,7 +39,7 @@ std::vector<uint8_t> Page01() { return {0x01, 0x0A, 0x80, 0x10, 0, 0, 0, 0, 0x10
 std::vector<uint8_t> Page2A(const CommandContext& ctx) {
   const DriveModel& m = ctx.model;
   const MediumState& s = ctx.state;
-  std::vector<int> speeds = m.pageWriteSpeedDescriptors ? m.SpeedsFor(s.profile) : std::vector<int>{};
+  std::vector<int> speeds = m.pageWriteSpeedDescriptors ? ctx.WriteSpeeds() : std::vector<int>{};
   std::vector<uint8_t> p(32 + 4 * speeds.size(), 0);
   p[0] = 0x2A;
   p[1] = uint8_t(p.size() - 2);
@@ -53,7 +53,7 @@ std::vector<uint8_t> Page2A(const CommandContext& ctx) {
   p[6] = uint8_t(0x29 | (s.locked ? 0x02 : 0));  // tray, eject, lock
   p[7] = 0x03;
   int maxWrite = 0;
-  for (int v : m.SpeedsFor(s.profile)) maxWrite = std::max(maxWrite, v);
+  for (int v : ctx.WriteSpeeds()) maxWrite = std::max(maxWrite, v);
   PutBe(p, 8, 2, uint64_t(m.maxReadKBs));
   PutBe(p, 10, 2, 256);
   PutBe(p, 12, 2, uint64_t(m.bufferKB));

@@ -1,24 +1,59 @@
 #include "platform/vrec/Media.h"
 
+#include <cstdio>
+
 namespace fenwix::platform::vrec {
 
 namespace {
 
-// 80-minute CD: lead-out at 79:59:74. DVD and BD single and dual layer capacities
-// as the common blank discs report them.
+MediumKind Kind(std::string name, int profile, int64_t capacity, Recording recording, bool erasable,
+                bool needsFormat, uint8_t bookType, uint8_t bookVersion, std::string manufacturer,
+                std::vector<double> speeds) {
+  return MediumKind{std::move(name), profile,      capacity, recording,        erasable,
+                    needsFormat,     bookType,     std::move(manufacturer), bookVersion, std::move(speeds)};
+}
+
+MediumKind Layers(MediumKind k, int layers) {
+  k.layers = layers;
+  return k;
+}
+
+MediumKind Small(MediumKind k) {
+  k.small = true;
+  return k;
+}
+
+MediumKind SubType(MediumKind k, uint8_t subType) {
+  k.atipSubType = subType;
+  return k;
+}
+
+// CD lead-outs at 79:59:74 (80 min) and 74:00:00 (74 min), as ATIP gives them; the
+// lead-in starts are real manufacturer codes. DVD and BD capacities as blank discs
+// report them: a DVD-R's 2 298 496 sector data zone keeps its last 608 for the lead-out.
+// Speeds are those of common media of each kind.
 const std::vector<MediumKind>& Kinds() {
+  constexpr auto S = Recording::Sequential;
+  constexpr auto O = Recording::Overwrite;
   static const std::vector<MediumKind> kinds = {
-      {"cd-r", 0x09, 359849, Recording::Sequential, false, false, 0, "97m26s66f"},
-      {"cd-rw", 0x0A, 359849, Recording::Sequential, true, false, 0, "97m10s10f"},
-      {"dvd-r", 0x11, 2298496, Recording::Sequential, false, false, 0x2, "QELDVDR01"},
-      {"dvd-rw", 0x14, 2298496, Recording::Sequential, true, false, 0x3, "QELDVDRW1"},
-      {"dvd+r", 0x1B, 2295104, Recording::Sequential, false, false, 0xA, "QELPLUSR"},
-      {"dvd+r-dl", 0x2B, 4173824, Recording::Sequential, false, false, 0xE, "QELPLUSD"},
-      {"dvd-r-dl", 0x15, 4171712, Recording::Sequential, false, false, 0x2, "QELDVDRDL"},
-      {"dvd+rw", 0x1A, 2295104, Recording::Overwrite, true, true, 0x9, "QELPLUSRW"},
-      {"dvd-ram", 0x12, 2236704, Recording::Overwrite, true, false, 0x1, "QELRAM"},
-      {"bd-r", 0x41, 12219392, Recording::Sequential, false, false, 0, "QELBDR"},
-      {"bd-re", 0x43, 11826176, Recording::Overwrite, true, true, 0, "QELBDRE"},
+      Kind("cd-r", 0x09, 359849, S, false, false, 0, 0, "97:26:66", {52, 48, 40, 32, 24, 16, 8, 4}),
+      Kind("cd-r-74", 0x09, 332850, S, false, false, 0, 0, "97:24:01", {48, 40, 32, 24, 16, 8}),
+      SubType(Kind("cd-rw", 0x0A, 359849, S, true, false, 0, 0, "97:34:24", {10, 8, 4}), 1),
+      SubType(Kind("cd-rw-74", 0x0A, 332850, S, true, false, 0, 0, "97:34:24", {10, 8, 4}), 1),
+      SubType(Kind("cd-rw-us", 0x0A, 359849, S, true, false, 0, 0, "97:34:24", {24, 16}), 2),
+      SubType(Kind("cd-rw-us+", 0x0A, 359849, S, true, false, 0, 0, "97:34:24", {32, 24, 16}), 3),
+      Kind("dvd-r", 0x11, 2297888, S, false, false, 0x2, 5, "QELDVDR01", {16, 12, 8, 6, 4}),
+      Small(Kind("dvd-r-8cm", 0x11, 712880, S, false, false, 0x2, 5, "QELDVDR8C", {4, 2})),
+      Kind("dvd-rw", 0x14, 2297888, S, true, false, 0x3, 2, "QELDVDRW1", {6, 4, 2}),
+      Kind("dvd+r", 0x1B, 2295104, S, false, false, 0xA, 1, "QELPLUSR", {16, 12, 8, 6, 4, 2.4}),
+      Small(Kind("dvd+r-8cm", 0x1B, 714544, S, false, false, 0xA, 1, "QELPLUS8", {4, 2.4})),
+      Layers(Kind("dvd+r-dl", 0x2B, 4173824, S, false, false, 0xE, 1, "QELPLUSD", {8, 6, 4, 2.4}), 2),
+      Layers(Kind("dvd-r-dl", 0x15, 4171712, S, false, false, 0x2, 6, "QELDVDRDL", {8, 6, 4}), 2),
+      Kind("dvd+rw", 0x1A, 2295104, O, true, true, 0x9, 2, "QELPLUSRW", {4, 2.4}),
+      Kind("dvd-ram", 0x12, 2236704, O, true, false, 0x1, 6, "QELRAM", {3, 2}),
+      Kind("bd-r", 0x41, 12219392, S, false, false, 0, 1, "QELBDR", {12, 10, 8, 6, 4, 2}),
+      Layers(Kind("bd-r-xl", 0x41, 48878592, S, false, false, 0, 1, "QELBXL", {4, 2}), 3),
+      Kind("bd-re", 0x43, 11826176, O, true, true, 0, 1, "QELBDRE", {2}),
   };
   return kinds;
 }
@@ -45,6 +80,20 @@ std::string MediumClassOf(int profile) {
   if (IsBdProfile(profile)) return "bd";
   if (profile >= 0x50 && profile <= 0x5A) return "hddvd";
   return "dvd";
+}
+
+double OneXSpeed(const std::string& mediumClass) {
+  if (mediumClass == "cd") return 176.4;
+  if (mediumClass == "bd") return 4495.5;
+  if (mediumClass == "hddvd") return 4500;
+  return 1385;
+}
+
+int64_t ParseMsf(const std::string& text) {
+  int m = 0, s = 0, f = 0, used = 0;
+  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &m, &s, &f, &used) != 3 || size_t(used) != text.size()) return -1;
+  if (m < 0 || m > 99 || s < 0 || s > 59 || f < 0 || f > 74) return -1;
+  return (int64_t(m) * 60 + s) * 75 + f;
 }
 
 }  // namespace fenwix::platform::vrec

@@ -14,12 +14,14 @@ namespace fenwix::platform::vrec {
 namespace {
 
 // Sectors a closed session costs before the next one can start: CD lead-out, lead-in
-// and pregap (first session 6750 + 4500 + 150, later ones 2250 + 4500 + 150); DVD
-// border-out and border-in; BD-R sessions follow each other directly.
+// and pregap (first session 6750 + 4500 + 150, later ones 2250 + 4500 + 150); the
+// DVD-R border zone (border-out and the next border-in, the first one larger); the
+// DVD+R session closure; BD-R sessions follow each other directly.
 int64_t SessionGap(int profile, int closedSessions) {
   if (IsCdProfile(profile)) return closedSessions == 1 ? 11400 : 6900;
   if (IsBdProfile(profile)) return 0;
-  return closedSessions == 1 ? 0x3000 : 0xC00;
+  if (profile == 0x11 || profile == 0x14 || profile == 0x15) return closedSessions == 1 ? 30720 : 16384;
+  return 2048;
 }
 
 int64_t Align(int64_t value, int64_t unit) { return (value + unit - 1) / unit * unit; }
@@ -48,7 +50,7 @@ int MediumState::SessionCount() const {
 }
 
 int MediumState::LastSessionState() const {
-  if (!Sequential()) return 3;
+  if (!Sequential()) return UnformattedPlusRw() ? 0 : 3;
   if (discStatus == 2) return 3;
   const TrackState* open = OpenTrack();
   bool touched = std::any_of(tracks.begin(), tracks.end(), [&](const TrackState& t) {
@@ -87,9 +89,26 @@ int64_t MediumState::RecordedEnd() const {
   return end;
 }
 
-void MediumState::InsertBlank(const std::string& name) {
+std::vector<int> MediumState::WriteSpeeds(const std::vector<int>& driveSpeeds) const {
+  auto kind = Kind();
+  if (!kind || driveSpeeds.empty()) return {};
+  const int fastest = *std::max_element(driveSpeeds.begin(), driveSpeeds.end());
+  const double oneX = OneXSpeed(MediumClassOf(profile));
+  std::vector<int> out;
+  for (double factor : kind->speeds) {
+    int kbs = int(factor * oneX + 0.5);
+    if (kbs <= fastest + fastest / 100) out.push_back(kbs);  // the drive's own 1x may be rounded
+  }
+  // A drive slower than the slowest speed of the disc writes it at its own best.
+  if (out.empty()) out.push_back(fastest);
+  return out;
+}
+
+void MediumState::InsertBlank(const std::string& name, const std::string& atipStart, bool uru) {
   auto kind = FindMediumKind(name);
   if (!kind) throw EQelBadInput("unknown medium \"" + name + "\"");
+  if (!atipStart.empty() && (!IsCdProfile(kind->profile) || ParseMsf(atipStart) < 0))
+    throw EQelBadInput("an ATIP lead-in start is MM:SS:FF on a CD medium, not \"" + atipStart + "\"");
   MediumState fresh;
   fresh.page05 = page05;
   fresh.readSpeedKBs = readSpeedKBs;
@@ -98,6 +117,8 @@ void MediumState::InsertBlank(const std::string& name) {
   medium = kind->name;
   profile = kind->profile;
   capacity = kind->capacity;
+  atip = IsCdProfile(profile) ? (atipStart.empty() ? kind->manufacturer : atipStart) : std::string();
+  unrestrictedUse = uru;
   MakeBlank();
   unitAttention = true;
 }
@@ -112,6 +133,8 @@ void MediumState::MakeBlank() {
   cueSheetSent = false;
   cueSheet.clear();
   bgFormat = 0;
+  spareClusters = 0;
+  capacity = kind->capacity;
   if (kind->recording == Recording::Sequential) {
     discStatus = 0;
     formatted = false;
@@ -176,6 +199,9 @@ QJsonObject ToJson(const MediumState& s) {
   o["cueSheet"] = Hex(s.cueSheet);
   o["daoNext"] = qint64(s.daoNext);
   o["bgFormatEndMs"] = qint64(s.bgFormatEndMs);
+  o["atip"] = QString::fromStdString(s.atip);
+  o["unrestrictedUse"] = s.unrestrictedUse;
+  o["spareClusters"] = qint64(s.spareClusters);
   if (s.longOp) {
     const LongOperation& op = *s.longOp;
     o["longOp"] = QJsonObject{{"kind", QString::fromStdString(op.kind)},
@@ -232,6 +258,10 @@ MediumState FromJson(const QJsonObject& o, const std::string& file) {
   s.cueSheet = FromHex(o["cueSheet"]);
   s.daoNext = o["daoNext"].toInteger();
   s.bgFormatEndMs = o["bgFormatEndMs"].toInteger();
+  s.atip = o["atip"].toString().toStdString();
+  if (!s.atip.empty() && ParseMsf(s.atip) < 0) throw EQelBadInput(file + ": bad ATIP lead-in start " + s.atip);
+  s.unrestrictedUse = o["unrestrictedUse"].toBool();
+  s.spareClusters = o["spareClusters"].toInteger();
   if (o.contains("longOp")) {
     QJsonObject op = o["longOp"].toObject();
     LongOperation l;

@@ -61,6 +61,9 @@ struct MediumState {
   std::vector<uint8_t> cueSheet;
   int64_t daoNext = 0;          // next LBA of a disc-at-once write (from -150, or 0 after a drive pregap)
   int64_t bgFormatEndMs = 0;    // when a running DVD+RW background format completes
+  std::string atip;             // CD: ATIP lead-in start MM:SS:FF of this disc
+  bool unrestrictedUse = false; // URU of disc information and ATIP
+  int64_t spareClusters = 0;    // BD-R formatted with spare areas (pseudo-overwrite)
   std::optional<LongOperation> longOp;
   // The kind of an immediate operation that ended failed: the next command reports it
   // (a deferred error), as a real drive does.
@@ -80,8 +83,17 @@ struct MediumState {
   int64_t NextWritable(const TrackState& track) const;
   int64_t RecordedEnd() const;   // one past the last recorded sector
 
-  // Puts a blank medium in and closes the tray; throws EQelBadInput for an unknown kind.
-  void InsertBlank(const std::string& kind);
+  // Puts a blank medium in and closes the tray; throws EQelBadInput for an unknown kind
+  // or an ATIP lead-in start (MM:SS:FF, empty: the kind's own) that is no address.
+  void InsertBlank(const std::string& kind, const std::string& atip = {}, bool unrestrictedUse = false);
+  // The write speeds of the disc in kB/s, fastest first, as far as the drive's fastest
+  // for the class allows.
+  std::vector<int> WriteSpeeds(const std::vector<int>& driveSpeeds) const;
+  // DVD-R, DVD-RW and DVD-R DL in sequential recording.
+  bool IsDvdMinusSequential() const { return profile == 0x11 || profile == 0x14 || profile == 0x15; }
+  bool IsDvdPlusSequential() const { return profile == 0x1B || profile == 0x2B; }
+  // Blank DVD+RW before its first format.
+  bool UnformattedPlusRw() const { return profile == 0x1A && !formatted; }
   // Re-opens the disc after CLOSE SESSION: a new empty invisible track in a new session.
   void OpenNextSession();
   // Takes the disc back to blank (BLANK, or a full format of a rewritable).

@@ -18,8 +18,18 @@ int SnapSpeed(const std::vector<int>& speeds, int requested) {
 }
 
 int MaxWriteSpeed(const CommandContext& ctx) {
-  std::vector<int> speeds = ctx.model.SpeedsFor(ctx.state.profile);
+  std::vector<int> speeds = ctx.WriteSpeeds();
   return speeds.empty() ? 0 : *std::max_element(speeds.begin(), speeds.end());
+}
+
+// Fast writes of write-once media run at constant angular velocity: the drive starts
+// at about two fifths of its top speed at the inner edge and reaches it at the outer.
+bool ZonedWrite(const CommandContext& ctx, int speed) {
+  auto kind = ctx.state.Kind();
+  if (!kind || kind->erasable) return false;
+  std::string cls = MediumClassOf(ctx.state.profile);
+  double factor = speed / OneXSpeed(cls);
+  return factor >= (cls == "cd" ? 24 : cls == "bd" ? 6 : 8) - 0.01;
 }
 
 }  // namespace
@@ -135,13 +145,14 @@ void GetPerformance(CommandContext& ctx) {
   if (type == 0x00) {
     bool write = ctx.Byte(1) & 0x04;
     int speed = write ? MaxWriteSpeed(ctx) : ctx.model.maxReadKBs;
+    int startSpeed = write && ZonedWrite(ctx, speed) ? speed * 2 / 5 : speed;
     std::vector<uint8_t> d(16, 0);
-    PutBe(d, 4, 4, uint64_t(speed));
+    PutBe(d, 4, 4, uint64_t(startSpeed));
     PutBe(d, 8, 4, uint64_t(end));
     PutBe(d, 12, 4, uint64_t(speed));
     descriptors.push_back(d);
   } else if (type == 0x03) {
-    for (int speed : ctx.model.SpeedsFor(ctx.state.profile)) {
+    for (int speed : ctx.WriteSpeeds()) {
       std::vector<uint8_t> d(16, 0);
       PutBe(d, 4, 4, uint64_t(end));
       PutBe(d, 8, 4, uint64_t(ctx.model.maxReadKBs));
@@ -165,7 +176,7 @@ void SetCdSpeed(CommandContext& ctx) {
   int read = int(GetBe(ctx.cdb, 2, 2)), write = int(GetBe(ctx.cdb, 4, 2));
   ctx.state.rotation = ctx.Byte(1) & 3;
   ctx.state.readSpeedKBs = std::min(read, ctx.model.maxReadKBs);
-  ctx.state.writeSpeedKBs = SnapSpeed(ctx.model.SpeedsFor(ctx.state.profile), write);
+  ctx.state.writeSpeedKBs = SnapSpeed(ctx.WriteSpeeds(), write);
   ctx.changed = true;
 }
 
@@ -180,7 +191,7 @@ void SetStreaming(CommandContext& ctx) {
   int readKBs = int(std::min<uint64_t>(uint64_t(readSize) * 1000 / readTime, 0xFFFF));
   int writeKBs = int(std::min<uint64_t>(uint64_t(writeSize) * 1000 / writeTime, 0xFFFF));
   ctx.state.readSpeedKBs = std::min(readKBs, ctx.model.maxReadKBs);
-  ctx.state.writeSpeedKBs = SnapSpeed(ctx.model.SpeedsFor(ctx.state.profile), writeKBs);
+  ctx.state.writeSpeedKBs = SnapSpeed(ctx.WriteSpeeds(), writeKBs);
   ctx.changed = true;
 }
 

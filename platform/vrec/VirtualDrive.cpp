@@ -1,6 +1,7 @@
 #include "platform/vrec/VirtualDrive.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,12 +55,12 @@ void CreateVirtualDrive(const std::string& folder, const std::string& preset) {
   });
 }
 
-void InsertMedium(const std::string& folder, const std::string& kind) {
+void InsertMedium(const std::string& folder, const std::string& kind, const std::string& atip, bool unrestrictedUse) {
   RequireVirtualDrive(folder);
   if (!FindMediumKind(kind)) throw EQelBadInput("unknown medium \"" + kind + "\"");
   UpdateDriveState(folder, [&](MediumState& s, SectorImage& image) {
     if (s.locked) throw EQelIoError("the tray is locked by a program");
-    s.InsertBlank(kind);
+    s.InsertBlank(kind, atip, unrestrictedUse);
     SectorImage audio(DriveFiles{folder}.AudioImage(), SectorImage::kAudioSectorSize);
     if (!image.Clear() || !audio.Clear()) throw EQelIoError("cannot empty the images of " + folder);
   });
@@ -96,6 +97,15 @@ std::string DescribeVirtualDrive(const std::string& folder) {
   char profile[8];
   std::snprintf(profile, sizeof profile, "%04Xh", s.profile);
   out << "Medium: " << s.medium << " (profile " << profile << "), " << s.capacity << " sectors\n";
+  out << "Write speeds:";
+  const double oneX = OneXSpeed(MediumClassOf(s.profile));
+  for (int kbs : s.WriteSpeeds(model.SpeedsFor(s.profile))) {
+    char speed[48];
+    std::snprintf(speed, sizeof speed, " %gx (%d kB/s)", std::round(kbs / oneX * 10) / 10, kbs);
+    out << speed;
+  }
+  out << "\n";
+  if (s.IsCd()) out << "ATIP lead-in: " << s.atip << (s.unrestrictedUse ? ", unrestricted use" : "") << "\n";
   out << "Disc status: " << DiscStatusText(s.discStatus) << "\n";
   out << "Last session: " << SessionStateText(s.LastSessionState()) << "\n";
   if (!s.Sequential()) out << "Formatted: " << (s.formatted ? "yes" : "no") << "\n";

@@ -13,14 +13,18 @@ void CreateVirtualDrive(const std::string& folder, const std::string& preset);
 // Throws EQelBadInput when the folder holds no drive.
 void RequireVirtualDrive(const std::string& folder);
 
-// A blank disc of the kind, tray closed; the old disc's sectors are dropped.
-void InsertMedium(const std::string& folder, const std::string& kind);
+// A blank disc of the kind, tray closed; the old disc's sectors are dropped. A CD can
+// be given its ATIP lead-in start (MM:SS:FF, the manufacturer code) and the
+// unrestricted use flag.
+void InsertMedium(const std::string& folder, const std::string& kind, const std::string& atip = {},
+                  bool unrestrictedUse = false);
 // Opens the tray (the disc stays on it); refused while a program locks the tray.
 void EjectTray(const std::string& folder);
 // Closes the tray.
 void LoadTray(const std::string& folder);
 
-// Plain text: drive, medium, disc status, sessions, tracks, next writable address.
+// Plain text: drive, medium, its write speeds and ATIP lead-in, disc status, sessions,
+// tracks, next writable address.
 std::string DescribeVirtualDrive(const std::string& folder);
 
 // Writes the recorded sectors (LBA 0 to the end of the last recorded one) to file as an

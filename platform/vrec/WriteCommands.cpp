@@ -32,11 +32,13 @@ TrackState* WritableTrackAt(MediumState& s, int64_t lba) {
   return nullptr;
 }
 
-// Where a closed track leaves the next one: DVD and BD tracks start on an ECC block or
-// cluster, a CD track after the run-out blocks of the last.
+// Where a closed track leaves the next one: a CD track after the run-out blocks of the
+// last, a BD track on the next cluster, a DVD track one ECC block (the link) after the
+// last one's end.
 int64_t NextTrackStart(const MediumState& s, int64_t end) {
   if (s.IsCd()) return end + 2;
-  return Align(end, IsBdProfile(s.profile) ? 32 : 16);
+  if (IsBdProfile(s.profile)) return Align(end, 32);
+  return Align(end, 16) + 16;
 }
 
 void FillBuffer(CommandContext& ctx, int64_t bytes) {
@@ -48,7 +50,7 @@ void FillBuffer(CommandContext& ctx, int64_t bytes) {
     h.bufferCheckedMs = ctx.nowMs;
   }
   if (ctx.model.keepsWriteSpeed && ctx.state.writeSpeedKBs > 0) {
-    std::vector<int> speeds = ctx.model.SpeedsFor(ctx.state.profile);
+    std::vector<int> speeds = ctx.WriteSpeeds();
     int speed = std::min(ctx.state.writeSpeedKBs, speeds.empty() ? ctx.state.writeSpeedKBs : speeds.front());
     Clock().SleepMs(bytes * 1000 / (int64_t(speed) * 1024));
   }
@@ -353,7 +355,7 @@ void FormatUnit(CommandContext& ctx) {
   if (type == 0xFF) type = s.profile == 0x1A ? 0x26 : s.profile == 0x14 || s.profile == 0x13 ? 0x10 : 0x00;
   bool ok = (s.profile == 0x1A && type == 0x26) || ((s.profile == 0x13 || s.profile == 0x14) && (type == 0x10 || type == 0x15)) ||
             (s.profile == 0x12 && type == 0x00) || (s.profile == 0x43 && (type == 0x00 || type == 0x30 || type == 0x31)) ||
-            (s.profile == 0x41 && type == 0x32 && s.discStatus == 0);
+            (s.profile == 0x41 && (type == 0x00 || type == 0x32) && s.discStatus == 0 && s.spareClusters == 0);
   if (!ok) return ctx.Fail(sense::kInvalidParameter);
   if (!ctx.model.Supports(s.profile)) return ctx.Fail(sense::kCannotFormat);
   if (s.profile == 0x1A) {
@@ -374,6 +376,15 @@ void FormatUnit(CommandContext& ctx) {
     s.formatted = true;
     s.discStatus = 2;
     if (s.profile == 0x43 && blocks > 0) s.capacity = std::min<int64_t>(blocks, 12219392);
+  } else if (s.profile == 0x41) {
+    // Spare areas for pseudo-overwrite: the parameter gives their size in clusters,
+    // the user area is what is left (or the smaller size asked for).
+    int64_t spare = ctx.dataOut.size() >= 12 ? GetBe(ctx.dataOut, 9, 3) : 0;
+    if (spare == 0) spare = 0x3000;
+    int64_t user = s.Kind()->capacity - spare * 32;
+    if (user <= 0) return ctx.Fail(sense::kInvalidParameter);
+    s.spareClusters = spare;
+    s.capacity = blocks > 0 ? std::min(user, blocks / 32 * 32) : user;
   }
   if (s.profile != 0x41) ctx.image.Clear();
   s.highestWritten = -1;

@@ -56,6 +56,7 @@ TEST(CdVendors, LookupTable) {
   }
   EXPECT_EQ(CdrVendors().size(), 69u);
   EXPECT_EQ(FindCdVendor(97, 26, 66).Dye, "6-Phthalocyanine (Gold)");
+  EXPECT_EQ(FindCdVendor(97, 34, 24, true).Dye, "4-Phase change");  // CD-RW: no dye
 }
 
 TEST_F(Identify, BlankCdRByLeadIn) {
@@ -130,6 +131,13 @@ TEST_F(Identify, DvdPlusRFallsBackToAdip) {
   EXPECT_EQ(texts[2].Text, "2.4x");
   EXPECT_EQ(texts[0].Text, "8x");
   EXPECT_EQ(texts[0].Speed, 11080u);
+
+  // An empty ADIP identity names no disc either.
+  drive.Answer(0xAD, physical, 1);
+  drive.Answer(0xAD, physical, 1);
+  id.SetProfile(0x1B);
+  EXPECT_EQ(id.MediaID(), "--00");
+  EXPECT_FALSE(id.MediaIdValid());
 }
 
 TEST_F(Identify, BdWithoutSpeedsUsesTheTableReference) {
@@ -208,15 +216,22 @@ TEST_F(Identify, HdDvdByManufacturingInformation) {
   EXPECT_EQ(id.MediaID(), "--");
 }
 
-TEST(SpeedFactors, FamilyRules) {
+TEST(SpeedFactors, NearestStandardFactorOfTheClass) {
   EXPECT_FLOAT_EQ(TMediaIdentifier::CdSpeedFactor(88), 0);
   EXPECT_FLOAT_EQ(TMediaIdentifier::CdSpeedFactor(89), 1);
-  EXPECT_FLOAT_EQ(TMediaIdentifier::DvdSpeedFactor(1022), 0.5f);
-  EXPECT_FLOAT_EQ(TMediaIdentifier::DvdSpeedFactor(4366), 2.4f);
-  EXPECT_FLOAT_EQ(TMediaIdentifier::DvdSpeedFactor(59488), 48);
   EXPECT_FLOAT_EQ(TMediaIdentifier::HdDvdSpeedFactor(36798), 8);
-  EXPECT_FLOAT_EQ(TMediaIdentifier::BdSpeedFactor(6743), 1);
-  EXPECT_FLOAT_EQ(TMediaIdentifier::BdSpeedFactor(44960), 12);
+  const struct {
+    uint32_t kbs;
+    float dvd, bd;
+  } cases[] = {
+      {692, 0.5f, 1},     {3324, 2.4f, 1},  {4155, 3, 1},     {5540, 4, 1},      {8310, 6, 2},
+      {11080, 8, 2},      {19390, 14, 4},   {22160, 16, 4},   {8991, 6, 2},      {26976, 20, 6},
+      {44960, 32, 10},    {53946, 40, 12},  {62937, 48, 14},  {71928, 48, 16},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(TMediaIdentifier::DvdSpeedFactor(c.kbs), c.dvd) << c.kbs;
+    EXPECT_FLOAT_EQ(TMediaIdentifier::BdSpeedFactor(c.kbs), c.bd) << c.kbs;
+  }
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ TEST(Structures, PhysicalFormatTexts) {
   reply[4] = 0xA1;
   reply[6] = 0x31;
   reply[34] = 0x2C;
-  reply[113] = 0x05;
+  reply[113] = 0x20;  // BD time stamp
+  reply[114] = 0x26;
+  reply[115] = 0x05;  // BD product revision
   reply[17] = 0x01;
   reply[18] = 0x02;
   reply[19] = 0x03;

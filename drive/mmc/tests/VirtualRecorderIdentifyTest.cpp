@@ -72,18 +72,25 @@ class VirtualRecorderIdentify : public ::testing::Test {
 };
 
 TEST_F(VirtualRecorderIdentify, EveryMediumKind) {
+  // Identity, free space and the disc's own speeds, as the real discs give them.
   const Expected table[] = {
-      {"cd-r", 0x09, "CD-R", "CMC-6", true, 359849, "52x ,48x ,40x ,32x ,24x ,16x ,8x ,4x ", 176.0f},
-      {"cd-rw", 0x0A, "CD-RW", "", false, 359849, "52x ,48x ,40x ,32x ,24x ,16x ,8x ,4x ", 176.0f},
-      {"dvd-r", 0x11, "DVD-R", "QELDVDR01", true, 2298496, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"dvd-rw", 0x14, "DVD-RW Sequential", "QELDVDRW1", true, 2298496, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"dvd+r", 0x1B, "DVD+R", "QELPLUSR-R01-01", true, 2295104, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"dvd+r-dl", 0x2B, "DL DVD+R", "QELPLUSD-R01-01", true, 4173824, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"dvd-r-dl", 0x15, "DL DVD-R Sequential", "QELDVDRDL", true, 4171712, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"dvd+rw", 0x1A, "DVD+RW", "QELPLUSR-W01-01", true, 2295104, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"dvd-ram", 0x12, "DVD-RAM", "", false, 2236704, "24x ,16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"bd-r", 0x41, "BD-R Sequential", "QELBDR-001-00", true, 12219392, "12x ,8x ,4x ,2x ", 4495.0f},
-      {"bd-re", 0x43, "BD-RE", "QELBDR-001-00", true, 11826176, "12x ,8x ,4x ,2x ", 4495.0f},
+      {"cd-r", 0x09, "CD-R", "CMC-6", true, 359849, "52x ,48x ,40x ,32x ,24x ,16x ,8x ,4x ", 176.4f},
+      {"cd-r-74", 0x09, "CD-R", "Tayo Yunden-1", true, 332850, "48x ,40x ,32x ,24x ,16x ,8x ", 176.4f},
+      {"cd-rw", 0x0A, "CD-RW", "Mitsubishi-4", true, 359849, "10x ,8x ,4x ", 176.4f},
+      {"cd-rw-us", 0x0A, "CD-RW", "Mitsubishi-4", true, 359849, "24x ,16x ", 176.4f},
+      {"cd-rw-us+", 0x0A, "CD-RW", "Mitsubishi-4", true, 359849, "32x ,24x ,16x ", 176.4f},
+      {"dvd-r", 0x11, "DVD-R", "QELDVDR01", true, 2297888, "16x ,12x ,8x ,6x ,4x ", 1385.0f},
+      {"dvd-r-8cm", 0x11, "DVD-R", "QELDVDR8C", true, 712880, "4x ,2x ", 1385.0f},
+      {"dvd-rw", 0x14, "DVD-RW Sequential", "QELDVDRW1", true, 2297888, "6x ,4x ,2x ", 1385.0f},
+      {"dvd+r", 0x1B, "DVD+R", "QELPLUSR-R01-01", true, 2295104, "16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd+r-8cm", 0x1B, "DVD+R", "QELPLUS8-R01-01", true, 714544, "4x ,2.4x ", 1385.0f},
+      {"dvd+r-dl", 0x2B, "DL DVD+R", "QELPLUSD-R01-01", true, 4173824, "8x ,6x ,4x ,2.4x ", 1385.0f},
+      {"dvd-r-dl", 0x15, "DL DVD-R Sequential", "QELDVDRDL", true, 4171712, "8x ,6x ,4x ", 1385.0f},
+      {"dvd+rw", 0x1A, "DVD+RW", "QELPLUSR-W01-01", true, 2295104, "4x ,2.4x ", 1385.0f},
+      {"dvd-ram", 0x12, "DVD-RAM", "", false, 2236704, "3x ,2x ", 1385.0f},
+      {"bd-r", 0x41, "BD-R Sequential", "QELBDR-001-01", true, 12219392, "12x ,10x ,8x ,6x ,4x ,2x ", 4495.5f},
+      {"bd-r-xl", 0x41, "BD-R Sequential", "QELBXL-001-01", true, 48878592, "4x ,2x ", 4495.5f},
+      {"bd-re", 0x43, "BD-RE", "QELBDR-001-01", true, 11826176, "2x ", 4495.5f},
   };
   Recorder rec("bd");
   ASSERT_NE(rec.letter, 0);

@@ -70,7 +70,7 @@ TEST(VirtualRecorder, AnswersIdentityReadinessAndSense) {
   EXPECT_EQ(Be(caps.data, 6, 2), 0u);  // no block descriptor in the 10-byte form
   EXPECT_EQ(caps.data[8], 0x2A);
   EXPECT_EQ(caps.data[8 + 3] & 0x11, 0x11);  // writes CD-R and DVD-R
-  EXPECT_EQ(Be(caps.data, 8 + 30, 2), 7u);   // DVD write speed descriptors
+  EXPECT_EQ(Be(caps.data, 8 + 30, 2), 6u);   // the DVD+R disc's write speeds
   EXPECT_EQ(Be(caps.data, 0, 2) + 2, caps.data.size());
 
   Reply changeable = Send(*device, {0x1A, 0, 0x45, 0, 255, 0}, {}, 255);
@@ -184,11 +184,11 @@ TEST_P(SessionClose, LeavesTheStateARealDiscReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     Media, SessionClose,
-    ::testing::Values(CloseCase{"dvdrw", "dvd+r", false, 2, 1, 2, 2, 0x3000 + 112},
+    ::testing::Values(CloseCase{"dvdrw", "dvd+r", false, 2, 1, 2, 2, 112 + 2048},
                       CloseCase{"dvdrw", "dvd+r", false, 6, 2, 1, 1, -1},
-                      CloseCase{"dvdrw", "dvd+r-dl", false, 2, 1, 2, 2, 0x3000 + 112},
+                      CloseCase{"dvdrw", "dvd+r-dl", false, 2, 1, 2, 2, 112 + 2048},
                       CloseCase{"dvdrw", "dvd-r", false, 2, 2, 1, 1, -1},
-                      CloseCase{"dvdrw", "dvd-r", true, 2, 1, 2, 2, 0x3000 + 112},
+                      CloseCase{"dvdrw", "dvd-r", true, 2, 1, 2, 2, 112 + 30720},
                       CloseCase{"cdrw", "cd-r", true, 2, 1, 2, 2, 100 + 11400},
                       CloseCase{"cdrw", "cd-r", false, 2, 2, 1, 1, -1},
                       CloseCase{"bd", "bd-r", false, 2, 1, 2, 2, 128},
@@ -287,13 +287,23 @@ TEST(VirtualRecorder, ClosesTracksAndReservesOne) {
   EXPECT_EQ(Be(reserved.data, 24, 4), 1008u);  // whole ECC blocks
   EXPECT_EQ(Send(*device, {0x53, 0, 0, 0, 0, 0, 0, 0, 16, 0}).Code(), 0x052C00u);
   ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 1)).Good());
-  ASSERT_TRUE(Send(*device, Write10(1008, 16), Pattern(16, 2)).Good());  // the invisible track
+  // The invisible track starts after the 16-block link, and FFh names it, not the
+  // reservation, though both take writes.
+  Reply invisible = Send(*device, TrackInfo(0xFF), {}, 48);
+  EXPECT_EQ(invisible.data[2], 2);
+  EXPECT_EQ(Be(invisible.data, 8, 4), 1024u);
+  EXPECT_EQ(Be(invisible.data, 12, 4), 1024u);
+  EXPECT_EQ(Send(*device, TrackInfo(1), {}, 48).data[7] & 1, 1);
+  EXPECT_EQ(Send(*device, Write10(1008, 16), Pattern(16, 2)).Code(), 0x052102u);  // the link
+  ASSERT_TRUE(Send(*device, Write10(1024, 16), Pattern(16, 2)).Good());
   EXPECT_EQ(Send(*device, {0x53, 0, 0, 0, 0, 0, 0, 0, 16, 0}).Code(), 0x052C00u);
+  ASSERT_TRUE(Send(*device, Close(1, 1)).Good());
+  EXPECT_EQ(Be(Send(*device, TrackInfo(1), {}, 48).data, 24, 4), 1008u);  // a closed reservation keeps its size
   ASSERT_TRUE(Send(*device, Close(1, 2)).Good());
   Reply info = Send(*device, kDiscInfo, {}, 34);
   EXPECT_EQ(info.data[6], 3);  // reserved, closed, and a new invisible track
   Reply third = Send(*device, TrackInfo(3), {}, 48);
-  EXPECT_EQ(Be(third.data, 8, 4), 1024u);
+  EXPECT_EQ(Be(third.data, 8, 4), 1056u);
 }
 
 TEST(VirtualRecorder, ValidatesWriteParametersForTheMedium) {
@@ -332,7 +342,7 @@ TEST(VirtualRecorder, SnapsSpeedsAndShowsThemInPage2A) {
   Reply speeds = Send(*device, {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0x03, 0}, {}, 255);
   ASSERT_TRUE(speeds.Good());
   EXPECT_EQ(speeds.data.size(), 8u + 2 * 16);  // cut to the descriptor count
-  EXPECT_EQ(Be(speeds.data, 8 + 12, 4), 33240u);
+  EXPECT_EQ(Be(speeds.data, 8 + 12, 4), 22160u);  // the disc's 16x, under the drive's 24x
 }
 
 TEST(VirtualRecorder, ImmediateBlankShowsProgressOnTheVirtualClock) {
@@ -427,8 +437,11 @@ TEST(VirtualRecorder, ReportsAtipAndDiscStructures) {
   Reply physical = Send(*dvd, {0xAD, 0, 0, 0, 0, 0, 0, 0x00, 0x80, 0x04, 0, 0}, {}, 0x8004);
   ASSERT_TRUE(physical.Good());
   EXPECT_EQ(physical.data.size(), 2052u);
-  EXPECT_EQ(physical.data[4] >> 4, 0xA);  // DVD+R book type
-  EXPECT_EQ(std::string(physical.data.begin() + 23, physical.data.begin() + 34), "QELPLUSRR01");
+  EXPECT_EQ(physical.data[4], 0x00);  // blank: DVD-ROM book, the identity is in the ADIP
+  EXPECT_EQ(physical.data[23], 0);
+  Reply adip = Send(*dvd, {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0x01, 0x04, 0, 0}, {}, 0x104);
+  ASSERT_TRUE(adip.Good());
+  EXPECT_EQ(std::string(adip.data.begin() + 23, adip.data.begin() + 34), "QELPLUSRR01");
   EXPECT_EQ(Send(*dvd, {0xAD, 1, 0, 0, 0, 0, 0, 0x00, 0x80, 0x04, 0, 0}, {}, 0x8004).Code(), 0x053002u);
   Reply rpc = Send(*dvd, {0xA4, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0x08, 0}, {}, 8);
   ASSERT_TRUE(rpc.Good());

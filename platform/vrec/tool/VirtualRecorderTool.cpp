@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "drive/mmc/CdVendorTable.h"
 #include "platform/base/QelError.h"
 #include "platform/vrec/DriveModel.h"
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/Media.h"
 #include "platform/vrec/StateFiles.h"
+#include "platform/vrec/VirtualRecorder.h"
 #include "platform/vrec/VirtualDrive.h"
 
 using namespace fenwix::platform::vrec;
@@ -20,8 +22,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: virtual-recorder create DIR [--model cdrw|dvdrw|bd|hddvd|dvdrom]\n"
-    "       virtual-recorder insert DIR MEDIUM   (cd-r cd-rw dvd-r dvd-rw dvd+r dvd+r-dl dvd-r-dl\n"
-    "                                             dvd+rw dvd-ram bd-r bd-re)\n"
+    "       virtual-recorder insert DIR MEDIUM [--atip MM:SS:FF] [--uru]\n"
+    "         MEDIUM: cd-r cd-r-74 cd-rw cd-rw-74 cd-rw-us cd-rw-us+ dvd-r dvd-r-8cm dvd-rw dvd+r\n"
+    "                 dvd+r-8cm dvd+r-dl dvd-r-dl dvd+rw dvd-ram bd-r bd-r-xl bd-re\n"
+    "         --atip: the CD's ATIP lead-in start (its manufacturer code); --uru: unrestricted use\n"
     "       virtual-recorder eject DIR | load DIR | show DIR\n"
     "       virtual-recorder export DIR FILE [--raw]\n"
     "       virtual-recorder fault DIR list | clear\n"
@@ -101,6 +105,17 @@ FaultRule ParseRule(FaultRule rule, const std::vector<std::string>& args, size_t
   return rule;
 }
 
+// The manufacturer a drive reads from the ATIP lead-in start of the CD in the tray.
+std::string AtipManufacturer(const std::string& folder) {
+  MediumState s = ReadDriveState(folder);
+  int64_t frames = s.HasDisc() && s.IsCd() ? ParseMsf(s.atip) : -1;
+  if (frames < 0) return {};
+  const TCdVendorMatch match =
+      FindCdVendor(uint8_t(frames / 4500), uint8_t(frames / 75 % 60), uint8_t(frames % 75), s.profile == 0x0A);
+  if (!match.found) return "ATIP manufacturer: unknown\n";
+  return "ATIP manufacturer: " + match.LongMediaID + " (" + match.MediaID + "), " + match.Dye + "\n";
+}
+
 void SetQuirk(const std::string& folder, const std::string& name, const std::string& value) {
   if (value != "on" && value != "off") throw UsageError("a quirk is on or off");
   bool on = value == "on";
@@ -177,14 +192,24 @@ int Run(const std::vector<std::string>& args) {
       throw UsageError("create DIR [--model NAME]");
     CreateVirtualDrive(folder, model);
   } else if (command == "insert") {
-    if (args.size() != 3) throw UsageError("insert DIR MEDIUM");
-    InsertMedium(folder, args[2]);
+    if (args.size() < 3) throw UsageError("insert DIR MEDIUM [--atip MM:SS:FF] [--uru]");
+    std::string atip;
+    bool uru = false;
+    for (size_t i = 3; i < args.size(); ++i) {
+      if (args[i] == "--atip" && i + 1 < args.size())
+        atip = args[++i];
+      else if (args[i] == "--uru")
+        uru = true;
+      else
+        throw UsageError("insert DIR MEDIUM [--atip MM:SS:FF] [--uru]");
+    }
+    InsertMedium(folder, args[2], atip, uru);
   } else if (command == "eject" && args.size() == 2) {
     EjectTray(folder);
   } else if (command == "load" && args.size() == 2) {
     LoadTray(folder);
   } else if (command == "show" && args.size() == 2) {
-    std::cout << DescribeVirtualDrive(folder);
+    std::cout << DescribeVirtualDrive(folder) << AtipManufacturer(folder);
   } else if (command == "export") {
     bool raw = args.size() == 4 && args[3] == "--raw";
     if (args.size() != 3 && !raw) throw UsageError("export DIR FILE [--raw]");
