@@ -141,7 +141,7 @@ TEST(MediaState, FreeSpaceAndProfile) {
   EXPECT_EQ(e.MediaName(), GetProfileName(17));
   EXPECT_FLOAT_EQ(e.ReferenceSpeed, 1352.5390625f);
   EXPECT_EQ(e.BlankFreeSpace(), 2297888);  // capped
-  EXPECT_EQ(e.RealFreeSpace(), 2298496);
+  EXPECT_EQ(e.RealFreeSpace(), 2297888);  // what a blank DVD-R reports
 
   // A speed the caller set is kept; BD's own 1x is 4495.5 kB/s.
   Recorder bd("bd-r");

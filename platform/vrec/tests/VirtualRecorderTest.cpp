@@ -542,3 +542,166 @@ TEST(VirtualRecorder, LockedTrayTakesNoOtherDisc) {
 
 }  // namespace
 }  // namespace fenwix::platform::vrec::test
+
+namespace fenwix::platform::vrec::test {
+namespace {
+
+// Five sessions of 100 blocks: each starts after the last one's end in whole ECC
+// blocks plus the DVD+R closure, or the DVD-R border zone (the first one larger).
+// READ CAPACITY and the TOC see closed sessions only; FFh gives the free space left.
+TEST(VirtualRecorder, MultisessionDvdLayouts) {
+  const struct {
+    const char* medium;
+    std::vector<uint32_t> starts;
+  } cases[] = {{"dvd+r", {0, 2160, 4320, 6480, 8640}}, {"dvd-r", {0, 30832, 47328, 63824, 80320}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.medium);
+    auto device = Open(MakeDrive("dvdrw", c.medium));
+    ClearAttention(*device);
+    const bool minus = std::string(c.medium) == "dvd-r";
+    if (minus) {
+      ASSERT_TRUE(ModeSelect(*device, Page05(0, 5, 8, 3)).Good());
+    }
+    const uint32_t capacity = minus ? 2297888 : 2295104;
+    for (size_t i = 0; i < c.starts.size(); ++i) {
+      Reply invisible = Send(*device, TrackInfo(0xFF), {}, 48);
+      ASSERT_TRUE(invisible.Good());
+      EXPECT_EQ(Be(invisible.data, 8, 4), c.starts[i]) << "session " << i + 1;
+      EXPECT_EQ(Be(invisible.data, 16, 4), capacity - c.starts[i]);
+      EXPECT_EQ(invisible.data[7] & 2, 0);  // nothing recorded: no last recorded address
+      ASSERT_TRUE(Send(*device, Write10(c.starts[i], 100), Pattern(100, uint8_t(i))).Good());
+      // The open session is not in the capacity yet.
+      const uint32_t closedEnd = i == 0 ? 0 : c.starts[i - 1] + 100 - 1;
+      EXPECT_EQ(Be(Send(*device, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, 8).data, 0, 4), closedEnd);
+      ASSERT_TRUE(Send(*device, Close(1, uint8_t(i + 1))).Good());
+      Reply track = Send(*device, TrackInfo(uint8_t(i + 1)), {}, 48);
+      EXPECT_EQ(track.data[6] & 0xA0, minus ? 0x20 : 0x80);  // incremental, or DVD+R's RT
+      ASSERT_TRUE(Send(*device, Close(2, 0)).Good());
+    }
+    EXPECT_EQ(Be(Send(*device, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, 8).data, 0, 4), c.starts.back() + 99);
+    Reply session = Send(*device, {0x43, 0, 1, 0, 0, 0, 0, 0, 12, 0}, {}, 12);
+    ASSERT_TRUE(session.Good());
+    EXPECT_EQ(session.data[3], 5);
+    EXPECT_EQ(Be(session.data, 8, 4), c.starts.back());
+    Reply info = Send(*device, kDiscInfo, {}, 34);
+    EXPECT_EQ(info.data[4], 6);  // five closed and the empty sixth
+    EXPECT_EQ(Send(*device, Read10(c.starts[3], 100), {}, 100 * 2048).data, Pattern(100, 3));
+  }
+}
+
+// Blank discs as real drives report them: a DVD+RW before its format has an empty
+// session and one invisible incremental track over the disc, no capacity and no TOC;
+// DVD-RAM says "others"; a blank DVD answers book type 00h until a session is closed,
+// then its own with the version; the structure list names what the disc answers.
+TEST(VirtualRecorder, BlankDiscStates) {
+  auto plusRw = Open(MakeDrive("dvdrw", "dvd+rw"));
+  ClearAttention(*plusRw);
+  Reply info = Send(*plusRw, kDiscInfo, {}, 34);
+  EXPECT_EQ(info.data[2] & 0x0F, 0x00);  // blank, last session empty
+  EXPECT_EQ(info.data[7] & 0x20, 0);      // no URU unless asked
+  Reply track = Send(*plusRw, TrackInfo(1), {}, 48);
+  EXPECT_EQ(track.data[6] & 0x60, 0x60);  // blank, incremental
+  EXPECT_EQ(Be(track.data, 16, 4), 2295104u);
+  EXPECT_EQ(Be(Send(*plusRw, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, 8).data, 0, 4), 0u);
+  EXPECT_EQ(Send(*plusRw, {0x43, 0, 0, 0, 0, 0, 0, 0, 100, 0}, {}, 100).Code(), 0x052400u);
+
+  auto ram = Open(MakeDrive("dvdrw", "dvd-ram"));
+  ClearAttention(*ram);
+  EXPECT_EQ(Send(*ram, kDiscInfo, {}, 34).data[2] & 3, 3);
+
+  auto dl = Open(MakeDrive("dvdrw", "dvd+r-dl"));
+  ClearAttention(*dl);
+  const std::vector<uint8_t> physical = {0xAD, 0, 0, 0, 0, 0, 0, 0x00, 0x08, 0x04, 0, 0};
+  Reply blank = Send(*dl, physical, {}, 0x804);
+  EXPECT_EQ(blank.data[4], 0x00);
+  EXPECT_EQ(blank.data[6] & 0x70, 0x30);  // two layers, opposite track path
+  Reply list = Send(*dl, {0xAD, 0, 0, 0, 0, 0, 0, 0xFF, 0x01, 0x00, 0, 0}, {}, 256);
+  ASSERT_TRUE(list.Good());
+  std::vector<uint8_t> formats;
+  for (size_t at = 4; at + 4 <= list.data.size(); at += 4) formats.push_back(list.data[at]);
+  EXPECT_EQ(formats, (std::vector<uint8_t>{0x00, 0x01, 0x04, 0x11, 0x20, 0xFF}));
+  EXPECT_EQ(Send(*dl, {0xAD, 0, 0, 0, 0, 0, 0, 0x0E, 0x01, 0x00, 0, 0}, {}, 256).Code(), 0x052400u);
+  Reply boundary = Send(*dl, {0xAD, 0, 0, 0, 0, 0, 0, 0x20, 0, 12, 0, 0}, {}, 12);
+  ASSERT_TRUE(boundary.Good());
+  EXPECT_EQ(boundary.data[4] & 0x80, 0);  // still to be set
+  EXPECT_EQ(Be(boundary.data, 8, 4), 4173824u / 2);
+  ASSERT_TRUE(Send(*dl, Write10(0, 16), Pattern(16, 1)).Good());
+  EXPECT_EQ(Send(*dl, {0xAD, 0, 0, 0, 0, 0, 0, 0x20, 0, 12, 0, 0}, {}, 12).data[4] & 0x80, 0x80);
+  ASSERT_TRUE(Send(*dl, Close(1, 1)).Good());
+  ASSERT_TRUE(Send(*dl, Close(2, 0)).Good());
+  EXPECT_EQ(Send(*dl, physical, {}, 0x804).data[4], 0xE1);  // DVD+R DL book, version 1
+}
+
+// A BD-R formatted with spare areas: the offered sizes, the user area the chosen one
+// leaves in READ CAPACITY terms, track information and speed descriptors, and the
+// pseudo-overwrite feature and resources it brings.
+TEST(VirtualRecorder, BdRFormatWithSpareAreas) {
+  auto device = Open(MakeDrive("bd", "bd-r"));
+  ClearAttention(*device);
+  const std::vector<uint8_t> pow = {0x46, 2, 0, 0x38, 0, 0, 0, 0, 64, 0};
+  EXPECT_EQ(Send(*device, pow, {}, 64).data[8 + 2] & 1, 0);  // not current on a plain disc
+  EXPECT_EQ(Send(*device, {0x51, 2, 0, 0, 0, 0, 0, 0, 16, 0}, {}, 16).Code(), 0x052400u);
+  Reply caps = Send(*device, {0x23, 0, 0, 0, 0, 0, 0, 0, 252, 0}, {}, 252);
+  ASSERT_TRUE(caps.Good());
+  ASSERT_EQ(caps.data[3], 5 * 8);
+  EXPECT_EQ(Be(caps.data, 4, 4), 12219392u);
+  EXPECT_EQ(caps.data[8], 1);  // unformatted
+  const struct {
+    uint32_t blocks;
+    uint8_t type;
+    uint32_t spare;
+  } offered[] = {{11826176, 0x00, 0x3000}, {11826176, 0x32, 0x3000}, {11564032, 0x32, 0x5000}, {12088320, 0x32, 0x1000}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Be(caps.data, 12 + 8 * i, 4), offered[i].blocks);
+    EXPECT_EQ(caps.data[12 + 8 * i + 4] >> 2, offered[i].type);
+    EXPECT_EQ(Be(caps.data, 12 + 8 * i + 5, 3), offered[i].spare);
+  }
+  std::vector<uint8_t> format = {0, 0, 0, 8, 0x00, 0xB0, 0x74, 0x00, 0x32 << 2, 0x00, 0x50, 0x00};  // 11 564 032
+  ASSERT_TRUE(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, format).Good());
+  Reply track = Send(*device, TrackInfo(0xFF), {}, 48);
+  EXPECT_EQ(Be(track.data, 16, 4), 11564032u);
+  EXPECT_EQ(track.data[6] & 0x20, 0x20);  // BD-R tracks are incremental
+  Reply speeds = Send(*device, {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0x03, 0}, {}, 255);
+  EXPECT_EQ(Be(speeds.data, 8 + 4, 4), 11564032u - 1);
+  EXPECT_EQ(Send(*device, pow, {}, 64).data[8 + 2] & 1, 1);
+  Reply resources = Send(*device, {0x51, 2, 0, 0, 0, 0, 0, 0, 16, 0}, {}, 16);
+  ASSERT_TRUE(resources.Good());
+  EXPECT_EQ(resources.data[2], 2);
+  EXPECT_EQ(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, format).Code(), 0x052600u);  // once only
+}
+
+// Speeds are the disc's, capped by the drive: the page and the descriptors list the
+// medium's own, and a fast write-once disc reports its zoned (CAV) write performance.
+TEST(VirtualRecorder, SpeedsOfTheMediumInTheTray) {
+  const struct {
+    const char* preset;
+    const char* medium;
+    std::vector<uint32_t> speeds;
+    bool zoned;
+  } cases[] = {{"dvdrw", "dvd-ram", {4155, 2770}, false},
+               {"dvdrw", "dvd+rw", {5540, 3324}, false},
+               {"dvdrw", "dvd+r-dl", {11080, 8310, 5540, 3324}, true},
+               {"cdrw", "cd-rw", {1764, 1411, 706}, false},
+               {"cdrw", "cd-rw-us+", {5645, 4234, 2822}, false},
+               {"bd", "bd-r", {53946, 44955, 35964, 26973, 17982, 8991}, true},
+               {"bd", "bd-re", {8991}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.medium);
+    auto device = Open(MakeDrive(c.preset, c.medium));
+    ClearAttention(*device);
+    Reply page = Send(*device, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 255, 0}, {}, 255);
+    ASSERT_TRUE(page.Good());
+    std::vector<uint32_t> listed;
+    for (size_t i = 0; i < Be(page.data, 8 + 30, 2); ++i) listed.push_back(Be(page.data, 8 + 32 + 4 * i + 2, 2));
+    EXPECT_EQ(listed, c.speeds);
+    Reply descriptors = Send(*device, {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0x03, 0}, {}, 8 + 16 * 16);
+    EXPECT_EQ(descriptors.data.size(), 8 + 16 * c.speeds.size());
+    Reply zones = Send(*device, {0xAC, 0x04, 0, 0, 0, 0, 0, 0, 0, 1, 0x00, 0}, {}, 24);
+    ASSERT_TRUE(zones.Good());
+    EXPECT_EQ(Be(zones.data, 8 + 12, 4), c.speeds.front());
+    EXPECT_EQ(Be(zones.data, 8 + 4, 4) < c.speeds.front(), c.zoned);
+  }
+}
+
+}  // namespace
+}  // namespace fenwix::platform::vrec::test
