@@ -57,6 +57,10 @@ TEST_F(Capabilities, FeatureTable) {
   classes[13] = 0;
   classes[7] = 1;
   EXPECT_TRUE(With({{0x0041, 1, classes}}).WriteBDRE());
+  // Pseudo-overwrite is a BD-R way of writing: alone it makes no BD-RE writer.
+  auto pow = With({{0x0038, 1, {0, 0, 0, 0}}});
+  EXPECT_TRUE(pow.ReadBD());
+  EXPECT_FALSE(pow.WriteBDRE());
 
   auto dvdRead = With({{0x001F, 1, {0x01, 0, 0x03, 0}}});
   EXPECT_TRUE(dvdRead.ReadDLDVDR());

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "drive/mmc/AtipReader.h"
+#include "drive/mmc/CdVendorTable.h"
 #include "drive/mmc/DeviceSupportIdentifier.h"
+#include "drive/mmc/DiscInformation.h"
 #include "drive/mmc/FormatCapacities.h"
 #include "drive/mmc/MediaIdentifier.h"
 #include "drive/mmc/ProfileList.h"
@@ -34,8 +37,8 @@ struct Recorder {
     if (auto e = table.FindByPath(folder)) letter = e->letter;
   }
   // A blank disc, with the unit attention of its arrival answered.
-  std::unique_ptr<TSptiDevice> Insert(const std::string& medium) const {
-    vrec::InsertMedium(folder, medium);
+  std::unique_ptr<TSptiDevice> Insert(const std::string& medium, const std::string& atip = {}) const {
+    vrec::InsertMedium(folder, medium, atip);
     auto d = std::make_unique<TSptiDevice>(nullptr, letter, 0);
     d->WaitForNewlyInsertedMediaReadiness(10);
     return d;
@@ -115,6 +118,72 @@ TEST_F(VirtualRecorderIdentify, EveryMediumKind) {
     EXPECT_EQ(id.WriteSpeedList(), e.speeds);
     EXPECT_NEAR(id.RefSpeed(), e.refSpeed, 1.0f);
   }
+}
+
+// Every row of the manufacturer table can be tried: a disc given a row's first code
+// is named by it (or by the earlier row with the same code), with the dye of the
+// frame's digit; a CD-RW's recording layer is phase change, and its ATIP carries the
+// sub type the speed range comes from.
+TEST_F(VirtualRecorderIdentify, AtipCodesOfEveryManufacturer) {
+  Recorder rec("cdrw");
+  ASSERT_NE(rec.letter, 0);
+  const auto rows = CdrVendors();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const CDRVendorTable& row = rows[i];
+    const int digit = int(i % 10);
+    char code[16];
+    std::snprintf(code, sizeof code, "%02d:%02d:%02d", row.m1, row.s1, row.f1 + digit);
+    SCOPED_TRACE(code);
+    auto d = rec.Insert("cd-r", code);
+    TMediaIdentifier id(d.get());
+    id.Populate();
+    size_t first = i;
+    for (size_t j = 0; j < i; ++j)
+      if ((rows[j].m1 == row.m1 && rows[j].s1 == row.s1 && rows[j].f1 == row.f1) ||
+          (rows[j].m2 == row.m1 && rows[j].s2 == row.s1 && rows[j].f2 == row.f1)) {
+        first = j;
+        break;
+      }
+    EXPECT_TRUE(id.MediaIdValid());
+    EXPECT_EQ(id.MediaID(), std::string(rows[first].ShortID) + "-" + std::to_string(digit));
+    EXPECT_EQ(id.LongMediaID().rfind(std::string(rows[first].id) + ", " + std::to_string(digit) + "-", 0), 0u);
+  }
+  const struct {
+    const char* medium;
+    uint8_t subType;
+  } rewritables[] = {{"cd-rw", 1}, {"cd-rw-us", 2}, {"cd-rw-us+", 3}};
+  for (const auto& c : rewritables) {
+    SCOPED_TRACE(c.medium);
+    auto d = rec.Insert(c.medium);
+    TMediaIdentifier id(d.get());
+    id.Populate();
+    EXPECT_EQ(id.LongMediaID(), "Mitsubishi Chemical Corporation, 4-Phase change");
+    TATIPReader atip(d.get());
+    ASSERT_TRUE(atip.ReadPage());
+    EXPECT_TRUE(atip.DiscType());
+    EXPECT_EQ(atip.DiscSubtype(), c.subType);
+    EXPECT_FALSE(atip.URU());
+  }
+  // A 74-minute disc ends its lead-out at 74:00:00.
+  auto short74 = rec.Insert("cd-rw-74");
+  TATIPReader atip(short74.get());
+  ASSERT_TRUE(atip.ReadPage());
+  EXPECT_EQ(atip.ATIPLastPossibleStartTimeOfLeadOut(), 74 * 60 * 75);
+}
+
+// A blank DVD+RW through the drive layer: an empty last session, one invisible track
+// with the whole disc free, nothing to read.
+TEST_F(VirtualRecorderIdentify, BlankDvdPlusRw) {
+  Recorder rec("dvdrw");
+  auto d = rec.Insert("dvd+rw");
+  TDiscInformation info(d.get());
+  ASSERT_TRUE(info.ReadPage());
+  EXPECT_EQ(info.DiscStatus(), 0);
+  EXPECT_EQ(info.StateOfLastSession(), 0);
+  EXPECT_EQ(FreeBlocks(*d, true), 2295104u);
+  TReadFormatCapacities caps(d.get());
+  ASSERT_TRUE(caps.ReadPage());
+  EXPECT_EQ(caps.CurrentDescriptorType(), 1);  // unformatted
 }
 
 TEST_F(VirtualRecorderIdentify, DriveCapabilitiesOfThePresets) {

@@ -162,6 +162,38 @@ INSTANTIATE_TEST_SUITE_P(Media, SecondSession, ::testing::Values("dvd+r", "dvd-r
                          });
 
 // A finalised disc takes no further session, whatever its kind.
+// Five sessions written as the engine program writes them: each one where a real
+// DVD+R (2 048 blocks of closure) or DVD-R (the border zone, 30 720 blocks after the
+// first session and 16 384 after later ones) puts it, and the free space the engine
+// sees is the room behind the last.
+TEST(WholeDvdWrite, FiveSessionsWhereTheRealDiscPutsThem) {
+  for (const char* medium : {"dvd+r", "dvd-r"}) {
+    SCOPED_TRACE(medium);
+    const bool minus = std::string(medium) == "dvd-r";
+    Recorder rec(medium);
+    TWriteEngine e(&rec.Drive());
+    QStringList* log = fenwix::test::CaptureLog(e);
+    constexpr int32_t kBlocks = 300;
+    int64_t expected = 0, last = 0;
+    for (int session = 1; session <= 5; ++session) {
+      Prepare(e, kBlocks, true);
+      EXPECT_EQ(e.FreeSpace(false), rec.State().capacity - expected) << "session " << session;
+      ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
+      ASSERT_EQ(e.FirstSectorIndex, expected) << "session " << session;
+      ASSERT_TRUE(rec.Write(e.FirstSectorIndex, Sectors(kBlocks, uint8_t(session)))) << rec.Drive().GetSenseDetails();
+      ASSERT_TRUE(Finalise(rec, e).success) << e.Finalise().Report().join("\n").toStdString();
+      // The session ends with its track, in whole ECC blocks (a DVD-R track as reserved).
+      const auto track = rec.State().tracks[size_t(session - 1)];
+      ASSERT_EQ(track.start, expected);
+      last = expected;
+      expected += (std::max(track.written, track.reservedSize) + 15) / 16 * 16;
+      expected += !minus ? 2048 : session == 1 ? 30720 : 16384;
+    }
+    EXPECT_EQ(rec.State().sessionsClosed, 5);
+    EXPECT_EQ(rec.Read(last, kBlocks), Sectors(kBlocks, 5));
+  }
+}
+
 TEST(WholeDvdWrite, FinalisedDvdRwIsRefused) {
   Recorder rec("dvd-rw");
   TWriteEngine e(&rec.Drive());

@@ -116,6 +116,35 @@ TEST(VirtualRecorderTool, TrayCommandsAndErrors) {
   EXPECT_EQ(Tool("fault " + folder + " list").output, "");
 }
 
+// A CD takes the ATIP code it is given, which the drive reads back and show names;
+// show lists the speeds of the disc in the tray.
+TEST(VirtualRecorderTool, ChosenAtipAndTheMediumsSpeeds) {
+  std::string folder = (fenwix::test::ScratchDir() / "atip").string();
+  ASSERT_EQ(Tool("create " + folder + " --model cdrw").code, 0);
+  ASSERT_EQ(Tool("insert " + folder + " cd-r --atip 97:24:01").code, 0);
+  auto device = Open(folder);
+  ClearAttention(*device);
+  Reply atip = Send(*device, {0x43, 0, 4, 0, 0, 0, 0, 0, 28, 0}, {}, 28);
+  EXPECT_EQ(std::vector<uint8_t>(atip.data.begin() + 8, atip.data.begin() + 11), (std::vector<uint8_t>{97, 24, 1}));
+  EXPECT_EQ(atip.data[5] & 0x40, 0);  // no unrestricted use unless asked
+  ToolRun shown = Tool("show " + folder);
+  EXPECT_NE(shown.output.find("ATIP lead-in: 97:24:01\n"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("ATIP manufacturer: Taiyo Yuden Company Limited (Tayo Yunden-1), 1-Cyanine"),
+            std::string::npos)
+      << shown.output;
+  EXPECT_NE(shown.output.find("Write speeds: 52x (9173 kB/s) 48x (8467 kB/s)"), std::string::npos) << shown.output;
+
+  ASSERT_EQ(Tool("insert " + folder + " cd-rw-us --uru").code, 0);
+  shown = Tool("show " + folder);
+  EXPECT_NE(shown.output.find("Write speeds: 24x (4234 kB/s) 16x (2822 kB/s)\n"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("4-Phase change"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("unrestricted use"), std::string::npos) << shown.output;
+  for (const char* bad : {"97:24", "97:60:00", "xx:yy:zz"})
+    EXPECT_EQ(Tool("insert " + folder + " cd-r --atip " + bad).code, 1) << bad;
+  EXPECT_EQ(Tool("insert " + folder + " dvd-r --atip 97:24:01").code, 1);  // no ATIP on a DVD
+  EXPECT_EQ(Tool("insert " + folder + " cd-r --frob").code, 2);
+}
+
 TEST(VirtualRecorderTool, ExportsRawCdSectors) {
   std::string folder = (fenwix::test::ScratchDir() / "raw").string();
   ASSERT_EQ(Tool("create " + folder + " --model cdrw").code, 0);
