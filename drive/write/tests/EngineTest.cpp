@@ -216,6 +216,23 @@ TEST(Dispatch, UnformattedRewritablesAreRefused) {
   EXPECT_EQ(b.BlankFreeSpace(), 12219392);
 }
 
+// A BD-R formatted with spare areas (the larger spare of the formats it offers): the
+// engine's free space is the user area left, and the disc is still a BD-R to write.
+TEST(MediaState, BdRFreeSpaceAfterAFormatWithSpares) {
+  Recorder rec("bd-r");
+  uint8_t list[12] = {0, 0, 0, 8, 0x00, 0xB0, 0x74, 0x00, 0x32 << 2, 0x00, 0x50, 0x00};
+  uint8_t cdb[16] = {0x04, 0x11};
+  ASSERT_TRUE(rec.Drive().FastSendCommand(cdb, 60000, true, list, sizeof list, nullptr));
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  EXPECT_EQ(e.Profile(), 65);
+  EXPECT_EQ(e.RealFreeSpace(), 11564032);
+  e.FreeSpace(false);
+  e.BlockCount = 64;
+  ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
+  EXPECT_EQ(e.FirstSectorIndex, 0);
+}
+
 TEST(MediaState, IsBlankReadsSectorSixteen) {
   Recorder rec("dvd+rw");
   TWriteEngine e(&rec.Drive());
