@@ -107,8 +107,9 @@ std::vector<int> MediumState::WriteSpeeds(const std::vector<int>& driveSpeeds) c
 void MediumState::InsertBlank(const std::string& name, const std::string& atipStart, bool uru) {
   auto kind = FindMediumKind(name);
   if (!kind) throw EQelBadInput("unknown medium \"" + name + "\"");
-  if (!atipStart.empty() && (!IsCdProfile(kind->profile) || ParseMsf(atipStart) < 0))
-    throw EQelBadInput("an ATIP lead-in start is MM:SS:FF on a CD medium, not \"" + atipStart + "\"");
+  if (!atipStart.empty() && !IsCdProfile(kind->profile)) throw EQelBadInput("only a CD has an ATIP, not " + name);
+  if (!atipStart.empty() && ParseMsf(atipStart) < 0)
+    throw EQelBadInput("an ATIP lead-in start is MM:SS:FF, not \"" + atipStart + "\"");
   MediumState fresh;
   fresh.page05 = page05;
   fresh.readSpeedKBs = readSpeedKBs;
