@@ -248,12 +248,12 @@ void ReadToc(CommandContext& ctx) {
   ctx.reply = out;
 }
 
-// The last LBA of the recorded data. A DVD counts closed sessions only, and a DVD+RW
-// before its first format answers 0.
+// The last LBA of the recorded data. A DVD counts closed sessions only, a DVD+RW
+// before its first format answers 0, and a BD-R formatted with spare areas its user area.
 void ReadCapacity(CommandContext& ctx) {
   const MediumState& s = ctx.state;
   int64_t last;
-  if (!s.Sequential()) {
+  if (!s.Sequential() || s.spareClusters > 0) {
     last = s.UnformattedPlusRw() ? 0 : s.capacity - 1;
   } else if (!s.IsCd() && !IsBdProfile(s.profile)) {
     last = -1;

@@ -574,6 +574,9 @@ TEST(VirtualRecorder, MultisessionDvdLayouts) {
       const uint32_t closedEnd = i == 0 ? 0 : c.starts[i - 1] + 100 - 1;
       EXPECT_EQ(Be(Send(*device, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, 8).data, 0, 4), closedEnd);
       ASSERT_TRUE(Send(*device, Close(1, uint8_t(i + 1))).Good());
+      if (i == 0) {  // a closed track of an open session: still no TOC
+        EXPECT_EQ(Send(*device, {0x43, 0, 0, 0, 0, 0, 0, 0, 100, 0}, {}, 100).Code(), 0x052400u);
+      }
       Reply track = Send(*device, TrackInfo(uint8_t(i + 1)), {}, 48);
       EXPECT_EQ(track.data[6] & 0xA0, minus ? 0x20 : 0x80);  // incremental, or DVD+R's RT
       ASSERT_TRUE(Send(*device, Close(2, 0)).Good());
@@ -660,6 +663,7 @@ TEST(VirtualRecorder, BdRFormatWithSpareAreas) {
   ASSERT_TRUE(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, format).Good());
   Reply track = Send(*device, TrackInfo(0xFF), {}, 48);
   EXPECT_EQ(Be(track.data, 16, 4), 11564032u);
+  EXPECT_EQ(Be(Send(*device, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, 8).data, 0, 4), 11564032u - 1);
   EXPECT_EQ(track.data[6] & 0x20, 0x20);  // BD-R tracks are incremental
   Reply speeds = Send(*device, {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0x03, 0}, {}, 255);
   EXPECT_EQ(Be(speeds.data, 8 + 4, 4), 11564032u - 1);
