@@ -209,7 +209,10 @@ int Run(const std::vector<std::string>& args) {
   } else if (command == "load" && args.size() == 2) {
     LoadTray(folder);
   } else if (command == "show" && args.size() == 2) {
-    std::cout << DescribeVirtualDrive(folder) << AtipManufacturer(folder);
+    std::string text = DescribeVirtualDrive(folder);
+    size_t after = text.find("ATIP lead-in:");
+    if (after != std::string::npos) text.insert(text.find('\n', after) + 1, AtipManufacturer(folder));
+    std::cout << text;
   } else if (command == "export") {
     bool raw = args.size() == 4 && args[3] == "--raw";
     if (args.size() != 3 && !raw) throw UsageError("export DIR FILE [--raw]");
