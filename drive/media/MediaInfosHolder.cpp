@@ -41,6 +41,8 @@ TMediaInfosHolder::TMediaInfosHolder(IMediaProject* project, TFenwixSettings* se
 TMediaInfosHolder::~TMediaInfosHolder() {
   FStopScan = true;
   if (FScan.joinable()) FScan.join();
+  // Entries a stopped scan made go before the drives they name.
+  FScanResult.reset();
   FSelected = nullptr;
   FList.clear();
   FAspi.reset();

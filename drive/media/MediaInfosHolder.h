@@ -29,6 +29,8 @@ class TFenwixSettings;
 class TMediaInfosTransport;
 
 class TMediaInfosHolder : public QObject {
+  Q_OBJECT
+
  public:
   using TNotifyEvent = std::function<void(TMediaInfosHolder* sender)>;
 
@@ -71,7 +73,9 @@ class TMediaInfosHolder : public QObject {
   bool ForceTransport();
   void StartScan();
   void RunScan(std::shared_ptr<TScanResult> result);
-  void EndScan(std::shared_ptr<TScanResult> result);
+  // Queued by the scan thread as its last act. Called by name: the queued call then
+  // carries no data of the thread's, and joining it orders all it wrote.
+  Q_INVOKABLE void OnScanEnded();
   void FillFromList();
   TMediaInfos* FindByLetter(char letter) const;
   std::unique_ptr<TMediaInfos> NewEntry(TAbstractDevice* device);
@@ -87,5 +91,6 @@ class TMediaInfosHolder : public QObject {
   bool FAddISOOutput = false;
   TNotifyEvent FOnDeviceArrivalOrRemoval;
   std::atomic<bool> FStopScan{false};
+  std::shared_ptr<TScanResult> FScanResult;
   std::thread FScan;
 };

@@ -93,6 +93,7 @@ void TMediaInfosHolder::StartScan() {
   }
   FAspi->HoldDeviceChanges();
   FStopScan = false;
+  FScanResult = result;
   FScan = std::thread([this, result] { RunScan(result); });
 }
 
@@ -107,11 +108,12 @@ void TMediaInfosHolder::RunScan(std::shared_ptr<TScanResult> result) {
     // The scan ends as any other; what was evaluated so far is shown.
     AddToLogFmt(LK_ERROR, QStringLiteral("The drive scan stopped: %s"), {QString::fromUtf8(e.what())});
   }
-  QMetaObject::invokeMethod(this, [this, result] { EndScan(result); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "OnScanEnded", Qt::QueuedConnection);
 }
 
-void TMediaInfosHolder::EndScan(std::shared_ptr<TScanResult> result) {
+void TMediaInfosHolder::OnScanEnded() {
   FScan.join();
+  const std::shared_ptr<TScanResult> result = std::move(FScanResult);
   auto keep = [&](const TMediaInfos& entry) {
     if (result->isoOnly) return entry.IsISO();
     if (entry.IsISO()) return FAddISOOutput;

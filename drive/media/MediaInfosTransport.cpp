@@ -1,5 +1,7 @@
 #include "drive/media/MediaInfosTransport.h"
 
+TMediaInfosTransport::~TMediaInfosTransport() { RemoveDeviceChangeHandler(); }
+
 void TMediaInfosTransport::HoldDeviceChanges() { FHeld = true; }
 
 void TMediaInfosTransport::ReleaseDeviceChanges() {

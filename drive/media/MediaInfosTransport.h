@@ -7,6 +7,9 @@
 
 class TMediaInfosTransport : public TAspi {
  public:
+  // The device-change thread calls into this object: it ends before the object does.
+  ~TMediaInfosTransport() override;
+
   // Device changes wait from now on.
   void HoldDeviceChanges();
   // Ends the wait and handles a change that came meanwhile.

@@ -53,6 +53,7 @@ struct Recorder {
 // Polls quickly for device changes and counts attempts at the ASPI layer.
 class TestTransport : public TMediaInfosTransport {
  public:
+  ~TestTransport() override { RemoveDeviceChangeHandler(); }
   int aspiTries = 0;
 
  protected:
