@@ -81,9 +81,15 @@ int64_t TSCSIDevice_Stream::Seek(int64_t Offset, TSeekOrigin Origin) {
 bool TSCSIDevice_Stream::Fill() {
   const int64_t sector = FPos / kSector;
   const int64_t endSector = (FSize + kSector - 1) / kSector;
-  const int64_t count = std::clamp<int64_t>(endSector - sector, 1, kBufferSize / kSector);
+  int64_t count = std::clamp<int64_t>(endSector - sector, 1, kBufferSize / kSector);
   FBuffer_StartPos = sector * kSector;
-  if (!FRmd->Read(FBuffer.data(), uint32_t(FStart_Lba + sector), uint32_t(count))) {
+  bool ok = FRmd->Read(FBuffer.data(), uint32_t(FStart_Lba + sector), uint32_t(count));
+  if (!ok && count > 1) {
+    // One bad sector fails the whole request: the sector at the position may be good.
+    count = 1;
+    ok = FRmd->Read(FBuffer.data(), uint32_t(FStart_Lba + sector), 1);
+  }
+  if (!ok) {
     // Nothing of a failed fill may be served later, not even after a seek back.
     Fbuffer_NotEmpty = false;
     Fbuffer_remain = 0;
@@ -115,8 +121,7 @@ int64_t TSCSIDevice_Stream::Read(void* Buffer, int64_t Count) {
       continue;
     }
     const int64_t whole = std::min(Count - got, FSize - FPos) / kSector;
-    if (whole > 0) {
-      if (!FRmd->Read(out + got, uint32_t(FStart_Lba + FPos / kSector), uint32_t(whole))) break;
+    if (whole > 0 && FRmd->Read(out + got, uint32_t(FStart_Lba + FPos / kSector), uint32_t(whole))) {
       got += whole * kSector;
       FPos += whole * kSector;
       // The buffer no longer sits at the position.
@@ -124,6 +129,8 @@ int64_t TSCSIDevice_Stream::Read(void* Buffer, int64_t Count) {
       Fbuffer_remain = 0;
       continue;
     }
+    // Fewer than a sector wanted, or the straight read failed somewhere: go on through
+    // the buffer, which delivers every good sector up to a bad one.
     if (!Fill()) break;
   }
   return got;

@@ -113,14 +113,25 @@ TEST(DeviceStream, AFileEntryCoversItsWholeSectors) {
 TEST(DeviceStream, AFailedFillIsNeverServedLater) {
   Disc d;
   TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
-  d.rec.Faults({ReadFault(3, "03/11/00")});
+  d.rec.Faults({ReadFault(0, "03/11/00", 1, 2)});
   uint8_t buf[100];
   EXPECT_EQ(s.Read(buf, 100), 0);
-  // The medium error ended the read at once: no retry.
-  EXPECT_EQ(d.Reads(), std::vector<int>{16});
+  // The medium error ends each read at once: no retry, only the fall-back to the one
+  // sector that holds the position.
+  EXPECT_EQ(d.Reads(), (std::vector<int>{16, 1}));
   s.Seek(0, TSeekOrigin::soBeginning);
   ASSERT_EQ(s.Read(buf, 100), 100);
   EXPECT_EQ(0, std::memcmp(buf, d.data.data(), 100));
+}
+
+TEST(DeviceStream, GoodSectorsBeforeABadOneAreDelivered) {
+  Disc d;
+  TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
+  d.rec.Faults({ReadFault(3, "03/11/00", 1, 0)});
+  std::vector<uint8_t> buf(8 * 2048);
+  EXPECT_EQ(s.Read(buf.data(), int64_t(buf.size())), 3 * 2048);
+  EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data(), 3 * 2048));
+  EXPECT_EQ(s.GetPosition(), 3 * 2048);
 }
 
 TEST(DeviceStream, ReadsPastTheRecordedAreaFail) {
