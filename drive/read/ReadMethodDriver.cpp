@@ -384,9 +384,10 @@ bool TReadMethodDriver::TestRead(TREAD_TYPE type, uint32_t FromSector) {
     if (sync) {
       int offset = 0, address = 0;
       uint8_t mode = 0;
-      if (!FindRawSectorSync(s, offset, address, mode) || !Near(address, FromSector)) return false;
+      // Each test sector against its own address: the second one's header is one further on.
+      if (!FindRawSectorSync(s, offset, address, mode) || !Near(address, int64_t(FromSector) + i)) return false;
       FSyncOfs = offset;
-      FDiffLba = address - int(FromSector) - 150;
+      FDiffLba = address - int(FromSector + i) - 150;
       FStorageFull = false;
     }
   }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "drive/read/ReadMethodDriver.h"
+#include "drive/scsi/CdUtils.h"
+#include "image/cd/CdSector.h"
 #include "drive/write/WriteEngine.h"
 #include "drive/write/tests/WriteTestSupport.h"
 
@@ -139,6 +141,10 @@ TEST(ReadMethodSearch, SafeOnACdAndDvdOnADvd) {
   std::vector<uint8_t> raw(2352);
   ASSERT_TRUE(rmd.Read(raw.data(), 5, 1));
   EXPECT_EQ(0, std::memcmp(raw.data() + 16, cd.data.data() + 5 * 2048, 2048));
+  std::vector<uint8_t> byMsf(2 * 2352);
+  ASSERT_TRUE(rmd.ReadCdMSF(byMsf.data(), 5, 2));
+  EXPECT_EQ(0, std::memcmp(byMsf.data(), raw.data(), 2352));
+  EXPECT_EQ(BcdMsfToFrames(byMsf.data() + 2352 + 12), 6 + 150);
 
   Disc dvd("dvd+r");
   TReadMethodDriver dvdRead(&dvd.rec.Drive());
@@ -147,6 +153,79 @@ TEST(ReadMethodSearch, SafeOnACdAndDvdOnADvd) {
   // No cooked CD sectors on a DVD: the safe search finds nothing.
   EXPECT_FALSE(dvdRead.FindSafeReadMethod(0));
   EXPECT_EQ(dvdRead.Read_Method(), RM_Unsupported);
+}
+
+// A drive whose raw sectors come shifted: real sector X begins at byte `shift` of the
+// drive's sector X - `diff`. It takes any block length select and answers READ(12)
+// with scrambled raw sectors; every other command is refused.
+class ShiftedRawDrive final : public TAbstractDevice {
+ public:
+  static constexpr int kShift = 37, kDiff = 2, kSectors = 80;
+  ShiftedRawDrive() {
+    SetOnline(true);
+    stream_.resize(size_t(kSectors) * 2352);
+    for (int x = 0; x < kSectors; ++x) {
+      TRawSector sector(stream_.data() + size_t(x) * 2352, kRawSectorSize);
+      for (int i = 0; i < 2048; ++i) sector[size_t(16 + i)] = uint8_t(x * 7 + i);
+      BuildRawSector(sector, kCdSectorMode1, x + 150);
+      cooked_.emplace_back(sector.begin(), sector.end());
+      ScrambleSector(sector.data());
+    }
+  }
+  const std::vector<uint8_t>& Cooked(int x) const { return cooked_[size_t(x)]; }
+  int reads = 0;
+
+  bool FastSendCommand(uint8_t* cdb, int, bool, void* data, uint32_t dataLen, uint8_t*) override {
+    FLastTransferLength = 0;
+    ClearSense();
+    if (cdb[0] == 0x00 || cdb[0] == 0x15 || cdb[0] == 0x55) return true;
+    if (cdb[0] != 0xA8) return Refuse();
+    ++reads;
+    const int64_t lba = ReadBigEndianLongWord(cdb + 2), count = ReadBigEndianLongWord(cdb + 6);
+    const int64_t from = (lba + kDiff) * 2352 - kShift;
+    if (from < 0 || from + count * 2352 > int64_t(stream_.size()) || dataLen != count * 2352) return Refuse();
+    std::memcpy(data, stream_.data() + from, dataLen);
+    FLastTransferLength = dataLen;
+    return true;
+  }
+
+ private:
+  void ClearSense() { SetSenseKey(0), SetAsc(0), SetAscQ(0); }
+  bool Refuse() {
+    SetSenseKey(0x05), SetAsc(0x20), SetAscQ(0);
+    return false;
+  }
+  std::vector<uint8_t> stream_;
+  std::vector<std::vector<uint8_t>> cooked_;
+};
+
+TEST(ReadMethodSearch, FastFindsTheShiftAndReadsWholeSectors) {
+  ShiftedRawDrive drive;
+  TReadMethodDriver rmd(&drive);
+  ASSERT_TRUE(rmd.FindFastReadMethod(10));
+  EXPECT_EQ(rmd.Read_Method(), RM_SCSI_12_2352_82);
+  EXPECT_EQ(rmd.SyncOfs(), ShiftedRawDrive::kShift);
+  EXPECT_EQ(rmd.DiffLba(), ShiftedRawDrive::kDiff);
+  // Two reads in a row: the second goes on from the bytes the first carried over.
+  for (int from : {20, 40}) {
+    std::vector<uint8_t> out(20 * 2352);
+    ASSERT_TRUE(rmd.Read(out.data(), uint32_t(from), 20)) << from;
+    for (int k = 0; k < 20; ++k)
+      ASSERT_EQ(0, std::memcmp(out.data() + size_t(k) * 2352, drive.Cooked(from + k).data(), 2352)) << from + k;
+  }
+}
+
+TEST(ReadMethodSearch, FastOnAnUnshiftedCd) {
+  Disc cd("cd-r");
+  TReadMethodDriver rmd(&cd.rec.Drive());
+  ASSERT_TRUE(rmd.FindFastReadMethod(10));
+  EXPECT_EQ(rmd.Read_Method(), RM_SCSI_12_2352_82);
+  EXPECT_TRUE(rmd.ReadScrambled());
+  EXPECT_EQ(rmd.SyncOfs(), 0);
+  std::vector<uint8_t> raw(2352);
+  ASSERT_TRUE(rmd.Read(raw.data(), 5, 1));
+  ScrambleSector(raw.data());
+  EXPECT_EQ(0, std::memcmp(raw.data() + 16, cd.data.data() + 5 * 2048, 2048));
 }
 
 TEST(ReadSpeed, OnlySetStreamingSelectsTheNewMethodAtFullSpeed) {
