@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "drive/mmc/ProfileTables.h"
 #include "drive/read/ScsiDeviceStream.h"
+#include "drive/scsi/AspiBase.h"
 #include "drive/scsi/DeviceWrapper.h"
 #include "drive/write/WriteEngine.h"
 #include "drive/write/tests/WriteTestSupport.h"
@@ -141,6 +143,73 @@ TEST(DeviceStream, ReadsPastTheRecordedAreaFail) {
   TSCSIDevice_Stream s(&rec.Drive(), kSectors - 1, 4 * 2048);
   std::vector<uint8_t> buf(4 * 2048);
   EXPECT_LT(s.Read(buf.data(), int64_t(buf.size())), int64_t(buf.size()));
+}
+
+// Answers GET CONFIGURATION with one current profile and READ TRACK INFORMATION with a
+// track size for each (address type, number) it knows; refuses the rest.
+class ProfileDrive final : public TAbstractDevice {
+ public:
+  uint16_t profile = 0;  // 0: GET CONFIGURATION refused
+  std::map<std::pair<int, uint32_t>, uint32_t> tracks;
+
+  ProfileDrive() { SetOnline(true); }
+  bool FastSendCommand(uint8_t* cdb, int, bool, void* data, uint32_t dataLen, uint8_t*) override {
+    FLastTransferLength = 0;
+    std::vector<uint8_t> reply;
+    if (cdb[0] == 0x00) return Good(reply, data, dataLen);
+    if (cdb[0] == 0x46 && profile != 0) {
+      reply = {0, 0, 0, 4, 0, 0, uint8_t(profile >> 8), uint8_t(profile)};
+      return Good(reply, data, dataLen);
+    }
+    if (cdb[0] == 0x52) {
+      auto it = tracks.find({cdb[1] & 3, ReadBigEndianLongWord(cdb + 2)});
+      if (it != tracks.end()) {
+        reply.assign(36, 0);
+        reply[1] = 34;
+        PutLong(reply, 24, it->second);
+        return Good(reply, data, dataLen);
+      }
+    }
+    SetSenseKey(0x05), SetAsc(0x24), SetAscQ(0);
+    return false;
+  }
+
+ private:
+  static void PutLong(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (24 - 8 * i));
+  }
+  bool Good(const std::vector<uint8_t>& reply, void* data, uint32_t dataLen) {
+    SetSenseKey(0), SetAsc(0), SetAscQ(0);
+    FLastTransferLength = std::min<uint32_t>(dataLen, uint32_t(reply.size()));
+    if (FLastTransferLength) std::memcpy(data, reply.data(), FLastTransferLength);
+    return true;
+  }
+};
+
+TEST(DeviceStream, WholeMediumSize) {
+  struct Case {
+    uint16_t profile;
+    std::map<std::pair<int, uint32_t>, uint32_t> tracks;
+    int64_t size;
+  };
+  const Case cases[] = {
+      {0x08, {{{0, 1}, 1000}, {{1, 1}, 2000}}, 1000 * 2048},  // the track holding sector 1 first
+      {0x10, {{{1, 1}, 2000}, {{1, 0}, 3000}}, 2000 * 2048},  // then track 1
+      {0x40, {{{1, 0}, 3000}}, 3000 * 2048},                  // then track 0
+      {0x08, {{{0, 1}, 0}}, 838860800LL},                     // an empty answer: the profile's fallback
+      {0x10, {}, 9437184000LL},
+      {0x41, {}, 53687091200LL},
+      {0x50, {}, 42949672960LL},
+      {0x80, {}, 1677721600LL},
+      {0x1B, {{{0, 1}, 1000}}, GetProfileNominalBytes(0x1B)},  // other profiles: the nominal size
+      {0, {}, 0},                                              // no profile list
+  };
+  for (const Case& c : cases) {
+    ProfileDrive drive;
+    drive.profile = c.profile;
+    drive.tracks = c.tracks;
+    EXPECT_EQ(TSCSIDevice_Stream::MediumSize(drive), c.size) << std::hex << c.profile;
+  }
 }
 
 TEST(DeviceWrapperStream, OverTheWholeMedium) {

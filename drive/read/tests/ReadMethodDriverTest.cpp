@@ -173,14 +173,12 @@ class ShiftedRawDrive final : public TAbstractDevice {
     }
   }
   const std::vector<uint8_t>& Cooked(int x) const { return cooked_[size_t(x)]; }
-  int reads = 0;
 
   bool FastSendCommand(uint8_t* cdb, int, bool, void* data, uint32_t dataLen, uint8_t*) override {
     FLastTransferLength = 0;
     ClearSense();
     if (cdb[0] == 0x00 || cdb[0] == 0x15 || cdb[0] == 0x55) return true;
     if (cdb[0] != 0xA8) return Refuse();
-    ++reads;
     const int64_t lba = ReadBigEndianLongWord(cdb + 2), count = ReadBigEndianLongWord(cdb + 6);
     const int64_t from = (lba + kDiff) * 2352 - kShift;
     if (from < 0 || from + count * 2352 > int64_t(stream_.size()) || dataLen != count * 2352) return Refuse();
