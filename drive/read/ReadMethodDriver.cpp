@@ -20,6 +20,8 @@ constexpr int kRawSize = 2352;
 constexpr int kMaxLbaShift = 8;
 constexpr int kReadyWaitSec = 10;
 
+constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
 constexpr uint16_t kScsiSizes[11] = {2048, 2336, 2352, 2368, 2448, 2352, 2368, 2448, 2352, 2368, 2448};
 constexpr uint8_t kScsiDensities[11] = {0, 0, 0, 0, 0, 4, 4, 4, 0x82, 0x82, 0x82};
 
@@ -309,7 +311,6 @@ void TReadMethodDriver::Assemble(uint8_t* Data, const uint8_t* Raw, uint32_t Cou
 }
 
 bool TReadMethodDriver::ReadShifted(uint8_t* Data, uint32_t Sector, uint32_t Count) {
-  static constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
   std::vector<uint8_t> raw(size_t(Count) * FOutputSectorSize);
   const auto from = [&] { return int64_t(Sector) - FDiffLba + 1; };
   if (FStorageFull && from() >= 0 && ReadCD(raw.data(), uint32_t(from()), Count)) {
@@ -368,7 +369,6 @@ bool TReadMethodDriver::TestRead(TREAD_TYPE type, uint32_t FromSector) {
   const bool sync = type == RT_FAST || type == RT_FAST_PQ || type == RT_FAST_PW;
   const bool q = type == RT_SAFE_PQ || type == RT_FAST_PQ || type == RT_AUDIO_PQ;
   const bool pw = type == RT_SAFE_PW || type == RT_FAST_PW || type == RT_AUDIO_PW;
-  static constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
   for (uint32_t i = 0; i < count && (header || sync || q || pw); ++i) {
     const uint8_t* s = data.data() + size_t(i) * FOutputSectorSize;
     if (header && (std::memcmp(s, kSync, sizeof kSync) != 0 || BcdMsfToFrames(s + 12) != int(FromSector + i) + 150))

@@ -118,6 +118,35 @@ TEST(RipToFolder, NamesThatLeadOutsideExtractNothingThere) {
         << e.path();
 }
 
+// The same through an image whose Joliet names were written that way.
+TEST(RipToFolder, CraftedImageNamesExtractNothingOutside) {
+  const fs::path base = fenwix::test::MakeTempDir("crafted");
+  fenwix::test::WriteFile(base / "src" / "one", "1");
+  fenwix::test::WriteFile(base / "src" / "two", "2");
+  TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = true;
+  ScanInto(tree.rootdir(), base / "src");
+  tree.rootdir().File(0)->SetJolietName("../x");
+  tree.rootdir().File(1)->SetJolietName(QString::fromStdString((base / "abs").string()));
+  const fs::path image = base / "x.iso";
+  ASSERT_GT(BuildImage(tree, image), 0);
+
+  TImageTree read;
+  ASSERT_TRUE(read.ReadIso(QString::fromStdString(image.string())));
+  QStringList names;
+  for (int i = 0; i < read.rootdir().FileCount(); ++i) names << read.rootdir().File(i)->JolietName();
+  auto medium = TQelFileStream::Create_to_read(QString::fromStdString(image.string()));
+  const fs::path dest = base / "deep" / "dest";
+  // The names came back as written: the image is the crafted one.
+  ASSERT_EQ(names.size(), 2);
+  ASSERT_EQ(names[0], "../x");
+  ASSERT_TRUE(names[1].startsWith('/')) << names[1].toStdString();
+  EXPECT_FALSE(read.RipToFolder(*medium, QString::fromStdString(dest.string())));
+  EXPECT_FALSE(fs::exists(base / "deep" / "x"));
+  EXPECT_FALSE(fs::exists(base / "abs"));
+  EXPECT_TRUE(fs::is_empty(dest));
+}
+
 TEST(CheckOnMedia, EqualThenEachKindOfDifference) {
   TImage img({{"1.bin", 70000}, {"2.bin", 5000}, {"3.bin", 3000}, {"4.bin", 100}});
   auto medium = img.Open();
