@@ -225,4 +225,15 @@ TEST(CompareToFolder, AbortsAtTheFirstMissingFile) {
   EXPECT_TRUE(report.isEmpty());
 }
 
+TEST(CompareToFile, FilesOfTenMegabytesAreReadOnlyOnAFullCompare) {
+  TImage img({{"big.bin", 10 << 20}});
+  auto medium = img.Open();
+  img.Spoil("big.bin", 5 << 20);
+  TFileEntry* big = img.tree.rootdir().File(0);
+  bool cancelled = false;
+  EXPECT_TRUE(big->CompareToFile(*medium, {}, cancelled, 0, nullptr));
+  EXPECT_FALSE(big->CompareToFile(*medium, {}, cancelled, COMPSETTING_FULL_COMPARE, nullptr));
+  EXPECT_FALSE(cancelled);
+}
+
 }  // namespace
