@@ -234,8 +234,8 @@ TEST(MediaInsertedDetails, ClosedWriteOnceIsNotWritable) {
   EXPECT_EQ(ev.details.MultisessionStatus(), Ms_None);
 }
 
-// Two sessions written; reading the last one's file system fails (the drive gives no
-// stream here), so the disc is written as if it had none.
+// Two sessions written that hold no file system: the import fails, so the disc is
+// written as if it had no earlier session.
 TEST(MediaInsertedDetails, AppendableDiscCountsItsSessions) {
   Recorder rec("cd-r");
   WriteSession(rec, fenwix::test::Sectors(300, 1), true);
@@ -294,6 +294,19 @@ INSTANTIATE_TEST_SUITE_P(Media, PreviousSession,
                                            ImportCase{"cd-rw", 0, Ms_AskForImport, 1},
                                            // Only data and multisession projects import.
                                            ImportCase{"cd-r", 4, Ms_None, 0}));
+
+// The previous session read back from the disc itself, through the drive's stream.
+TEST(MediaInsertedDetails, PreviousSessionReadFromTheDisc) {
+  Recorder rec("cd-r");
+  const std::string bytes = fenwix::test::ReadFile(MakeIso());
+  WriteSession(rec, std::vector<uint8_t>(bytes.begin(), bytes.end()), true);
+  TImageTree tree;
+  TMediaInsertedDetails details(&rec.Drive(), tree, nullptr);
+  ASSERT_TRUE(details.Populate(0));
+  EXPECT_EQ(details.MultisessionStatus(), Ms_ImportPreviousSessions);
+  EXPECT_TRUE(tree.HasPrecedentSession());
+  EXPECT_NE(tree.FindMediaFile("hello.txt"), nullptr);
+}
 
 TEST(MediaInsertedDetails, UnreadablePreviousSessionIsSkipped) {
   Evaluated ev("cd-r");
