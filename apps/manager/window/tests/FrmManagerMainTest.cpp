@@ -1,0 +1,122 @@
+#include "apps/manager/window/FrmManagerMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "apps/manager/project/FenwixProject.h"
+#include "foundation/controls/QelStackedProgressBar.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "foundation/system/CmdLine.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+class ManagerWindow : public ::testing::Test {
+ protected:
+  ManagerWindow() : settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")), project(settings) {}
+  TFrm_ManagerMain& Form() {
+    if (!form) form = std::make_unique<TFrm_ManagerMain>(settings, project);
+    return *form;
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    return Form().findChild<T*>(QString::fromLatin1(name));
+  }
+
+  TFenwixSettings settings;
+  TFenwixProject project;
+  std::unique_ptr<TFrm_ManagerMain> form;
+};
+
+}  // namespace
+
+TEST_F(ManagerWindow, ComponentsAndActionsKeepTheirNames) {
+  for (const char* name : {"Pnl_Project", "vst_Folders", "vst_Files", "Pnl_AudioPlayer", "Pnl_FileExplorer", "VET", "VEL",
+                           "ShellAddressBar", "Splitter_Browsers", "Pnl_Browsers", "Img_ProjectType", "Lb_ProjectType",
+                           "TB_QuickAccessButtons", "Lb_DiscStatus", "Cb_RefreshWriters", "cb_Writers", "CB_WriteSpeeds",
+                           "CapacityBar", "CB_ProjectTargetSize", "StatusBar", "Localiser", "ActionManager1",
+                           "AdvMainMenu1", "PM_QuickAccessButtonsSelector", "PM_SortBy"})
+    EXPECT_NE(Find<QObject>(name), nullptr) << name;
+  EXPECT_NE(Find<TQelStackedProgressBar>("CapacityBar"), nullptr);
+
+  struct Row {
+    const char* name;
+    const char* category;
+    const char* caption;
+  };
+  const Row rows[] = {{"Act_NewProject", "File", "New project"},  {"Act_ExitProgram", "File", "E&xit"},
+                      {"Act_StartWrite", "Tools", "Burn!"},       {"Act_ClearFileDepot", "Tools", "Clear file depot"},
+                      {"Act_ShowFileExplorer", "Tools", "Hide file explorer"}, {"Act_About", "Help", "About..."}};
+  for (const auto& r : rows) {
+    auto* action = Find<QAction>(r.name);
+    ASSERT_NE(action, nullptr) << r.name;
+    EXPECT_EQ(action->property("Category").toString(), QString::fromLatin1(r.category)) << r.name;
+    EXPECT_EQ(action->text(), QString::fromLatin1(r.caption)) << r.name;
+  }
+  EXPECT_EQ(Form().Actions().size(), 19);
+}
+
+TEST_F(ManagerWindow, QuickAccessButtonsFollowTheSettings) {
+  settings.SetGen_QuickAccessButtons(QStringLiteral("Act_About,Act_NoSuchAction, Act_ShowLog"));
+  Form().ApplyQuickAccess();
+  QList<QToolButton*> buttons;
+  for (int i = 0; i < QUICK_ACCESS_BUTTONS; ++i)
+    buttons << Find<QToolButton>(QStringLiteral("QuickAccessButton%1").arg(i).toLatin1().constData());
+  EXPECT_EQ(buttons[0]->defaultAction()->objectName(), QStringLiteral("Act_About"));
+  EXPECT_EQ(buttons[1]->defaultAction()->objectName(), QStringLiteral("Act_AddFolder")) << "the form's action stays";
+  EXPECT_EQ(buttons[2]->defaultAction()->objectName(), QStringLiteral("Act_ShowLog"));
+  EXPECT_EQ(buttons[5]->defaultAction()->objectName(), QStringLiteral("Act_StartWrite"));
+}
+
+TEST_F(ManagerWindow, AddedFolderShowsInTheTreesAndTheCapacityBar) {
+  const auto dir = fenwix::test::MakeTempDir("added");
+  fenwix::test::WriteFile(dir / "disc/readme.txt", std::string(5000, 'r'));
+  fenwix::test::WriteFile(dir / "disc/pics/one.jpg", "jpg");
+  Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  ASSERT_EQ(project.FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_EQ(Find<QComboBox>("CB_ProjectTargetSize")->currentText(), QStringLiteral("CD-R 74"));
+
+  EXPECT_EQ(Form().Main().AddPaths({Q(dir / "disc")}), 1);
+  auto* folders = Find<QTreeWidget>("vst_Folders");
+  ASSERT_EQ(folders->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = folders->topLevelItem(0);
+  ASSERT_EQ(root->childCount(), 1);
+  EXPECT_EQ(root->child(0)->text(0), QStringLiteral("disc"));
+  EXPECT_EQ(root->child(0)->child(0)->text(0), QStringLiteral("pics"));
+
+  folders->setCurrentItem(root->child(0));
+  auto* files = Find<QTreeWidget>("vst_Files");
+  ASSERT_EQ(files->topLevelItemCount(), 2);  // the subfolder, then the file
+  EXPECT_EQ(files->topLevelItem(0)->text(1), QStringLiteral("pics"));
+  EXPECT_EQ(files->topLevelItem(1)->text(1), QStringLiteral("readme.txt"));
+
+  auto* bar = Find<TQelStackedProgressBar>("CapacityBar");
+  EXPECT_EQ(bar->Max(), 688588800);
+  EXPECT_EQ(bar->Sections().Items(1).Length(), 5003);
+
+  // Another target size reaches the bar.
+  Find<QComboBox>("CB_ProjectTargetSize")->setCurrentIndex(1);
+  EXPECT_EQ(bar->Max(), 737272000);
+}
+
+TEST_F(ManagerWindow, ExplorerCanBeHiddenAndTiled) {
+  Form().show();
+  auto* explorer = Find<QWidget>("Pnl_FileExplorer");
+  auto* show = Find<QAction>("Act_ShowFileExplorer");
+  show->trigger();
+  EXPECT_FALSE(explorer->isVisible());
+  EXPECT_EQ(show->text(), QStringLiteral("Show file explorer"));
+  show->trigger();
+  EXPECT_TRUE(explorer->isVisible());
+  Find<QAction>("Act_Browser_Vertical")->trigger();
+  EXPECT_EQ(Find<QSplitter>("Splitter_Browsers")->orientation(), Qt::Horizontal);
+  Find<QAction>("Act_Browser_Horizontal")->trigger();
+  EXPECT_EQ(Find<QSplitter>("Splitter_Browsers")->orientation(), Qt::Vertical);
+}
