@@ -154,8 +154,11 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   Lb_ProjectType = Named(new QLabel(header), "Lb_ProjectType");
   QFont big = Lb_ProjectType->font();
   big.setBold(true);
-  big.setPointSize(14);
+  big.setPointSize(12);
   Lb_ProjectType->setFont(big);
+  // A long title wraps instead of widening the window.
+  Lb_ProjectType->setWordWrap(true);
+  Lb_ProjectType->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   top->addWidget(Lb_ProjectType, 1);
   TB_QuickAccessButtons = Named(new QToolBar(L("Quick access buttons"), header), "TB_QuickAccessButtons");
   TB_QuickAccessButtons->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

@@ -2,14 +2,12 @@
 // formatted with "." while it runs, whatever the user's locale.
 
 #include <QApplication>
-#include <QLocale>
 #include <QTimer>
 #include <QToolTip>
-#include <clocale>
 #include <cstddef>
-#include <string>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/window/DecimalPoint.h"
 #include "apps/manager/window/FrmManagerMain.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
@@ -24,25 +22,6 @@ void SetHintColour(QRgb colour) {
   palette.setColor(QPalette::ToolTipBase, QColor(colour));
   QToolTip::setPalette(palette);
 }
-
-// The "." separator for C and Qt formatting, given back when the loop ends.
-class TDecimalPoint {
- public:
-  TDecimalPoint() : FLocale(), FNumeric(std::setlocale(LC_NUMERIC, nullptr)) {
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-  }
-  ~TDecimalPoint() {
-    std::setlocale(LC_NUMERIC, FNumeric.c_str());
-    QLocale::setDefault(FLocale);
-  }
-  TDecimalPoint(const TDecimalPoint&) = delete;
-  TDecimalPoint& operator=(const TDecimalPoint&) = delete;
-
- private:
-  QLocale FLocale;
-  std::string FNumeric;
-};
 
 }  // namespace
 

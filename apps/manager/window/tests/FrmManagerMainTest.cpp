@@ -1,4 +1,5 @@
 #include "apps/manager/window/FrmManagerMain.h"
+#include "apps/manager/window/DecimalPoint.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +120,15 @@ TEST_F(ManagerWindow, ExplorerCanBeHiddenAndTiled) {
   EXPECT_EQ(Find<QSplitter>("Splitter_Browsers")->orientation(), Qt::Horizontal);
   Find<QAction>("Act_Browser_Horizontal")->trigger();
   EXPECT_EQ(Find<QSplitter>("Splitter_Browsers")->orientation(), Qt::Vertical);
+}
+
+TEST(DecimalPoint, NumbersUseAPointWhileTheManagerRuns) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  {
+    const TDecimalPoint point;
+    EXPECT_EQ(QLocale().toString(8.5, 'f', 1), QStringLiteral("8.5"));
+  }
+  EXPECT_EQ(QLocale().toString(8.5, 'f', 1), QStringLiteral("8,5")) << "the user's locale is given back";
+  QLocale::setDefault(before);
 }
