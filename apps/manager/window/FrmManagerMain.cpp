@@ -150,6 +150,7 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   Img_ProjectType->setFixedSize(70, 70);
   Img_ProjectType->setAlignment(Qt::AlignCenter);
   Img_ProjectType->setFrameShape(QFrame::StyledPanel);
+  Img_ProjectType->setWordWrap(true);
   top->addWidget(Img_ProjectType);
   Lb_ProjectType = Named(new QLabel(header), "Lb_ProjectType");
   QFont big = Lb_ProjectType->font();
@@ -359,7 +360,8 @@ void TFrm_ManagerMain::ProjectKindSetUp() {
   vst_Files->setColumnHidden(0, kind != PROJECT_KIND_AUDIOCD);
   for (int c : {3, 5, 6}) vst_Files->setColumnHidden(c, audio);
   for (int c : {4, 7}) vst_Files->setColumnHidden(c, !audio);
-  Img_ProjectType->setText(QString::number(kind));
+  // The kind's picture: its short name until the pictures exist.
+  Img_ProjectType->setText(FProject.ProjectModeDescription());
   Lb_ProjectType->setText(FProject.ProjectModeTitle());
   Lb_ProjectType->setToolTip(FProject.ProjectModeDescription());
   PopulateWriterList();
