@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -107,8 +108,15 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
   }
   EXPECT_NE(lists[0], lists[1]);
 
-  if (TarvexLog().contains(QStringLiteral("Loading a project file list is not available")))
-    GTEST_SKIP() << "Tarvex answers that it cannot load a project file list yet; this test runs once it can";
+  // Until Tarvex can load a list, choose its destination and build the image, it says
+  // which step it cannot take yet.
+  const QString log = TarvexLog();
+  const qsizetype missing = log.indexOf(QStringLiteral(" is not available in this version of the engine"));
+  if (missing >= 0) {
+    const qsizetype from = std::max(log.lastIndexOf(QLatin1Char('\n'), missing), log.lastIndexOf(QLatin1Char('\t'), missing)) + 1;
+    GTEST_SKIP() << "Tarvex cannot write a project list yet (" << log.mid(from, missing - from).trimmed().toStdString()
+                 << "); this test runs once it can";
+  }
 
   for (int i = 0; i < 2; ++i) {
     const std::string drive = i == 0 ? first : second;
