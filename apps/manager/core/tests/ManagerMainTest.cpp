@@ -193,3 +193,20 @@ TEST_F(ManagerMain, WritingAnEmptyProjectIsRefused) {
   EXPECT_TRUE(main.StartWrite(QStringLiteral("EF"), QStringLiteral("8.0x")));
   EXPECT_EQ(starts, 2);
 }
+
+TEST_F(ManagerMain, AudioCdIsMeasuredInTime) {
+  // 75 minutes of audio in microseconds, as the media probe reports it.
+  project.MediaProbe = [](const QString&, std::int64_t& duration, int& streams) {
+    duration = 75LL * 60 * 1000000;
+    streams = 1;
+    return true;
+  };
+  Activate({"ptype=audiocd"});
+  ASSERT_EQ(main.AddPaths({MakeFile("long.wav", "RIFF")}), 1);
+  // "CD-R 74" first: 74 minutes in milliseconds against 75.
+  EXPECT_EQ(view.details.Max, 74LL * 60 * 1000);
+  EXPECT_EQ(view.details.Own, 75LL * 60 * 1000);
+  EXPECT_TRUE(view.details.Caption.startsWith(QStringLiteral("Project duration too long (1H15m"))) << view.details.Caption.toStdString();
+  main.SetTargetSizeIndex(1);  // "CD-R 80"
+  EXPECT_TRUE(view.details.Caption.contains(QStringLiteral("remaining"))) << view.details.Caption.toStdString();
+}
