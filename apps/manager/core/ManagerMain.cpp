@@ -5,6 +5,7 @@
 
 #include "apps/manager/core/DiscTable.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/project/ProjectFileText.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
@@ -22,8 +23,14 @@ QString Duration(std::int64_t ms) { return DurationToText(true, static_cast<doub
 TManagerMain::TManagerMain(TFenwixSettings& settings, TFenwixProject& project, IManagerMainView& view)
     : FSettings(settings), FProject(project), FView(view) {
   FProject.OnStructureChanged = [this] { DoMainProjectChanged(); };
-  FProject.OnBuildProgress = [this](TManagerBaseEntry*, TGenericProgressOp op, double, bool&) {
-    if (op == Sc_ProjectLoadDone) SwitchProjectType(FProject.FProjectMode);
+  FProject.OnBuildProgress = [this](TManagerBaseEntry*, TGenericProgressOp op, double progress, bool& cancelled) {
+    switch (op) {
+      case Sc_FileScanStart:
+      case Sc_FileScanProgress:
+      case Sc_FileScanDone: cancelled = FView.ScanProgress(op, progress); break;
+      case Sc_ProjectLoadDone: SwitchProjectType(FProject.FProjectMode); break;
+      default: break;
+    }
   };
 }
 
@@ -138,13 +145,16 @@ void TManagerMain::UpdateProjectDetails() {
 }
 
 int TManagerMain::AddPaths(const QStringList& paths, TManagerFolderEntry* folder) {
-  TManagerFolderEntry& target = folder ? *folder : FProject.RootDir();
-  int added = 0;
-  for (const QString& path : paths) {
-    if (target.AddEntry(path, {})) ++added;
-  }
-  FProject.NotifyStructureChanged();
-  return added;
+  TManagerFolderEntry& root = FProject.RootDir();
+  const auto count = [&root] { return root.FileCount(true) + root.FolderCount(true); };
+  const int before = count();
+  // As list lines: a name holding a tab or "|" stays one source path.
+  QStringList lines;
+  for (const QString& path : paths) lines << EscapeListField(path);
+  (folder ? *folder : root).AddFileList(lines);
+  if (!FProject.SkippedFiles.isEmpty())
+    FView.ShowSkippedFiles(L("Files not added"), L("Some files has been skipped while importing"), FProject.SkippedFiles);
+  return count() - before;
 }
 
 bool TManagerMain::StartWrite(const QString& writers, const QString& speed) {

@@ -54,7 +54,8 @@ class TManagerMain {
   std::int64_t UserTargetSize() const;
   TProjectDetails ProjectDetails() const;
 
-  // Adds files and folders to folder (the root when null); the number added.
+  // Adds files and folders to folder (the root when null), showing what was skipped;
+  // the number of entries the project gained.
   int AddPaths(const QStringList& paths, TManagerFolderEntry* folder = nullptr);
   // One hand-off per writer letter (none: the ISO-file target, once). An empty
   // project is refused with a hint. False when any hand-off failed.

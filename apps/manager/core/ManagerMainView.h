@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "apps/manager/project/ProjectTypes.h"
+
 class TFenwixSettings;
 
 // The capacity bar's figures and the status bar's counts.
@@ -32,6 +34,8 @@ class IManagerMainView {
   // The project's tree changed: the folder tree and the file list are filled again.
   virtual void DisplayFolderContent() = 0;
   virtual void ShowProjectDetails(const TProjectDetails& details) = 0;
+  // A scan's start, progress (0 to 1) and end: true when the user asked to stop it.
+  virtual bool ScanProgress(TGenericProgressOp op, double progress) = 0;
   // A short hint to the user (a refused action).
   virtual void ShowHint(const QString& text) = 0;
 };

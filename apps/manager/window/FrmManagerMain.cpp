@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -403,6 +404,32 @@ void TFrm_ManagerMain::ShowProjectDetails(const TProjectDetails& details) {
   CapacityBar->Sections().Items(1).SetLength(details.Own);
   CapacityBar->SetCaption(details.Caption);
   FStatusPanel1->setText(details.Counts);
+}
+
+bool TFrm_ManagerMain::ScanProgress(TGenericProgressOp op, double progress) {
+  switch (op) {
+    case Sc_FileScanStart:
+      vst_Folders->setUpdatesEnabled(false);
+      vst_Files->setUpdatesEnabled(false);
+      FScanProgress = std::make_unique<QProgressDialog>(L("Scan in progress, please wait..."), L("Cancel"), 0, 100, this);
+      FScanProgress->setObjectName(QStringLiteral("frm_Progress"));
+      FScanProgress->setWindowModality(Qt::WindowModal);
+      FScanProgress->setMinimumDuration(500);
+      FScanProgress->setValue(0);
+      return false;
+    case Sc_FileScanProgress:
+      if (!FScanProgress) return false;
+      FScanProgress->setValue(static_cast<int>(progress * 100));
+      return FScanProgress->wasCanceled();
+    case Sc_FileScanDone: {
+      const bool cancelled = FScanProgress && FScanProgress->wasCanceled();
+      FScanProgress.reset();
+      vst_Folders->setUpdatesEnabled(true);
+      vst_Files->setUpdatesEnabled(true);
+      return cancelled;
+    }
+    default: return false;
+  }
 }
 
 void TFrm_ManagerMain::ShowHint(const QString& text) {

@@ -15,6 +15,7 @@ class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QSplitter;
 class QToolBar;
 class QToolButton;
@@ -49,6 +50,7 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void ProjectKindSetUp() override;
   void DisplayFolderContent() override;
   void ShowProjectDetails(const TProjectDetails& details) override;
+  bool ScanProgress(TGenericProgressOp op, double progress) override;
   void ShowHint(const QString& text) override;
 
  protected:
@@ -111,4 +113,5 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QLabel* FStatusPanel1 = nullptr;
   TLocaliser* Localiser = nullptr;
   bool FFillingTargetSizes = false;
+  std::unique_ptr<QProgressDialog> FScanProgress;
 };

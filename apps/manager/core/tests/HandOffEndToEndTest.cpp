@@ -37,6 +37,7 @@ class HeadlessView : public IManagerMainView {
   void ProjectKindSetUp() override {}
   void DisplayFolderContent() override {}
   void ShowProjectDetails(const TProjectDetails&) override {}
+  bool ScanProgress(TGenericProgressOp, double) override { return false; }
   void ShowHint(const QString&) override {}
 };
 
@@ -86,7 +87,7 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
   HeadlessView view;
   TManagerMain main(settings, project, view);
   main.ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
-  ASSERT_EQ(main.AddPaths({Q(src)}), 1);
+  ASSERT_EQ(main.AddPaths({Q(src)}), 6);  // three folders, three files
 
   // The engines are started as the hand-off starts them, but kept here to wait for.
   std::vector<std::unique_ptr<QProcess>> engines;

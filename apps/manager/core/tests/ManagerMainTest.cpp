@@ -32,9 +32,15 @@ class FakeView : public IManagerMainView {
   void ProjectKindSetUp() override { ++setUps; }
   void DisplayFolderContent() override { ++displays; }
   void ShowProjectDetails(const TProjectDetails& d) override { details = d; }
+  bool ScanProgress(TGenericProgressOp op, double) override {
+    scanOps.push_back(op);
+    return op == Sc_FileScanProgress && cancelScan;
+  }
   void ShowHint(const QString& text) override { hint = text; }
 
   std::optional<std::uint8_t> answer;
+  bool cancelScan = false;
+  std::vector<TGenericProgressOp> scanOps;
   int asked = 0, quits = 0, settingsPut = 0, setUps = 0, displays = 0;
   QString skippedCaption, hint;
   QStringList skipped;
@@ -163,7 +169,7 @@ TEST_F(ManagerMain, CapacityFollowsTheTargetSizeAndTheProject) {
   QDir().mkpath(folder + "/sub");
   MakeFile("tree/one.bin", std::string(3000, 'x'));
   MakeFile("tree/sub/two.bin", std::string(1000, 'y'));
-  EXPECT_EQ(main.AddPaths({folder}), 1);
+  EXPECT_EQ(main.AddPaths({folder}), 4);
   EXPECT_EQ(view.details.Max, 688588800);
   EXPECT_EQ(view.details.Own, 4000);
   EXPECT_EQ(view.details.Counts, QStringLiteral("2 files, 2 folders"));
@@ -209,4 +215,20 @@ TEST_F(ManagerMain, AudioCdIsMeasuredInTime) {
   EXPECT_TRUE(view.details.Caption.startsWith(QStringLiteral("Project duration too long (1H15m"))) << view.details.Caption.toStdString();
   main.SetTargetSizeIndex(1);  // "CD-R 80"
   EXPECT_TRUE(view.details.Caption.contains(QStringLiteral("remaining"))) << view.details.Caption.toStdString();
+}
+
+TEST_F(ManagerMain, AddingShowsProgressAndCanBeStopped) {
+  Activate({"ptype=data"});
+  for (int i = 0; i < 5; ++i) MakeFile("big/sub" + std::to_string(i) + "/f.txt", "f");
+  // Names that look like list fields stay one path.
+  const QString odd = MakeFile("odd|1\tname.txt", "o");
+  EXPECT_EQ(main.AddPaths({odd}), 1);
+  EXPECT_EQ(project.RootDir().File(0)->OriginalPath(), odd);
+  ASSERT_FALSE(view.scanOps.empty());
+  EXPECT_EQ(view.scanOps.front(), Sc_FileScanStart);
+  EXPECT_EQ(view.scanOps.back(), Sc_FileScanDone);
+
+  view.cancelScan = true;
+  EXPECT_EQ(main.AddPaths({Q(dir / "big")}), 0);
+  EXPECT_EQ(project.RootDir().FolderCount(true), 0) << "a stopped scan adds nothing";
 }

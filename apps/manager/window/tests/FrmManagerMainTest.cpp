@@ -84,7 +84,7 @@ TEST_F(ManagerWindow, AddedFolderShowsInTheTreesAndTheCapacityBar) {
   ASSERT_EQ(project.FProjectMode, PROJECT_KIND_DATA);
   EXPECT_EQ(Find<QComboBox>("CB_ProjectTargetSize")->currentText(), QStringLiteral("CD-R 74"));
 
-  EXPECT_EQ(Form().Main().AddPaths({Q(dir / "disc")}), 1);
+  EXPECT_EQ(Form().Main().AddPaths({Q(dir / "disc")}), 4);
   auto* folders = Find<QTreeWidget>("vst_Folders");
   ASSERT_EQ(folders->topLevelItemCount(), 1);
   QTreeWidgetItem* root = folders->topLevelItem(0);
