@@ -21,6 +21,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "apps/manager/core/DiscTable.h"
 #include "apps/manager/project/FenwixProject.h"
@@ -231,11 +232,10 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   Pnl_Project = Named(new QWidget(Splitter_Browsers), "Pnl_Project");
   auto* projectLayout = new QVBoxLayout(Pnl_Project);
   projectLayout->setContentsMargins(0, 0, 0, 0);
-  auto* projectSplit = new QSplitter(Qt::Horizontal, Pnl_Project);
-  vst_Folders = Named(new QTreeWidget(projectSplit), "vst_Folders");
-  vst_Files = Named(new QTreeWidget(projectSplit), "vst_Files");
-  projectSplit->setStretchFactor(1, 2);
-  projectLayout->addWidget(projectSplit, 1);
+  FProjectSplit = new QSplitter(Qt::Horizontal, Pnl_Project);
+  vst_Folders = Named(new QTreeWidget(FProjectSplit), "vst_Folders");
+  vst_Files = Named(new QTreeWidget(FProjectSplit), "vst_Files");
+  projectLayout->addWidget(FProjectSplit, 1);
   Pnl_AudioPlayer = Named(new QWidget(Pnl_Project), "Pnl_AudioPlayer");
   Pnl_AudioPlayer->hide();
   projectLayout->addWidget(Pnl_AudioPlayer);
@@ -246,7 +246,8 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   explorerLayout->setContentsMargins(0, 0, 0, 0);
   ShellAddressBar = Named(new QLineEdit(Pnl_FileExplorer), "ShellAddressBar");
   explorerLayout->addWidget(ShellAddressBar);
-  auto* shellSplit = new QSplitter(Qt::Horizontal, Pnl_FileExplorer);
+  FShellSplit = new QSplitter(Qt::Horizontal, Pnl_FileExplorer);
+  auto* shellSplit = FShellSplit;
   FShellFolders = new QFileSystemModel(this);
   FShellFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   FShellFiles = new QFileSystemModel(this);
@@ -260,7 +261,6 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   VEL->setRootIsDecorated(false);
   VEL->setSelectionMode(QAbstractItemView::ExtendedSelection);
   VEL->setDragEnabled(true);
-  shellSplit->setStretchFactor(1, 2);
   explorerLayout->addWidget(shellSplit, 1);
   const auto browse = [this](const QString& path) {
     FShellFolders->setRootPath(QStringLiteral("/"));
@@ -285,14 +285,52 @@ void TFrm_ManagerMain::BindActions() {
   connect(Act_AddFiles, &QAction::triggered, this, [this] { AddFiles(); });
   connect(Act_AddFolder, &QAction::triggered, this, [this] { AddFolder(); });
   connect(Act_StartWrite, &QAction::triggered, this, [this] { Burn(); });
-  connect(Act_Browser_Horizontal, &QAction::triggered, this, [this] { Splitter_Browsers->setOrientation(Qt::Vertical); });
-  connect(Act_Browser_Vertical, &QAction::triggered, this, [this] { Splitter_Browsers->setOrientation(Qt::Horizontal); });
+  connect(Act_Browser_Horizontal, &QAction::triggered, this, [this] {
+    Splitter_Browsers->setOrientation(Qt::Vertical);
+    FormResize();
+  });
+  connect(Act_Browser_Vertical, &QAction::triggered, this, [this] {
+    Splitter_Browsers->setOrientation(Qt::Horizontal);
+    FormResize();
+  });
+  connect(Splitter_Browsers, &QSplitter::splitterMoved, this, [this] { Splitter_BrowsersMoved(); });
   connect(Act_ShowFileExplorer, &QAction::toggled, this, [this](bool shown) { SetExplorerShown(shown); });
 }
 
 void TFrm_ManagerMain::SetExplorerShown(bool shown) {
   Pnl_FileExplorer->setVisible(shown);
   Act_ShowFileExplorer->setText(shown ? L("Hide file explorer") : L("Show file explorer"));
+  FormResize();
+}
+
+namespace {
+
+// first gets part of the splitter's length along its orientation, the second the rest.
+void Share(QSplitter& splitter, int part, int whole) {
+  splitter.setSizes({part, std::max(0, whole - part - splitter.handleWidth())});
+}
+
+}  // namespace
+
+void TFrm_ManagerMain::Splitter_BrowsersMoved() {
+  if (vst_Folders->isVisibleTo(this)) Share(*FProjectSplit, Pnl_Project->width() / 3, Pnl_Project->width());
+  Share(*FShellSplit, Pnl_FileExplorer->width() / 3, Pnl_FileExplorer->width());
+}
+
+void TFrm_ManagerMain::FormResize() {
+  if (Pnl_FileExplorer->isVisibleTo(this)) {
+    const bool right = Splitter_Browsers->orientation() == Qt::Horizontal;
+    const int whole = right ? Splitter_Browsers->width() : Splitter_Browsers->height();
+    // The explorer is the second pane: it takes half, the project the rest.
+    Share(*Splitter_Browsers, whole - whole / 2 - Splitter_Browsers->handleWidth(), whole);
+  }
+  Splitter_BrowsersMoved();
+}
+
+void TFrm_ManagerMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Once the layouts have given the panels their new sizes.
+  QTimer::singleShot(0, this, [this] { FormResize(); });
 }
 
 void TFrm_ManagerMain::ApplicationActivated(const TCmdLine& cmdLine) { FMain->ApplicationActivated(cmdLine); }

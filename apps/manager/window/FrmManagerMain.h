@@ -55,6 +55,7 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QAction* MakeAction(const char* name, const char* category, const char* caption, const char* hint);
@@ -67,6 +68,9 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void FillTargetSizeBox();
   void PopUpQuickAccessSelector(QToolButton* option);
   void SetExplorerShown(bool shown);
+  // The explorer takes half of the window; each folder tree a third of its panel.
+  void FormResize();
+  void Splitter_BrowsersMoved();
   void AddFiles();
   void AddFolder();
   void Burn();
@@ -99,6 +103,8 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
 
   QWidget* Pnl_Browsers = nullptr;
   QSplitter* Splitter_Browsers = nullptr;
+  QSplitter* FProjectSplit = nullptr;
+  QSplitter* FShellSplit = nullptr;
   QWidget* Pnl_Project = nullptr;
   QTreeWidget* vst_Folders = nullptr;
   QTreeWidget* vst_Files = nullptr;

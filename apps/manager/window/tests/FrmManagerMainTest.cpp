@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QSplitter>
 #include <QToolButton>
@@ -131,4 +132,24 @@ TEST(DecimalPoint, NumbersUseAPointWhileTheManagerRuns) {
   }
   EXPECT_EQ(QLocale().toString(8.5, 'f', 1), QStringLiteral("8,5")) << "the user's locale is given back";
   QLocale::setDefault(before);
+}
+
+TEST_F(ManagerWindow, ExplorerTakesHalfAndFolderTreesAThird) {
+  Form().resize(900, 700);
+  Form().show();
+  Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  Find<QAction>("Act_Browser_Vertical")->trigger();
+  QApplication::processEvents();
+  const auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
+  auto* explorer = Find<QWidget>("Pnl_FileExplorer");
+  auto* browsers = Find<QWidget>("Splitter_Browsers");
+  EXPECT_TRUE(near(explorer->width(), browsers->width() / 2)) << explorer->width() << " of " << browsers->width();
+  auto* project = Find<QWidget>("Pnl_Project");
+  EXPECT_TRUE(near(Find<QWidget>("vst_Folders")->width(), project->width() / 3))
+      << Find<QWidget>("vst_Folders")->width() << " of " << project->width();
+  EXPECT_TRUE(near(Find<QWidget>("VET")->width(), explorer->width() / 3)) << Find<QWidget>("VET")->width();
+
+  Find<QAction>("Act_Browser_Horizontal")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(near(explorer->height(), browsers->height() / 2)) << explorer->height() << " of " << browsers->height();
 }
