@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -14,6 +15,8 @@
 #include "foundation/controls/QelStackedProgressBar.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
+#include "platform/drives/DriveLetterTable.h"
+#include "platform/vrec/VirtualDrive.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -152,4 +155,40 @@ TEST_F(ManagerWindow, ExplorerTakesHalfAndFolderTreesAThird) {
   Find<QAction>("Act_Browser_Horizontal")->trigger();
   QApplication::processEvents();
   EXPECT_TRUE(near(explorer->height(), browsers->height() / 2)) << explorer->height() << " of " << browsers->height();
+}
+
+TEST_F(ManagerWindow, BurnHandsTheProjectToTheChosenWriter) {
+  const auto dir = fenwix::test::MakeTempDir("burn");
+  const std::string drive = (dir / "drive").string();
+  fenwix::platform::vrec::CreateVirtualDrive(drive, "dvdrw");
+  setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
+  const auto letter = fenwix::platform::DriveLetterTable().FindByPath(drive);
+  ASSERT_TRUE(letter);
+  fenwix::test::WriteFile(dir / "a.txt", "a");
+
+  Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  auto* writers = Find<QComboBox>("cb_Writers");
+  writers->setCurrentIndex(writers->findData(QChar::fromLatin1(letter->letter)));
+  ASSERT_GE(writers->currentIndex(), 0) << "the virtual writer is offered";
+  Find<QComboBox>("CB_WriteSpeeds")->setEditable(true);
+  Find<QComboBox>("CB_WriteSpeeds")->setEditText(QStringLiteral("8.0x"));
+  project.SetHandOffFolder(Q(dir));
+  QStringList args;
+  project.EngineStart = [&](const QString&, const QStringList& a) {
+    args = a;
+    return true;
+  };
+
+  Find<QAction>("Act_StartWrite")->trigger();
+  EXPECT_TRUE(args.isEmpty()) << "an empty project is not handed over";
+
+  Form().Main().AddPaths({Q(dir / "a.txt")});
+  Find<QAction>("Act_StartWrite")->trigger();
+  ASSERT_EQ(args.size(), 1);
+  QFile list(args[0].mid(11));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  const QByteArray text = list.readAll();
+  EXPECT_TRUE(text.contains(";writedevice=" + QByteArray(1, letter->letter))) << text.toStdString();
+  EXPECT_TRUE(text.contains(";writespeed=8.0x")) << text.toStdString();
+  unsetenv("FENWIX_VIRTUAL_DRIVES");
 }
