@@ -21,6 +21,8 @@ class TImageTree;
 // Opens an audio/video file: true when it opened and has audio, with its duration in
 // microseconds and its number of audio streams.
 using TMediaProbe = std::function<bool(const QString& path, std::int64_t& duration, int& audioStreams)>;
+// Starts a program with an argument vector and does not wait for it; true once it runs.
+using TEngineStart = std::function<bool(const QString& program, const QStringList& arguments)>;
 
 class TFenwixProject {
  public:
@@ -65,7 +67,20 @@ class TFenwixProject {
   bool SaveToFile(const QString& Filename, bool ForCommandLine);
   bool LoadFromFile(const QString& Filename);
   bool LoadDVDIndexFile(const QString& IndexFileName);
-  // Why the last save or load failed; empty after a success.
+  // The hand-off to Tarvex: Writer (not 0) and WriteSpeed (not empty) are stored in the
+  // project, the project is written as a new list of its own (HandOffList.h) and the
+  // engine started on it with "manager_fl=<list>". False, with LastError, when the list
+  // could not be written (nothing is started) or the engine could not be started.
+  bool StartWrite(char Writer, const QString& WriteSpeed);
+  // The list the last successful StartWrite handed over.
+  const QString& LastHandOffList() const { return FLastHandOffList; }
+  // Where lists are written; empty for HandOffListFolder().
+  void SetHandOffFolder(const QString& folder) { FHandOffFolder = folder; }
+  // How the engine is started: detached by default; tests replace it.
+  TEngineStart EngineStart = &TFenwixProject::StartEngineDetached;
+  static bool StartEngineDetached(const QString& program, const QStringList& arguments);
+
+  // Why the last save, load or hand-off failed; empty after a success.
   const QString& LastError() const { return FLastError; }
 
   // The image-tree bridge.
@@ -131,6 +146,8 @@ class TFenwixProject {
   QString FProjectName;
   int FMP3TargetBitrateKps = 128;
   QString FLastError;
+  QString FHandOffFolder;
+  QString FLastHandOffList;
 
   friend class TManagerFolderEntry;
 };

@@ -1,0 +1,73 @@
+#pragma once
+// The Manager's main window without its widgets: the first activation with the
+// command line, the project kind, the quick-access assignment, the target size and
+// capacity figures, adding paths and the hand-off to Tarvex. The window is a view
+// over it (IManagerMainView).
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "apps/manager/core/ManagerMainView.h"
+
+class TCmdLine;
+class TFenwixProject;
+class TFenwixSettings;
+class TManagerFolderEntry;
+
+constexpr int QUICK_ACCESS_BUTTONS = 6;
+
+class TManagerMain {
+ public:
+  // Binds the project's structure and progress events; all three outlive the controller.
+  TManagerMain(TFenwixSettings& settings, TFenwixProject& project, IManagerMainView& view);
+  ~TManagerMain();
+  TManagerMain(const TManagerMain&) = delete;
+  TManagerMain& operator=(const TManagerMain&) = delete;
+
+  TFenwixProject& Project() { return FProject; }
+
+  // The application's activation: the first one applies the settings and the command
+  // line ("ptype" word, else one project file) and sets the kind up; later ones do nothing.
+  void ApplicationActivated(const TCmdLine& cmdLine);
+  // Sets a kind up; 99 asks the user, and a cancelled choice ends the application.
+  void SwitchProjectType(std::uint8_t kind);
+  // The project's structure changed. The settings are not reloaded from the registry
+  // here: that would drop values not saved yet.
+  void DoMainProjectChanged();
+
+  // Per button, the action that the quick-access list names when it is one of
+  // actionNames; empty where the button keeps the action the form gives it.
+  std::array<QString, QUICK_ACCESS_BUTTONS> QuickAccessAssignment(const QStringList& actionNames) const;
+  // Stores actionName as button's action and saves the settings.
+  void AssignQuickAccess(int button, const QString& actionName);
+
+  // The target-size choice: rows of the disc table offered for the kind.
+  const std::vector<int>& TargetSizes() const { return FTargetSizes; }
+  int TargetSizeIndex() const { return FTargetSizeIndex; }
+  void SetTargetSizeIndex(int index);
+  // Refills the offered sizes for the kind, keeping the chosen name where it is offered.
+  void FillTargetSizes();
+  // 0 without sizes; the chosen row's duration for an audio CD, its size otherwise.
+  std::int64_t UserTargetSize() const;
+  TProjectDetails ProjectDetails() const;
+
+  // Adds files and folders to folder (the root when null), showing what was skipped;
+  // the number of entries the project gained.
+  int AddPaths(const QStringList& paths, TManagerFolderEntry* folder = nullptr);
+  // One hand-off per writer letter (none: the ISO-file target, once). An empty
+  // project is refused with a hint. False when any hand-off failed.
+  bool StartWrite(const QString& writers, const QString& speed);
+
+ private:
+  void UpdateProjectDetails();
+
+  TFenwixSettings& FSettings;
+  TFenwixProject& FProject;
+  IManagerMainView& FView;
+  bool FActivated = false;
+  std::vector<int> FTargetSizes;
+  int FTargetSizeIndex = -1;
+};

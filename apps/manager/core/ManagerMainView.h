@@ -1,0 +1,41 @@
+#pragma once
+// What the Manager's main controller asks of its window. The window implements it;
+// tests fake it.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "apps/manager/project/ProjectTypes.h"
+
+class TFenwixSettings;
+
+// The capacity bar's figures and the status bar's counts.
+struct TProjectDetails {
+  std::int64_t Max = 0;       // the target capacity
+  std::int64_t Imported = 0;  // section 0: data already on the disc
+  std::int64_t Own = 0;       // section 1: the project's own data
+  QString Caption;
+  QString Counts;  // "%d files, %d folders"
+};
+
+class IManagerMainView {
+ public:
+  virtual ~IManagerMainView() = default;
+  // The kind chooser; false when it was cancelled.
+  virtual bool AskProjectKind(std::uint8_t& kind) = 0;
+  // The application is to end.
+  virtual void QuitApplication() = 0;
+  virtual void ShowSkippedFiles(const QString& caption, const QString& message, const QStringList& files) = 0;
+  // Copies the settings into the window's controls of the same names.
+  virtual void PutSettings(const TFenwixSettings& settings) = 0;
+  // The project's kind was set up: the window shows its panes, title and sizes.
+  virtual void ProjectKindSetUp() = 0;
+  // The project's tree changed: the folder tree and the file list are filled again.
+  virtual void DisplayFolderContent() = 0;
+  virtual void ShowProjectDetails(const TProjectDetails& details) = 0;
+  // A scan's start, progress (0 to 1) and end: true when the user asked to stop it.
+  virtual bool ScanProgress(TGenericProgressOp op, double progress) = 0;
+  // A short hint to the user (a refused action).
+  virtual void ShowHint(const QString& text) = 0;
+};

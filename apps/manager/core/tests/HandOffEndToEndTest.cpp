@@ -1,0 +1,134 @@
+// The Manager hands a data project to the real Tarvex, which writes it to blank discs
+// in virtual recorders; each disc is read back by 7-Zip and compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "apps/manager/core/ManagerMain.h"
+#include "apps/manager/project/FenwixProject.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "foundation/system/CmdLine.h"
+#include "foundation/system/FileHelpers.h"
+#include "platform/drives/DriveLetterTable.h"
+#include "platform/registry/Registry.h"
+#include "platform/vrec/VirtualDrive.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+namespace vrec = fenwix::platform::vrec;
+
+namespace {
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// The kind comes from the command line; no dialog is ever needed.
+class HeadlessView : public IManagerMainView {
+ public:
+  bool AskProjectKind(std::uint8_t&) override { return false; }
+  void QuitApplication() override {}
+  void ShowSkippedFiles(const QString&, const QString&, const QStringList&) override {}
+  void PutSettings(const TFenwixSettings&) override {}
+  void ProjectKindSetUp() override {}
+  void DisplayFolderContent() override {}
+  void ShowProjectDetails(const TProjectDetails&) override {}
+  bool ScanProgress(TGenericProgressOp, double) override { return false; }
+  void ShowHint(const QString&) override {}
+};
+
+void ExpectSameTree(const fs::path& expected, const fs::path& actual) {
+  for (const auto& e : fs::recursive_directory_iterator(expected)) {
+    const fs::path rel = fs::relative(e.path(), expected);
+    ASSERT_TRUE(fs::exists(actual / rel)) << rel;
+    if (e.is_regular_file()) {
+      EXPECT_EQ(fenwix::test::ReadFile(e.path()), fenwix::test::ReadFile(actual / rel)) << rel;
+    }
+  }
+}
+
+QString TarvexLog() {
+  QFile log(GetSpecialFolderPath(CSIDL_COMMON_APPDATA) + QStringLiteral("/Qel/Fenwix.log"));
+  return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+}  // namespace
+
+TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
+  const fs::path src = fenwix::test::MakeTempDir("src") / "Holiday";
+  fenwix::test::WriteFile(src / "readme.txt", "a disc written from the Manager\n");
+  fenwix::test::WriteFile(src / "pics/one.jpg", std::string(70000, '\x5a'));
+  fenwix::test::WriteFile(src / "pics/deep/two.bin", std::string(3000, '\x01'));
+
+  const fs::path drives = fenwix::test::MakeTempDir("drives");
+  const std::string first = (drives / "first").string(), second = (drives / "second").string();
+  for (const std::string& d : {first, second}) {
+    vrec::CreateVirtualDrive(d, "dvdrw");
+    vrec::InsertMedium(d, "dvd+r");
+  }
+  setenv("FENWIX_VIRTUAL_DRIVES", (first + ":" + second).c_str(), 1);
+  fenwix::platform::DriveLetterTable table;
+  const auto a = table.FindByPath(first), b = table.FindByPath(second);
+  ASSERT_TRUE(a && b);
+
+  // Tarvex is found in the install folder, as the Manager finds it.
+  {
+    fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Qel"), true));
+    reg.WriteString(QStringLiteral("Fenwix"), QFileInfo(QStringLiteral(FENWIX_TARVEX)).absolutePath());
+  }
+
+  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  TFenwixProject project(settings);
+  HeadlessView view;
+  TManagerMain main(settings, project, view);
+  main.ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  ASSERT_EQ(main.AddPaths({Q(src)}), 6);  // three folders, three files
+
+  // The engines are started as the hand-off starts them, but kept here to wait for.
+  std::vector<std::unique_ptr<QProcess>> engines;
+  QStringList lists;
+  project.EngineStart = [&](const QString& program, const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(program, args);
+    const bool started = p->waitForStarted(30000);
+    engines.push_back(std::move(p));
+    return started;
+  };
+  ASSERT_TRUE(main.StartWrite(QString(QChar::fromLatin1(a->letter)) + QChar::fromLatin1(b->letter), QStringLiteral("4.0x")))
+      << project.LastError().toStdString();
+  ASSERT_EQ(engines.size(), 2u);
+  for (const auto& e : engines) {
+    lists << e->arguments().value(0).mid(QStringLiteral("manager_fl=").size());
+    ASSERT_TRUE(e->waitForFinished(240000)) << "Tarvex did not end";
+  }
+  EXPECT_NE(lists[0], lists[1]);
+
+  // Until Tarvex can load a list, choose its destination and build the image, it says
+  // which step it cannot take yet.
+  const QString log = TarvexLog();
+  const qsizetype missing = log.indexOf(QStringLiteral(" is not available in this version of the engine"));
+  if (missing >= 0) {
+    const qsizetype from = std::max(log.lastIndexOf(QLatin1Char('\n'), missing), log.lastIndexOf(QLatin1Char('\t'), missing)) + 1;
+    GTEST_SKIP() << "Tarvex cannot write a project list yet (" << log.mid(from, missing - from).trimmed().toStdString()
+                 << "); this test runs once it can";
+  }
+
+  for (int i = 0; i < 2; ++i) {
+    const std::string drive = i == 0 ? first : second;
+    EXPECT_EQ(engines[i]->exitCode(), 0) << engines[i]->readAll().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lists[i])) << "Tarvex deletes its list once read";
+    const fs::path disc = fenwix::test::MakeTempDir("disc") / "disc.iso";
+    vrec::ExportMedium(drive, disc.string(), false);
+    const fs::path out = fenwix::test::MakeTempDir("out");
+    QProcess x;
+    x.start(QStringLiteral("7z"), {"x", "-tiso", "-o" + Q(out), Q(disc)});
+    ASSERT_TRUE(x.waitForFinished(120000) && x.exitCode() == 0) << x.readAll().toStdString();
+    ExpectSameTree(src, out / "Holiday");
+  }
+}

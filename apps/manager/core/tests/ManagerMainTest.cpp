@@ -1,0 +1,234 @@
+#include "apps/manager/core/ManagerMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "apps/manager/core/DiscTable.h"
+#include "apps/manager/project/FenwixProject.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "foundation/system/CmdLine.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+class FakeView : public IManagerMainView {
+ public:
+  bool AskProjectKind(std::uint8_t& kind) override {
+    ++asked;
+    if (!answer) return false;
+    kind = *answer;
+    return true;
+  }
+  void QuitApplication() override { ++quits; }
+  void ShowSkippedFiles(const QString& caption, const QString&, const QStringList& files) override {
+    skippedCaption = caption;
+    skipped = files;
+  }
+  void PutSettings(const TFenwixSettings&) override { ++settingsPut; }
+  void ProjectKindSetUp() override { ++setUps; }
+  void DisplayFolderContent() override { ++displays; }
+  void ShowProjectDetails(const TProjectDetails& d) override { details = d; }
+  bool ScanProgress(TGenericProgressOp op, double) override {
+    scanOps.push_back(op);
+    return op == Sc_FileScanProgress && cancelScan;
+  }
+  void ShowHint(const QString& text) override { hint = text; }
+
+  std::optional<std::uint8_t> answer;
+  bool cancelScan = false;
+  std::vector<TGenericProgressOp> scanOps;
+  int asked = 0, quits = 0, settingsPut = 0, setUps = 0, displays = 0;
+  QString skippedCaption, hint;
+  QStringList skipped;
+  TProjectDetails details;
+};
+
+class ManagerMain : public ::testing::Test {
+ protected:
+  ManagerMain()
+      : dir(fenwix::test::MakeTempDir("manager")),
+        settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")),
+        project(settings),
+        main(settings, project, view) {}
+
+  void Activate(const QStringList& args) { main.ApplicationActivated(TCmdLine(args)); }
+  QString MakeFile(const std::string& name, const std::string& bytes) {
+    fenwix::test::WriteFile(dir / name, bytes);
+    return Q(dir / name);
+  }
+  // A saved data project holding one file.
+  QString SavedProject() {
+    TFenwixProject saved(settings);
+    saved.SetProjectMode(PROJECT_KIND_DATA);
+    saved.RootDir().AddEntry(MakeFile("src/a.txt", "aaaa"), {});
+    const QString file = Q(dir / "saved.fxc");
+    EXPECT_TRUE(saved.SaveToFile(file, false));
+    return file;
+  }
+
+  std::filesystem::path dir;
+  TFenwixSettings settings;
+  TFenwixProject project;
+  FakeView view;
+  TManagerMain main;
+};
+
+}  // namespace
+
+TEST_F(ManagerMain, CommandLineChoosesTheKind) {
+  const QString file = SavedProject();
+  struct Case {
+    QStringList args;
+    int kind;
+    int asked;
+  };
+  const std::vector<Case> cases = {
+      {{"ptype=audiocd"}, PROJECT_KIND_AUDIOCD, 0},
+      {{"ptype", "audiocd"}, PROJECT_KIND_AUDIOCD, 0},
+      {{"/ptype=MultiSession"}, PROJECT_KIND_MULTISESSION, 0},
+      // The word wins over a project file.
+      {{file, "-ptype", "burniso"}, PROJECT_KIND_BURNISO, 0},
+      // One project file is opened.
+      {{file}, PROJECT_KIND_DATA, 0},
+      // An unknown word, two plain parameters, no command line: the chooser.
+      {{"ptype=floppy"}, PROJECT_KIND_AUDIOMP3, 1},
+      {{file, file}, PROJECT_KIND_AUDIOMP3, 1},
+      {{}, PROJECT_KIND_AUDIOMP3, 1},
+      // A file that is no project leaves the new project: the chooser.
+      {{MakeFile("junk.fxc", "not a list")}, PROJECT_KIND_AUDIOMP3, 1},
+  };
+  for (const auto& c : cases) {
+    TFenwixProject p(settings);
+    FakeView v;
+    v.answer = PROJECT_KIND_AUDIOMP3;
+    TManagerMain m(settings, p, v);
+    m.ApplicationActivated(TCmdLine(c.args));
+    const std::string what = c.args.join(' ').toStdString();
+    EXPECT_EQ(p.FProjectMode, c.kind) << what;
+    EXPECT_EQ(v.asked, c.asked) << what;
+    EXPECT_EQ(v.settingsPut, 1) << what;
+    EXPECT_EQ(v.quits, 0) << what;
+  }
+}
+
+TEST_F(ManagerMain, OpenedProjectShowsItsFilesAndSkippedFiles) {
+  const QString file = SavedProject();
+  QFile::remove(Q(dir / "src/a.txt"));  // the list names a file that is gone
+  Activate({file});
+  EXPECT_EQ(project.FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_EQ(view.skippedCaption, QStringLiteral("Files not added"));
+  EXPECT_FALSE(view.skipped.isEmpty());
+  EXPECT_GT(view.displays, 0);
+}
+
+TEST_F(ManagerMain, OnlyTheFirstActivationRunsTheCommandLine) {
+  Activate({"ptype=data"});
+  project.SetProjectMode(PROJECT_KIND_AUDIOCD);
+  Activate({"ptype=videodvd"});
+  EXPECT_EQ(project.FProjectMode, PROJECT_KIND_AUDIOCD);
+  EXPECT_EQ(view.settingsPut, 1);
+}
+
+TEST_F(ManagerMain, CancellingTheKindChooserEndsTheApplication) {
+  Activate({});
+  EXPECT_EQ(view.asked, 1);
+  EXPECT_EQ(view.quits, 1);
+  EXPECT_EQ(project.FProjectMode, PROJECT_KIND_ASK);
+  EXPECT_EQ(view.setUps, 0);
+}
+
+TEST_F(ManagerMain, QuickAccessKeepsTheFormActionForUnknownNames) {
+  settings.SetGen_QuickAccessButtons(QStringLiteral("Act_About, Act_Nothing Act_StartWrite"));
+  const auto a = main.QuickAccessAssignment({"Act_About", "Act_StartWrite", "Act_AddFiles"});
+  EXPECT_EQ(a[0], QStringLiteral("Act_About"));
+  EXPECT_EQ(a[1], QString());
+  EXPECT_EQ(a[2], QStringLiteral("Act_StartWrite"));
+  EXPECT_EQ(a[3], QString());  // past the end of the list
+
+  main.AssignQuickAccess(1, QStringLiteral("Act_AddFiles"));
+  TFenwixSettings reloaded(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  EXPECT_EQ(reloaded.GetQuickAccessButton(1), QStringLiteral("Act_AddFiles"));
+}
+
+TEST_F(ManagerMain, StructureChangesKeepUnsavedSettings) {
+  Activate({"ptype=data"});
+  settings.SetWe_DefaultProjectLocation(QStringLiteral("/not/saved/yet/"));
+  main.AddPaths({MakeFile("b.txt", "bb")});
+  EXPECT_EQ(settings.We_DefaultProjectLocation(), QStringLiteral("/not/saved/yet/"));
+}
+
+TEST_F(ManagerMain, CapacityFollowsTheTargetSizeAndTheProject) {
+  Activate({"ptype=data"});
+  // The first size offered for data: "CD-R 74".
+  EXPECT_STREQ(DiscTable()[static_cast<std::size_t>(main.TargetSizes().at(0))].Name, "CD-R 74");
+  const QString folder = Q(dir / "tree");
+  QDir().mkpath(folder + "/sub");
+  MakeFile("tree/one.bin", std::string(3000, 'x'));
+  MakeFile("tree/sub/two.bin", std::string(1000, 'y'));
+  EXPECT_EQ(main.AddPaths({folder}), 4);
+  EXPECT_EQ(view.details.Max, 688588800);
+  EXPECT_EQ(view.details.Own, 4000);
+  EXPECT_EQ(view.details.Counts, QStringLiteral("2 files, 2 folders"));
+  EXPECT_TRUE(view.details.Caption.endsWith(QStringLiteral(" free"))) << view.details.Caption.toStdString();
+
+  // The chosen name survives a kind switch where it is offered, else the first row.
+  main.SetTargetSizeIndex(2);  // "CD-R 90"
+  main.SwitchProjectType(PROJECT_KIND_AUDIOMP3);
+  EXPECT_STREQ(DiscTable()[static_cast<std::size_t>(main.TargetSizes().at(main.TargetSizeIndex()))].Name, "CD-R 90");
+  main.SwitchProjectType(PROJECT_KIND_VIDEOBLURAY);
+  std::vector<std::string> names;
+  for (int row : main.TargetSizes()) names.push_back(DiscTable()[static_cast<std::size_t>(row)].Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"BD-7.5", "BD-25", "BD-50"}));
+  EXPECT_EQ(main.TargetSizeIndex(), 0);
+}
+
+TEST_F(ManagerMain, WritingAnEmptyProjectIsRefused) {
+  Activate({"ptype=data"});
+  int starts = 0;
+  project.EngineStart = [&](const QString&, const QStringList&) { return ++starts, true; };
+  EXPECT_FALSE(main.StartWrite(QStringLiteral("EF"), QStringLiteral("8.0x")));
+  EXPECT_EQ(view.hint, QStringLiteral("You project is empty, write can't start"));
+  EXPECT_EQ(starts, 0);
+
+  main.AddPaths({MakeFile("c.txt", "c")});
+  project.SetHandOffFolder(Q(fenwix::test::MakeTempDir("lists")));
+  EXPECT_TRUE(main.StartWrite(QStringLiteral("EF"), QStringLiteral("8.0x")));
+  EXPECT_EQ(starts, 2);
+}
+
+TEST_F(ManagerMain, AudioCdIsMeasuredInTime) {
+  // 75 minutes of audio in microseconds, as the media probe reports it.
+  project.MediaProbe = [](const QString&, std::int64_t& duration, int& streams) {
+    duration = 75LL * 60 * 1000000;
+    streams = 1;
+    return true;
+  };
+  Activate({"ptype=audiocd"});
+  ASSERT_EQ(main.AddPaths({MakeFile("long.wav", "RIFF")}), 1);
+  // "CD-R 74" first: 74 minutes in milliseconds against 75.
+  EXPECT_EQ(view.details.Max, 74LL * 60 * 1000);
+  EXPECT_EQ(view.details.Own, 75LL * 60 * 1000);
+  EXPECT_TRUE(view.details.Caption.startsWith(QStringLiteral("Project duration too long (1H15m"))) << view.details.Caption.toStdString();
+  main.SetTargetSizeIndex(1);  // "CD-R 80"
+  EXPECT_TRUE(view.details.Caption.contains(QStringLiteral("remaining"))) << view.details.Caption.toStdString();
+}
+
+TEST_F(ManagerMain, AddingShowsProgressAndCanBeStopped) {
+  Activate({"ptype=data"});
+  for (int i = 0; i < 5; ++i) MakeFile("big/sub" + std::to_string(i) + "/f.txt", "f");
+  // Names that look like list fields stay one path.
+  const QString odd = MakeFile("odd|1\tname.txt", "o");
+  EXPECT_EQ(main.AddPaths({odd}), 1);
+  EXPECT_EQ(project.RootDir().File(0)->OriginalPath(), odd);
+  ASSERT_FALSE(view.scanOps.empty());
+  EXPECT_EQ(view.scanOps.front(), Sc_FileScanStart);
+  EXPECT_EQ(view.scanOps.back(), Sc_FileScanDone);
+
+  view.cancelScan = true;
+  EXPECT_EQ(main.AddPaths({Q(dir / "big")}), 0);
+  EXPECT_EQ(project.RootDir().FolderCount(true), 0) << "a stopped scan adds nothing";
+}

@@ -1,0 +1,64 @@
+#include "apps/manager/project/HandOffList.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+
+#include "foundation/system/FileHelpers.h"
+
+namespace {
+
+QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString HandOffListFolder() {
+  const QString folder = GetSpecialFolderPath(CSIDL_COMMON_APPDATA) + QStringLiteral("/Qel");
+  ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
+  return folder;
+}
+
+QString WriteHandOffList(const QString& folder, const QString& tag, const QByteArray& bytes, QString& error) {
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const QString name = QStringLiteral("%1/~fxc_fl-%2-%3.fxc")
+                             .arg(folder, tag)
+                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QByteArray native = QFile::encodeName(name);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      error = QStringLiteral("cannot create the file list \"%1\": %2").arg(name, ErrnoText());
+      return {};
+    }
+    const bool written = WriteAll(fd, bytes);
+    const QString writeError = ErrnoText();
+    if (::close(fd) != 0 || !written) {
+      error = QStringLiteral("cannot write the file list \"%1\": %2").arg(name, writeError);
+      ::unlink(native.constData());
+      return {};
+    }
+    return name;
+  }
+  error = QStringLiteral("cannot create a new file list in \"%1\"").arg(folder);
+  return {};
+}

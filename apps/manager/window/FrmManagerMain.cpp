@@ -1,0 +1,509 @@
+#include "apps/manager/window/FrmManagerMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "apps/manager/core/DiscTable.h"
+#include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/window/FrmProjectType.h"
+#include "apps/manager/window/ProjectTrees.h"
+#include "foundation/controls/QelStackedProgressBar.h"
+#include "foundation/locale/LocaliseText.h"
+#include "foundation/locale/Localiser.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "foundation/system/FileHelpers.h"
+#include "foundation/system/Format.h"
+
+namespace {
+
+QString L(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
+
+// How long a balloon stays.
+constexpr int kHintPauseMs = 10000;
+
+template <typename T>
+T* Named(T* object, const char* name) {
+  object->setObjectName(QString::fromLatin1(name));
+  return object;
+}
+
+}  // namespace
+
+TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& project, QWidget* parent)
+    : QMainWindow(parent), FSettings(settings), FProject(project) {
+  setObjectName(QStringLiteral("Frm_ManagerMain"));
+  setWindowTitle(QStringLiteral("Fenwix Manager"));
+  resize(1000, 700);
+  BuildActions();
+  BuildMenus();
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(4, 4, 4, 0);
+  layout->addWidget(BuildHeader());
+  layout->addWidget(BuildBrowsers(), 1);
+  setCentralWidget(central);
+  setStatusBar(Named(new QStatusBar(this), "StatusBar"));
+  FStatusPanel0 = new QLabel(this);
+  FStatusPanel1 = new QLabel(this);
+  statusBar()->addWidget(FStatusPanel0, 1);
+  statusBar()->addWidget(FStatusPanel1, 1);
+
+  Localiser = Named(new TLocaliser(this), "Localiser");
+  Localiser->folder_name = QStringLiteral("lang");
+  Localiser->file_prefix = QStringLiteral("Manager_");
+  Localiser->reg_key = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0\\Manager");
+  Localiser->Loaded();
+
+  FTrees = std::make_unique<TProjectTrees>(FProject, *vst_Folders, *vst_Files);
+  FTrees->SetUpProjectTrees();
+  FMain = std::make_unique<TManagerMain>(FSettings, FProject, *this);
+  BindActions();
+}
+
+TFrm_ManagerMain::~TFrm_ManagerMain() = default;
+
+QAction* TFrm_ManagerMain::MakeAction(const char* name, const char* category, const char* caption, const char* hint) {
+  auto* action = Named(new QAction(L(caption), ActionManager1), name);
+  action->setProperty("Category", QString::fromLatin1(category));
+  if (hint) {
+    action->setToolTip(L(hint));
+    action->setStatusTip(L(hint));
+  }
+  return action;
+}
+
+void TFrm_ManagerMain::BuildActions() {
+  ActionManager1 = Named(new QObject(this), "ActionManager1");
+  Act_NewProject = MakeAction("Act_NewProject", "File", "New project", "Create a new project");
+  Act_OpenProject = MakeAction("Act_OpenProject", "File", "Open Project", "Open an existing project");
+  Act_SaveProject = MakeAction("Act_SaveProject", "File", "Save project", "Save current project");
+  Act_SaveProjectAs = MakeAction("Act_SaveProjectAs", "File", "Save project as", "Save current project with a new name");
+  Act_ExitProgram = MakeAction("Act_ExitProgram", "File", "E&xit", "Quits the application");
+  Act_AddFiles = MakeAction("Act_AddFiles", "File", "Add file(s)", "Add file(s) to current project");
+  Act_AddFolder = MakeAction("Act_AddFolder", "File", "Add folder", "Add a folder to current project");
+  Act_GeneralSettings = MakeAction("Act_GeneralSettings", "Tools", "Settings", "Change general settings");
+  Act_StartWrite = MakeAction("Act_StartWrite", "Tools", "Burn!", "Write current project");
+  Act_EraseDisk = MakeAction("Act_EraseDisk", "Tools", "Erase a disk", "Erase or format a rewritable media");
+  Act_RetrieveFileDepot =
+      MakeAction("Act_RetrieveFileDepot", "Tools", "Get file depot", "Check fi FenwixDVD file depot contain files");
+  Act_ClearFileDepot = MakeAction("Act_ClearFileDepot", "Tools", "Clear file depot", nullptr);
+  Act_Browser_Horizontal = MakeAction("Act_Browser_Horizontal", "Tools", "Tile horizontally", "Tile windows horizontally");
+  Act_Browser_Vertical = MakeAction("Act_Browser_Vertical", "Tools", "Tile vertically", "Tile windows vertically");
+  Act_ShowFileExplorer =
+      MakeAction("Act_ShowFileExplorer", "Tools", "Hide file explorer", "Show/hide the file explorer windows");
+  Act_ShowFileExplorer->setCheckable(true);
+  Act_ShowFileExplorer->setChecked(true);
+  Act_CheckForUpdate =
+      MakeAction("Act_CheckForUpdate", "Help", "Check for update", "Check if a new software version is available");
+  Act_ShowLog = MakeAction("Act_ShowLog", "Help", "Open log", "Open write engine log to see last burn process events");
+  Act_OnlineHelp = MakeAction("Act_OnlineHelp", "Help", "Online help", "Access to Qel online help");
+  Act_About = MakeAction("Act_About", "Help", "About...", "Show general software informations");
+}
+
+QList<QAction*> TFrm_ManagerMain::Actions() const { return ActionManager1->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly); }
+
+void TFrm_ManagerMain::BuildMenus() {
+  QMenuBar* bar = Named(new QMenuBar(this), "AdvMainMenu1");
+  setMenuBar(bar);
+  QMenu* file = bar->addMenu(L("File"));
+  QMenu* project = file->addMenu(L("Project"));
+  project->addActions({Act_NewProject, Act_OpenProject, Act_SaveProject, Act_SaveProjectAs});
+  file->addActions({Act_AddFiles, Act_AddFolder, Act_ExitProgram});
+  QMenu* tools = bar->addMenu(L("Tools"));
+  tools->addActions({Act_EraseDisk, Act_GeneralSettings, Act_ShowLog});
+  tools->addMenu(L("File depot"))->addActions({Act_RetrieveFileDepot, Act_ClearFileDepot});
+  tools->addMenu(L("Arrange browsers"))->addActions({Act_Browser_Horizontal, Act_Browser_Vertical});
+  tools->addAction(Act_ShowFileExplorer);
+  bar->addMenu(L("Help"))->addActions({Act_CheckForUpdate, Act_OnlineHelp, Act_About});
+
+  PM_QuickAccessButtonsSelector = Named(new QMenu(this), "PM_QuickAccessButtonsSelector");
+  PM_SortBy = Named(new QMenu(this), "PM_SortBy");
+  for (const char* item : {"Sort by Name", "Sort by Type", "Sort by Size", "Sort by Duration", "Sort by Date", "Sort by bitrate"})
+    PM_SortBy->addAction(L(item));
+}
+
+QWidget* TFrm_ManagerMain::BuildHeader() {
+  auto* header = Named(new QWidget(this), "Pnl_Header");
+  auto* layout = new QVBoxLayout(header);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  auto* top = new QHBoxLayout;
+  Img_ProjectType = Named(new QLabel(header), "Img_ProjectType");
+  Img_ProjectType->setFixedSize(70, 70);
+  Img_ProjectType->setAlignment(Qt::AlignCenter);
+  Img_ProjectType->setFrameShape(QFrame::StyledPanel);
+  Img_ProjectType->setWordWrap(true);
+  top->addWidget(Img_ProjectType);
+  Lb_ProjectType = Named(new QLabel(header), "Lb_ProjectType");
+  QFont big = Lb_ProjectType->font();
+  big.setBold(true);
+  big.setPointSize(12);
+  Lb_ProjectType->setFont(big);
+  // A long title wraps instead of widening the window.
+  Lb_ProjectType->setWordWrap(true);
+  Lb_ProjectType->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  top->addWidget(Lb_ProjectType, 1);
+  TB_QuickAccessButtons = Named(new QToolBar(L("Quick access buttons"), header), "TB_QuickAccessButtons");
+  TB_QuickAccessButtons->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  const QList<QAction*> formActions{Act_AddFiles, Act_AddFolder, Act_SaveProject, Act_OpenProject, Act_GeneralSettings, Act_StartWrite};
+  for (int i = 0; i < QUICK_ACCESS_BUTTONS; ++i) {
+    auto* button = new QToolButton(TB_QuickAccessButtons);
+    button->setObjectName(QStringLiteral("QuickAccessButton%1").arg(i));
+    button->setDefaultAction(formActions[i]);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    TB_QuickAccessButtons->addWidget(button);
+    FQuickButtons << button;
+  }
+  auto* option = Named(new QToolButton(TB_QuickAccessButtons), "TB_QuickAccessButtonsOption");
+  option->setText(QStringLiteral("\u25BE"));
+  option->setToolTip(L("Assign quick access buttons"));
+  connect(option, &QToolButton::clicked, this, [this, option] { PopUpQuickAccessSelector(option); });
+  TB_QuickAccessButtons->addWidget(option);
+  top->addWidget(TB_QuickAccessButtons);
+  layout->addLayout(top);
+
+  auto* writers = new QHBoxLayout;
+  Lb_DiscStatus = Named(new QLabel(header), "Lb_DiscStatus");
+  writers->addWidget(Lb_DiscStatus);
+  Cb_RefreshWriters = Named(new QToolButton(header), "Cb_RefreshWriters");
+  Cb_RefreshWriters->setText(QStringLiteral("\u21BB"));
+  connect(Cb_RefreshWriters, &QToolButton::clicked, this, [this] { PopulateWriterList(); });
+  writers->addWidget(Cb_RefreshWriters);
+  cb_Writers = Named(new QComboBox(header), "cb_Writers");
+  cb_Writers->setMinimumWidth(220);
+  writers->addWidget(cb_Writers, 1);
+  CB_WriteSpeeds = Named(new QComboBox(header), "CB_WriteSpeeds");
+  writers->addWidget(CB_WriteSpeeds);
+  auto* burn = Named(new QToolButton(header), "Btn_StartWrite");
+  burn->setDefaultAction(Act_StartWrite);
+  writers->addWidget(burn);
+  layout->addLayout(writers);
+
+  auto* capacity = new QHBoxLayout;
+  CapacityBar = Named(new TQelStackedProgressBar(header), "CapacityBar");
+  CapacityBar->SetReflectionSize(4);
+  CapacityBar->SetReflectionOpacityStart(100);
+  CapacityBar->SetReflectionAxis(2);
+  QFont bold = CapacityBar->font();
+  bold.setBold(true);
+  bold.setPointSize(9);
+  CapacityBar->setFont(bold);
+  CapacityBar->setMinimumHeight(28);
+  CapacityBar->Sections().Add();
+  CapacityBar->Sections().Add();
+  capacity->addWidget(CapacityBar, 1);
+  CB_ProjectTargetSize = Named(new QComboBox(header), "CB_ProjectTargetSize");
+  CB_ProjectTargetSize->setToolTip(L("Select the project target size"));
+  connect(CB_ProjectTargetSize, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!FFillingTargetSizes) FMain->SetTargetSizeIndex(index);
+  });
+  capacity->addWidget(CB_ProjectTargetSize);
+  layout->addLayout(capacity);
+  return header;
+}
+
+QWidget* TFrm_ManagerMain::BuildBrowsers() {
+  Pnl_Browsers = Named(new QWidget(this), "Pnl_Browsers");
+  auto* layout = new QVBoxLayout(Pnl_Browsers);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Splitter_Browsers = Named(new QSplitter(Qt::Vertical, Pnl_Browsers), "Splitter_Browsers");
+  layout->addWidget(Splitter_Browsers);
+
+  Pnl_Project = Named(new QWidget(Splitter_Browsers), "Pnl_Project");
+  auto* projectLayout = new QVBoxLayout(Pnl_Project);
+  projectLayout->setContentsMargins(0, 0, 0, 0);
+  FProjectSplit = new QSplitter(Qt::Horizontal, Pnl_Project);
+  vst_Folders = Named(new QTreeWidget(FProjectSplit), "vst_Folders");
+  vst_Files = Named(new QTreeWidget(FProjectSplit), "vst_Files");
+  projectLayout->addWidget(FProjectSplit, 1);
+  Pnl_AudioPlayer = Named(new QWidget(Pnl_Project), "Pnl_AudioPlayer");
+  Pnl_AudioPlayer->hide();
+  projectLayout->addWidget(Pnl_AudioPlayer);
+  connect(vst_Folders, &QTreeWidget::currentItemChanged, this, [this] { FTrees->DisplayFolderContent(); });
+
+  Pnl_FileExplorer = Named(new QWidget(Splitter_Browsers), "Pnl_FileExplorer");
+  auto* explorerLayout = new QVBoxLayout(Pnl_FileExplorer);
+  explorerLayout->setContentsMargins(0, 0, 0, 0);
+  ShellAddressBar = Named(new QLineEdit(Pnl_FileExplorer), "ShellAddressBar");
+  explorerLayout->addWidget(ShellAddressBar);
+  FShellSplit = new QSplitter(Qt::Horizontal, Pnl_FileExplorer);
+  auto* shellSplit = FShellSplit;
+  FShellFolders = new QFileSystemModel(this);
+  FShellFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  FShellFiles = new QFileSystemModel(this);
+  FShellFiles->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
+  VET = Named(new QTreeView(shellSplit), "VET");
+  VET->setModel(FShellFolders);
+  for (int c = 1; c < FShellFolders->columnCount(); ++c) VET->hideColumn(c);
+  VET->header()->hide();
+  VEL = Named(new QTreeView(shellSplit), "VEL");
+  VEL->setModel(FShellFiles);
+  VEL->setRootIsDecorated(false);
+  VEL->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  VEL->setDragEnabled(true);
+  explorerLayout->addWidget(shellSplit, 1);
+  const auto browse = [this](const QString& path) {
+    FShellFolders->setRootPath(QStringLiteral("/"));
+    VET->setCurrentIndex(FShellFolders->index(path));
+    VEL->setRootIndex(FShellFiles->setRootPath(path));
+    if (ShellAddressBar->text() != path) ShellAddressBar->setText(path);
+  };
+  connect(VET, &QTreeView::clicked, this, [this, browse](const QModelIndex& i) { browse(FShellFolders->filePath(i)); });
+  connect(ShellAddressBar, &QLineEdit::returnPressed, this, [this, browse] { browse(ShellAddressBar->text()); });
+  connect(VEL, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+    FMain->AddPaths({FShellFiles->filePath(i)}, &FTrees->CurrentFolder());
+  });
+  FShellFolders->setRootPath(QStringLiteral("/"));
+  VET->setRootIndex(FShellFolders->index(QStringLiteral("/")));
+  browse(QDir::homePath());
+  return Pnl_Browsers;
+}
+
+void TFrm_ManagerMain::BindActions() {
+  for (QAction* a : Actions()) addAction(a);
+  connect(Act_ExitProgram, &QAction::triggered, this, &QWidget::close);
+  connect(Act_AddFiles, &QAction::triggered, this, [this] { AddFiles(); });
+  connect(Act_AddFolder, &QAction::triggered, this, [this] { AddFolder(); });
+  connect(Act_StartWrite, &QAction::triggered, this, [this] { Burn(); });
+  connect(Act_Browser_Horizontal, &QAction::triggered, this, [this] {
+    Splitter_Browsers->setOrientation(Qt::Vertical);
+    FormResize();
+  });
+  connect(Act_Browser_Vertical, &QAction::triggered, this, [this] {
+    Splitter_Browsers->setOrientation(Qt::Horizontal);
+    FormResize();
+  });
+  connect(Splitter_Browsers, &QSplitter::splitterMoved, this, [this] { Splitter_BrowsersMoved(); });
+  connect(Act_ShowFileExplorer, &QAction::toggled, this, [this](bool shown) { SetExplorerShown(shown); });
+}
+
+void TFrm_ManagerMain::SetExplorerShown(bool shown) {
+  Pnl_FileExplorer->setVisible(shown);
+  Act_ShowFileExplorer->setText(shown ? L("Hide file explorer") : L("Show file explorer"));
+  FormResize();
+}
+
+namespace {
+
+// first gets part of the splitter's length along its orientation, the second the rest.
+void Share(QSplitter& splitter, int part, int whole) {
+  splitter.setSizes({part, std::max(0, whole - part - splitter.handleWidth())});
+}
+
+}  // namespace
+
+void TFrm_ManagerMain::Splitter_BrowsersMoved() {
+  if (vst_Folders->isVisibleTo(this)) Share(*FProjectSplit, Pnl_Project->width() / 3, Pnl_Project->width());
+  Share(*FShellSplit, Pnl_FileExplorer->width() / 3, Pnl_FileExplorer->width());
+}
+
+void TFrm_ManagerMain::FormResize() {
+  if (Pnl_FileExplorer->isVisibleTo(this)) {
+    const bool right = Splitter_Browsers->orientation() == Qt::Horizontal;
+    const int whole = right ? Splitter_Browsers->width() : Splitter_Browsers->height();
+    // The explorer is the second pane: it takes half, the project the rest.
+    Share(*Splitter_Browsers, whole - whole / 2 - Splitter_Browsers->handleWidth(), whole);
+  }
+  Splitter_BrowsersMoved();
+}
+
+void TFrm_ManagerMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Once the layouts have given the panels their new sizes.
+  QTimer::singleShot(0, this, [this] { FormResize(); });
+}
+
+void TFrm_ManagerMain::ApplicationActivated(const TCmdLine& cmdLine) { FMain->ApplicationActivated(cmdLine); }
+
+void TFrm_ManagerMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  ApplyQuickAccess();
+}
+
+void TFrm_ManagerMain::ApplyQuickAccess() {
+  QStringList names;
+  for (QAction* a : Actions()) names << a->objectName();
+  const auto assignment = FMain->QuickAccessAssignment(names);
+  for (int i = 0; i < QUICK_ACCESS_BUTTONS; ++i) {
+    const QString& name = assignment[static_cast<std::size_t>(i)];
+    if (name.isEmpty()) continue;
+    if (auto* action = ActionManager1->findChild<QAction*>(name, Qt::FindDirectChildrenOnly))
+      FQuickButtons[i]->setDefaultAction(action);
+  }
+}
+
+void TFrm_ManagerMain::PopUpQuickAccessSelector(QToolButton* option) {
+  QMenu* menu = PM_QuickAccessButtonsSelector;
+  menu->clear();
+  for (int i = 0; i < QUICK_ACCESS_BUTTONS; ++i) {
+    QMenu* button = menu->addMenu(Format(L("Button %d"), {i + 1}));
+    for (QAction* action : Actions()) {
+      if (!action->isVisible()) continue;
+      QAction* item = button->addAction(action->text());
+      item->setCheckable(true);
+      item->setChecked(FQuickButtons[i]->defaultAction() == action);
+      connect(item, &QAction::triggered, this, [this, i, action] {
+        FQuickButtons[i]->setDefaultAction(action);
+        FMain->AssignQuickAccess(i, action->objectName());
+      });
+    }
+  }
+  menu->popup(option->mapToGlobal(QPoint(0, option->height())));
+}
+
+bool TFrm_ManagerMain::AskProjectKind(std::uint8_t& kind) {
+  TfrmProjectType chooser(this);
+  return chooser.Execute(kind);
+}
+
+void TFrm_ManagerMain::QuitApplication() {
+  // After the current event: the chooser may be cancelled before the loop runs.
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void TFrm_ManagerMain::ShowSkippedFiles(const QString& caption, const QString& message, const QStringList& files) {
+  QMessageBox box(QMessageBox::Information, caption, message, QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("Frm_InvalidFiles"));
+  box.setDetailedText(files.join(QLatin1Char('\n')));
+  box.exec();
+}
+
+void TFrm_ManagerMain::PutSettings(const TFenwixSettings& settings) { settings.PutToComp(this); }
+
+void TFrm_ManagerMain::ProjectKindSetUp() {
+  const std::uint8_t kind = FProject.FProjectMode;
+  FTrees->FillFolders();
+  vst_Folders->setVisible(kind != PROJECT_KIND_AUDIOCD);
+  Pnl_AudioPlayer->setVisible(kind == PROJECT_KIND_AUDIOCD || kind == PROJECT_KIND_AUDIOMP3);
+  const bool audio = kind == PROJECT_KIND_AUDIOCD || kind == PROJECT_KIND_AUDIOMP3;
+  vst_Files->setColumnHidden(0, kind != PROJECT_KIND_AUDIOCD);
+  for (int c : {3, 5, 6}) vst_Files->setColumnHidden(c, audio);
+  for (int c : {4, 7}) vst_Files->setColumnHidden(c, !audio);
+  // The kind's picture: its short name until the pictures exist.
+  Img_ProjectType->setText(FProject.ProjectModeDescription());
+  Lb_ProjectType->setText(FProject.ProjectModeTitle());
+  Lb_ProjectType->setToolTip(FProject.ProjectModeDescription());
+  PopulateWriterList();
+}
+
+void TFrm_ManagerMain::PopulateWriterList() {
+  cb_Writers->clear();
+  for (const QChar letter : GetCdromDriveLetters()) cb_Writers->addItem(QStringLiteral("%1:").arg(letter), letter);
+  if (FProject.FProjectMode == PROJECT_KIND_CREATEISO || cb_Writers->count() == 0)
+    cb_Writers->addItem(L("ISO image file"), QChar());
+  const int stored = cb_Writers->findData(QChar::fromLatin1(FProject.DefaultWriter()));
+  cb_Writers->setCurrentIndex(stored >= 0 ? stored : 0);
+  CB_WriteSpeeds->clear();
+  CB_WriteSpeeds->addItem(FProject.DefaultWriteSpeed());
+  Lb_DiscStatus->setText(cb_Writers->count() > 1 ? L("Writers:") : L("Writer:"));
+}
+
+void TFrm_ManagerMain::DisplayFolderContent() {
+  FTrees->FillFolders();
+  FTrees->DisplayFolderContent();
+}
+
+void TFrm_ManagerMain::FillTargetSizeBox() {
+  FFillingTargetSizes = true;
+  CB_ProjectTargetSize->clear();
+  const auto table = DiscTable();
+  for (int row : FMain->TargetSizes())
+    CB_ProjectTargetSize->addItem(QString::fromLatin1(table[static_cast<std::size_t>(row)].Name), row);
+  CB_ProjectTargetSize->setCurrentIndex(FMain->TargetSizeIndex());
+  FFillingTargetSizes = false;
+}
+
+void TFrm_ManagerMain::ShowProjectDetails(const TProjectDetails& details) {
+  if (CB_ProjectTargetSize->count() != static_cast<int>(FMain->TargetSizes().size()) ||
+      CB_ProjectTargetSize->currentIndex() != FMain->TargetSizeIndex())
+    FillTargetSizeBox();
+  CapacityBar->SetMax(details.Max);
+  CapacityBar->Sections().Items(0).SetLength(details.Imported);
+  CapacityBar->Sections().Items(1).SetLength(details.Own);
+  CapacityBar->SetCaption(details.Caption);
+  FStatusPanel1->setText(details.Counts);
+}
+
+bool TFrm_ManagerMain::ScanProgress(TGenericProgressOp op, double progress) {
+  switch (op) {
+    case Sc_FileScanStart:
+      vst_Folders->setUpdatesEnabled(false);
+      vst_Files->setUpdatesEnabled(false);
+      FScanProgress = std::make_unique<QProgressDialog>(L("Scan in progress, please wait..."), L("Cancel"), 0, 100, this);
+      FScanProgress->setObjectName(QStringLiteral("frm_Progress"));
+      FScanProgress->setWindowModality(Qt::WindowModal);
+      FScanProgress->setMinimumDuration(500);
+      FScanProgress->setValue(0);
+      return false;
+    case Sc_FileScanProgress:
+      if (!FScanProgress) return false;
+      FScanProgress->setValue(static_cast<int>(progress * 100));
+      return FScanProgress->wasCanceled();
+    case Sc_FileScanDone: {
+      const bool cancelled = FScanProgress && FScanProgress->wasCanceled();
+      FScanProgress.reset();
+      vst_Folders->setUpdatesEnabled(true);
+      vst_Files->setUpdatesEnabled(true);
+      return cancelled;
+    }
+    default: return false;
+  }
+}
+
+void TFrm_ManagerMain::ShowHint(const QString& text) {
+  QToolTip::showText(Pnl_Project->mapToGlobal(Pnl_Project->rect().center()), text, Pnl_Project, {}, kHintPauseMs);
+  FStatusPanel0->setText(text);
+}
+
+void TFrm_ManagerMain::AddFiles() {
+  QFileDialog dialog(this, L("Add file(s)"));
+  dialog.setObjectName(QStringLiteral("Dialog_AddFiles"));
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  if (dialog.exec() == QDialog::Accepted) FMain->AddPaths(dialog.selectedFiles(), &FTrees->CurrentFolder());
+}
+
+void TFrm_ManagerMain::AddFolder() {
+  QFileDialog dialog(this, L("Add folder"));
+  dialog.setObjectName(QStringLiteral("Dialog_AddFolder"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() == QDialog::Accepted) FMain->AddPaths(dialog.selectedFiles(), &FTrees->CurrentFolder());
+}
+
+void TFrm_ManagerMain::Burn() {
+  const QChar writer = cb_Writers->currentData().toChar();
+  if (writer.isNull() && !FProject.Empty()) {
+    QFileDialog dialog(this, L("Save project"));
+    dialog.setObjectName(QStringLiteral("Dialog_Save"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(L("ISO image file") + QStringLiteral(" (*.iso)"));
+    dialog.setDirectory(FSettings.We_DefaultISOLocation());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString iso = dialog.selectedFiles().first();
+    FProject.ISOImageInfos().SetOriginalFile(iso);
+    FSettings.SetWe_DefaultISOLocation(QFileInfo(iso).absolutePath() + QLatin1Char('/'));
+  }
+  if (!FMain->StartWrite(writer.isNull() ? QString() : QString(writer), CB_WriteSpeeds->currentText()) &&
+      !FProject.LastError().isEmpty())
+    FStatusPanel0->setText(FProject.LastError());
+}

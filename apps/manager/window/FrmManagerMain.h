@@ -1,0 +1,123 @@
+#pragma once
+// The Manager's main window: the header with the kind, the quick-access buttons, the
+// writer box and the capacity bar; the project panel and the file explorer side by
+// side; the menus and the status bar. It is a view over TManagerMain; the components
+// keep their names, which the settings and translations address.
+
+#include <QMainWindow>
+#include <memory>
+
+#include "apps/manager/core/ManagerMain.h"
+
+class QAction;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressDialog;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QWidget;
+class TCmdLine;
+class TFenwixProject;
+class TFenwixSettings;
+class TLocaliser;
+class TProjectTrees;
+class TQelStackedProgressBar;
+
+class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
+ public:
+  TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& project, QWidget* parent = nullptr);
+  ~TFrm_ManagerMain() override;
+
+  TManagerMain& Main() { return *FMain; }
+  // The first activation runs the command line once (later calls do nothing).
+  void ApplicationActivated(const TCmdLine& cmdLine);
+  // Every action of ActionManager1, in list order.
+  QList<QAction*> Actions() const;
+  // The quick-access assignment of the settings, applied to the toolbar's buttons.
+  void ApplyQuickAccess();
+
+  // IManagerMainView
+  bool AskProjectKind(std::uint8_t& kind) override;
+  void QuitApplication() override;
+  void ShowSkippedFiles(const QString& caption, const QString& message, const QStringList& files) override;
+  void PutSettings(const TFenwixSettings& settings) override;
+  void ProjectKindSetUp() override;
+  void DisplayFolderContent() override;
+  void ShowProjectDetails(const TProjectDetails& details) override;
+  bool ScanProgress(TGenericProgressOp op, double progress) override;
+  void ShowHint(const QString& text) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QAction* MakeAction(const char* name, const char* category, const char* caption, const char* hint);
+  void BuildActions();
+  void BuildMenus();
+  QWidget* BuildHeader();
+  QWidget* BuildBrowsers();
+  void BindActions();
+  void PopulateWriterList();
+  void FillTargetSizeBox();
+  void PopUpQuickAccessSelector(QToolButton* option);
+  void SetExplorerShown(bool shown);
+  // The explorer takes half of the window; each folder tree a third of its panel.
+  void FormResize();
+  void Splitter_BrowsersMoved();
+  void AddFiles();
+  void AddFolder();
+  void Burn();
+
+  TFenwixSettings& FSettings;
+  TFenwixProject& FProject;
+  std::unique_ptr<TManagerMain> FMain;
+  std::unique_ptr<TProjectTrees> FTrees;
+
+  QObject* ActionManager1 = nullptr;
+  QAction *Act_NewProject = nullptr, *Act_OpenProject = nullptr, *Act_SaveProject = nullptr,
+          *Act_SaveProjectAs = nullptr, *Act_ExitProgram = nullptr, *Act_AddFiles = nullptr,
+          *Act_AddFolder = nullptr, *Act_GeneralSettings = nullptr, *Act_StartWrite = nullptr,
+          *Act_EraseDisk = nullptr, *Act_RetrieveFileDepot = nullptr, *Act_ClearFileDepot = nullptr,
+          *Act_Browser_Horizontal = nullptr, *Act_Browser_Vertical = nullptr, *Act_ShowFileExplorer = nullptr,
+          *Act_CheckForUpdate = nullptr, *Act_ShowLog = nullptr, *Act_OnlineHelp = nullptr, *Act_About = nullptr;
+  QMenu* PM_QuickAccessButtonsSelector = nullptr;
+  QMenu* PM_SortBy = nullptr;
+
+  QLabel* Img_ProjectType = nullptr;
+  QLabel* Lb_ProjectType = nullptr;
+  QToolBar* TB_QuickAccessButtons = nullptr;
+  QList<QToolButton*> FQuickButtons;
+  QLabel* Lb_DiscStatus = nullptr;
+  QToolButton* Cb_RefreshWriters = nullptr;
+  QComboBox* cb_Writers = nullptr;
+  QComboBox* CB_WriteSpeeds = nullptr;
+  TQelStackedProgressBar* CapacityBar = nullptr;
+  QComboBox* CB_ProjectTargetSize = nullptr;
+
+  QWidget* Pnl_Browsers = nullptr;
+  QSplitter* Splitter_Browsers = nullptr;
+  QSplitter* FProjectSplit = nullptr;
+  QSplitter* FShellSplit = nullptr;
+  QWidget* Pnl_Project = nullptr;
+  QTreeWidget* vst_Folders = nullptr;
+  QTreeWidget* vst_Files = nullptr;
+  QWidget* Pnl_AudioPlayer = nullptr;
+  QWidget* Pnl_FileExplorer = nullptr;
+  QLineEdit* ShellAddressBar = nullptr;
+  QTreeView* VET = nullptr;
+  QTreeView* VEL = nullptr;
+  QFileSystemModel* FShellFolders = nullptr;
+  QFileSystemModel* FShellFiles = nullptr;
+  QLabel* FStatusPanel0 = nullptr;
+  QLabel* FStatusPanel1 = nullptr;
+  TLocaliser* Localiser = nullptr;
+  bool FFillingTargetSizes = false;
+  std::unique_ptr<QProgressDialog> FScanProgress;
+};

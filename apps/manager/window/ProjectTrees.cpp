@@ -1,0 +1,81 @@
+#include "apps/manager/window/ProjectTrees.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QTreeWidget>
+
+#include "apps/manager/project/FenwixProject.h"
+#include "foundation/locale/LocaliseText.h"
+#include "foundation/system/DateTime.h"
+#include "foundation/system/SizeText.h"
+
+namespace {
+
+QString L(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
+
+TManagerFolderEntry* FolderOf(const QTreeWidgetItem* item) {
+  return item ? static_cast<TManagerFolderEntry*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+QString DateText(TDateTime t) {
+  return t == 0 ? QString() : QLocale::c().toString(DateTimeToQDateTime(t), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+}  // namespace
+
+TProjectTrees::TProjectTrees(TFenwixProject& project, QTreeWidget& folders, QTreeWidget& files)
+    : FProject(project), FFolders(folders), FFiles(files) {}
+
+void TProjectTrees::SetUpProjectTrees() {
+  FFolders.setHeaderHidden(true);
+  FFiles.setRootIsDecorated(false);
+  FFiles.setHeaderLabels({L("#"), L("Name"), L("Type"), L("Size"), L("Duration"), L("Date created"),
+                          L("Date modified"), L("Size converted")});
+}
+
+TManagerFolderEntry& TProjectTrees::CurrentFolder() const {
+  TManagerFolderEntry* folder = FolderOf(FFolders.currentItem());
+  return folder ? *folder : FProject.RootDir();
+}
+
+void TProjectTrees::AddFolderItems(QTreeWidgetItem& item, TManagerFolderEntry& folder) {
+  item.setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(&folder)));
+  for (int i = 0; i < folder.FolderCount(false); ++i) {
+    TManagerFolderEntry* sub = folder.Folder(i);
+    auto* child = new QTreeWidgetItem(&item, {sub->TargetName()});
+    AddFolderItems(*child, *sub);
+  }
+}
+
+void TProjectTrees::FillFolders() {
+  const TManagerFolderEntry* current = &CurrentFolder();
+  FFolders.setUpdatesEnabled(false);
+  FFolders.clear();
+  const QString label = FProject.ProjectName().isEmpty() ? L("New project") : FProject.ProjectName();
+  auto* root = new QTreeWidgetItem(&FFolders, {label});
+  AddFolderItems(*root, FProject.RootDir());
+  root->setExpanded(true);
+  FFolders.setCurrentItem(root);
+  for (QTreeWidgetItemIterator it(&FFolders); *it; ++it) {
+    if (FolderOf(*it) == current) FFolders.setCurrentItem(*it);
+  }
+  FFolders.setUpdatesEnabled(true);
+}
+
+void TProjectTrees::DisplayFolderContent() {
+  TManagerFolderEntry& folder = CurrentFolder();
+  FFiles.setUpdatesEnabled(false);
+  FFiles.clear();
+  for (int i = 0; i < folder.FolderCount(false); ++i) {
+    const TManagerFolderEntry* sub = folder.Folder(i);
+    new QTreeWidgetItem(&FFiles, {QString(), sub->TargetName(), L("Folder"), QString(), QString(),
+                                  DateText(sub->CreationTime()), DateText(sub->ModificationTime())});
+  }
+  for (int i = 0; i < folder.FileCount(false); ++i) {
+    TManagerFileEntry* file = folder.File(i);
+    new QTreeWidgetItem(&FFiles, {QString::number(i + 1), file->TargetName(), QFileInfo(file->TargetName()).suffix().toUpper(),
+                                  FormatByteSize(file->Size()), QString(), DateText(file->CreationTime()),
+                                  DateText(file->ModificationTime())});
+  }
+  FFiles.setUpdatesEnabled(true);
+}

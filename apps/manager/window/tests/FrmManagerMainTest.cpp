@@ -1,0 +1,194 @@
+#include "apps/manager/window/FrmManagerMain.h"
+#include "apps/manager/window/DecimalPoint.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "apps/manager/project/FenwixProject.h"
+#include "foundation/controls/QelStackedProgressBar.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "foundation/system/CmdLine.h"
+#include "platform/drives/DriveLetterTable.h"
+#include "platform/vrec/VirtualDrive.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+class ManagerWindow : public ::testing::Test {
+ protected:
+  ManagerWindow() : settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")), project(settings) {}
+  TFrm_ManagerMain& Form() {
+    if (!form) form = std::make_unique<TFrm_ManagerMain>(settings, project);
+    return *form;
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    return Form().findChild<T*>(QString::fromLatin1(name));
+  }
+
+  TFenwixSettings settings;
+  TFenwixProject project;
+  std::unique_ptr<TFrm_ManagerMain> form;
+};
+
+}  // namespace
+
+TEST_F(ManagerWindow, ComponentsAndActionsKeepTheirNames) {
+  for (const char* name : {"Pnl_Project", "vst_Folders", "vst_Files", "Pnl_AudioPlayer", "Pnl_FileExplorer", "VET", "VEL",
+                           "ShellAddressBar", "Splitter_Browsers", "Pnl_Browsers", "Img_ProjectType", "Lb_ProjectType",
+                           "TB_QuickAccessButtons", "Lb_DiscStatus", "Cb_RefreshWriters", "cb_Writers", "CB_WriteSpeeds",
+                           "CapacityBar", "CB_ProjectTargetSize", "StatusBar", "Localiser", "ActionManager1",
+                           "AdvMainMenu1", "PM_QuickAccessButtonsSelector", "PM_SortBy"})
+    EXPECT_NE(Find<QObject>(name), nullptr) << name;
+  EXPECT_NE(Find<TQelStackedProgressBar>("CapacityBar"), nullptr);
+
+  struct Row {
+    const char* name;
+    const char* category;
+    const char* caption;
+  };
+  const Row rows[] = {{"Act_NewProject", "File", "New project"},  {"Act_ExitProgram", "File", "E&xit"},
+                      {"Act_StartWrite", "Tools", "Burn!"},       {"Act_ClearFileDepot", "Tools", "Clear file depot"},
+                      {"Act_ShowFileExplorer", "Tools", "Hide file explorer"}, {"Act_About", "Help", "About..."}};
+  for (const auto& r : rows) {
+    auto* action = Find<QAction>(r.name);
+    ASSERT_NE(action, nullptr) << r.name;
+    EXPECT_EQ(action->property("Category").toString(), QString::fromLatin1(r.category)) << r.name;
+    EXPECT_EQ(action->text(), QString::fromLatin1(r.caption)) << r.name;
+  }
+  EXPECT_EQ(Form().Actions().size(), 19);
+}
+
+TEST_F(ManagerWindow, QuickAccessButtonsFollowTheSettings) {
+  settings.SetGen_QuickAccessButtons(QStringLiteral("Act_About,Act_NoSuchAction, Act_ShowLog"));
+  Form().ApplyQuickAccess();
+  QList<QToolButton*> buttons;
+  for (int i = 0; i < QUICK_ACCESS_BUTTONS; ++i)
+    buttons << Find<QToolButton>(QStringLiteral("QuickAccessButton%1").arg(i).toLatin1().constData());
+  EXPECT_EQ(buttons[0]->defaultAction()->objectName(), QStringLiteral("Act_About"));
+  EXPECT_EQ(buttons[1]->defaultAction()->objectName(), QStringLiteral("Act_AddFolder")) << "the form's action stays";
+  EXPECT_EQ(buttons[2]->defaultAction()->objectName(), QStringLiteral("Act_ShowLog"));
+  EXPECT_EQ(buttons[5]->defaultAction()->objectName(), QStringLiteral("Act_StartWrite"));
+}
+
+TEST_F(ManagerWindow, AddedFolderShowsInTheTreesAndTheCapacityBar) {
+  const auto dir = fenwix::test::MakeTempDir("added");
+  fenwix::test::WriteFile(dir / "disc/readme.txt", std::string(5000, 'r'));
+  fenwix::test::WriteFile(dir / "disc/pics/one.jpg", "jpg");
+  Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  ASSERT_EQ(project.FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_EQ(Find<QComboBox>("CB_ProjectTargetSize")->currentText(), QStringLiteral("CD-R 74"));
+
+  EXPECT_EQ(Form().Main().AddPaths({Q(dir / "disc")}), 4);
+  auto* folders = Find<QTreeWidget>("vst_Folders");
+  ASSERT_EQ(folders->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = folders->topLevelItem(0);
+  ASSERT_EQ(root->childCount(), 1);
+  EXPECT_EQ(root->child(0)->text(0), QStringLiteral("disc"));
+  EXPECT_EQ(root->child(0)->child(0)->text(0), QStringLiteral("pics"));
+
+  folders->setCurrentItem(root->child(0));
+  auto* files = Find<QTreeWidget>("vst_Files");
+  ASSERT_EQ(files->topLevelItemCount(), 2);  // the subfolder, then the file
+  EXPECT_EQ(files->topLevelItem(0)->text(1), QStringLiteral("pics"));
+  EXPECT_EQ(files->topLevelItem(1)->text(1), QStringLiteral("readme.txt"));
+
+  auto* bar = Find<TQelStackedProgressBar>("CapacityBar");
+  EXPECT_EQ(bar->Max(), 688588800);
+  EXPECT_EQ(bar->Sections().Items(1).Length(), 5003);
+
+  // Another target size reaches the bar.
+  Find<QComboBox>("CB_ProjectTargetSize")->setCurrentIndex(1);
+  EXPECT_EQ(bar->Max(), 737272000);
+}
+
+TEST_F(ManagerWindow, ExplorerCanBeHiddenAndTiled) {
+  Form().show();
+  auto* explorer = Find<QWidget>("Pnl_FileExplorer");
+  auto* show = Find<QAction>("Act_ShowFileExplorer");
+  show->trigger();
+  EXPECT_FALSE(explorer->isVisible());
+  EXPECT_EQ(show->text(), QStringLiteral("Show file explorer"));
+  show->trigger();
+  EXPECT_TRUE(explorer->isVisible());
+  Find<QAction>("Act_Browser_Vertical")->trigger();
+  EXPECT_EQ(Find<QSplitter>("Splitter_Browsers")->orientation(), Qt::Horizontal);
+  Find<QAction>("Act_Browser_Horizontal")->trigger();
+  EXPECT_EQ(Find<QSplitter>("Splitter_Browsers")->orientation(), Qt::Vertical);
+}
+
+TEST(DecimalPoint, NumbersUseAPointWhileTheManagerRuns) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  {
+    const TDecimalPoint point;
+    EXPECT_EQ(QLocale().toString(8.5, 'f', 1), QStringLiteral("8.5"));
+  }
+  EXPECT_EQ(QLocale().toString(8.5, 'f', 1), QStringLiteral("8,5")) << "the user's locale is given back";
+  QLocale::setDefault(before);
+}
+
+TEST_F(ManagerWindow, ExplorerTakesHalfAndFolderTreesAThird) {
+  Form().resize(900, 700);
+  Form().show();
+  Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  Find<QAction>("Act_Browser_Vertical")->trigger();
+  QApplication::processEvents();
+  const auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
+  auto* explorer = Find<QWidget>("Pnl_FileExplorer");
+  auto* browsers = Find<QWidget>("Splitter_Browsers");
+  EXPECT_TRUE(near(explorer->width(), browsers->width() / 2)) << explorer->width() << " of " << browsers->width();
+  auto* project = Find<QWidget>("Pnl_Project");
+  EXPECT_TRUE(near(Find<QWidget>("vst_Folders")->width(), project->width() / 3))
+      << Find<QWidget>("vst_Folders")->width() << " of " << project->width();
+  EXPECT_TRUE(near(Find<QWidget>("VET")->width(), explorer->width() / 3)) << Find<QWidget>("VET")->width();
+
+  Find<QAction>("Act_Browser_Horizontal")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(near(explorer->height(), browsers->height() / 2)) << explorer->height() << " of " << browsers->height();
+}
+
+TEST_F(ManagerWindow, BurnHandsTheProjectToTheChosenWriter) {
+  const auto dir = fenwix::test::MakeTempDir("burn");
+  const std::string drive = (dir / "drive").string();
+  fenwix::platform::vrec::CreateVirtualDrive(drive, "dvdrw");
+  setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
+  const auto letter = fenwix::platform::DriveLetterTable().FindByPath(drive);
+  ASSERT_TRUE(letter);
+  fenwix::test::WriteFile(dir / "a.txt", "a");
+
+  Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  auto* writers = Find<QComboBox>("cb_Writers");
+  writers->setCurrentIndex(writers->findData(QChar::fromLatin1(letter->letter)));
+  ASSERT_GE(writers->currentIndex(), 0) << "the virtual writer is offered";
+  Find<QComboBox>("CB_WriteSpeeds")->setEditable(true);
+  Find<QComboBox>("CB_WriteSpeeds")->setEditText(QStringLiteral("8.0x"));
+  project.SetHandOffFolder(Q(dir));
+  QStringList args;
+  project.EngineStart = [&](const QString&, const QStringList& a) {
+    args = a;
+    return true;
+  };
+
+  Find<QAction>("Act_StartWrite")->trigger();
+  EXPECT_TRUE(args.isEmpty()) << "an empty project is not handed over";
+
+  Form().Main().AddPaths({Q(dir / "a.txt")});
+  Find<QAction>("Act_StartWrite")->trigger();
+  ASSERT_EQ(args.size(), 1);
+  QFile list(args[0].mid(11));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  const QByteArray text = list.readAll();
+  EXPECT_TRUE(text.contains(";writedevice=" + QByteArray(1, letter->letter))) << text.toStdString();
+  EXPECT_TRUE(text.contains(";writespeed=8.0x")) << text.toStdString();
+  unsetenv("FENWIX_VIRTUAL_DRIVES");
+}
