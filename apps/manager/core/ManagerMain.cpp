@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "apps/manager/core/DiscTable.h"
+#include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/project/ProjectFileText.h"
 #include "foundation/locale/LocaliseText.h"
@@ -97,7 +97,7 @@ void TManagerMain::SetTargetSizeIndex(int index) {
 }
 
 void TManagerMain::FillTargetSizes() {
-  const auto table = DiscTable();
+  const auto& table = DiscInfosTable();
   const QString remembered = FTargetSizeIndex >= 0 && FTargetSizeIndex < static_cast<int>(FTargetSizes.size())
                                  ? QString::fromLatin1(table[static_cast<std::size_t>(FTargetSizes[FTargetSizeIndex])].Name)
                                  : QString();
@@ -113,7 +113,7 @@ void TManagerMain::FillTargetSizes() {
 std::int64_t TManagerMain::UserTargetSize() const {
   if (FTargetSizes.empty()) return 0;
   const int index = std::clamp(FTargetSizeIndex, 0, static_cast<int>(FTargetSizes.size()) - 1);
-  const TDiscInfos& row = DiscTable()[static_cast<std::size_t>(FTargetSizes[static_cast<std::size_t>(index)])];
+  const TDiscInfos& row = DiscInfosTable()[static_cast<std::size_t>(FTargetSizes[static_cast<std::size_t>(index)])];
   return FProject.FProjectMode == PROJECT_KIND_AUDIOCD ? row.EmptyMediaDuration : row.EmptyMediaSize;
 }
 

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "apps/manager/core/DiscTable.h"
+#include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/window/FrmProjectType.h"
 #include "apps/manager/window/ProjectTrees.h"
@@ -426,7 +426,7 @@ void TFrm_ManagerMain::DisplayFolderContent() {
 void TFrm_ManagerMain::FillTargetSizeBox() {
   FFillingTargetSizes = true;
   CB_ProjectTargetSize->clear();
-  const auto table = DiscTable();
+  const auto& table = DiscInfosTable();
   for (int row : FMain->TargetSizes())
     CB_ProjectTargetSize->addItem(QString::fromLatin1(table[static_cast<std::size_t>(row)].Name), row);
   CB_ProjectTargetSize->setCurrentIndex(FMain->TargetSizeIndex());

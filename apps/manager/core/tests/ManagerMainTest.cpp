@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "apps/manager/core/DiscTable.h"
+#include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
@@ -164,7 +164,7 @@ TEST_F(ManagerMain, StructureChangesKeepUnsavedSettings) {
 TEST_F(ManagerMain, CapacityFollowsTheTargetSizeAndTheProject) {
   Activate({"ptype=data"});
   // The first size offered for data: "CD-R 74".
-  EXPECT_STREQ(DiscTable()[static_cast<std::size_t>(main.TargetSizes().at(0))].Name, "CD-R 74");
+  EXPECT_STREQ(DiscInfosTable()[static_cast<std::size_t>(main.TargetSizes().at(0))].Name, "CD-R 74");
   const QString folder = Q(dir / "tree");
   QDir().mkpath(folder + "/sub");
   MakeFile("tree/one.bin", std::string(3000, 'x'));
@@ -178,10 +178,10 @@ TEST_F(ManagerMain, CapacityFollowsTheTargetSizeAndTheProject) {
   // The chosen name survives a kind switch where it is offered, else the first row.
   main.SetTargetSizeIndex(2);  // "CD-R 90"
   main.SwitchProjectType(PROJECT_KIND_AUDIOMP3);
-  EXPECT_STREQ(DiscTable()[static_cast<std::size_t>(main.TargetSizes().at(main.TargetSizeIndex()))].Name, "CD-R 90");
+  EXPECT_STREQ(DiscInfosTable()[static_cast<std::size_t>(main.TargetSizes().at(main.TargetSizeIndex()))].Name, "CD-R 90");
   main.SwitchProjectType(PROJECT_KIND_VIDEOBLURAY);
   std::vector<std::string> names;
-  for (int row : main.TargetSizes()) names.push_back(DiscTable()[static_cast<std::size_t>(row)].Name);
+  for (int row : main.TargetSizes()) names.push_back(DiscInfosTable()[static_cast<std::size_t>(row)].Name);
   EXPECT_EQ(names, (std::vector<std::string>{"BD-7.5", "BD-25", "BD-50"}));
   EXPECT_EQ(main.TargetSizeIndex(), 0);
 }
