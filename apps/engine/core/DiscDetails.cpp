@@ -37,6 +37,8 @@ TDiscDetails ReadDiscDetails(TWriteEngine& engine, int sectorSize) {
   if (d.DiscStatus == 0 && (d.Profile == 0x12 || d.Profile == 0x13 || d.Profile == 0x1A || d.Profile == 0x43) &&
       !engine.IsBlank())
     d.DiscStatus = 2;
+  // Write-once discs report no blank capacity of their own: empty, it is what is free.
+  if (d.DiscStatus == 0 && d.BlankSize < d.FreeSize) d.BlankSize = d.FreeSize;
   TMediaIdentifier media(dev);
   media.SetProfile(d.Profile);
   media.RefreshWriteSpeeds();

@@ -82,22 +82,25 @@ class StepRun : public TEngineRun {
   TAbstractDevice* recorder_;
 };
 
+// Formatted lines keep their text only in the localised form.
+inline QString TextOf(const TLogRecord& r) { return r.Unlocalised.isEmpty() ? r.localised : r.Unlocalised; }
+
 struct StartedLog {
   TCustomLog log;
   StartedLog() { log.Start(); }
   bool Has(const QString& text) const {
     for (const TLogRecord& r : log.LogEvents().LockList())
-      if (r.Unlocalised == text) return true;
+      if (TextOf(r) == text) return true;
     return false;
   }
   QStringList Lines() const {
     QStringList out;
-    for (const TLogRecord& r : log.LogEvents().LockList()) out << r.Unlocalised;
+    for (const TLogRecord& r : log.LogEvents().LockList()) out << TextOf(r);
     return out;
   }
   bool HasStart(const QString& text) const {
     for (const TLogRecord& r : log.LogEvents().LockList())
-      if (r.Unlocalised.startsWith(text)) return true;
+      if (TextOf(r).startsWith(text)) return true;
     return false;
   }
 };
