@@ -6,6 +6,7 @@
 
 #include "apps/engine/core/DiskControllers.h"
 #include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/Etr.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/scsi/AspiConnector.h"
@@ -26,6 +27,18 @@ TAspi& TEngineRun::Drives() {
     if (!FAspi->Connect()) AddToLog(LK_ERROR, QStringLiteral("The optical drives cannot be reached"));
   }
   return *FAspi;
+}
+
+std::vector<std::pair<char, QString>> TEngineRun::Writers(bool Rescan) {
+  TAspi& drives = Drives();
+  if (Rescan) drives.Scan_Devices(true);
+  std::vector<std::pair<char, QString>> out;
+  for (int i = 0; i < drives.DeviceCount(); ++i) {
+    TAbstractDevice* d = drives.GetDevice(i);
+    if (d->Online() && d->DosDevice() != 0)
+      out.emplace_back(d->DosDevice(), QString::fromStdString(d->EndUserFriendlyUnitString()));
+  }
+  return out;
 }
 
 TWriteEngine* TEngineRun::WriteEngine() const { return FWriter ? &FWriter->Engine() : nullptr; }
@@ -58,29 +71,59 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
     SyncProjectMode();
     return true;
   }
-  TAbstractDevice* device = choice.Letter ? DeviceOfLetter(choice.Letter) : nullptr;
-  if (!device) {
-    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Please select a writer")));
-    return false;
-  }
   // Each OK looks at the disc afresh: the erase question may be asked once in it.
   FEraseAsked = false;
   FEraseWanted = false;
-  if (device != FDevice || !FWriter) {
-    FDevice = device;
-    FWriter = std::make_unique<TEngineWriter>(*device);
+  LookAtWriter(choice.Letter);
+  if (!FDevice) {
+    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Please select a writer")));
+    return false;
   }
-  FIsoWriter = false;
-  FWriteDevice = device->DosDevice();
-  FProject->SetDefaultWriter(FWriteDevice);
   if (!choice.Speed.isEmpty()) FProject->SetDefaultWriteSpeed(choice.Speed);
-  RefreshDisc();
   if (!FDisc.Present) {
     FWindow.SetStepCaption(LocaliseText(QStringLiteral("Please insert a writable media.")));
     AddToLog(LK_WARNING, QStringLiteral("No media in the selected writer"));
     return false;
   }
   return CheckDiscCapacity() && PromptToErase();
+}
+
+const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
+  TAbstractDevice* device = Letter ? DeviceOfLetter(Letter) : nullptr;
+  if (device != FDevice || !FWriter) {
+    FDevice = device;
+    FWriter = device ? std::make_unique<TEngineWriter>(*device) : nullptr;
+  }
+  if (device) {
+    FIsoWriter = false;
+    FWriteDevice = device->DosDevice();
+    FProject->SetDefaultWriter(FWriteDevice);
+  }
+  RefreshDisc();
+  return FDisc;
+}
+
+bool TEngineRun::DiscSuits(const TDiscDetails& d) const {
+  if (!d.Present) return false;
+  if (d.DiscStatus == 0 || d.Erasable) return true;
+  const uint8_t kind = FProject->FProjectMode;
+  return d.DiscStatus == 1 && !d.PacketFormatted && (kind == PROJECT_KIND_DATA || kind == PROJECT_KIND_MULTISESSION);
+}
+
+QString TEngineRun::DiscStatusText(const TDiscDetails& d) const {
+  if (!d.Present) return LocaliseText(QStringLiteral("No media")) + "\n" +
+                        LocaliseText(QStringLiteral("Insert a writable disc in this writer."));
+  const QString free = SizeToText(d.DiscStatus == 0 ? d.BlankSize : d.FreeSize);
+  QString state;
+  if (d.DiscStatus == 0)
+    state = LocaliseText(QStringLiteral("Blank media, %1 free")).arg(free);
+  else if (d.DiscStatus == 1)
+    state = LocaliseText(QStringLiteral("Multisession media, %1 free for a new session")).arg(free);
+  else
+    state = LocaliseText(QStringLiteral("Closed media"));
+  if (d.DiscStatus != 0 && d.Erasable) state += "\n" + LocaliseText(QStringLiteral("It can be erased before writing."));
+  if (!DiscSuits(d)) state += "\n" + LocaliseText(QStringLiteral("This media can't be used for this project."));
+  return d.ProfileName + "\n" + state;
 }
 
 bool TEngineRun::PromptToErase() {
@@ -136,6 +179,9 @@ bool TEngineRun::ReselectWriter() {
   if (FUserFloatSpeed > 0)
     AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed override from writer selection dialog: x%.1f selected"),
                 {double(FUserFloatSpeed)});
+  // The label goes into the tree now; a drive's disc check has set it already.
+  if (FProject->FProjectMode != PROJECT_KIND_AUDIOCD && FProject->FProjectMode != PROJECT_KIND_BURNISO)
+    EnsureVolumeName();
   return true;
 }
 

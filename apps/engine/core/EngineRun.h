@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "apps/engine/buffer/Buffer.h"
 #include "apps/engine/core/DiscDetails.h"
@@ -115,11 +117,20 @@ class TEngineRun {
   const TDiscDetails& Disc() const { return FDisc; }
   // The drives, scanned on first use.
   TAspi& Drives();
+  // The writers to offer: letter and description; rescan looks for drives again.
+  virtual std::vector<std::pair<char, QString>> Writers(bool Rescan);
   // The writer dialog's OK: takes the choice and checks the disc in the drive; false
   // (the reason logged and shown) keeps the dialog open.
   bool AcceptWriter(const TWriterChoice& choice);
   // Reads the selected drive's disc again.
   void RefreshDisc();
+  // Selects the drive of the letter and reads its disc, without any check (the
+  // writer dialog's look at a writer); no disc when the letter names no drive.
+  const TDiscDetails& LookAtWriter(char Letter);
+  // Whether the disc can take this project at all (the dialog's "Ok" / "Can't start").
+  bool DiscSuits(const TDiscDetails& Disc) const;
+  // The explanation of the disc for this project, header and description.
+  QString DiscStatusText(const TDiscDetails& Disc) const;
   bool CheckDiscCapacity();
   bool PromptToErase();
   QString ProposeVolumeName() const;

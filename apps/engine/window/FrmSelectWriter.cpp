@@ -7,14 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/manager/project/FenwixProject.h"
-#include "drive/scsi/AbstractDevice.h"
-#include "drive/scsi/AspiConnector.h"
 #include "foundation/controls/QelDialogManager.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
@@ -107,8 +104,6 @@ TFrm_SelectWriter::TFrm_SelectWriter(TEngineRun& run, QWidget* parent) : QDialog
     AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
     reject();
   });
-  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), EdVolumeName), &QShortcut::activated, this,
-          &TFrm_SelectWriter::UpperCaseVolumeName);
 }
 
 TFrm_SelectWriter::~TFrm_SelectWriter() = default;
@@ -123,17 +118,10 @@ char TFrm_SelectWriter::SelectedLetter() const {
 
 void TFrm_SelectWriter::FillWriters() {
   TFenwixProject& project = FRun.Project();
-  TAspi& drives = FRun.Drives();
-  drives.Scan_Devices(true);
   cb_Writers->clear();
-  for (int i = 0; i < drives.DeviceCount(); ++i) {
-    TAbstractDevice* d = drives.GetDevice(i);
-    if (!d->Online() || d->DosDevice() == 0) continue;
+  for (const auto& [letter, text] : FRun.Writers(true))
     cb_Writers->addItem(style()->standardIcon(QStyle::SP_DriveCDIcon),
-                        QStringLiteral("%1: %2").arg(QLatin1Char(d->DosDevice()))
-                            .arg(QString::fromStdString(d->EndUserFriendlyUnitString())),
-                        int(d->DosDevice()));
-  }
+                        QStringLiteral("%1: %2").arg(QLatin1Char(letter)).arg(text), int(letter));
   const uint8_t kind = project.FProjectMode;
   if (kind != PROJECT_KIND_AUDIOCD && kind != PROJECT_KIND_BURNISO && kind != PROJECT_KIND_MULTISESSION)
     cb_Writers->addItem(style()->standardIcon(QStyle::SP_FileIcon), T("ISO image file"), int(kIsoEntry));
@@ -238,7 +226,13 @@ void TFrm_SelectWriter::UpperCaseVolumeName() {
 
 bool TFrm_SelectWriter::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EdVolumeName) {
-    if (event->type() == QEvent::MouseButtonPress && FSelectAllOnClick) {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_U && key->modifiers() == Qt::ControlModifier) {
+        UpperCaseVolumeName();
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonPress && FSelectAllOnClick) {
       FSelectAllOnClick = false;
       QTimer::singleShot(0, EdVolumeName, &QLineEdit::selectAll);
     } else if (event->type() == QEvent::FocusOut) {
@@ -254,10 +248,12 @@ bool TFrm_SelectWriter::Execute() {
   FillWriters();
   switch (project.FProjectMode) {
     case PROJECT_KIND_AUDIOCD:
+      EdVolumeName->setMaxLength(32767);  // the explanation is longer than a label
       EdVolumeName->setText(T("Audio CD mode, can't change volume name"));
       EdVolumeName->setEnabled(false);
       break;
     case PROJECT_KIND_BURNISO:
+      EdVolumeName->setMaxLength(32767);
       EdVolumeName->setText(T("ISO image, can't change original volume name"));
       EdVolumeName->setEnabled(false);
       break;

@@ -75,8 +75,15 @@ class StepRun : public TEngineRun {
   int32_t TrackStart() const { return FTrackStart; }
 
  protected:
-  TAbstractDevice* DeviceOfLetter(char l) override { return l == 'R' ? recorder_ : nullptr; }
+  TAbstractDevice* DeviceOfLetter(char l) override {
+    if (!recorder_) return TEngineRun::DeviceOfLetter(l);
+    return l == 'R' ? recorder_ : nullptr;
+  }
   QDate Today() const override { return QDate(2011, 3, 5); }
+  std::vector<std::pair<char, QString>> Writers(bool rescan) override {
+    if (!recorder_) return TEngineRun::Writers(rescan);
+    return {{'R', QStringLiteral("QEL Virtual recorder")}};
+  }
 
  private:
   TAbstractDevice* recorder_;
