@@ -180,9 +180,9 @@ void TEngineRun::Destroy() {
   FAppMutex.reset();
   // A success runs only the success command; every other outcome the failure one.
   if (FSuccess == 1) {
-    if (FTweak.HasStartOnSuccess()) RunProgram(FTweak.StartOnSuccess());
+    if (FTweak.HasStartOnSuccess()) RunProgram(FTweak.StartOnSuccess(), 10000, true);
   } else if (FTweak.HasStartOnFailure()) {
-    RunProgram(FTweak.StartOnFailure());
+    RunProgram(FTweak.StartOnFailure(), 10000, true);
   }
 }
 
