@@ -1,6 +1,9 @@
 #include "drive/scsi/DeviceWrapper.h"
 
 #include "drive/mmc/ProfileList.h"
+#include "drive/read/ScsiDeviceStream.h"
+#include "foundation/streams/QelIStream.h"
+#include "foundation/streams/SkippedZonesStream.h"
 
 const TGuid IDevice::IID = {{0x6E, 0x3A, 0x51, 0x0C, 0x94, 0x2B, 0x4F, 0x7D, 0xA1, 0x58, 0x3C, 0xE2, 0x09,
                              0x71, 0xB4, 0x5D}};
@@ -35,6 +38,7 @@ bool TDeviceWrapper::MediaProtectionStatus(uint8_t& protectionType, uint8_t& reg
 HRESULT TDeviceWrapper::CreateStream(std::shared_ptr<IStream>* stream) {
   if (stream == nullptr) return E_INVALIDARG;
   stream->reset();
-  // The stream over the medium comes with the device stream of the reading layer.
-  return E_NOTIMPL;
+  auto zones = std::make_unique<TSkipped_zones_Stream>(std::make_unique<TSCSIDevice_Stream>(FDevice), TRange_Array{});
+  *stream = TQelIStream::Create(std::move(zones));
+  return S_OK;
 }

@@ -136,6 +136,15 @@ class TDirEntry : public TBaseEntry {
   void write_udf_directory(TStream& S, std::uint32_t& lba);
   void Write_Udf_FileSystem(TStream& S, std::uint32_t& lba);
 
+  // Extracts the files below from MediaStream into DestFolder (created as needed);
+  // true when every one was. No entry name can lead outside DestFolder.
+  bool RipToFolder(TStream& MediaStream, const QString& DestFolder);
+  // True when every file below equals its source; the root resets the counters.
+  bool CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode);
+  // The number of files below that differ from those in CompareFolder.
+  int CompareToFolder(TStream& MediaStream, const QString& CompareFolder, ECompareSettings Compare_Settings,
+                      QStringList* Comp_report);
+
   // Sectors and unique ids of the files, and the cache copy.
   void Allocate_File_Locations(std::uint32_t& Lba, std::uint64_t& UId);
   void SendToCache(TStream& S, std::uint32_t& Lba);

@@ -4,6 +4,7 @@
 // writes its own ISO/Joliet record and copies its data into the structure cache.
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "foundation/streams/Ranges.h"
 #include "foundation/system/LongPath.h"
 #include "image/tree/BaseEntry.h"
+#include "image/tree/TreeTypes.h"
 
 class TDirEntry;
 class TImageTree;
@@ -90,6 +92,14 @@ class TFileEntry : public TBaseEntry {
   void UseMediaCopy(const QString& aSourcePath, std::uint32_t aAttributes, std::int64_t aSize,
                     const Tfile_fragment_Array& aFragments);
   bool FileEquivalent(const TFileEntry& Fe) const;
+  // The source file and the copy on RawStream hold the same bytes. FastMode compares
+  // twenty 32 KiB samples of a file above 10 MiB. FinishNow is set when progress asks
+  // to stop.
+  bool CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode);
+  // The copy on RawStream equals Cmp_file (the source when empty). Without
+  // COMPSETTING_FULL_COMPARE a file of 10 MiB or more counts as equal unread.
+  bool CompareToFile(TStream& RawStream, const QString& Cmp_file, bool& Cancelled, ECompareSettings CompareSettings,
+                     QStringList* report);
   // 38 + the name's bytes in its identifier descriptor, rounded up to 4.
   std::size_t Udf_file_ident_size() const;
   bool Remove();

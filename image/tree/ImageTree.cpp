@@ -108,6 +108,7 @@ void TImageTree::Clear() {
   FCurrentDirIndex = FCurrentFileIndex = 1;
   FScannedFilestotalSize = FScannedFilestotalSectors = 0;
   FCacheSize = FCacheProgress = 0;
+  FFileOp_Global_Pos = FFileOp_Global_Max = 0;
   ClearVolumeParameters(FVol);
   ClearVolumeParameters(FPsVol);
   FNewSessionStartLba = 0;

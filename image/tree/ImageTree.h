@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,8 @@ class TImageTree : public QObject {
   // Every entry a scan leaves out, by name; without a handler it is logged instead.
   TScanProblemEvent OnScanProblem;
   TLogAddFormatedEvent OnLog;
+  // Progress of extraction, verification and comparison.
+  TFileOpEvent OnFileOp;
   // Set from any thread to stop the cache copy.
   std::atomic<bool> Abort_Query{false};
 
@@ -153,6 +156,21 @@ class TImageTree : public QObject {
   std::int64_t EstimatedCacheSize() const;
   std::int64_t ScannedFilestotalSizeWithGranularity() const;
 
+  // Extraction and comparison of the whole tree against a medium or image stream:
+  // the file-operation counters start at 0 with the scanned total as maximum.
+  bool RipToFolder(TStream& MediaStream, const QString& DestFolder);
+  int CompareToFolder(TStream& MediaStream, const QString& CompareFolder, ECompareSettings Settings,
+                      QStringList* Report);
+  std::int64_t FileOp_Global_Pos() const { return FFileOp_Global_Pos; }
+  std::int64_t FileOp_Global_Max() const { return FFileOp_Global_Max; }
+  void SetFileOpCounters(std::int64_t pos, std::int64_t max) {
+    FFileOp_Global_Pos = pos;
+    FFileOp_Global_Max = max;
+  }
+  void AddFileOpPos(std::int64_t bytes) { FFileOp_Global_Pos += bytes; }
+  // The samples of a fast verification are drawn from this; tests seed it.
+  std::mt19937& SampleRandom() { return FSampleRandom; }
+
   // Builds into the file Fn (DontSpan) or a spanned set of files named after it.
   bool BuildStructures(const QString& Fn, bool DontSpan);
   bool BuildStructures(TStream& S);
@@ -173,6 +191,8 @@ class TImageTree : public QObject {
   // Whether an imported file is kept: not when it lies outside MediaMaxLba, unless
   // rfs_StoreOutOfBound is set.
   bool FileOpFilter(const TFileEntry& file) const;
+  // Passes file, local and global counters to OnFileOp; false when it asks to stop.
+  bool FileOpProgress(const TFileEntry* file, std::int64_t localPos, std::int64_t localMax);
 
  private:
   void ResetBeforeRead();
@@ -228,6 +248,8 @@ class TImageTree : public QObject {
   std::uint32_t FPrecedentSessionStartLba = 0, FNewSessionFreeBlocks = 0;
   ECacheStrategy FCacheStrategy = cache_none;
   std::thread::id FMainThread;
+  std::int64_t FFileOp_Global_Pos = 0, FFileOp_Global_Max = 0;
+  std::mt19937 FSampleRandom{std::random_device{}()};
 };
 
 // Why a scan left an entry out, as a clause ("its link target is missing").

@@ -48,6 +48,29 @@ enum TBUILD_IMAGE_OP : std::uint8_t {
   BIO_BUILD_ENDED = 255
 };
 
+// The settings of a comparison with files on disk.
+enum ECompareSetting : std::uint8_t {
+  COMPSETTING_LOG_ALL_DIFF = 0x01,
+  COMPSETTING_ABORT_IF_DIFF = 0x02,
+  COMPSETTING_FULL_COMPARE = 0x04,
+  COMPSETTING_IGNORE_SIZE = 0x08,
+};
+using ECompareSettings = std::uint8_t;
+
+// What a file operation (extraction, verification, comparison) passes to its progress
+// in place of the bytes done when a file fails.
+enum TFileOpCode : std::int64_t {
+  FOC_SOURCE_MISSING = -1,
+  FOC_MEDIA_UNREADABLE = -2,
+  FOC_SOURCE_UNREADABLE = -3,
+  FOC_CONTENT_DIFFERS = -4,
+  FOC_SIZE_DIFFERS = -5,
+};
+
+// OpOk false asks the operation to stop.
+using TFileOpEvent = std::function<void(QObject* Sender, const TFileEntry* File, std::int64_t LocalPos,
+                                        std::int64_t LocalMax, std::int64_t GlobalPos, std::int64_t GlobalMax,
+                                        bool& OpOk)>;
 using TBuildProgressEvent = std::function<void(QObject* Sender, int CurrentValue, TBUILD_IMAGE_OP OpCode)>;
 using TFileErrorEvent = std::function<bool(QObject* Sender, TFILE_PROBLEM_KIND Kind, TFileEntry* File)>;
 using TScanProblemEvent = std::function<void(QObject* Sender, TSCAN_PROBLEM_KIND Kind, const QString& Path)>;

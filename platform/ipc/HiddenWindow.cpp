@@ -64,6 +64,10 @@ HiddenWindow::~HiddenWindow() {
 bool HiddenWindow::ReceivesBroadcasts() const { return broadcast_ != nullptr; }
 
 bool HiddenWindow::event(QEvent* e) {
+  // PostMessage makes its events under this lock; taking it here lets thread checkers
+  // see that the event was complete before it is read (Qt's own queue lock is not
+  // visible to them).
+  { std::lock_guard l(TheWindows().lock); }
   if (e->type() != MessageEventType()) return QObject::event(e);
   const auto* m = static_cast<const MessageEvent*>(e);
   Deliver(m->msg, m->wParam, m->lParam);

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/base/QelError.h"
@@ -13,7 +14,7 @@ namespace fenwix::platform::vrec {
 
 namespace {
 
-const char* const kActionNames[] = {"sense", "transport", "timeout", "remove-medium", "slow-buffer", "long-op", "reply"};
+const char* const kActionNames[] = {"sense", "transport", "timeout", "remove-medium", "slow-buffer", "long-op", "reply", "other-data"};
 
 std::string SenseText(const Sense& s) {
   char text[16];
@@ -95,6 +96,24 @@ std::optional<std::pair<int64_t, int64_t>> BlockRangeOf(std::span<const uint8_t>
     default:
       return std::nullopt;
   }
+}
+
+void ShapeReply(const FaultRule& rule, std::span<const uint8_t> cdb, std::vector<uint8_t>& reply) {
+  if (rule.action == FaultAction::Reply) {
+    if (rule.replyBytes >= 0) reply.resize(size_t(rule.replyBytes), 0);
+    for (const auto& [at, value] : rule.patches)
+      if (at >= 0) PutBe(reply, size_t(at), 1, uint8_t(value));
+    return;
+  }
+  if (rule.action != FaultAction::OtherData) return;
+  size_t from = 0, to = reply.size();
+  if (auto range = BlockRangeOf(cdb); range && rule.lba >= 0) {
+    const size_t blocks = size_t(range->second - range->first + 1);
+    const size_t block = reply.size() / blocks;
+    from = size_t(rule.lba - range->first) * block;
+    to = std::min(reply.size(), from + block);
+  }
+  for (size_t i = from; i < to; ++i) reply[i] = uint8_t(~reply[i]);
 }
 
 void SaveFaultRules(const std::vector<FaultRule>& rules, const std::string& file) {

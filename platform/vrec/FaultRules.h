@@ -20,6 +20,7 @@ enum class FaultAction {
   SlowBuffer,     // the buffer drains at `rateKBs`
   LongOperation,  // immediate operations of kind `operation` take `durationMs` (< 0: never end)
   Reply,          // the reply is cut or zero-padded to `replyBytes`, then `patches` applied
+  OtherData,      // a read delivers other bytes (each inverted) for the blocks of `lba`, or all
 };
 
 struct FaultRule {
@@ -52,5 +53,8 @@ FaultAction ParseFaultAction(const std::string& text);
 
 // The first and last LBA a READ/WRITE CDB covers.
 std::optional<std::pair<int64_t, int64_t>> BlockRangeOf(std::span<const uint8_t> cdb);
+
+// Changes the reply of cdb as a Reply or OtherData rule says.
+void ShapeReply(const FaultRule& rule, std::span<const uint8_t> cdb, std::vector<uint8_t>& reply);
 
 }  // namespace fenwix::platform::vrec

@@ -147,7 +147,7 @@ void VirtualRecorder::FinishLongOperation(MediumState& state, int64_t now) {
 }
 
 bool VirtualRecorder::ApplyFaults(std::span<const uint8_t> cdb, int64_t now, ExecuteResult& result,
-                                  bool& removeMedium, const FaultRule*& replyShape) {
+                                  bool& removeMedium, std::vector<const FaultRule*>& replyRules) {
   struct stat st {};
   if (::stat(files_.Faults().c_str(), &st) != 0) {
     faults_.clear();
@@ -203,7 +203,8 @@ bool VirtualRecorder::ApplyFaults(std::span<const uint8_t> cdb, int64_t now, Exe
         removeMedium = true;
         break;
       case FaultAction::Reply:
-        replyShape = &rule;
+      case FaultAction::OtherData:
+        replyRules.push_back(&rule);
         break;
       case FaultAction::SlowBuffer:
       case FaultAction::LongOperation:
@@ -247,8 +248,8 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   if (cdb.size() != CdbLengthOf(cdb[0])) return fail(sense::kInvalidField);
 
   bool removeMedium = false;
-  const FaultRule* replyShape = nullptr;
-  if (ApplyFaults(cdb, now, result, removeMedium, replyShape)) {
+  std::vector<const FaultRule*> replyRules;
+  if (ApplyFaults(cdb, now, result, removeMedium, replyRules)) {
     if (result.timedOut) Clock().SleepMs(timeoutMs);
     return finish(result);
   }
@@ -300,11 +301,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   command->handler(ctx);
   if (ctx.changed || changed) SaveState();
   if (ctx.failure) return fail(*ctx.failure);
-  if (replyShape) {
-    if (replyShape->replyBytes >= 0) ctx.reply.resize(size_t(replyShape->replyBytes), 0);
-    for (const auto& [at, value] : replyShape->patches)
-      if (at >= 0) PutBe(ctx.reply, size_t(at), 1, uint8_t(value));
-  }
+  for (const FaultRule* rule : replyRules) ShapeReply(*rule, cdb, ctx.reply);
 
   size_t room = direction == DataDirection::In ? buffer.size() : 0;
   if (command->allocWidth) room = std::min<size_t>(room, GetBe(cdb, command->allocAt, command->allocWidth));

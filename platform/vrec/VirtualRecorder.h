@@ -54,7 +54,7 @@ class VirtualRecorder {
  private:
   // The faults that apply to this command: true when one answers in the drive's place.
   bool ApplyFaults(std::span<const uint8_t> cdb, int64_t now, ExecuteResult& result, bool& removeMedium,
-                   const FaultRule*& replyShape);
+                   std::vector<const FaultRule*>& replyRules);
   void LoadStateIfChanged();
   void SaveState();
   void FinishLongOperation(MediumState& state, int64_t now);

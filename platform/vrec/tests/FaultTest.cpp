@@ -102,6 +102,30 @@ TEST_F(Faults, WriteErrorAtAnLba) {
   EXPECT_EQ(Be(track.data, 12, 4), 32u);  // nothing of the failed write recorded
 }
 
+TEST_F(Faults, OtherDataForOneLbaOfARead) {
+  auto device = OpenReady();
+  const std::vector<uint8_t> pattern = Pattern(8, 3);
+  ASSERT_TRUE(Send(*device, Write10(0, 8), pattern).Good());
+  FaultRule other;
+  other.action = FaultAction::OtherData;
+  other.lba = 5;
+  other.to = 0;
+  Set({other});
+  for (int round = 0; round < 2; ++round) {
+    Reply r = Send(*device, Read10(2, 6), {}, 6 * 2048);
+    ASSERT_TRUE(r.Good());
+    ASSERT_EQ(r.data.size(), 6u * 2048);
+    for (size_t i = 0; i < r.data.size(); ++i) {
+      const uint8_t want = pattern[2 * 2048 + i];
+      ASSERT_EQ(r.data[i], i / 2048 == 3 ? uint8_t(~want) : want) << "byte " << i;
+    }
+  }
+  // A read that misses the LBA is untouched.
+  EXPECT_EQ(Send(*device, Read10(0, 2), {}, 2 * 2048).data,
+            std::vector<uint8_t>(pattern.begin(), pattern.begin() + 2 * 2048));
+  EXPECT_EQ(other.Describe(), "other-data on any command at LBA 5 occurrences 1..");
+}
+
 TEST_F(Faults, TransportFailureLeavesTheSenseUntouched) {
   FaultRule broken;
   broken.opcode = 0x00;

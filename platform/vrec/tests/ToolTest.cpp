@@ -106,7 +106,11 @@ TEST(VirtualRecorderTool, TrayCommandsAndErrors) {
 
   ASSERT_EQ(Tool("fault " + folder + " sense 05/24/00 --opcode 46 --nth 2 --count 4").code, 0);
   ASSERT_EQ(Tool("fault " + folder + " long-op format 60000 --end fail").code, 0);
+  EXPECT_EQ(Tool("fault " + folder + " other-data --opcode 28").code, 2);
+  ASSERT_EQ(Tool("fault " + folder + " other-data --lba 17 --count 0").code, 0);
   ToolRun listed = Tool("fault " + folder + " list");
+  EXPECT_NE(listed.output.find("3: other-data on any command at LBA 17 occurrences 1.."), std::string::npos)
+      << listed.output;
   EXPECT_NE(listed.output.find("1: sense 05/24/00 on 46h occurrences 2..5"), std::string::npos) << listed.output;
   EXPECT_NE(listed.output.find("2: long-op format 60000 ms ending fail"), std::string::npos) << listed.output;
   ASSERT_EQ(Tool("fault " + folder + " quirk refuse-mode-sense-10 on").code, 0);

@@ -30,6 +30,7 @@ constexpr const char* kUsage =
     "       virtual-recorder fault DIR timeout [MATCH] | remove-medium [MATCH]\n"
     "       virtual-recorder fault DIR slow-buffer KB/S\n"
     "       virtual-recorder fault DIR reply [--bytes N] [--set OFFSET=HH]... [MATCH]\n"
+    "       virtual-recorder fault DIR other-data --lba N [MATCH]\n"
     "       virtual-recorder fault DIR long-op format|blank|close|sync|bgformat MS|never\n"
     "                                  [--ascq N] [--no-progress] [--end ok|nomedium|fail]\n"
     "       virtual-recorder fault DIR quirk refuse-mode-sense-10|empty-block-descriptor|\n"
@@ -155,7 +156,9 @@ int Fault(const std::string& folder, const std::vector<std::string>& args) {
       rule.sense.sksv = true;
       from = 5;
     }
-    rules.push_back(ParseRule(rule, args, from));
+    rule = ParseRule(rule, args, from);
+    if (rule.action == FaultAction::OtherData && rule.lba < 0) throw UsageError("other-data needs --lba N");
+    rules.push_back(rule);
   }
   SaveFaultRules(rules, files.Faults());
   return 0;

@@ -1,0 +1,59 @@
+#include "drive/media/DiscInfos.h"
+
+namespace {
+
+constexpr TProjectKindSet kCdKinds{0, 1, 4, 5, 6, 7};
+constexpr TProjectKindSet kDvdKinds{0, 2, 4, 5, 6, 7};
+// Overwrite media take no further session in the multisession sense.
+constexpr TProjectKindSet kDvdOverwriteKinds{0, 2, 4, 5, 6};
+constexpr TProjectKindSet kBdKinds{0, 3, 5, 6};
+
+constexpr std::array<TDiscInfos, DK_COUNT> kTable{{
+    {"No disc", false, 0, 0, MT_NONE, {99}},
+    {"ISO", false, 0, 0, MT_NONE, {5}},
+    {"CD-RW", false, 737272000, 288000000000, MT_CD, kCdKinds},
+    {"CD-R 74", true, 688588800, 266400000000, MT_CD, kCdKinds},
+    {"CD-R 80", true, 737272000, 288000000000, MT_CD, kCdKinds},
+    {"CD-R 90", true, 838860800, 324000000000, MT_CD, kCdKinds},
+    {"CD-R 99", true, 912261120, 356400000000, MT_CD, kCdKinds},
+    {"Mini DVD SL", true, 1463386112, 0, MT_DVD, kDvdKinds},
+    {"Mini DVD DL", true, 2926772224, 0, MT_DVD, kDvdKinds},
+    {"DVD-R SL (DVD-5)", false, 4706074624, 0, MT_DVD, kDvdKinds},
+    {"DVD-R DL (DVD-9)", false, 8542420992, 0, MT_DVD, kDvdKinds},
+    {"DVD-RW", false, 8547991552, 0, MT_DVD, kDvdKinds},
+    {"DVD+R SL (DVD-5)", true, 4700372992, 0, MT_DVD, kDvdKinds},
+    {"DVD+R DL (DVD-9)", true, 8547991552, 0, MT_DVD, kDvdKinds},
+    {"DVD+RW", false, 4700372992, 0, MT_DVD, kDvdOverwriteKinds},
+    {"DVD+RW DL", false, 8547991552, 0, MT_DVD, kDvdOverwriteKinds},
+    {"BD-7.5", true, 7507594445, 0, MT_BD, kBdKinds},
+    {"BD-25", true, 25025314816, 0, MT_BD, kBdKinds},
+    {"BD-50", true, 50050629632, 0, MT_BD, kBdKinds},
+}};
+
+}  // namespace
+
+const std::array<TDiscInfos, DK_COUNT>& DiscInfosTable() { return kTable; }
+
+TDiscKind DiscKindOfProfile(uint16_t profile, int64_t blankSize, int bdStructure) {
+  switch (profile) {
+    case 9: return DK_CDR80;
+    case 10: return DK_CDRW;
+    case 17:
+      if (blankSize > 2926772224) return DK_DVDR_SL;
+      return blankSize > 1468006400 ? DK_MINI_DVD_DL : DK_MINI_DVD_SL;
+    case 19: case 20: return DK_DVDRW;
+    case 21: return DK_DVDR_DL;
+    case 26: return DK_DVDPLUSRW;
+    case 27: return DK_DVDPLUSR_SL;
+    case 42: return DK_DVDPLUSRW_DL;
+    case 43: return DK_DVDPLUSR_DL;
+    case 65: case 66: case 67:
+      switch (bdStructure) {
+        case -1: return DK_NO_DISC;
+        case 0x11: case 0x12: case 0x14: return DK_BD25;
+        case 0x21: case 0x22: case 0x24: return DK_BD50;
+        default: return DK_BD75;
+      }
+    default: return DK_NO_DISC;
+  }
+}
