@@ -9,6 +9,7 @@
 #include "apps/engine/core/Etr.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "drive/scsi/AbstractDevice.h"
+#include "drive/media/MediaInsertedDetails.h"
 #include "drive/scsi/AspiConnector.h"
 #include "apps/engine/core/EngineWriter.h"
 #include "foundation/locale/LocaliseText.h"
@@ -93,7 +94,11 @@ const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
   if (device != FDevice || !FWriter) {
     FDevice = device;
     FWriter = device ? std::make_unique<TEngineWriter>(*device) : nullptr;
+    if (!FPreviousSessions) FPreviousSessions = std::make_unique<TImageTree>();
+    FMediaDetails = device ? std::make_unique<TMediaInsertedDetails>(device, *FPreviousSessions, FSettings.get())
+                           : nullptr;
   }
+  if (FMediaDetails) FMediaDetails->Populate(FProject->FProjectMode);
   if (device) {
     FIsoWriter = false;
     FWriteDevice = device->DosDevice();
@@ -103,27 +108,14 @@ const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
   return FDisc;
 }
 
-bool TEngineRun::DiscSuits(const TDiscDetails& d) const {
-  if (!d.Present) return false;
-  if (d.DiscStatus == 0 || d.Erasable) return true;
-  const uint8_t kind = FProject->FProjectMode;
-  return d.DiscStatus == 1 && !d.PacketFormatted && (kind == PROJECT_KIND_DATA || kind == PROJECT_KIND_MULTISESSION);
-}
+bool TEngineRun::DiscSuits() const { return FMediaDetails && FDisc.Present && FMediaDetails->Suitable(); }
 
-QString TEngineRun::DiscStatusText(const TDiscDetails& d) const {
-  if (!d.Present) return LocaliseText(QStringLiteral("No media")) + "\n" +
-                        LocaliseText(QStringLiteral("Insert a writable disc in this writer."));
-  const QString free = SizeToText(d.DiscStatus == 0 ? d.BlankSize : d.FreeSize);
-  QString state;
-  if (d.DiscStatus == 0)
-    state = LocaliseText(QStringLiteral("Blank media, %1 free")).arg(free);
-  else if (d.DiscStatus == 1)
-    state = LocaliseText(QStringLiteral("Multisession media, %1 free for a new session")).arg(free);
-  else
-    state = LocaliseText(QStringLiteral("Closed media"));
-  if (d.DiscStatus != 0 && d.Erasable) state += "\n" + LocaliseText(QStringLiteral("It can be erased before writing."));
-  if (!DiscSuits(d)) state += "\n" + LocaliseText(QStringLiteral("This media can't be used for this project."));
-  return d.ProfileName + "\n" + state;
+QString TEngineRun::DiscStatusText() const {
+  QString header, description;
+  if (FMediaDetails)
+    FMediaDetails->StatusHint(header, description, FProject->FProjectMode == PROJECT_KIND_MULTISESSION);
+  if (header.isEmpty()) header = FDisc.Present ? FDisc.ProfileName : LocaliseText(QStringLiteral("No media"));
+  return header + "\n" + description;
 }
 
 bool TEngineRun::PromptToErase() {

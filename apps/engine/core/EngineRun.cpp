@@ -4,6 +4,7 @@
 
 #include "apps/engine/core/RunProgram.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "drive/media/MediaInsertedDetails.h"
 #include "drive/scsi/AspiConnector.h"
 #include "apps/engine/core/EngineWriter.h"
 #include "drive/scsi/ProcessorProbes.h"

@@ -26,6 +26,7 @@ class TAspi;
 class TFenwixProject;
 class TFenwixSettings;
 class TImageTree;
+class TMediaInsertedDetails;
 class TEngineWriter;
 class TWriteEngine;
 namespace fenwix::platform {
@@ -127,10 +128,13 @@ class TEngineRun {
   // Selects the drive of the letter and reads its disc, without any check (the
   // writer dialog's look at a writer); no disc when the letter names no drive.
   const TDiscDetails& LookAtWriter(char Letter);
+  // The drive layer's judgement of the looked-at disc for this project; null before a
+  // look at a drive.
+  TMediaInsertedDetails* MediaDetails() const { return FMediaDetails.get(); }
   // Whether the disc can take this project at all (the dialog's "Ok" / "Can't start").
-  bool DiscSuits(const TDiscDetails& Disc) const;
-  // The explanation of the disc for this project, header and description.
-  QString DiscStatusText(const TDiscDetails& Disc) const;
+  bool DiscSuits() const;
+  // The explanation of the disc for this project: a header line, then the description.
+  QString DiscStatusText() const;
   bool CheckDiscCapacity();
   bool PromptToErase();
   QString ProposeVolumeName() const;
@@ -195,6 +199,8 @@ class TEngineRun {
   std::unique_ptr<TEngineWriter> FWriter;
   bool FIsoWriter = false;  // the ISO image file was chosen in the writer dialog
   TDiscDetails FDisc;
+  std::unique_ptr<TImageTree> FPreviousSessions;  // what the evaluation imports
+  std::unique_ptr<TMediaInsertedDetails> FMediaDetails;
   int64_t FRequiredSize = 0;
   QString FVolumeName;
   bool FVolumeNameIsSet = false;

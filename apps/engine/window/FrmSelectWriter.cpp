@@ -12,6 +12,7 @@
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "drive/media/MediaInsertedDetails.h"
 #include "foundation/controls/QelDialogManager.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
@@ -133,16 +134,14 @@ void TFrm_SelectWriter::FillWriters() {
 
 void TFrm_SelectWriter::FillSpeeds(const TDiscDetails& disc) {
   CB_WriteSpeeds->clear();
-  CB_WriteSpeeds->addItems(disc.Speeds.isEmpty() ? QStringList{T("Max")} : disc.Speeds);
-  bool ok = false;
-  QString text = FRun.Project().DefaultWriteSpeed();
-  float wanted = text.remove(QChar(u'x'), Qt::CaseInsensitive).replace(QChar(u','), QChar(u'.')).trimmed().toFloat(&ok);
-  if (!ok) wanted = 4;
-  int index = CB_WriteSpeeds->findText(QString::number(wanted, 'f', 0) + u'x');
-  for (int i = 0; index < 0 && i < disc.Speeds.size(); ++i)
-    if (QString(disc.Speeds[i]).remove(u'x').toFloat() <= wanted) index = i;
+  const TMediaInsertedDetails* media = FRun.MediaDetails();
+  const QString list = media ? media->Speeds() : disc.Speeds.join(u'\n');
+  const QStringList speeds = list.split(u'\n', Qt::SkipEmptyParts);
+  CB_WriteSpeeds->addItems(speeds.isEmpty() ? QStringList{T("Max")} : speeds);
+  const float wanted = TMediaInsertedDetails::ParseSpeedFactor(FRun.Project().DefaultWriteSpeed());
+  const int index = TMediaInsertedDetails::FindSpeedIndex(list, wanted);
   CB_WriteSpeeds->setCurrentIndex(index >= 0 ? index : CB_WriteSpeeds->count() - 1);
-  CB_WriteSpeeds->setEnabled(FRun.DiscSuits(disc));
+  CB_WriteSpeeds->setEnabled(FRun.DiscSuits());
 }
 
 void TFrm_SelectWriter::WriterSelected() {
@@ -160,10 +159,14 @@ void TFrm_SelectWriter::WriterSelected() {
   }
   const TDiscDetails& disc = FRun.LookAtWriter(SelectedLetter());
   FLastDisc = disc;
-  BtOk->setText(FRun.DiscSuits(disc) ? T("Ok") : T("Can't start"));
+  BtOk->setText(FRun.DiscSuits() ? T("Ok") : T("Can't start"));
   TFenwixProject& project = FRun.Project();
-  if (disc.Present && disc.DiscStatus == 1 && !disc.PacketFormatted && project.FProjectMode == PROJECT_KIND_DATA) {
-    if (QelDialogManager->Display(QStringLiteral("Dlg_SwitchToMultisession")) == 6) {
+  TMediaInsertedDetails* media = FRun.MediaDetails();
+  const TMultisessionDiscStatus ms = media ? media->MultisessionStatus() : Ms_None;
+  if ((ms == Ms_ImportPreviousSessions || ms == Ms_AskForImport) && project.FProjectMode != PROJECT_KIND_MULTISESSION) {
+    const bool yes = QelDialogManager->Display(QStringLiteral("Dlg_SwitchToMultisession")) == 6;
+    media->SetMultisessionStatus(yes ? Ms_ImportPreviousSessions : Ms_SkipPreviousSession);
+    if (yes) {
       project.SetProjectMode(PROJECT_KIND_MULTISESSION);
       FillWriters();
       return;
@@ -171,7 +174,7 @@ void TFrm_SelectWriter::WriterSelected() {
   }
   cb_Writers->setToolTip(cb_Writers->currentText());
   FillSpeeds(disc);
-  ShowHint(FRun.DiscStatusText(disc));
+  ShowHint(FRun.DiscStatusText());
 }
 
 void TFrm_SelectWriter::Poll() {
@@ -204,16 +207,16 @@ void TFrm_SelectWriter::OkClick() {
   choice.VolumeName = EdVolumeName->text();
   choice.VolumeNameEdited = EdVolumeName->isEnabled() && EdVolumeName->text() != FShownVolumeName;
   if (!choice.IsoFile) {
-    const TDiscDetails& disc = FRun.LookAtWriter(choice.Letter);
-    if (!FRun.DiscSuits(disc)) {
+    FRun.LookAtWriter(choice.Letter);
+    if (!FRun.DiscSuits()) {
       FLastHint.clear();
-      ShowHint(FRun.DiscStatusText(disc));
+      ShowHint(FRun.DiscStatusText());
       return;
     }
   }
   if (!FRun.AcceptWriter(choice)) {
     FLastHint.clear();
-    ShowHint(FRun.DiscStatusText(FRun.Disc()));
+    ShowHint(FRun.DiscStatusText());
     return;
   }
   accept();

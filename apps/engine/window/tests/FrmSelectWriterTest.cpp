@@ -14,6 +14,7 @@
 #include "apps/engine/core/tests/RecorderDiscs.h"
 #include "apps/engine/core/tests/StepRun.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "drive/media/MediaInsertedDetails.h"
 #include "foundation/controls/FrmGenericDialog.h"
 #include "foundation/controls/QelDialogManager.h"
 #include "platform/vrec/VirtualRecorder.h"
@@ -62,7 +63,7 @@ TEST(TFrm_SelectWriter, BlankDiscListedWithTheIsoFileAndAccepted) {
   EXPECT_EQ(d.form->SelectedLetter(), 'R');
   EXPECT_EQ(d.form->BtOk->text(), "Ok");
   EXPECT_TRUE(d.form->CB_WriteSpeeds->isEnabled());
-  EXPECT_TRUE(d.form->BHint->text().contains("Blank media"));
+  EXPECT_TRUE(d.form->BHint->text().contains("ready to burn")) << d.form->BHint->text().toStdString();
   // The first speed keeps the project's speed text.
   const QString speed = d.run->Project().DefaultWriteSpeed();
   d.form->CB_WriteSpeeds->setCurrentIndex(0);
@@ -83,20 +84,14 @@ TEST(TFrm_SelectWriter, AudioProjectHasNoIsoFileAndAFixedLabel) {
   EXPECT_FALSE(d.form->Execute());
 }
 
-TEST(TFrm_SelectWriter, OpenSessionOffersMultisession) {
-  for (int answer : {6, 7}) {
-    SCOPED_TRACE(answer);
-    Dialog d("dvd+r");
-    WriteSession(d.rec, true);
-    d.answer = answer;
-    d.form->FillWriters();
-    ASSERT_EQ(d.asked.size(), 1u);
-    EXPECT_TRUE(d.asked[0].contains("Selected writer contain an opened multisession disc."));
-    EXPECT_EQ(d.run->Project().FProjectMode, answer == 6 ? PROJECT_KIND_MULTISESSION : PROJECT_KIND_DATA);
-    EXPECT_EQ(d.Entries().contains("ISO image file"), answer != 6);
-    d.form->OkClick();
-    EXPECT_EQ(d.form->result(), answer == 6 ? QDialog::Accepted : QDialog::Rejected);
-  }
+// The offer needs a previous session whose file system can be read: sectors without
+// one are skipped, and the project stays as it is.
+TEST(TFrm_SelectWriter, UnreadablePreviousSessionIsNotOffered) {
+  Dialog d("dvd+r");
+  WriteSession(d.rec, true);
+  d.form->FillWriters();
+  EXPECT_TRUE(d.asked.empty());
+  EXPECT_EQ(d.run->Project().FProjectMode, PROJECT_KIND_DATA);
 }
 
 TEST(TFrm_SelectWriter, RefusedDiscKeepsTheDialogOpen) {
@@ -107,7 +102,7 @@ TEST(TFrm_SelectWriter, RefusedDiscKeepsTheDialogOpen) {
   EXPECT_FALSE(d.form->CB_WriteSpeeds->isEnabled());
   d.form->OkClick();
   EXPECT_NE(d.form->result(), QDialog::Accepted);
-  EXPECT_TRUE(d.form->BHint->text().contains("Closed media"));
+  EXPECT_TRUE(d.form->BHint->text().contains("disc is not writable or finalized")) << d.form->BHint->text().toStdString();
 }
 
 TEST(TFrm_SelectWriter, DiscChangeSeenByThePoll) {
@@ -116,7 +111,7 @@ TEST(TFrm_SelectWriter, DiscChangeSeenByThePoll) {
   fenwix::platform::vrec::UpdateDriveState(d.rec.Folder(), [](auto& s, auto&) { s.medium.clear(); });
   d.form->Poll();
   EXPECT_EQ(d.form->BtOk->text(), "Can't start");
-  EXPECT_TRUE(d.form->BHint->text().contains("No media"));
+  EXPECT_TRUE(d.form->BHint->text().contains("no writable disc")) << d.form->BHint->text().toStdString();
 }
 
 TEST(TFrm_SelectWriter, VolumeNameCtrlU) {
