@@ -125,7 +125,7 @@ TEST(TFrm_SelectWriter, VolumeNameCtrlU) {
   if (const char* shot = std::getenv("FENWIX_WRITER_DIALOG_SHOT")) {
     d.form->FillWriters();
     d.form->resize(360, 280);
-    QTest::qWait(200);
+    QTest::qWait(3000);
     d.form->grab().save(QString::fromLocal8Bit(shot));
   }
 }
