@@ -155,6 +155,9 @@ bool TEngineRun::EraseDisc() {
     ok = FWriter->Erase(!FSettings->Rw_SlowErase());
   else if (FDisc.DiscStatus == 0)
     ok = FWriter->Prepare();
+  // Locked for the erase only: a run that stops before its write must not leave the
+  // tray locked; the write locks it again for itself.
+  FDevice->UnlockTray();
   if (!ok) AddToLog(LK_CRITICAL, QStringLiteral("Formatting media failed."));
   FWindow.SetStepCaption({});
   return ok;

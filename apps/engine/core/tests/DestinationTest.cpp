@@ -52,6 +52,7 @@ TEST(Destination, BlankDiscTakenWithoutQuestions) {
   EXPECT_TRUE(d.run->TemporaryImageFile().contains("FenwixImage"));
   EXPECT_EQ(d.run->VolumeName(), "Holiday_20110305");
   EXPECT_FALSE(d.TrayOpen());
+  EXPECT_FALSE(d.rec.State().locked);  // a run that ends here leaves the tray free
   EXPECT_TRUE(log.HasStart("Detected media $001")) << log.Lines().join('\n').toStdString();
   EXPECT_TRUE(d.run->CheckProjectSize());
   EXPECT_EQ(d.run->RequiredSize(), 5000);
