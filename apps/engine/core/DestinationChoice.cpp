@@ -183,10 +183,7 @@ bool TEngineRun::ReselectWriter() {
 bool TEngineRun::ChooseDestination() {
   TFenwixProject& p = *FProject;
   if (p.FProjectMode != PROJECT_KIND_CREATEISO) {
-    if (!ReselectWriter()) {
-      AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
-      return false;
-    }
+    if (!ReselectWriter()) return false;  // the dialog logged why
     if (FWriter && !EraseDisc()) return false;
   }
   SyncProjectMode();
