@@ -137,6 +137,7 @@ void TMediaInfosHolder::OnScanEnded() {
   for (const auto& entry : FList) entry->MediaInsertedDetails().Publish();
   FillFromList();
   if (OnDeviceParsingDone) OnDeviceParsingDone(this);
-  // A drive that came or went meanwhile is reported now, with the scan over.
-  FAspi->ReleaseDeviceChanges();
+  // A drive that came or went meanwhile is reported now, with the scan over (or at the
+  // end of the scan the handler started).
+  if (!DeviceParsing()) FAspi->ReleaseDeviceChanges();
 }

@@ -72,7 +72,7 @@ void TMediaInsertedDetails::Publish() {
 }
 
 void TMediaInsertedDetails::Run(int projectKind, TState& s) {
-  // Step 1: MultisessionStatus is carried over on purpose; the rest starts afresh.
+  // MultisessionStatus is carried over on purpose; the rest starts afresh.
   s.ReadyStatus = READYSTATUS_NOMEDIA;
   if (FDevice == nullptr) {
     s.ReadyStatusID = RSI_ISO_OUTPUT;
@@ -101,9 +101,9 @@ void TMediaInsertedDetails::Run(int projectKind, TState& s) {
     EvaluateDisc(projectKind, s);
   }
 
-  // Step 7.
-  if (s.ReadyStatusID >= RSI_CD_NOT_READY) s.MultisessionStatus = Ms_None;
-  // Step 8.
+  // A disc that cannot take the project starts its multisession choice afresh; a ready
+  // DVD or Blu-ray keeps it as a ready CD does.
+  if (!s.Suitable) s.MultisessionStatus = Ms_None;
   switch (s.ReadyStatusID) {
     case RSI_TRAY_OPEN: s.ReadyStatusAsString = NotReady("tray opened."); break;
     case RSI_PARSING: s.ReadyStatusAsString = L("Please, wait while the disc is being parsed..."); break;
@@ -115,7 +115,6 @@ void TMediaInsertedDetails::Run(int projectKind, TState& s) {
 }
 
 void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
-  // Step 4.
   s.Di = std::make_unique<TDiscInformation>(FDevice);
   if (!s.Di->ReadPage()) {
     AddToLogFromFmt(nullptr, LK_ERROR, QStringLiteral("Can't read Disc Information page - %s"),
@@ -126,7 +125,6 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
   }
   s.Erasable = s.Di->Erasable();
 
-  // Step 5.
   TWriteEngine engine(FDevice);
   const uint16_t profile = engine.Profile();
   s.MediaProfile = profile;
@@ -209,7 +207,6 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
       default: s.ReadyStatusAsString = notWritable; break;
     }
   }
-  // Step 6.
   s.ReadyStatusID = s.Suitable ? ready : notReady;
 }
 

@@ -201,7 +201,8 @@ TEST_F(WriterList, DrivesThatComeAndGo) {
   EXPECT_TRUE(onMainThread);
 }
 
-// A drive that goes while a scan runs is reported once the scan has ended.
+// A drive that goes while a scan runs is reported once the scan has ended; when that
+// end starts another scan at once, once that one has ended too.
 TEST_F(WriterList, ChangeDuringAScanWaitsForItsEnd) {
   Recorder d1("one", "dvd+r"), d2("two", "cd-r");
   auto holder = MakeHolder();
@@ -211,10 +212,19 @@ TEST_F(WriterList, ChangeDuringAScanWaitsForItsEnd) {
     ++changes;
     sender->FillComboBox(&combo, true, 0, false);
   });
+  bool chained = false;
+  auto counted = holder->OnDeviceParsingDone;
+  holder->OnDeviceParsingDone = [&, counted](TMediaInfosHolder* sender) {
+    counted(sender);
+    if (chained) return;
+    chained = true;
+    d2.Remove();
+    sender->FillComboBox(&combo, true, 0, false);
+  };
   holder->FillComboBox(&combo, true, 0, false);
-  d2.Remove();
-  ASSERT_TRUE(PumpUntil([&] { return changes == 1 && done == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return changes == 1 && done == 3; }));
   EXPECT_EQ(holder->Count(), 1);
+  EXPECT_EQ(Items(combo).size(), 1);
 }
 
 TEST_F(WriterList, SelectionAndWriteCanStart) {

@@ -292,6 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Media, PreviousSession,
                          ::testing::Values(ImportCase{"cd-r", 0, Ms_ImportPreviousSessions, 1},
                                            ImportCase{"cd-r", 7, Ms_ImportPreviousSessions, 1},
                                            ImportCase{"cd-rw", 0, Ms_AskForImport, 1},
+                                           // A ready DVD or BD keeps the outcome as a CD does.
+                                           ImportCase{"dvd+r", 0, Ms_ImportPreviousSessions, 1},
+                                           ImportCase{"bd-r", 0, Ms_ImportPreviousSessions, 1},
                                            // Only data and multisession projects import.
                                            ImportCase{"cd-r", 4, Ms_None, 0}));
 
