@@ -6,19 +6,29 @@
 //
 // The steps are virtual functions of their own, each logging why it fails.
 
+#include <QDate>
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "apps/engine/buffer/Buffer.h"
+#include "apps/engine/core/DiscDetails.h"
 #include "apps/engine/core/EngineWindow.h"
 #include "apps/engine/core/FxCDTweak.h"
 #include "apps/engine/core/ParamHolder.h"
 #include "foundation/system/CmdLine.h"
 
+class TAbstractDevice;
+class TAspi;
+class TFenwixProject;
 class TFenwixSettings;
 class TImageTree;
+class TMediaInsertedDetails;
+class TEngineWriter;
+class TWriteEngine;
 namespace fenwix::platform {
 class NamedMutex;
 }
@@ -31,6 +41,15 @@ struct TWindowPlacement {
   bool Maximised = false;
   std::optional<int> X, Y, Width, Height;
   int LVTimeWidth = 140;
+};
+
+// The writer dialog's choice: a drive by letter, or the ISO image file.
+struct TWriterChoice {
+  char Letter = 0;
+  bool IsoFile = false;
+  QString Speed;       // "8x"; empty keeps the project's speed
+  QString VolumeName;  // as the dialog shows it; taken when Edited
+  bool VolumeNameEdited = false;
 };
 
 class TEngineRun {
@@ -85,6 +104,43 @@ class TEngineRun {
   const QString& InputFilelistName() const { return FInputFilelistName; }
   const QString& ProductKey() const { return FProductKey; }
 
+  // --- loading and destination (ProjectLoading, DestinationChoice, DiscCapacity,
+  // VolumeName, ProjectSize): what the image and write steps take over ---------------
+  TFenwixProject& Project() { return *FProject; }
+  TImageTree& ImageTree() { return *UdfImage; }
+  // The writer's engine, null for an ISO file; FTemporaryImageFile is the image to
+  // build (the ISO file itself for kinds 5 and 6).
+  TWriteEngine* WriteEngine() const;
+  const QString& TemporaryImageFile() const { return FTemporaryImageFile; }
+  int64_t RequiredSize() const { return FRequiredSize; }
+  float UserFloatSpeed() const { return FUserFloatSpeed; }
+  const QString& VolumeName() const { return FVolumeName; }
+  const TDiscDetails& Disc() const { return FDisc; }
+  // The drives, scanned on first use.
+  TAspi& Drives();
+  // The writers to offer: letter and description; rescan looks for drives again.
+  virtual std::vector<std::pair<char, QString>> Writers(bool Rescan);
+  // The writer dialog's OK: takes the choice and checks the disc in the drive; false
+  // (the reason logged and shown) keeps the dialog open.
+  bool AcceptWriter(const TWriterChoice& choice);
+  // Reads the selected drive's disc again.
+  void RefreshDisc();
+  // Selects the drive of the letter and reads its disc, without any check (the
+  // writer dialog's look at a writer); no disc when the letter names no drive.
+  const TDiscDetails& LookAtWriter(char Letter);
+  // The drive layer's judgement of the looked-at disc for this project; null before a
+  // look at a drive.
+  TMediaInsertedDetails* MediaDetails() const { return FMediaDetails.get(); }
+  // Whether the disc can take this project at all (the dialog's "Ok" / "Can't start").
+  bool DiscSuits() const;
+  // The explanation of the disc for this project: a header line, then the description.
+  QString DiscStatusText() const;
+  bool CheckDiscCapacity();
+  bool PromptToErase();
+  QString ProposeVolumeName() const;
+  QString ComputeVolumeName(bool Ask);
+  void EnsureVolumeName();
+
  protected:
   // The steps of the run.
   virtual bool LoadProject();
@@ -98,6 +154,20 @@ class TEngineRun {
   virtual void BufferStopped(bool Aborted);
 
   void LogStartLines();
+
+  // Loading and destination.
+  void DetectContent();
+  bool ReselectWriter();
+  bool EraseDisc();
+  void ReportNotEnoughSpace(int64_t Available, int64_t Required, bool Multisession);
+  // A refusal of the disc: the caption and log line, the tray opened.
+  void RefuseDisc(const QString& Caption);
+  void LogSettingsSummary();
+  // The drive of a letter; tests give their recorder.
+  virtual TAbstractDevice* DeviceOfLetter(char Letter);
+  // The date in generated volume names; tests fix it.
+  virtual QDate Today() const;
+  void SyncProjectMode();
 
   IEngineWindow& FWindow;
   TCmdLine FCmdLine;
@@ -121,4 +191,25 @@ class TEngineRun {
   TWriteStep FStep = WRS_BROWSEFILES;
   int FMultiInstanceStatus = -1;  // -1 unknown, 0 this engine holds the mutex, 1 another one
   std::unique_ptr<fenwix::platform::NamedMutex> FAppMutex;
+
+  // Loading and destination.
+  std::unique_ptr<TFenwixProject> FProject;
+  std::unique_ptr<TAspi> FAspi;
+  TAbstractDevice* FDevice = nullptr;  // the chosen writer, owned by the drive list
+  std::unique_ptr<TEngineWriter> FWriter;
+  bool FIsoWriter = false;  // the ISO image file was chosen in the writer dialog
+  TDiscDetails FDisc;
+  std::unique_ptr<TImageTree> FPreviousSessions;  // what the evaluation imports
+  std::unique_ptr<TMediaInsertedDetails> FMediaDetails;
+  int64_t FRequiredSize = 0;
+  QString FVolumeName;
+  bool FVolumeNameIsSet = false;
+  float FUserFloatSpeed = 0;
+  int32_t FTrackStart = 0;
+  int FSessionCount = 0;
+  bool FMediaHasAlreadyBeenReported = false;
+  bool FImageReady = false;
+  bool FEraseAsked = false;  // the erase question was answered for this disc
+  bool FEraseWanted = false;  // erasing it was agreed to (or is automatic)
+  bool FVolumeNameFromDialog = false;
 };

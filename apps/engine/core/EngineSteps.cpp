@@ -1,8 +1,6 @@
 // The run's steps as far as this build has them. A step that does not exist yet fails
 // honestly: it logs why and the run ends with the failure status.
 
-#include <QFileInfo>
-
 #include "apps/engine/core/EngineRun.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
@@ -15,23 +13,6 @@ bool NotBuiltYet(const char* step) {
 }
 
 }  // namespace
-
-bool TEngineRun::LoadProject() {
-  FInputFilelistName = FCmdLine.GetSwitchParam(QStringLiteral("manager_fl"));
-  if (FInputFilelistName.isEmpty()) FInputFilelistName = FCmdLine.GetSwitchParam(QStringLiteral("fl"));
-  if (!FInputFilelistName.isEmpty() && QFileInfo(FInputFilelistName).isFile())
-    return NotBuiltYet("Loading a project file list");
-  AddToLog(LK_INFO, QStringLiteral("No filelist passed, switching to folder selection"));
-  QString folder;
-  if (!FWindow.AskFolder(folder)) return false;
-  FInputFilelistName = folder;
-  AddToLogFmt(LK_INFO, QStringLiteral("Folder selected : %s"), {folder});
-  return true;
-}
-
-bool TEngineRun::ChooseDestination() { return NotBuiltYet("Choosing the destination"); }
-
-bool TEngineRun::CheckProjectSize() { return NotBuiltYet("Checking the project size"); }
 
 bool TEngineRun::ProcessProject() { return NotBuiltYet("Preparing the image"); }
 

@@ -24,6 +24,7 @@ class QAction;
 class TBrowseFolder;
 class TLocaliser;
 class TLogListModel;
+class THeadlessAnswers;
 
 // Whether the details view is open, and the window size last used with it.
 struct TDetailedViewPosition {
@@ -55,6 +56,13 @@ class TFrmMain : public QWidget, public IEngineWindow {
   void SetCancelEnabled(bool Enabled) override;
   void ReassertTopmost() override;
   void ShowTimeText(const QString& Text) override;
+  TAnswer Ask(TQuestion q, const QString& Text, bool withCancel) override;
+  bool AskText(const QString& Caption, const QString& Prompt, QString& Text) override;
+  bool AskImageFile(QString& FileName) override;
+  bool SelectWriter(TEngineRun& run) override;
+  void SetStepCaption(const QString& Caption) override;
+  // The answers of a run without a screen; null when the window asks.
+  const THeadlessAnswers* Answers() const { return FAnswers.get(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -77,6 +85,7 @@ class TFrmMain : public QWidget, public IEngineWindow {
   void TranslateTimeWords();
   QString ProductName() const;
 
+  std::unique_ptr<THeadlessAnswers> FAnswers;
   TMainThreadPoster FPoster{*this};
   std::unique_ptr<TEngineRun> FRun;
   TDetailedViewPosition FDvp;

@@ -13,6 +13,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -69,6 +70,35 @@ TEST(TFrmMain, OneRunFromShowToClose) {
   EXPECT_EQ(reg.ReadInteger("CompletionStatus"), 2);
   EXPECT_EQ(reg.ReadInteger("LVTimeWidth"), 140);
   EXPECT_TRUE(reg.ValueExists("WinWidth"));
+}
+
+}  // namespace
+
+namespace {
+
+// With an answer file, the window answers every question from it and opens nothing.
+TEST(TFrmMain, AnswerFileAnswersWithoutDialogs) {
+  TCustomLog log;
+  log.Start();
+  const auto dir = fenwix::test::MakeTempDir("answers");
+  fenwix::test::WriteFile(dir / "answers.txt",
+                          "Folder=/somewhere\nEraseMedia=No\nVideoDvd=yes\nImageFile=/out/disc.iso\nVolumeName=LABEL\n");
+  TCmdLine cmd(QStringList{"-answers", QString::fromStdString((dir / "answers.txt").string())});
+  cmd.SetValueSwitches({"answers"});
+  TFrmMain form(cmd, kKey);
+  ASSERT_NE(form.Answers(), nullptr);
+  QString folder;
+  EXPECT_TRUE(form.AskFolder(folder));
+  EXPECT_EQ(folder, "/somewhere");
+  EXPECT_EQ(form.Ask(TQuestion::EraseMedia, "erase?", true), TAnswer::No);
+  EXPECT_EQ(form.Ask(TQuestion::VideoDvd, "dvd?", true), TAnswer::Yes);
+  EXPECT_EQ(form.Ask(TQuestion::SizeLimit, "big?", false), TAnswer::Cancel);
+  QString iso;
+  EXPECT_TRUE(form.AskImageFile(iso));
+  EXPECT_EQ(iso, "/out/disc.iso");
+  QString label = "proposal";
+  EXPECT_TRUE(form.AskText("Volume name", "Please enter a disc volume name", label));
+  EXPECT_EQ(label, "LABEL");
 }
 
 }  // namespace
