@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include "apps/engine/core/RunProgram.h"
+#include "drive/write/WriteEngine.h"
+#include "foundation/streams/Stream.h"
 #include "drive/scsi/ProcessorProbes.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"

@@ -7,18 +7,25 @@
 // The steps are virtual functions of their own, each logging why it fails.
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <vector>
 #include <memory>
 #include <optional>
 
 #include "apps/engine/buffer/Buffer.h"
 #include "apps/engine/core/EngineWindow.h"
+#include "apps/engine/core/MediaStatEntry.h"
+#include "apps/engine/core/ProjectFacts.h"
 #include "apps/engine/core/FxCDTweak.h"
 #include "apps/engine/core/ParamHolder.h"
 #include "foundation/system/CmdLine.h"
 
+class TAbstractDevice;
 class TFenwixSettings;
 class TImageTree;
+class TStream;
+class TWriteEngine;
 namespace fenwix::platform {
 class NamedMutex;
 }
@@ -74,7 +81,19 @@ class TEngineRun {
   // 0 after a successful write, else 2: what "CompletionStatus" gets at close.
   int CompletionStatus() const { return FSuccess == 1 ? 0 : 2; }
   // The outcome of the write, as the statistics record keeps it (1: success).
-  void SetSuccess(uint8_t value) { FSuccess = value; }
+  void SetSuccess(uint8_t value) {
+    FSuccess = value;
+    FMediaStats.Msr.Success = value;
+  }
+
+  // The chosen writer's engine; a null drive is the image-file target (no engine).
+  bool InitWriteEngine(TAbstractDevice* Drive);
+  TWriteEngine* WriteEngine() const { return FWriteEngine.get(); }
+  TMediaStatEntry& MediaStats() { return FMediaStats; }
+  bool WriteFailed() const { return FWriteFailed; }
+  int32_t FailedSector() const { return FFailedSector; }
+  // The "Another copy" / "Retry" button: the next disc gets the same image.
+  void RetryClick();
 
   bool Cancelled() const { return FCancelled; }
   TWriteStep Step() const { return FStep; }
@@ -99,6 +118,39 @@ class TEngineRun {
 
   void LogStartLines();
 
+  // The image of the project (ImagePreparation.cpp).
+  bool BuildAudioCdImage();
+  bool BuildDataStructures();
+  bool ImportPreviousSession();
+  bool CheckDvdVideoStructure();
+  bool CheckIfo(const QString& IfoName, const QString& BupName, bool VideoManager);
+  bool WriteIsoTarget();
+  void ImageBuildProgress(int Value, uint8_t Type);
+  bool ImageFileError(int Type, bool Fix, const QString& FileName);
+  QString TempIfoFolder() const;
+  void CleanCacheGarbage(const QString& Name);
+  // The write start (WriteStart.cpp).
+  bool StartWrite();
+  bool PrepareDrive();
+  void ChooseWriteSpeed();
+  // The buffer's threads (SectorSupply.cpp).
+  void QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);
+  void WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);
+  void WriterThreadStarted();
+  void WriterThreadStopped(bool Aborted);
+  bool ReadDriveBuffer(int32_t& FreeBlocks);
+  void FailWrite(const char* Text, int32_t SectorIndex, int32_t Count, bool& Final);
+  // After the buffer stopped (WriteCompletion.cpp).
+  void ReportEarlyFailure();
+  void RecordMediaStats();
+  void FinaliseDisc();
+  void FinalizeDone(bool Success);
+  void CompleteProcess();
+  void ReleaseDrive();
+  void ShowErrorState(bool ShowRetry);
+  void CloseDvdPlusRw();
+  void CleanMp3TempFolder();
+
   IEngineWindow& FWindow;
   TCmdLine FCmdLine;
   QString FProductKey;
@@ -121,4 +173,29 @@ class TEngineRun {
   TWriteStep FStep = WRS_BROWSEFILES;
   int FMultiInstanceStatus = -1;  // -1 unknown, 0 this engine holds the mutex, 1 another one
   std::unique_ptr<fenwix::platform::NamedMutex> FAppMutex;
+
+  // The project, its image and its write.
+  TProjectPtr FProject;
+  std::unique_ptr<TWriteEngine> FWriteEngine;
+  std::unique_ptr<TStream> ReadStream;
+  TMediaStatEntry FMediaStats;
+  std::vector<int32_t> FAudioList;
+  int64_t FRequiredSize = 0;
+  bool FImageReady = false;
+  QString FIsoTargetFile;  // kind 5: the image file made; kind 6: the one written
+  float FUserFloatSpeed = 0;  // the writer dialog's speed; 0 for none
+  float FOverrideSpeed = 0;   // from the overrides; 0 for none
+  int32_t FOverrideLayerBreak = 0;
+  float FEffectiveWriteSpeed = 0;
+  QString FEffectiveWriteSpeedStr;
+  bool FWriteFailed = false;
+  bool FWriteStarted = false;
+  TDateTime FStarttime = 0;
+  // Written by the writer thread while the buffer runs, read after it stopped.
+  std::atomic<int32_t> FFailedSector{-1};
+  int64_t FFirstWriteTime = 0;
+  bool FLeadInTimeDetermined = false;
+  bool FSupport_Int_Buffer = false;
+  int32_t FInt_Buffer_Capacity = 0;
+  int32_t FFreeBlockRemaining = 0;
 };

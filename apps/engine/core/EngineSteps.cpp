@@ -33,10 +33,10 @@ bool TEngineRun::ChooseDestination() { return NotBuiltYet("Choosing the destinat
 
 bool TEngineRun::CheckProjectSize() { return NotBuiltYet("Checking the project size"); }
 
-bool TEngineRun::ProcessProject() { return NotBuiltYet("Preparing the image"); }
-
 void TEngineRun::Completion() { FWindow.CloseWindow(); }
 
-void TEngineRun::BufferStarted() { FStep = WRS_WRITE; }
-
-void TEngineRun::BufferStopped(bool) { Completion(); }
+void TEngineRun::BufferStarted() {
+  FStep = WRS_WRITE;
+  FWindow.SetProgress(FBuffer->SectorIndexMin(), FBuffer->SectorIndexMax(), FBuffer->WriterPosition());
+  AddToLog(LK_INFO, QStringLiteral("Start writing..."));
+}

@@ -3,6 +3,7 @@
 // tests answer with fixed replies.
 
 #include <QString>
+#include <cstdint>
 
 class IEngineWindow {
  public:
@@ -23,4 +24,19 @@ class IEngineWindow {
   virtual void ReassertTopmost() = 0;
   // The text under the progress bar.
   virtual void ShowTimeText(const QString& Text) = 0;
+
+  // What the write shows; a window without these shows only the log.
+  // The line above the progress bar ("Writing media...").
+  virtual void SetStepCaption(const QString&) {}
+  virtual void SetProgress(int64_t /*Min*/, int64_t /*Max*/, int64_t /*Position*/) {}
+  // The look of the finished run: the error look ("There were errors, see details.",
+  // details open, Close) with Retry shown when asked, or the look of a finished write.
+  // RetryCaption empty hides the Retry button.
+  virtual void ShowOutcome(bool Failed, const QString& /*RetryCaption*/) { (void)Failed; }
+  // A question with Yes and No that the headless run answers No.
+  virtual bool AskInformationYesNo(const QString&) { return false; }
+  // Opens or closes the details (the log) below the progress.
+  virtual void ShowDetails(bool) {}
+  // Opens the file manager on the file's folder.
+  virtual void ShowInFolder(const QString&) {}
 };

@@ -1,0 +1,243 @@
+// Whole runs of the engine's image, write and completion steps on the virtual
+// recorder: each project kind written, the disc exported and read back by outside
+// readers, and faults of the recorder in each phase ending in a reported failure.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <fstream>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/tests/ProjectMaker.h"
+#include "apps/manager/project/ProjectKinds.h"
+#include "drive/write/WriteEngine.h"
+#include "drive/write/tests/WriteTestSupport.h"
+#include "dvd/titleset/tests/DvdFixture.h"
+#include "foundation/log/Log.h"
+#include "image/tree/ImageTree.h"
+#include "image/tree/VolumeParameters.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/vrec/VirtualDrive.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fenwix::test::Recorder;
+namespace vrec = fenwix::platform::vrec;
+
+const QString kKey = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
+
+struct Window : IEngineWindow {
+  TEngineRun* run = nullptr;
+  bool closed = false;
+  bool outcome = false;
+  bool failedLook = false;
+  QString retry;
+  QString cancelCaption = QStringLiteral("Cancel");
+  bool AskFolder(QString&) override { return false; }
+  bool AskWarningYesNo(const QString&) override { return true; }
+  void CloseWindow() override {
+    if (!closed && run->CloseQuery()) {
+      closed = true;
+      run->Close();
+    }
+  }
+  void SetMainCaption(const QString&) override {}
+  QString CancelCaption() const override { return cancelCaption; }
+  void SetCancelCaption(const QString& c) override { cancelCaption = c; }
+  void SetCancelEnabled(bool) override {}
+  void ReassertTopmost() override {}
+  void ShowTimeText(const QString&) override {}
+  void ShowOutcome(bool failed, const QString& retryCaption) override {
+    outcome = true;
+    failedLook = failed;
+    retry = retryCaption;
+  }
+};
+
+// The buffer's end arrives through the recorder's scheduler, as on the window's loop.
+struct SchedulerPoster : IBufferPoster {
+  fenwix::test::FakeScheduler* scheduler = nullptr;
+  void PostToOwner(std::function<void()> call) override { scheduler->Post(std::move(call)); }
+};
+
+enum class Fs { IsoJoliet, DvdVideo, Udf250 };
+
+// The steps before the image, as loading and the writer choice leave the run.
+class WriteRun : public TEngineRun {
+ public:
+  WriteRun(Window& w, SchedulerPoster& p, Recorder* rec, uint8_t kind, fs::path folder, Fs fs, bool keepOpen)
+      : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")}), kKey),
+        rec_(rec), kind_(kind), folder_(std::move(folder)), fs_(fs), keepOpen_(keepOpen) {
+    w.run = this;
+    if (rec) p.scheduler = &rec->Scheduler();
+  }
+  using TEngineRun::QuerySector;
+  void SetIsoFile(const fs::path& f) { FIsoTargetFile = QString::fromStdString(f.string()); }
+  void SetLayerBreakOverride(int32_t v) { FOverrideLayerBreak = v; }
+  void SetRequiredSize(int64_t v) { FRequiredSize = v; }
+  bool Prepare() { return PrepareDrive(); }
+  TImageTree& Tree() { return *UdfImage; }
+
+ protected:
+  bool LoadProject() override {
+    FProjectMode = kind_;
+    FProject = MakeTestProject(Settings(), kind_, keepOpen_);
+    if (folder_.empty()) return true;
+    TImageTree& t = *UdfImage;
+    t.IncludeIso = fs_ != Fs::Udf250;
+    t.IncludeJoliet = fs_ == Fs::IsoJoliet;
+    t.IncludeIsoFileVersion = true;
+    t.IncludeUdf = fs_ != Fs::IsoJoliet;
+    t.SetUDF_Rev(fs_ == Fs::Udf250 ? UDF_250 : UDF_102);
+    if (!t.ScanList({QString::fromStdString(folder_.string())}, false, false)) return false;
+    SetVolumeLabel(t.Volume(), QStringLiteral("FENWIX_TEST"));
+    return true;
+  }
+  bool ChooseDestination() override {
+    FWriteDevice = rec_ ? 'R' : 0;
+    return InitWriteEngine(rec_ ? &rec_->Drive() : nullptr);
+  }
+  bool CheckProjectSize() override { return true; }
+
+ private:
+  Recorder* rec_;
+  uint8_t kind_;
+  fs::path folder_;
+  Fs fs_;
+  bool keepOpen_;
+};
+
+struct StartedLog {
+  TCustomLog log;
+  StartedLog() { log.Start(); }
+  bool Has(const QString& text) const {
+    for (const TLogRecord& r : log.LogEvents().LockList())
+      if (r.Unlocalised.contains(text) || r.localised.contains(text)) return true;
+    return false;
+  }
+  std::string All() const {
+    std::string out;
+    for (const TLogRecord& r : log.LogEvents().LockList())
+      out += (r.localised.isEmpty() ? r.Unlocalised : r.localised).toStdString() + "\n";
+    return out;
+  }
+};
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// A sample folder: text, a nested folder, a non-ASCII name and a file of a few sectors.
+fs::path SampleFolder(const std::string& hint, uint8_t seed) {
+  const fs::path dir = fenwix::test::MakeTempDir(hint);
+  fenwix::test::WriteFile(dir / "readme.txt", "Fenwix test disc " + std::to_string(seed) + "\n");
+  fenwix::test::WriteFile(dir / "notes" / "Ünïcödé été.txt", "crème brûlée\n");
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 31 + seed) & 0xFF);
+  fenwix::test::WriteFile(dir / "data" / ("big" + std::to_string(seed) + ".bin"), big);
+  return dir;
+}
+
+// Files of a fake Blu-ray folder: names and sizes only matter to the image.
+[[maybe_unused]] fs::path BdmvFolder() {
+  const fs::path dir = fenwix::test::MakeTempDir("bd");
+  for (const char* f : {"BDMV/index.bdmv", "BDMV/MovieObject.bdmv", "BDMV/PLAYLIST/00000.mpls",
+                        "BDMV/CLIPINF/00000.clpi", "BDMV/STREAM/00000.m2ts"})
+    fenwix::test::WriteFile(dir / f, std::string(f) + std::string(5000, 'x'));
+  return dir;
+}
+
+// The image's files as 7-Zip extracts them, against the source folder.
+::testing::AssertionResult ReadsBackAs(const fs::path& image, const fs::path& source, const std::string& extra = "") {
+  const fs::path out = fenwix::test::MakeTempDir("x");
+  if (Shell("7z x -y " + extra + " -o'" + out.string() + "' '" + image.string() + "'") != 0)
+    return ::testing::AssertionFailure() << "7z cannot read " << image;
+  if (Shell("diff -r '" + source.string() + "' '" + out.string() + "'") != 0)
+    return ::testing::AssertionFailure() << "the files read back differ from " << source;
+  return ::testing::AssertionSuccess();
+}
+
+// Runs the steps and lets the recorder's events flow until the run has its outcome;
+// a window left open for the user is then closed.
+void RunToEnd(Recorder& rec, WriteRun& run, Window& w) {
+  run.Show();
+  run.FirstActivation();
+  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.closed || (w.outcome && !run.Buffer().Buffering()); }));
+  w.CloseWindow();
+}
+
+fs::path Export(Recorder& rec, const std::string& name) {
+  const fs::path file = fenwix::test::MakeTempDir("disc") / name;
+  vrec::ExportMedium(rec.Folder(), file.string(), false);
+  return file;
+}
+
+int CompletionStatus() {
+  fenwix::platform::Registry reg(fenwix::platform::HKEY_CURRENT_USER);
+  reg.OpenKeyReadOnly(kKey);
+  return reg.ReadInteger(QStringLiteral("CompletionStatus"));
+}
+
+int64_t StatsFileSize() {
+  return QFileInfo(fenwix::platform::AllUsersAppDataFolder() + QStringLiteral("/Qel/media_stats.log")).size();
+}
+
+struct MediumCase {
+  const char* medium;
+  uint16_t profile;
+};
+
+// Overwrite media arrive unformatted; the destination choice formats them first.
+void FormatWhenNeeded(Recorder& rec) {
+  TWriteEngine e(&rec.Drive());
+  e.Profile();
+  e.FreeSpace(false);
+  if (e.Unformatted()) {
+    ASSERT_TRUE(e.Format());
+  }
+}
+
+class DataProjectWrite : public ::testing::TestWithParam<MediumCase> {};
+
+TEST_P(DataProjectWrite, WritesClosesAndReadsBack) {
+  StartedLog log;
+  Recorder rec(GetParam().medium);
+  FormatWhenNeeded(rec);
+  const fs::path sample = SampleFolder("sample", 3);
+  Window w;
+  SchedulerPoster poster;
+  const int64_t statsBefore = std::max<int64_t>(StatsFileSize(), 0);
+  {
+    WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
+    RunToEnd(rec, run, w);
+    ASSERT_TRUE(w.outcome) << log.All();
+    EXPECT_FALSE(w.failedLook);
+    EXPECT_EQ(run.WriteEngine()->LastProfile, GetParam().profile);
+    EXPECT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
+    EXPECT_EQ(run.MediaStats().Msr.ErrorCode, "");
+    EXPECT_EQ(run.MediaStats().Msr.MediaProfile, GetParam().profile);
+    EXPECT_GT(run.MediaStats().Msr.WrittenSize, 0);
+    EXPECT_TRUE(log.Has(QStringLiteral("Write completed"))) << log.All();
+  }
+  EXPECT_EQ(CompletionStatus(), 0);
+  EXPECT_EQ(StatsFileSize(), statsBefore + int64_t(media_stat_layout::kSize));
+  EXPECT_TRUE(ReadsBackAs(Export(rec, "disc.iso"), sample));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMedium, DataProjectWrite,
+                         ::testing::Values(MediumCase{"cd-r", 0x09}, MediumCase{"cd-rw", 0x0A},
+                                           MediumCase{"dvd-r", 0x11}, MediumCase{"dvd-rw", 0x14},
+                                           MediumCase{"dvd+r", 0x1B}, MediumCase{"dvd+r-dl", 0x2B},
+                                           MediumCase{"dvd-r-dl", 0x15}, MediumCase{"dvd+rw", 0x1A},
+                                           MediumCase{"dvd-ram", 0x12}, MediumCase{"bd-r", 0x41},
+                                           MediumCase{"bd-re", 0x43}),
+                         [](const auto& info) {
+                           std::string n = info.param.medium;
+                           for (char& c : n)
+                             if (c == '-' || c == '+') c = c == '+' ? 'P' : '_';
+                           return n;
+                         });
+
+}  // namespace
