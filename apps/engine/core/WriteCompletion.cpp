@@ -116,7 +116,13 @@ void TEngineRun::RecordMediaStats() {
 }
 
 void TEngineRun::FinalizeDone(bool Success) {
-  if (!Success) FWriteFailed = true;
+  if (!Success) {
+    // Written but not closed: the record says the write failed, with the drive's answer.
+    FWriteFailed = true;
+    SetSuccess(0);
+    const TAbstractDevice* drive = FWriteEngine->Device();
+    FMediaStats.SetErrorCode(drive->SenseKey(), drive->Asc(), drive->AscQ());
+  }
   RecordMediaStats();
   if (TAbstractDevice* drive = FWriteEngine->Device()) {
     drive->SpinDown();

@@ -129,7 +129,11 @@ bool TEngineRun::StartWrite() {
   drive.Claim_exclusive_use(true);
   engine.DVDRWriteAffinity = WRITE_AFFINITY_AUTOMATIC;
   if (!PrepareDrive()) {
+    // The attempt is recorded as a failure with the drive's answer.
+    SetSuccess(0);
+    FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
     drive.Unclaim_exclusive_use();
+    RecordMediaStats();
     FWindow.CloseWindow();
     return false;
   }

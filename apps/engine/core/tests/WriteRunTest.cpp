@@ -240,4 +240,73 @@ INSTANTIATE_TEST_SUITE_P(EveryMedium, DataProjectWrite,
                            return n;
                          });
 
+// The last record of the statistics file.
+std::vector<uint8_t> LastStatsRecord() {
+  QFile f(fenwix::platform::AllUsersAppDataFolder() + QStringLiteral("/Qel/media_stats.log"));
+  if (!f.open(QIODevice::ReadOnly) || f.size() < int64_t(media_stat_layout::kSize)) return {};
+  f.seek(f.size() - int64_t(media_stat_layout::kSize));
+  const QByteArray b = f.read(media_stat_layout::kSize);
+  return {b.begin(), b.end()};
+}
+
+vrec::FaultRule Rule(int opcode, const char* sense, int from, int to, int64_t lba = -1) {
+  vrec::FaultRule r = fenwix::test::SenseFault(opcode, sense, from, to);
+  r.lba = lba;
+  return r;
+}
+
+struct FaultCase {
+  const char* name;
+  std::vector<vrec::FaultRule> faults;
+  uint8_t success;          // in the record
+  const char* errorCode;    // in the record
+  const char* logLine;      // a line the run logs
+  bool failedLook;
+};
+
+TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
+  vrec::FaultRule transport = Rule(0x2A, "00/00/00", 1, 0, 40);
+  transport.action = vrec::FaultAction::Transport;
+  vrec::FaultRule removed = Rule(0x2A, "00/00/00", 1, 1, 40);
+  removed.action = vrec::FaultAction::RemoveMedium;
+  const FaultCase cases[] = {
+      {"medium error at once", {Rule(0x2A, "03/0C/00", 1, 0, 40)}, 0, "03 0C 00",
+       "Write has failed at the very beginning of the burning process.", true},
+      {"no answer, retried then given up", {transport}, 0, "00 00 00", "Write error at", true},
+      {"medium removed", {removed}, 0, "02 3A 01", "Write error at", true},
+      {"recovered write", {Rule(0x2A, "03/0C/07", 1, 3, 40)}, 1, "", "Write error recovery success", false},
+      {"long write in progress", {Rule(0x2A, "02/04/08", 1, 2, 40)}, 1, "", "Write completed", false},
+      // The block counts as written; this recorder did not write it, so the next block
+      // is refused at the address that followed.
+      {"invalid address during recovery", {Rule(0x2A, "03/0C/07", 1, 1, 40), Rule(0x2A, "05/21/02", 1, 1, 40)}, 0,
+       "05 21 02", "Write error at 48 (16)", true},
+      {"recovery that never ends", {Rule(0x2A, "03/0C/07", 1, 0, 40)}, 0, "03 0C 07", "Write error recovery failed at",
+       true},
+      {"closing refused", {Rule(0x5B, "05/24/00", 1, 0)}, 0, "05 24 00", "Write failed", true},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartedLog log;
+    Recorder rec("dvd+r");
+    rec.Faults(c.faults);
+    const fs::path sample = SampleFolder("fault", 5);
+    Window w;
+    SchedulerPoster poster;
+    WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
+    RunToEnd(rec, run, w);
+    EXPECT_TRUE(log.Has(QString::fromLatin1(c.logLine))) << log.All();
+    EXPECT_EQ(w.failedLook, c.failedLook) << log.All();
+    EXPECT_EQ(run.MediaStats().Msr.Success, c.success);
+    EXPECT_EQ(run.MediaStats().Msr.ErrorCode, c.errorCode);
+    const std::vector<uint8_t> record = LastStatsRecord();
+    ASSERT_EQ(record.size(), media_stat_layout::kSize);
+    EXPECT_EQ(record[media_stat_layout::kSuccess], c.success);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[media_stat_layout::kErrorCode])).substr(0, 8),
+              c.errorCode);
+    if (c.failedLook) {
+      EXPECT_EQ(CompletionStatus(), 2);
+    }
+  }
+}
+
 }  // namespace
