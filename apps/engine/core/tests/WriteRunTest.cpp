@@ -141,7 +141,7 @@ fs::path SampleFolder(const std::string& hint, uint8_t seed) {
 }
 
 // Files of a fake Blu-ray folder: names and sizes only matter to the image.
-[[maybe_unused]] fs::path BdmvFolder() {
+fs::path BdmvFolder() {
   const fs::path dir = fenwix::test::MakeTempDir("bd");
   for (const char* f : {"BDMV/index.bdmv", "BDMV/MovieObject.bdmv", "BDMV/PLAYLIST/00000.mpls",
                         "BDMV/CLIPINF/00000.clpi", "BDMV/STREAM/00000.m2ts"})
@@ -233,6 +233,177 @@ INSTANTIATE_TEST_SUITE_P(EveryMedium, DataProjectWrite,
                                            MediumCase{"dvd-r-dl", 0x15}, MediumCase{"dvd+rw", 0x1A},
                                            MediumCase{"dvd-ram", 0x12}, MediumCase{"bd-r", 0x41},
                                            MediumCase{"bd-re", 0x43}),
+                         [](const auto& info) {
+                           std::string n = info.param.medium;
+                           for (char& c : n)
+                             if (c == '-' || c == '+') c = c == '+' ? 'P' : '_';
+                           return n;
+                         });
+
+TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
+  StartedLog log;
+  const fs::path sample = SampleFolder("iso", 7);
+  const fs::path iso = fenwix::test::MakeTempDir("iso") / "made.iso";
+  {
+    SchedulerPoster poster;
+    Window w;
+    Recorder unused("dvd+r");  // the clock and scheduler; kind 5 writes no disc
+    poster.scheduler = &unused.Scheduler();
+    WriteRun run(w, poster, nullptr, PROJECT_KIND_CREATEISO, sample, Fs::IsoJoliet, false);
+    run.SetIsoFile(iso);
+    run.Show();
+    run.FirstActivation();
+    EXPECT_TRUE(w.closed);
+    EXPECT_TRUE(log.Has(QStringLiteral("Media not written, due to settings"))) << log.All();
+    EXPECT_EQ(run.CompletionStatus(), 0);
+  }
+  ASSERT_TRUE(fs::is_regular_file(iso));
+  EXPECT_TRUE(ReadsBackAs(iso, sample));
+
+  Recorder rec("dvd+r");
+  Window w;
+  SchedulerPoster poster;
+  {
+    WriteRun run(w, poster, &rec, PROJECT_KIND_BURNISO, {}, Fs::IsoJoliet, false);
+    run.SetIsoFile(iso);
+    RunToEnd(rec, run, w);
+    EXPECT_FALSE(w.failedLook) << log.All();
+    EXPECT_EQ(run.MediaStats().Msr.Success, 1);
+  }
+  EXPECT_TRUE(fs::is_regular_file(iso)) << "the project's own ISO file is kept";
+  const fs::path disc = Export(rec, "disc.iso");
+  EXPECT_TRUE(ReadsBackAs(disc, sample));
+  EXPECT_EQ(Shell("cmp -n " + std::to_string(fs::file_size(iso)) + " '" + iso.string() + "' '" + disc.string() + "'"), 0)
+      << "the disc starts with the image, byte for byte";
+}
+
+TEST(ImageKinds, IsoTargetThatCannotBeCreatedFails) {
+  StartedLog log;
+  Recorder unused("dvd+r");
+  SchedulerPoster poster;
+  poster.scheduler = &unused.Scheduler();
+  Window w;
+  WriteRun run(w, poster, nullptr, PROJECT_KIND_CREATEISO, SampleFolder("full", 1), Fs::IsoJoliet, false);
+  run.SetIsoFile("/dev/full/nowhere.iso");
+  run.Show();
+  run.FirstActivation();
+  EXPECT_TRUE(w.closed);
+  EXPECT_FALSE(log.Has(QStringLiteral("Media not written, due to settings"))) << log.All();
+  EXPECT_EQ(run.CompletionStatus(), 2);
+}
+
+fs::path DvdFolderCopy() {
+  const fs::path dir = fenwix::test::MakeTempDir("dvd");
+  dvdtest::CopyFolder(dvdtest::DvdAuthorFolder(), dir);
+  return dir;
+}
+
+struct DvdCase {
+  const char* medium;
+  bool dualLayer;
+};
+
+class DvdVideoWrite : public ::testing::TestWithParam<DvdCase> {};
+
+TEST_P(DvdVideoWrite, LsdvdReadsTheExportedDisc) {
+  StartedLog log;
+  const fs::path folder = DvdFolderCopy();
+  // A BUP that differs from its IFO is written with the IFO's bytes.
+  {
+    std::fstream bup(folder / "VIDEO_TS" / "VTS_01_0.BUP", std::ios::in | std::ios::out | std::ios::binary);
+    bup.seekp(200);
+    bup.put('\x5A');
+  }
+  Recorder rec(GetParam().medium);
+  Window w;
+  SchedulerPoster poster;
+  {
+    WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEODVD, folder, Fs::DvdVideo, false);
+    RunToEnd(rec, run, w);
+    EXPECT_FALSE(w.failedLook) << log.All();
+    EXPECT_TRUE(log.Has(QStringLiteral("doesn't match"))) << log.All();
+    // The layer break the image proposes (none for a title this short) goes to the drive.
+    if (GetParam().dualLayer) {
+      EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, run.Tree().ProposedLayerBreakSector());
+    }
+  }
+  const fs::path disc = Export(rec, "dvd.iso");
+  const std::string lsdvd = dvdtest::LsdvdOutput(disc);
+  EXPECT_NE(lsdvd.find("Title: 01"), std::string::npos) << lsdvd;
+  EXPECT_NE(lsdvd.find("Title: 02"), std::string::npos) << lsdvd;
+  const fs::path out = fenwix::test::MakeTempDir("dvdx");
+  ASSERT_EQ(Shell("7z x -y -o'" + out.string() + "' '" + disc.string() + "'"), 0);
+  EXPECT_EQ(Shell("cmp '" + (folder / "VIDEO_TS" / "VTS_01_0.IFO").string() + "' '" +
+                  (out / "VIDEO_TS" / "VTS_01_0.BUP").string() + "'"),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleAndDualLayer, DvdVideoWrite,
+                         ::testing::Values(DvdCase{"dvd+r", false}, DvdCase{"dvd+r-dl", true}),
+                         [](const auto& info) { return std::string(info.param.dualLayer ? "dual" : "single"); });
+
+TEST(ImageKinds, BdmvFolderToBdrAsUdf250) {
+  StartedLog log;
+  const fs::path folder = BdmvFolder();
+  Recorder rec("bd-r");
+  Window w;
+  SchedulerPoster poster;
+  {
+    WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEOBLURAY, folder, Fs::Udf250, false);
+    RunToEnd(rec, run, w);
+    EXPECT_FALSE(w.failedLook) << log.All();
+  }
+  const fs::path disc = Export(rec, "bd.iso");
+  EXPECT_EQ(Shell("udfinfo '" + disc.string() + "' | grep -q 'udfrev=2.50'"), 0);
+  EXPECT_TRUE(ReadsBackAs(disc, folder));
+}
+
+struct SessionCase {
+  const char* medium;
+};
+
+class SecondSession : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(SecondSession, AddsFilesAndKeepsTheFirstSession) {
+  StartedLog log;
+  Recorder rec(GetParam().medium);
+  const fs::path first = SampleFolder("s1", 1);
+  {
+    Window w;
+    SchedulerPoster poster;
+    WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, first, Fs::IsoJoliet, true);
+    RunToEnd(rec, run, w);
+    ASSERT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
+  }
+  // The disc came out after the first session (Gen_Eject); it goes back in.
+  rec.Drive().CloseTray(true, 5);
+  rec.Drive().Ready(0);
+  const fs::path second = SampleFolder("s2", 2);
+  int64_t start = 0;
+  {
+    Window w;
+    SchedulerPoster poster;
+    WriteRun run(w, poster, &rec, PROJECT_KIND_MULTISESSION, second, Fs::IsoJoliet, false);
+    RunToEnd(rec, run, w);
+    ASSERT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
+    EXPECT_TRUE(log.Has(QStringLiteral("Generating session"))) << log.All();
+    start = run.WriteEngine()->FirstSectorIndex;
+  }
+  EXPECT_GT(start, 0);
+  // The last session holds both sessions' files; the second's readme replaced the first's.
+  const fs::path expected = fenwix::test::MakeTempDir("both");
+  dvdtest::CopyFolder(first, expected);
+  dvdtest::CopyFolder(second, expected);
+  const fs::path disc = Export(rec, "ms.iso");
+  const fs::path out = fenwix::test::MakeTempDir("msx");
+  ASSERT_EQ(Shell("xorriso -abort_on FAILURE -indev '" + disc.string() + "' -load sbsector " + std::to_string(start) +
+                  " -osirrox on -extract / '" + out.string() + "'"),
+            0);
+  EXPECT_EQ(Shell("diff -r '" + expected.string() + "' '" + out.string() + "'"), 0) << log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(AppendableMedia, SecondSession,
+                         ::testing::Values(SessionCase{"dvd+r"}, SessionCase{"cd-r"}, SessionCase{"bd-r"}),
                          [](const auto& info) {
                            std::string n = info.param.medium;
                            for (char& c : n)
