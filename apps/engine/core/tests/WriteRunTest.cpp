@@ -15,6 +15,7 @@
 #include "drive/write/tests/WriteTestSupport.h"
 #include "dvd/titleset/tests/DvdFixture.h"
 #include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
 #include "image/tree/ImageTree.h"
 #include "image/tree/VolumeParameters.h"
 #include "platform/registry/Registry.h"
@@ -75,6 +76,7 @@ class WriteRun : public TEngineRun {
     w.run = this;
     if (rec) p.scheduler = &rec->Scheduler();
   }
+  using TEngineRun::BufferStopped;
   using TEngineRun::QuerySector;
   void SetIsoFile(const fs::path& f) { FIsoTargetFile = QString::fromStdString(f.string()); }
   void SetLayerBreakOverride(int32_t v) { FOverrideLayerBreak = v; }
@@ -410,6 +412,102 @@ INSTANTIATE_TEST_SUITE_P(AppendableMedia, SecondSession,
                              if (c == '-' || c == '+') c = c == '+' ? 'P' : '_';
                            return n;
                          });
+
+int AttemptCount(TEngineRun& run) { return run.PH().GetInteger(QStringLiteral("AttemptCount"), 0); }
+
+TEST(WriteCompletion, AnotherCopyWritesTheSameImageOnTheNextDisc) {
+  StartedLog log;
+  Recorder rec("dvd+r");
+  const fs::path sample = SampleFolder("copy", 9);
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
+  run.Settings().SetWe_AnotherCopy(true);
+  run.Settings().SetStat_Allow(false);
+  const int attempts = AttemptCount(run);
+  run.Show();
+  run.FirstActivation();
+  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.outcome && !run.Buffer().Buffering(); }));
+  ASSERT_FALSE(w.closed);
+  EXPECT_EQ(w.retry, "Another copy");
+  EXPECT_EQ(run.MediaStats().Msr.Ctr, 0) << "uploads off: no attempt counted";
+  EXPECT_EQ(AttemptCount(run), attempts);
+  const fs::path firstDisc = Export(rec, "first.iso");
+
+  vrec::InsertMedium(rec.Folder(), "dvd+r");
+  rec.Drive().Ready(0);
+  w.outcome = false;
+  run.RetryClick();
+  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.outcome && !run.Buffer().Buffering(); }));
+  EXPECT_FALSE(w.failedLook) << log.All();
+  EXPECT_EQ(run.MediaStats().Msr.Success, 1);
+  w.CloseWindow();
+  EXPECT_TRUE(ReadsBackAs(Export(rec, "second.iso"), sample));
+  EXPECT_TRUE(ReadsBackAs(firstDisc, sample));
+}
+
+TEST(WriteCompletion, ACancelIsACancelEvenNearTheEnd) {
+  StartedLog log;
+  Recorder rec("dvd+r");
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, {}, Fs::IsoJoliet, false);
+  ASSERT_TRUE(run.InitWriteEngine(&rec.Drive()));
+  run.Buffer().SetSectorIndexMin(0);
+  run.Buffer().SetSectorIndexMax(100);  // fewer than 256 sectors left
+  run.CancelClick();
+  run.BufferStopped(true);
+  EXPECT_EQ(run.MediaStats().Msr.Success, 255);
+  EXPECT_TRUE(log.Has(QStringLiteral("Burn process manually cancelled by user."))) << log.All();
+  EXPECT_FALSE(log.Has(QStringLiteral("Write failure reported at the very end")));
+  EXPECT_TRUE(w.failedLook);
+  w.CloseWindow();
+  EXPECT_EQ(CompletionStatus(), 2);
+}
+
+TEST(SectorSupply, PregapSectorsCarryTheirAddresses) {
+  Recorder rec("cd-r");
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, {}, Fs::IsoJoliet, false);
+  ASSERT_TRUE(run.InitWriteEngine(&rec.Drive()));
+  run.WriteEngine()->WriteSectorSize = 2352;
+  run.WriteEngine()->RawData = false;
+  std::vector<uint8_t> data(150 * 2352, 0xEE);
+  int32_t count = 150;
+  bool final = false;
+  run.QuerySector(data.data(), count, -150, final);
+  EXPECT_FALSE(final);
+  auto header = [&data](int i) {
+    const uint8_t* s = data.data() + size_t(i) * 2352;
+    return std::array<int, 4>{s[12], s[13], s[14], s[15]};
+  };
+  EXPECT_EQ(header(0), (std::array<int, 4>{0x00, 0x00, 0x00, 1}));
+  EXPECT_EQ(header(149), (std::array<int, 4>{0x00, 0x01, 0x74, 1}));
+  EXPECT_EQ(data[16], 0);
+}
+
+TEST(WriteStart, LayerBreakOverrideRange) {
+  StartedLog log;
+  Recorder rec("dvd+r-dl");
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, {}, Fs::IsoJoliet, false);
+  ASSERT_TRUE(run.InitWriteEngine(&rec.Drive()));
+  run.WriteEngine()->Profile();
+  run.WriteEngine()->FreeSpace(false);
+  run.SetRequiredSize(int64_t(4000000) * 2048);
+  run.WriteEngine()->BlockCount = 4000000;
+  run.SetLayerBreakOverride(2000016);
+  run.Prepare();
+  EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, 2000016);
+  run.SetLayerBreakOverride(3999990);
+  run.Prepare();
+  EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, 0);
+  // The bounds printed are themselves accepted.
+  EXPECT_TRUE(log.Has(QStringLiteral("Can't set layer break to 3999990 (outside the possible range of "
+                                     "[2000016..3999968]."))) << log.All();
+}
 
 // The last record of the statistics file.
 std::vector<uint8_t> LastStatsRecord() {
