@@ -55,6 +55,12 @@ class TFrmMain : public QWidget, public IEngineWindow {
   void SetCancelEnabled(bool Enabled) override;
   void ReassertTopmost() override;
   void ShowTimeText(const QString& Text) override;
+  void SetStepCaption(const QString& Text) override;
+  void SetProgress(int64_t Min, int64_t Max, int64_t Position) override;
+  void ShowOutcome(bool Failed, const QString& RetryCaption) override;
+  bool AskInformationYesNo(const QString& Text) override;
+  void ShowInFolder(const QString& File) override;
+  void ShowDetails(bool Open) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
