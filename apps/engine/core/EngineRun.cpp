@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include "apps/engine/core/RunProgram.h"
-#include "drive/write/WriteEngine.h"
+#include "apps/manager/project/FenwixProject.h"
+#include "drive/scsi/AspiConnector.h"
+#include "apps/engine/core/EngineWriter.h"
 #include "foundation/streams/Stream.h"
 #include "drive/scsi/ProcessorProbes.h"
 #include "foundation/locale/LocaliseText.h"
@@ -46,6 +48,7 @@ TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cm
   FSettings = std::make_unique<TFenwixSettings>(FProductKey);
   FSettings->Save();
   UdfImage = std::make_unique<TImageTree>();
+  FProject = std::make_unique<TFenwixProject>(*FSettings);
   FBuffer = std::make_unique<TBuffer>(poster, 2048, 1600, 16);
   FBuffer->OnStart = [this](TBuffer&, int32_t, int32_t) { BufferStarted(); };
   FBuffer->OnStop = [this](TBuffer&, bool aborted) { BufferStopped(aborted); };
@@ -53,6 +56,20 @@ TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cm
 }
 
 TEngineRun::~TEngineRun() = default;
+
+QString QuestionName(TQuestion q) {
+  switch (q) {
+    case TQuestion::VideoDvd: return QStringLiteral("VideoDvd");
+    case TQuestion::BluRay: return QStringLiteral("BluRay");
+    case TQuestion::AudioCd: return QStringLiteral("AudioCd");
+    case TQuestion::EraseMedia: return QStringLiteral("EraseMedia");
+    case TQuestion::BlankErasable: return QStringLiteral("BlankErasable");
+    case TQuestion::AudioCdLength: return QStringLiteral("AudioCdLength");
+    case TQuestion::SizeLimit: return QStringLiteral("SizeLimit");
+    case TQuestion::SwitchToMultisession: return QStringLiteral("SwitchToMultisession");
+  }
+  return {};
+}
 
 void TEngineRun::Show() {
   if (TCustomLog* log = TCustomLog::Instance(); log && !log->Files().empty()) {

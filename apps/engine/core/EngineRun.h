@@ -6,14 +6,18 @@
 //
 // The steps are virtual functions of their own, each logging why it fails.
 
+#include <QDate>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <vector>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "apps/engine/buffer/Buffer.h"
+#include "apps/engine/core/DiscDetails.h"
 #include "apps/engine/core/EngineWindow.h"
 #include "apps/engine/core/MediaStatEntry.h"
 #include "apps/engine/core/ProjectFacts.h"
@@ -22,8 +26,11 @@
 #include "foundation/system/CmdLine.h"
 
 class TAbstractDevice;
+class TAspi;
+class TFenwixProject;
 class TFenwixSettings;
 class TImageTree;
+class TEngineWriter;
 class TStream;
 class TWriteEngine;
 namespace fenwix::platform {
@@ -38,6 +45,15 @@ struct TWindowPlacement {
   bool Maximised = false;
   std::optional<int> X, Y, Width, Height;
   int LVTimeWidth = 140;
+};
+
+// The writer dialog's choice: a drive by letter, or the ISO image file.
+struct TWriterChoice {
+  char Letter = 0;
+  bool IsoFile = false;
+  QString Speed;       // "8x"; empty keeps the project's speed
+  QString VolumeName;  // as the dialog shows it; taken when Edited
+  bool VolumeNameEdited = false;
 };
 
 class TEngineRun {
@@ -88,7 +104,6 @@ class TEngineRun {
 
   // The chosen writer's engine; a null drive is the image-file target (no engine).
   bool InitWriteEngine(TAbstractDevice* Drive);
-  TWriteEngine* WriteEngine() const { return FWriteEngine.get(); }
   TMediaStatEntry& MediaStats() { return FMediaStats; }
   bool WriteFailed() const { return FWriteFailed; }
   int32_t FailedSector() const { return FFailedSector; }
@@ -104,6 +119,40 @@ class TEngineRun {
   const QString& InputFilelistName() const { return FInputFilelistName; }
   const QString& ProductKey() const { return FProductKey; }
 
+  // --- loading and destination (ProjectLoading, DestinationChoice, DiscCapacity,
+  // VolumeName, ProjectSize): what the image and write steps take over ---------------
+  TFenwixProject& Project() { return *FProject; }
+  TImageTree& ImageTree() { return *UdfImage; }
+  // The writer's engine, null for an ISO file; FTemporaryImageFile is the image to
+  // build (the ISO file itself for kinds 5 and 6).
+  TWriteEngine* WriteEngine() const;
+  const QString& TemporaryImageFile() const { return FTemporaryImageFile; }
+  int64_t RequiredSize() const { return FRequiredSize; }
+  float UserFloatSpeed() const { return FUserFloatSpeed; }
+  const QString& VolumeName() const { return FVolumeName; }
+  const TDiscDetails& Disc() const { return FDisc; }
+  // The drives, scanned on first use.
+  TAspi& Drives();
+  // The writers to offer: letter and description; rescan looks for drives again.
+  virtual std::vector<std::pair<char, QString>> Writers(bool Rescan);
+  // The writer dialog's OK: takes the choice and checks the disc in the drive; false
+  // (the reason logged and shown) keeps the dialog open.
+  bool AcceptWriter(const TWriterChoice& choice);
+  // Reads the selected drive's disc again.
+  void RefreshDisc();
+  // Selects the drive of the letter and reads its disc, without any check (the
+  // writer dialog's look at a writer); no disc when the letter names no drive.
+  const TDiscDetails& LookAtWriter(char Letter);
+  // Whether the disc can take this project at all (the dialog's "Ok" / "Can't start").
+  bool DiscSuits(const TDiscDetails& Disc) const;
+  // The explanation of the disc for this project, header and description.
+  QString DiscStatusText(const TDiscDetails& Disc) const;
+  bool CheckDiscCapacity();
+  bool PromptToErase();
+  QString ProposeVolumeName() const;
+  QString ComputeVolumeName(bool Ask);
+  void EnsureVolumeName();
+
  protected:
   // The steps of the run.
   virtual bool LoadProject();
@@ -117,6 +166,20 @@ class TEngineRun {
   virtual void BufferStopped(bool Aborted);
 
   void LogStartLines();
+
+  // Loading and destination.
+  void DetectContent();
+  bool ReselectWriter();
+  bool EraseDisc();
+  void ReportNotEnoughSpace(int64_t Available, int64_t Required, bool Multisession);
+  // A refusal of the disc: the caption and log line, the tray opened.
+  void RefuseDisc(const QString& Caption);
+  void LogSettingsSummary();
+  // The drive of a letter; tests give their recorder.
+  virtual TAbstractDevice* DeviceOfLetter(char Letter);
+  // The date in generated volume names; tests fix it.
+  virtual QDate Today() const;
+  void SyncProjectMode();
 
   // The image of the project (ImagePreparation.cpp).
   bool BuildAudioCdImage();
@@ -150,6 +213,8 @@ class TEngineRun {
   void ShowErrorState(bool ShowRetry);
   void CloseDvdPlusRw();
   void CleanMp3TempFolder();
+  // The write engine's finalisation and format events go to the completion step.
+  void BindWriteEngineEvents();
 
   IEngineWindow& FWindow;
   TCmdLine FCmdLine;
@@ -174,16 +239,30 @@ class TEngineRun {
   int FMultiInstanceStatus = -1;  // -1 unknown, 0 this engine holds the mutex, 1 another one
   std::unique_ptr<fenwix::platform::NamedMutex> FAppMutex;
 
-  // The project, its image and its write.
-  TProjectPtr FProject;
-  std::unique_ptr<TWriteEngine> FWriteEngine;
+  // Loading and destination.
+  std::unique_ptr<TFenwixProject> FProject;
+  std::unique_ptr<TAspi> FAspi;
+  TAbstractDevice* FDevice = nullptr;  // the chosen writer, owned by the drive list
+  std::unique_ptr<TEngineWriter> FWriter;
+  bool FIsoWriter = false;  // the ISO image file was chosen in the writer dialog
+  TDiscDetails FDisc;
+  int64_t FRequiredSize = 0;
+  QString FVolumeName;
+  bool FVolumeNameIsSet = false;
+  float FUserFloatSpeed = 0;
+  int32_t FTrackStart = 0;
+  int FSessionCount = 0;
+  bool FMediaHasAlreadyBeenReported = false;
+  bool FImageReady = false;
+  bool FEraseAsked = false;  // the erase question was answered for this disc
+  bool FEraseWanted = false;  // erasing it was agreed to (or is automatic)
+  bool FVolumeNameFromDialog = false;
+
+  // The image and its write.
   std::unique_ptr<TStream> ReadStream;
   TMediaStatEntry FMediaStats;
   std::vector<int32_t> FAudioList;
-  int64_t FRequiredSize = 0;
-  bool FImageReady = false;
   QString FIsoTargetFile;  // kind 5: the image file made; kind 6: the one written
-  float FUserFloatSpeed = 0;  // the writer dialog's speed; 0 for none
   float FOverrideSpeed = 0;   // from the overrides; 0 for none
   int32_t FOverrideLayerBreak = 0;
   float FEffectiveWriteSpeed = 0;

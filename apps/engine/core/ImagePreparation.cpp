@@ -108,11 +108,13 @@ bool TEngineRun::BuildDataStructures() {
   UdfImage->OnFileError = [this](QObject*, TFILE_PROBLEM_KIND kind, TFileEntry* file) {
     return ImageFileError(kind, UdfImage->ContinueOnFileError, file ? file->OriginalFilePath() : QString());
   };
-  if (FWriteEngine && !ProjectSkipsImport(FProject.get()) && !ImportPreviousSession()) return false;
+  if (WriteEngine() && !ProjectSkipsImport(FProject.get()) && !ImportPreviousSession()) return false;
 
   // Every file goes into the cache, so the write streams from one file.
   UdfImage->SetCacheStrategy(cache_all);
-  if (FProjectMode != PROJECT_KIND_CREATEISO || FTemporaryImageFile.isEmpty()) {
+  // The session is built in a cache of its own, also for an ISO file, which is then
+  // written from it.
+  {
     QString name = QStringLiteral("Kestory");
     if (!FSettings->BuildTempFileName(name, UdfImage->EstimatedCacheSize())) {
       AddToLog(LK_ERROR, QStringLiteral("Unable to find a place for the temporary files."));
@@ -149,9 +151,9 @@ bool TEngineRun::BuildDataStructures() {
   if (FProjectMode == PROJECT_KIND_VIDEODVD && !CheckDvdVideoStructure()) return false;
 
   try {
-    if (FWriteEngine) {
-      UdfImage->SetDiscSize(uint32_t(std::clamp<int64_t>(FWriteEngine->FreeSpace(true), 0, UINT32_MAX)));
-      FWriteEngine->FreeSpace(false);  // back to the real next writable address
+    if (WriteEngine()) {
+      UdfImage->SetDiscSize(uint32_t(std::clamp<int64_t>(WriteEngine()->FreeSpace(true), 0, UINT32_MAX)));
+      WriteEngine()->FreeSpace(false);  // back to the real next writable address
     } else {
       UdfImage->SetDiscSize(kDvdPlusRDlSectors);
     }
@@ -174,10 +176,10 @@ bool TEngineRun::BuildDataStructures() {
 }
 
 bool TEngineRun::ImportPreviousSession() {
-  TAbstractDevice* drive = FWriteEngine->Device();
-  FWriteEngine->Profile();
-  const int64_t freeBlocks = FWriteEngine->FreeSpace(false);
-  if (FWriteEngine->IsBlank()) return true;
+  TAbstractDevice* drive = WriteEngine()->Device();
+  WriteEngine()->Profile();
+  const int64_t freeBlocks = WriteEngine()->FreeSpace(false);
+  if (WriteEngine()->IsBlank()) return true;
   bool read = false;
   const int64_t before = UdfImage->TotalFilecount();
   try {
@@ -191,10 +193,10 @@ bool TEngineRun::ImportPreviousSession() {
   }
   if (!read) return true;
   // The session starts at the next writable sector and may use every free block.
-  const uint32_t start = uint32_t(std::max(FWriteEngine->FirstSectorIndex, 0));
+  const uint32_t start = uint32_t(std::max(WriteEngine()->FirstSectorIndex, 0));
   UdfImage->SetSessionLimit(start, uint32_t(std::clamp<int64_t>(freeBlocks, 0, UINT32_MAX)));
   AddToLogFmt(LK_INFO, QStringLiteral("Generating session %d - Start %d - Size %d"),
-              {int(FWriteEngine->SessionCount), int64_t(start), freeBlocks});
+              {int(WriteEngine()->SessionCount), int64_t(start), freeBlocks});
   if (UdfImage->TotalFilecount() > before || before == 0) {
     if (before == 0) {
       AddToLog(LK_IMPORTANT, QStringLiteral("There is no file to add or update in this multisession media"));

@@ -2,8 +2,6 @@
 
 #include "apps/manager/project/FenwixProject.h"
 
-void TProjectDeleter::operator()(TFenwixProject* Project) const { std::default_delete<TFenwixProject>()(Project); }
-
 namespace {
 TMultisessionDiscPolicy Policy(TFenwixProject* p) {
   return p ? p->MultisessionInfos().MultisessionDiscPolicy : MDP_Ask;

@@ -9,11 +9,6 @@
 class TFenwixProject;
 class TImageTree;
 
-struct TProjectDeleter {
-  void operator()(TFenwixProject* Project) const;
-};
-using TProjectPtr = std::unique_ptr<TFenwixProject, TProjectDeleter>;
-
 // 2048 without a project.
 int ProjectWriteSectorSize(TFenwixProject* Project);
 // The disc stays writable after this session.

@@ -41,8 +41,8 @@ TRawSector RawAt(uint8_t* at) { return TRawSector(at, kRawSectorSize); }
 
 void TEngineRun::QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final) {
   try {
-    const int32_t size = FWriteEngine->WriteSectorSize;
-    const bool raw = FWriteEngine->RawData;
+    const int32_t size = WriteEngine()->WriteSectorSize;
+    const bool raw = WriteEngine()->RawData;
     const bool audio = FProjectMode == PROJECT_KIND_AUDIOCD;
     int32_t first = 0;
     if (SectorIndex < 0) {
@@ -83,7 +83,7 @@ void TEngineRun::QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex,
 }
 
 bool TEngineRun::ReadDriveBuffer(int32_t& FreeBlocks) {
-  TReadbufferCapacity capacity(FWriteEngine->Device());
+  TReadbufferCapacity capacity(WriteEngine()->Device());
   if (!capacity.ReadPage()) return false;
   FreeBlocks = int32_t(capacity.AvailableSpace() / 2048);
   FInt_Buffer_Capacity = std::max(FInt_Buffer_Capacity, int32_t(capacity.BufferSize() / 2048));
@@ -91,7 +91,7 @@ bool TEngineRun::ReadDriveBuffer(int32_t& FreeBlocks) {
 }
 
 void TEngineRun::FailWrite(const char* Text, int32_t SectorIndex, int32_t Count, bool& Final) {
-  TAbstractDevice& drive = *FWriteEngine->Device();
+  TAbstractDevice& drive = *WriteEngine()->Device();
   FFailedSector = SectorIndex;
   FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
   AddToLogFmt(LK_ERROR, QString::fromLatin1(Text),
@@ -100,7 +100,7 @@ void TEngineRun::FailWrite(const char* Text, int32_t SectorIndex, int32_t Count,
 }
 
 void TEngineRun::WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final) {
-  TAbstractDevice* drive = FWriteEngine ? FWriteEngine->Device() : nullptr;
+  TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr;
   if (!drive) {
     AddToLog(LK_ERROR, QStringLiteral("Can't continue burning: Device is no longer available"));
     Final = true;
@@ -128,7 +128,7 @@ void TEngineRun::WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex
                        uint8_t(uint32_t(SectorIndex) >> 8), uint8_t(SectorIndex), 0, uint8_t(Count >> 8),
                        uint8_t(Count)};
     drive->SetMesureCmdTime(true);
-    if (drive->FastSendCommand(cdb, timeOut, true, Data, uint32_t(Count) * uint32_t(FWriteEngine->WriteSectorSize),
+    if (drive->FastSendCommand(cdb, timeOut, true, Data, uint32_t(Count) * uint32_t(WriteEngine()->WriteSectorSize),
                                nullptr))
       break;
     if (recovering && drive->DwSense() == 0x052102) {
@@ -202,7 +202,7 @@ void TEngineRun::WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex
   }
   FFreeBlockRemaining -= Count;
   if (recovering) AddToLog(LK_WARNING, QStringLiteral("Write error recovery success"));
-  if (SectorIndex == 0 && FWriteEngine->WriteMethod != WRM_DVDRDAO && FWriteEngine->WriteMethod != WRM_DVDRPACKET) {
+  if (SectorIndex == 0 && WriteEngine()->WriteMethod != WRM_DVDRDAO && WriteEngine()->WriteMethod != WRM_DVDRPACKET) {
     Clock().SleepMs(10);
     for (int i = 0; i < 31 && !drive->Ready(0); ++i) Clock().SleepMs(1000);
   }
@@ -218,7 +218,7 @@ void TEngineRun::WriterThreadStarted() {
   FInt_Buffer_Capacity = 0;
   FFreeBlockRemaining = 0;
   int32_t free = 0;
-  FSupport_Int_Buffer = FWriteEngine && FWriteEngine->Device() && ReadDriveBuffer(free);
+  FSupport_Int_Buffer = WriteEngine() && WriteEngine()->Device() && ReadDriveBuffer(free);
   if (FSupport_Int_Buffer) FInt_Buffer_Capacity = free;
 }
 

@@ -45,7 +45,7 @@ void TEngineRun::BufferStopped(bool Aborted) {
       return;
     }
     if (FCancelled || (FFailedSector >= 0 && FFailedSector <= 2000)) ReportEarlyFailure();
-    if (TAbstractDevice* drive = FWriteEngine ? FWriteEngine->Device() : nullptr) {
+    if (TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr) {
       drive->SynchronizeCache();
       drive->Unclaim_exclusive_use();
       drive->UnlockTray();
@@ -60,10 +60,10 @@ void TEngineRun::BufferStopped(bool Aborted) {
 }
 
 void TEngineRun::FinaliseDisc() {
-  if (FWriteEngine && FWriteEngine->Finalize()) return;  // continues in FinalizeDone
+  if (WriteEngine() && WriteEngine()->Finalize()) return;  // continues in FinalizeDone
   AddToLog(LK_ERROR, QStringLiteral("Finalization hasn't started. Media has been properly written, however may "
                                     "require to be finalized."));
-  if (TAbstractDevice* drive = FWriteEngine ? FWriteEngine->Device() : nullptr) {
+  if (TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr) {
     drive->SynchronizeCache();
     drive->Unclaim_exclusive_use();
     drive->UnlockTray();
@@ -90,7 +90,7 @@ void TEngineRun::RecordMediaStats() {
   msr.CompletionTime = FWriteStarted ? Now() - FStarttime : 0;
   TVersionInfo version;
   version.GetProcessInfos();
-  msr.WritingMode = FWriteEngine ? FWriteEngine->WritingModeName().toStdString() : std::string();
+  msr.WritingMode = WriteEngine() ? WriteEngine()->WritingModeName().toStdString() : std::string();
   msr.SoftID = "F4";
   msr.SoftVersion = version.FileVersion().toStdString();
   const int32_t n = FPH.GetInteger(QStringLiteral("AttemptCount"), 0);
@@ -120,11 +120,11 @@ void TEngineRun::FinalizeDone(bool Success) {
     // Written but not closed: the record says the write failed, with the drive's answer.
     FWriteFailed = true;
     SetSuccess(0);
-    const TAbstractDevice* drive = FWriteEngine->Device();
+    const TAbstractDevice* drive = WriteEngine()->Device();
     FMediaStats.SetErrorCode(drive->SenseKey(), drive->Asc(), drive->AscQ());
   }
   RecordMediaStats();
-  if (TAbstractDevice* drive = FWriteEngine->Device()) {
+  if (TAbstractDevice* drive = WriteEngine()->Device()) {
     drive->SpinDown();
     drive->UnlockTray();
     drive->Unclaim_exclusive_use();
@@ -137,14 +137,14 @@ void TEngineRun::FinalizeDone(bool Success) {
 }
 
 void TEngineRun::CloseDvdPlusRw() {
-  if (!FWriteEngine || FWriteEngine->LastProfile != kDvdPlusRw) return;
-  if (!SendCloseTrackSession(FWriteEngine->Device(), true, false))
+  if (!WriteEngine() || WriteEngine()->LastProfile != kDvdPlusRw) return;
+  if (!SendCloseTrackSession(WriteEngine()->Device(), true, false))
     AddToLog(LK_ERROR, QStringLiteral("De-Icing DVD+RW has failed. Wait a few minutes before trying to eject this "
                                       "media, a background format is in progress"));
 }
 
 void TEngineRun::CompleteProcess() {
-  if (FCancelled || !FWriteEngine) {
+  if (FCancelled || !WriteEngine()) {
     FWindow.CloseWindow();
     return;
   }
@@ -164,7 +164,7 @@ void TEngineRun::CompleteProcess() {
       } catch (const fenwix::platform::ERegistryException&) {
       }
       const QString program = QDir(folder).filePath(QStringLiteral("pelmark"));
-      TAbstractDevice* drive = FWriteEngine->Device();
+      TAbstractDevice* drive = WriteEngine()->Device();
       drive->Unclaim_exclusive_use();
       drive->UnlockTray();
       if (!folder.isEmpty() && QFileInfo(program).isExecutable()) {
@@ -204,7 +204,7 @@ void TEngineRun::CompleteProcess() {
 }
 
 void TEngineRun::ReleaseDrive() {
-  TAbstractDevice* drive = FWriteEngine ? FWriteEngine->Device() : nullptr;
+  TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr;
   if (!drive) return;
   CloseDvdPlusRw();
   drive->Unclaim_exclusive_use();
@@ -228,7 +228,7 @@ void TEngineRun::RetryClick() {
   FCloseQueryDone = false;
   AddToLog(LK_INFO, QStringLiteral("Retry button clicked"));
   // The same image on the disc now in the drive.
-  if (!FWriteEngine || !FWriteEngine->Device()->WaitForNewlyInsertedMediaReadiness(30) || !StartWrite())
+  if (!WriteEngine() || !WriteEngine()->Device()->WaitForNewlyInsertedMediaReadiness(30) || !StartWrite())
     ShowErrorState(false);
 }
 

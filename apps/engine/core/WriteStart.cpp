@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/EngineWriter.h"
 #include "apps/manager/project/ProjectKinds.h"
 #include "foundation/locale/LocaliseText.h"
 #include "drive/mmc/MediaIdentifier.h"
@@ -35,33 +36,38 @@ QString NormaliseSpeedText(QString text) {
 }
 
 bool TEngineRun::InitWriteEngine(TAbstractDevice* Drive) {
-  FWriteEngine.reset();
+  FWriter.reset();
+  FDevice = Drive;
   if (!Drive) return true;  // the image-file target
-  FWriteEngine = std::make_unique<TWriteEngine>(Drive);
-  FWriteEngine->OnLog = [](QObject*, TLog_Kind kind, const QString& text, const TFormatArgs& args) {
-    AddToLogFmt(kind, text, std::span<const TFormatArg>(args.data(), args.size()));
-  };
-  FWriteEngine->OnFinalizeStart = [this](void*) {
+  FWriter = std::make_unique<TEngineWriter>(*Drive);
+  BindWriteEngineEvents();
+  return true;
+}
+
+void TEngineRun::BindWriteEngineEvents() {
+  TWriteEngine* engine = WriteEngine();
+  if (!engine) return;
+  engine->OnFinalizeStart = [this](void*) {
     AddToLog(LK_INFO, QStringLiteral("Finalizing..."));
     FWindow.SetCancelEnabled(false);
     FWindow.SetStepCaption(LocaliseText(QStringLiteral("Finalizing...")));
     FWindow.SetProgress(0, 65535, 0);
   };
-  FWriteEngine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
-  FWriteEngine->OnFinalizeDone = [this](void*, bool ok) { FinalizeDone(ok); };
-  FWriteEngine->OnFormatStart = [this](void*) { FWindow.SetCancelEnabled(false); };
-  FWriteEngine->OnFormatProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
-  FWriteEngine->OnFormatDone = [this](void*, bool) { FWindow.SetCancelEnabled(true); };
-  return true;
+  engine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
+  engine->OnFinalizeDone = [this](void*, bool ok) { FinalizeDone(ok); };
+  engine->OnFormatStart = [this](void*) { FWindow.SetCancelEnabled(false); };
+  engine->OnFormatProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
+  engine->OnFormatDone = [this](void*, bool) { FWindow.SetCancelEnabled(true); };
 }
 
 bool TEngineRun::StartWrite() {
-  if (!FWriteEngine) {
+  BindWriteEngineEvents();
+  if (!WriteEngine()) {
     AddToLog(LK_ERROR, QStringLiteral("No writer selected"));
     FWindow.CloseWindow();
     return false;
   }
-  TWriteEngine& engine = *FWriteEngine;
+  TWriteEngine& engine = *WriteEngine();
   TAbstractDevice& drive = *engine.Device();
   TMedia_Stat_Record& msr = FMediaStats.Msr;
   msr.UnitString = drive.UnitStringForNewDb();
@@ -197,7 +203,7 @@ bool TEngineRun::StartWrite() {
 }
 
 bool TEngineRun::PrepareDrive() {
-  TWriteEngine& engine = *FWriteEngine;
+  TWriteEngine& engine = *WriteEngine();
   const int sectorSize = ProjectWriteSectorSize(FProject.get());
   const int32_t s = int32_t(FRequiredSize / sectorSize);
   if (FOverrideLayerBreak != 0) {

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,8 +23,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "apps/engine/window/AskTextDialog.h"
 #include "apps/engine/window/BrowseFolder.h"
+#include "apps/engine/window/ContentChoiceDialog.h"
+#include "apps/engine/window/FrmSelectWriter.h"
+#include "apps/engine/window/HeadlessAnswers.h"
 #include "apps/engine/window/LogListModel.h"
+#include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/locale/Localiser.h"
 #include "foundation/log/Log.h"
@@ -43,6 +49,12 @@ QString T(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
 
 TFrmMain::TFrmMain(TCmdLine cmdLine, QString productKey, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FrmMain"));
+  if (cmdLine.FindSwitch(QStringLiteral("answers"))) {
+    FAnswers = std::make_unique<THeadlessAnswers>();
+    QString error;
+    if (!FAnswers->Load(cmdLine.GetSwitchParam(QStringLiteral("answers")), error))
+      AddToLog(LK_ERROR, QStringLiteral("The answer file cannot be read: %1").arg(error));
+  }
   setWindowTitle(QStringLiteral("FenwixDVD"));
   BuildComponents();
   LoadAnimations();
@@ -389,6 +401,10 @@ QString TFrmMain::ProductName() const {
 }
 
 bool TFrmMain::AskFolder(QString& Folder) {
+  if (FAnswers) {
+    Folder = FAnswers->Value(QStringLiteral("Folder")).value_or(QString());
+    return !Folder.isEmpty();
+  }
   if (!BfAskFolder->Execute()) return false;
   Folder = BfAskFolder->Path;
   return true;
@@ -398,6 +414,78 @@ bool TFrmMain::AskWarningYesNo(const QString& Text) {
   QMessageBox box(QMessageBox::Warning, ProductName(), Text, QMessageBox::Yes | QMessageBox::No, this);
   box.setWindowModality(Qt::ApplicationModal);
   return box.exec() == QMessageBox::Yes;
+}
+
+TAnswer TFrmMain::Ask(TQuestion q, const QString& Text, bool withCancel) {
+  if (FAnswers) return FAnswers->Answer(q);
+  if (q == TQuestion::VideoDvd || q == TQuestion::BluRay || q == TQuestion::AudioCd)
+    return TContentChoiceDialog(q, this).Execute();
+  const bool warning = q == TQuestion::AudioCdLength || q == TQuestion::SizeLimit;
+  QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+  if (withCancel) buttons |= QMessageBox::Cancel;
+  QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, ProductName(), Text, buttons, this);
+  box.setWindowModality(Qt::ApplicationModal);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return TAnswer::Yes;
+    case QMessageBox::No: return TAnswer::No;
+    default: return TAnswer::Cancel;
+  }
+}
+
+bool TFrmMain::AskText(const QString& Caption, const QString& Prompt, QString& Text) {
+  if (FAnswers) {
+    const auto v = FAnswers->Value(QStringLiteral("VolumeName"));
+    if (v) Text = *v;
+    return true;  // the proposal stands when the file names none
+  }
+  return ::AskText(this, Caption, Prompt, Text);
+}
+
+bool TFrmMain::AskImageFile(QString& FileName) {
+  if (FAnswers) {
+    FileName = FAnswers->Value(QStringLiteral("ImageFile")).value_or(QString());
+    return !FileName.isEmpty();
+  }
+  // Remembered like the other paths: the last folder an image went to.
+  TFenwixSettings& s = FRun->Settings();
+  const QString start = FileName.isEmpty() ? s.We_DefaultISOLocation() : FileName;
+  const QString name = QFileDialog::getSaveFileName(this, T("ISO image file"), start, T("ISO images (*.iso)"));
+  if (name.isEmpty()) return false;
+  FileName = name;
+  s.SetWe_DefaultISOLocation(QFileInfo(name).absolutePath());
+  s.Save();
+  return true;
+}
+
+bool TFrmMain::SelectWriter(TEngineRun& run) {
+  if (!FAnswers) {
+    TFrm_SelectWriter dialog(run, this);
+    return dialog.Execute();
+  }
+  TWriterChoice choice;
+  const QString writer = FAnswers->Value(QStringLiteral("Writer")).value_or(QString()).trimmed();
+  if (writer.compare(QStringLiteral("ISO"), Qt::CaseInsensitive) == 0)
+    choice.IsoFile = true;
+  else if (!writer.isEmpty())
+    choice.Letter = writer.at(0).toUpper().toLatin1();
+  choice.Speed = FAnswers->Value(QStringLiteral("Speed")).value_or(QString());
+  if (const auto name = FAnswers->Value(QStringLiteral("VolumeName"))) {
+    choice.VolumeName = *name;
+    choice.VolumeNameEdited = true;
+  }
+  if (!choice.IsoFile) {
+    const TDiscDetails& disc = run.LookAtWriter(choice.Letter);
+    if (disc.Present && disc.DiscStatus == 1 && !disc.PacketFormatted &&
+        run.Project().FProjectMode == PROJECT_KIND_DATA && FAnswers->Answer(TQuestion::SwitchToMultisession) == TAnswer::Yes)
+      run.Project().SetProjectMode(PROJECT_KIND_MULTISESSION);
+  }
+  if (run.AcceptWriter(choice)) return true;
+  AddToLog(LK_ERROR, QStringLiteral("The writer named in the answer file was refused"));
+  return false;
+}
+
+void TFrmMain::SetStepCaption(const QString& Caption) {
+  if (!Caption.isEmpty()) MainPanel->setText(Caption);
 }
 
 void TFrmMain::CloseWindow() {
@@ -422,8 +510,6 @@ void TFrmMain::ReassertTopmost() {
 
 void TFrmMain::ShowTimeText(const QString& Text) { LbTimeEstimation->setText(Text); }
 
-void TFrmMain::SetStepCaption(const QString& Text) { MainPanel->setText(Text); }
-
 void TFrmMain::SetProgress(int64_t Min, int64_t Max, int64_t Position) {
   // The bar counts in int: long ranges are shown in steps.
   const int64_t span = std::max<int64_t>(Max - Min, 1);
@@ -440,6 +526,7 @@ void TFrmMain::ShowOutcome(bool Failed, const QString& RetryCaption) {
 }
 
 bool TFrmMain::AskInformationYesNo(const QString& Text) {
+  if (FAnswers) return false;  // no one at the screen
   return QMessageBox::information(this, ProductName(), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

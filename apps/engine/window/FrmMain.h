@@ -24,6 +24,7 @@ class QAction;
 class TBrowseFolder;
 class TLocaliser;
 class TLogListModel;
+class THeadlessAnswers;
 
 // Whether the details view is open, and the window size last used with it.
 struct TDetailedViewPosition {
@@ -55,7 +56,13 @@ class TFrmMain : public QWidget, public IEngineWindow {
   void SetCancelEnabled(bool Enabled) override;
   void ReassertTopmost() override;
   void ShowTimeText(const QString& Text) override;
-  void SetStepCaption(const QString& Text) override;
+  TAnswer Ask(TQuestion q, const QString& Text, bool withCancel) override;
+  bool AskText(const QString& Caption, const QString& Prompt, QString& Text) override;
+  bool AskImageFile(QString& FileName) override;
+  bool SelectWriter(TEngineRun& run) override;
+  void SetStepCaption(const QString& Caption) override;
+  // The answers of a run without a screen; null when the window asks.
+  const THeadlessAnswers* Answers() const { return FAnswers.get(); }
   void SetProgress(int64_t Min, int64_t Max, int64_t Position) override;
   void ShowOutcome(bool Failed, const QString& RetryCaption) override;
   bool AskInformationYesNo(const QString& Text) override;
@@ -83,6 +90,7 @@ class TFrmMain : public QWidget, public IEngineWindow {
   void TranslateTimeWords();
   QString ProductName() const;
 
+  std::unique_ptr<THeadlessAnswers> FAnswers;
   TMainThreadPoster FPoster{*this};
   std::unique_ptr<TEngineRun> FRun;
   TDetailedViewPosition FDvp;

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     // "-fl /list" and "/fl=/list" alike: the argument after these switches is their value.
     TCmdLine cmdLine;
     cmdLine.SetValueSwitches({"manager_fl", "fl", "ini", "StartOnSuccess", "StartOnFailure", "VolumeName",
-                              "WriteDevice", "MainCaption", "WriteSpeed", "LayerBreak"});
+                              "WriteDevice", "MainCaption", "WriteSpeed", "LayerBreak", "answers"});
     TFrmMain form{cmdLine, ProductKey()};
     form.show();
     app.exec();

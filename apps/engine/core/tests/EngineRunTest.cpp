@@ -99,6 +99,13 @@ class TestRun : public TEngineRun {
   Outcome outcome_;
 };
 
+// A folder of one file for the runs that load one.
+QString SmallFolder() {
+  const fs::path dir = fenwix::test::MakeTempDir("folder");
+  fenwix::test::WriteFile(dir / "a.txt", "a");
+  return QString::fromStdString(dir.string());
+}
+
 struct RegistryValues {
   std::optional<int> status;
   std::optional<QString> lastDevice;
@@ -170,7 +177,7 @@ TEST(TEngineRunOutcome, StatusWriterAndFollowUpCommand) {
       EXPECT_EQ(ReadValues().status, -1);
       EXPECT_FALSE(ReadValues().lastDevice);
       run.Show();
-      window.folder = "/tmp";
+      window.folder = SmallFolder();
       run.FirstActivation();
       ASSERT_TRUE(poster.RunUntil([&] { return window.closed; }));
       EXPECT_EQ(ReadValues().status, c.status);
@@ -208,33 +215,13 @@ TEST(TEngineRunOutcome, NoListAndTheFolderDialogCancelled) {
   EXPECT_TRUE(follow.Ran("failure"));
 }
 
-TEST(TEngineRunOutcome, StepsNotInThisBuildFailHonestly) {
-  StartedLog log;
-  FakeWindow window;
-  QueuePoster poster;
-  const fs::path list = fenwix::test::ScratchDir() / "~fxc_fl.tmp";
-  fenwix::test::WriteFile(list, "x");
-  for (const QStringList& args :
-       {QStringList{"manager_fl=" + QString::fromStdString(list.string())}, QStringList{}}) {
-    window.closed = false;
-    window.folder = "/tmp";
-    TEngineRun run(window, poster, TCmdLine(args), kKey);
-    window.run = &run;
-    run.FirstActivation();
-    EXPECT_TRUE(window.closed);
-    EXPECT_EQ(run.CompletionStatus(), 2);
-  }
-  EXPECT_TRUE(log.Has("Loading a project file list is not available in this version of the engine", LK_ERROR));
-  EXPECT_TRUE(log.Has("Choosing the destination is not available in this version of the engine", LK_ERROR));
-}
-
 TEST(TEngineRunClosing, CloseWhileWritingAsksAndWaitsForTheBuffer) {
   StartedLog log;
   FakeWindow window;
   QueuePoster poster;
   TestRun run(window, poster, {}, Outcome::Success);
   run.holdWriter = true;
-  window.folder = "/tmp";
+  window.folder = SmallFolder();
   run.FirstActivation();
   while (!run.writing) std::this_thread::yield();
   EXPECT_EQ(run.Step(), WRS_WRITE);
@@ -263,7 +250,7 @@ TEST(TEngineRunClosing, CancelWhileWritingAndOutsideIt) {
     FakeWindow window;
     TestRun run(window, poster, {}, Outcome::Success);
     run.holdWriter = true;
-    window.folder = "/tmp";
+    window.folder = SmallFolder();
     run.FirstActivation();
     while (!run.writing) std::this_thread::yield();
     window.abortAnswer = true;

@@ -2,9 +2,9 @@
 
 #include "apps/manager/project/FenwixProject.h"
 
-TProjectPtr MakeTestProject(const TFenwixSettings& settings, uint8_t kind, bool keepOpen) {
-  TProjectPtr project(std::make_unique<TFenwixProject>(settings).release());
-  project->FProjectMode = kind;
-  project->MultisessionInfos().MultisessionDiscPolicy = keepOpen ? MDP_WriteButDontClose : MDP_WriteThenClose;
-  return project;
+void InstallTestProject(std::unique_ptr<TFenwixProject>& slot, const TFenwixSettings& settings, uint8_t kind,
+                        bool keepOpen) {
+  slot = std::make_unique<TFenwixProject>(settings);
+  slot->FProjectMode = kind;
+  slot->MultisessionInfos().MultisessionDiscPolicy = keepOpen ? MDP_WriteButDontClose : MDP_WriteThenClose;
 }

@@ -2,9 +2,12 @@
 // Projects for the write tests, made apart: the project's header and the drive
 // layer's cannot meet in one file.
 
-#include "apps/engine/core/ProjectFacts.h"
+#include <cstdint>
+#include <memory>
 
+class TFenwixProject;
 class TFenwixSettings;
 
-// A project of kind; keepOpen leaves the disc writable after the session.
-TProjectPtr MakeTestProject(const TFenwixSettings& settings, uint8_t kind, bool keepOpen);
+// Puts a project of kind in slot; keepOpen leaves the disc writable after the session.
+void InstallTestProject(std::unique_ptr<TFenwixProject>& slot, const TFenwixSettings& settings, uint8_t kind,
+                        bool keepOpen);

@@ -87,7 +87,7 @@ class WriteRun : public TEngineRun {
  protected:
   bool LoadProject() override {
     FProjectMode = kind_;
-    FProject = MakeTestProject(Settings(), kind_, keepOpen_);
+    InstallTestProject(FProject, Settings(), kind_, keepOpen_);
     if (folder_.empty()) return true;
     TImageTree& t = *UdfImage;
     t.IncludeIso = fs_ != Fs::Udf250;
@@ -134,7 +134,8 @@ int Shell(const std::string& command) { return std::system((command + " >/dev/nu
 // A sample folder: text, a nested folder, a non-ASCII name and a file of a few sectors.
 fs::path SampleFolder(const std::string& hint, uint8_t seed) {
   const fs::path dir = fenwix::test::MakeTempDir(hint);
-  fenwix::test::WriteFile(dir / "readme.txt", "Fenwix test disc " + std::to_string(seed) + "\n");
+  // Each seed its own size, so that a later session always replaces the file.
+  fenwix::test::WriteFile(dir / "readme.txt", "Fenwix test disc" + std::string(seed, '!') + "\n");
   fenwix::test::WriteFile(dir / "notes" / "Ünïcödé été.txt", "crème brûlée\n");
   std::string big(300000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 31 + seed) & 0xFF);
@@ -424,6 +425,7 @@ TEST(WriteCompletion, AnotherCopyWritesTheSameImageOnTheNextDisc) {
   WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
   run.Settings().SetWe_AnotherCopy(true);
   run.Settings().SetStat_Allow(false);
+  run.PH().SetActive(true);
   const int attempts = AttemptCount(run);
   run.Show();
   run.FirstActivation();

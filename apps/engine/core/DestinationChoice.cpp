@@ -1,0 +1,232 @@
+// Where the run writes: the writer dialog (a drive or the ISO image file), the erase
+// question, the preparation of the disc, the temporary image name and the claim of
+// the drive.
+
+#include <QFileInfo>
+
+#include "apps/engine/core/DiskControllers.h"
+#include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/Etr.h"
+#include "apps/manager/project/FenwixProject.h"
+#include "drive/scsi/AbstractDevice.h"
+#include "drive/scsi/AspiConnector.h"
+#include "apps/engine/core/EngineWriter.h"
+#include "foundation/locale/LocaliseText.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "image/tree/ImageTree.h"
+#include "image/tree/VolumeParameters.h"
+#include "platform/clock/Clock.h"
+
+void TEngineRun::SyncProjectMode() { FProjectMode = FProject->FProjectMode; }
+
+TAspi& TEngineRun::Drives() {
+  if (!FAspi) {
+    FAspi = std::make_unique<TAspi>();
+    FAspi->notify_device_arrival_removal = false;
+    if (!FAspi->Connect()) AddToLog(LK_ERROR, QStringLiteral("The optical drives cannot be reached"));
+  }
+  return *FAspi;
+}
+
+std::vector<std::pair<char, QString>> TEngineRun::Writers(bool Rescan) {
+  TAspi& drives = Drives();
+  if (Rescan) drives.Scan_Devices(true);
+  std::vector<std::pair<char, QString>> out;
+  for (int i = 0; i < drives.DeviceCount(); ++i) {
+    TAbstractDevice* d = drives.GetDevice(i);
+    if (d->Online() && d->DosDevice() != 0)
+      out.emplace_back(d->DosDevice(), QString::fromStdString(d->EndUserFriendlyUnitString()));
+  }
+  return out;
+}
+
+TWriteEngine* TEngineRun::WriteEngine() const { return FWriter ? &FWriter->Engine() : nullptr; }
+
+TAbstractDevice* TEngineRun::DeviceOfLetter(char Letter) { return Drives().GetDeviceByDosDevice(Letter); }
+
+void TEngineRun::RefreshDisc() {
+  FDisc = FWriter ? FWriter->ReadDisc(FProject->FProjectMode == PROJECT_KIND_AUDIOCD ? 2352 : 2048) : TDiscDetails{};
+}
+
+bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
+  if (choice.VolumeNameEdited && FProject->FProjectMode != PROJECT_KIND_AUDIOCD &&
+      FProject->FProjectMode != PROJECT_KIND_BURNISO && !choice.VolumeName.trimmed().isEmpty()) {
+    FVolumeName = choice.VolumeName.trimmed();
+    FVolumeNameFromDialog = true;  // the name the user edited is the one written
+  }
+  if (choice.IsoFile) {
+    if (FProject->FProjectMode == PROJECT_KIND_AUDIOCD || FProject->FProjectMode == PROJECT_KIND_BURNISO ||
+        FProject->FProjectMode == PROJECT_KIND_MULTISESSION)
+      return false;
+    // An image file needs a name: never build into an empty path.
+    QString file = FProject->ISOImageInfos().OriginalFile();
+    if (!FWindow.AskImageFile(file) || file.trimmed().isEmpty()) return false;
+    FProject->ISOImageInfos().SetOriginalFile(file);
+    FWriter.reset();
+    FDevice = nullptr;
+    FIsoWriter = true;
+    FWriteDevice = 0;
+    FProject->SetProjectMode(PROJECT_KIND_CREATEISO);
+    SyncProjectMode();
+    return true;
+  }
+  // Each OK looks at the disc afresh: the erase question may be asked once in it.
+  FEraseAsked = false;
+  FEraseWanted = false;
+  LookAtWriter(choice.Letter);
+  if (!FDevice) {
+    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Please select a writer")));
+    return false;
+  }
+  if (!choice.Speed.isEmpty()) FProject->SetDefaultWriteSpeed(choice.Speed);
+  if (!FDisc.Present) {
+    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Please insert a writable media.")));
+    AddToLog(LK_WARNING, QStringLiteral("No media in the selected writer"));
+    return false;
+  }
+  return CheckDiscCapacity() && PromptToErase();
+}
+
+const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
+  TAbstractDevice* device = Letter ? DeviceOfLetter(Letter) : nullptr;
+  if (device != FDevice || !FWriter) {
+    FDevice = device;
+    FWriter = device ? std::make_unique<TEngineWriter>(*device) : nullptr;
+  }
+  if (device) {
+    FIsoWriter = false;
+    FWriteDevice = device->DosDevice();
+    FProject->SetDefaultWriter(FWriteDevice);
+  }
+  RefreshDisc();
+  return FDisc;
+}
+
+bool TEngineRun::DiscSuits(const TDiscDetails& d) const {
+  if (!d.Present) return false;
+  if (d.DiscStatus == 0 || d.Erasable) return true;
+  const uint8_t kind = FProject->FProjectMode;
+  return d.DiscStatus == 1 && !d.PacketFormatted && (kind == PROJECT_KIND_DATA || kind == PROJECT_KIND_MULTISESSION);
+}
+
+QString TEngineRun::DiscStatusText(const TDiscDetails& d) const {
+  if (!d.Present) return LocaliseText(QStringLiteral("No media")) + "\n" +
+                        LocaliseText(QStringLiteral("Insert a writable disc in this writer."));
+  const QString free = SizeToText(d.DiscStatus == 0 ? d.BlankSize : d.FreeSize);
+  QString state;
+  if (d.DiscStatus == 0)
+    state = LocaliseText(QStringLiteral("Blank media, %1 free")).arg(free);
+  else if (d.DiscStatus == 1)
+    state = LocaliseText(QStringLiteral("Multisession media, %1 free for a new session")).arg(free);
+  else
+    state = LocaliseText(QStringLiteral("Closed media"));
+  if (d.DiscStatus != 0 && d.Erasable) state += "\n" + LocaliseText(QStringLiteral("It can be erased before writing."));
+  if (!DiscSuits(d)) state += "\n" + LocaliseText(QStringLiteral("This media can't be used for this project."));
+  return d.ProfileName + "\n" + state;
+}
+
+bool TEngineRun::PromptToErase() {
+  if (FIsoWriter || FProject->FProjectMode == PROJECT_KIND_CREATEISO) return true;
+  if (!FDevice || !FWriter) return false;
+  // Nothing to erase on a blank disc or one the drive cannot erase; one answer per look.
+  if (FDisc.DiscStatus == 0 || !FDisc.Erasable) return true;
+  if (FEraseAsked) return FEraseWanted;
+  FEraseAsked = true;
+  const TMultisessionDiscPolicy policy = FProject->MultisessionInfos().MultisessionDiscPolicy;
+  if ((FProject->FProjectMode == PROJECT_KIND_MULTISESSION &&
+       (policy == MDP_EraseThenWriteButDontClose || policy == MDP_EraseThenWriteThenClose)) ||
+      FSettings->Rw_AutoErase())
+    return FEraseWanted = true;
+  const TAnswer a = FWindow.Ask(TQuestion::EraseMedia,
+                                LocaliseText(QStringLiteral("This media contains data already.")) + "\r\n" +
+                                    LocaliseText(QStringLiteral("If you click YES, its content will be erased.")),
+                                true);
+  if (a == TAnswer::Yes) return FEraseWanted = true;
+  if (a == TAnswer::No) {
+    AddToLogFmt(LK_IMPORTANT,
+                QStringLiteral("Opening tray: media (%s) is erasable but user has disallowed its erasure"),
+                {FDisc.ProfileName});
+    RefuseDisc(QStringLiteral("Please insert another writable media."));
+  }
+  return false;
+}
+
+bool TEngineRun::EraseDisc() {
+  if (!FWriter) return true;
+  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Erasing %1...")).arg(FDisc.ProfileName));
+  FDevice->LockTray();
+  // Only an erase the user agreed to, or the preparation a blank disc needs: a disc
+  // used as it is keeps its data.
+  bool ok = true;
+  if (FEraseWanted)
+    ok = FWriter->Erase(!FSettings->Rw_SlowErase());
+  else if (FDisc.DiscStatus == 0)
+    ok = FWriter->Prepare();
+  if (!ok) AddToLog(LK_CRITICAL, QStringLiteral("Formatting media failed."));
+  FWindow.SetStepCaption({});
+  return ok;
+}
+
+bool TEngineRun::ReselectWriter() {
+  if (FTweak.HasVolumeName())
+    FVolumeName = FTweak.VolumeName();
+  else if (!FVolumeNameIsSet && !FVolumeNameFromDialog)
+    FVolumeName = ComputeVolumeName(false);
+  if (!FWindow.SelectWriter(*this)) return false;
+  FUserFloatSpeed = TFxCDTweak::SpeedFromText(FProject->DefaultWriteSpeed());
+  if (FTweak.HasWriteSpeed()) FUserFloatSpeed = FTweak.WriteSpeed();
+  if (FUserFloatSpeed > 0)
+    AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed override from writer selection dialog: x%.1f selected"),
+                {double(FUserFloatSpeed)});
+  // The label goes into the tree now; a drive's disc check has set it already.
+  if (FProject->FProjectMode != PROJECT_KIND_AUDIOCD && FProject->FProjectMode != PROJECT_KIND_BURNISO)
+    EnsureVolumeName();
+  return true;
+}
+
+bool TEngineRun::ChooseDestination() {
+  TFenwixProject& p = *FProject;
+  if (p.FProjectMode != PROJECT_KIND_CREATEISO) {
+    if (!ReselectWriter()) {
+      AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
+      return false;
+    }
+    if (FWriter && !EraseDisc()) return false;
+  }
+  SyncProjectMode();
+  switch (p.FProjectMode) {
+    case PROJECT_KIND_CREATEISO:
+      FTemporaryImageFile = p.ISOImageInfos().OriginalFile();
+      if (FTemporaryImageFile.isEmpty()) {
+        AddToLog(LK_ERROR, QStringLiteral("No ISO image file name given. Burn process can't start"));
+        return false;
+      }
+      AddToLogFmt(LK_INFO, QStringLiteral("Writing ISO image to \"%s\""), {FTemporaryImageFile});
+      break;
+    case PROJECT_KIND_BURNISO:
+      FTemporaryImageFile = p.ISOImageInfos().OriginalFile();
+      AddToLogFmt(LK_INFO, QStringLiteral("Burning from \"%s\" ISO image"), {FTemporaryImageFile});
+      break;
+    default:
+      FTemporaryImageFile = QStringLiteral("FenwixImage");
+      FSettings->BuildTempFileName(FTemporaryImageFile, FRequiredSize);
+  }
+  FUserFloatSpeed = FTweak.HasWriteSpeed() ? FTweak.WriteSpeed() : FUserFloatSpeed;
+  if (FDevice && !FDevice->Claim_exclusive_use(true)) {
+    AddToLog(LK_WARNING,
+             QStringLiteral("The selected device is busy. Choose another device or retry at a later time."));
+    if (!ReselectWriter() || (FDevice && !FDevice->Claim_exclusive_use(true))) {
+      AddToLog(LK_ERROR, QStringLiteral("User canceled writer selection. Burn process can't start"));
+      return false;
+    }
+  }
+  if (FAspi) AddToLog(LK_INFO, QString::fromStdString(FAspi->LogReport()));
+  if (FDevice) {
+    AddToLogFmt(LK_INFO, QStringLiteral("Writing device used : %s"),
+                {QString::fromStdString(FDevice->EndUserFriendlyUnitString() + " (" + FDevice->DeviceIdentity() + ")")});
+  }
+  LogDiskControllers(TCustomLog::Instance());
+  LogSettingsSummary();
+  return true;
+}

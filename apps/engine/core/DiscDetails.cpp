@@ -1,0 +1,49 @@
+#include "apps/engine/core/DiscDetails.h"
+
+#include "drive/mmc/DiscInformation.h"
+#include "drive/mmc/MediaIdentifier.h"
+#include "drive/mmc/ModePage2A.h"
+#include "drive/mmc/ProfileTables.h"
+#include "drive/write/WriteEngine.h"
+
+bool RewritableProfile(uint16_t profile) { return IsRewritableProfile(profile); }
+
+TDiscDetails ReadDiscDetails(TWriteEngine& engine, int sectorSize) {
+  TDiscDetails d;
+  TAbstractDevice* dev = engine.Device();
+  if (!dev) return d;
+  d.Profile = engine.Profile();
+  d.Present = d.Profile != 0;
+  d.ProfileName = QString::fromStdString(GetProfileName(d.Profile));
+  TModePage2A caps(dev);
+  if (caps.ReadPage()) {
+    d.HdBurnSupport = caps.HdBurn();
+    d.WritesDvd = caps.Write_DVD_R() || caps.Write_DVD_Ram();
+    d.MediumTypeText = QString::fromStdString(GetMediumTypeName(caps.MediumType()));
+  }
+  if (!d.Present) return d;
+  d.BlankSize = engine.BlankFreeSpace() * sectorSize;
+  d.FreeSize = engine.RealFreeSpace() * sectorSize;
+  d.PacketFormatted = engine.MediaIsPacketFormatted;
+  d.FirstSector = engine.FirstSectorIndex;
+  TDiscInformation disc(dev);
+  if (disc.ReadPage()) {
+    d.DiscStatus = disc.DiscStatus();
+    d.Erasable = disc.Erasable();
+    d.Sessions = disc.NumberOfSessions();
+  }
+  // Overwrite discs report themselves empty once formatted: their data shows only in
+  // the file system, and such a disc is complete, not blank.
+  if (d.DiscStatus == 0 && (d.Profile == 0x12 || d.Profile == 0x13 || d.Profile == 0x1A || d.Profile == 0x43) &&
+      !engine.IsBlank())
+    d.DiscStatus = 2;
+  // Write-once discs report no blank capacity of their own: empty, it is what is free.
+  if (d.DiscStatus == 0 && d.BlankSize < d.FreeSize) d.BlankSize = d.FreeSize;
+  TMediaIdentifier media(dev);
+  media.SetProfile(d.Profile);
+  media.RefreshWriteSpeeds();
+  std::vector<TSpeedFactorText> speeds;
+  media.WriteSpeedStringListWithSpeed(speeds);
+  for (const TSpeedFactorText& s : speeds) d.Speeds << QString::fromStdString(s.Text).trimmed();
+  return d;
+}

@@ -1,0 +1,200 @@
+// The run's first step: the hand-off list (or one folder) into the project and the
+// image tree, the offer of DVD-Video, Blu-ray or audio CD, and the first size figure.
+
+#include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/manager/project/FenwixProject.h"
+#include "foundation/locale/LocaliseText.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "image/tree/DirEntry.h"
+#include "image/tree/FileEntry.h"
+#include "image/tree/ImageTree.h"
+#include "image/udf/UdfPrimitives.h"
+
+namespace {
+
+constexpr int64_t kCdBytesPerSecond = 176400;  // 75 sectors of 2352 bytes
+
+// The list names the files that get written: another local user must not be able to
+// put one in its place, so it has to be ours, in a folder only we (or root) can write.
+bool ListIsPrivate(const QString& path, QString& why) {
+  struct stat file{}, dir{};
+  const QByteArray native = QFile::encodeName(path);
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  if (::stat(native.constData(), &file) != 0 || ::stat(folder.constData(), &dir) != 0) {
+    why = QStringLiteral("it cannot be read");
+    return false;
+  }
+  const uid_t me = ::geteuid();
+  if (file.st_uid != me) {
+    why = QStringLiteral("it belongs to another user");
+    return false;
+  }
+  if ((dir.st_uid != me && dir.st_uid != 0) || (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    why = QStringLiteral("other users can write in its folder");
+    return false;
+  }
+  return true;
+}
+
+QString LastPathElement(QString path) {
+  while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) path.chop(1);
+  return QFileInfo(path).fileName();
+}
+
+// The text before the first occurrence of marker, without regard to case; the whole
+// text when it has none.
+QString CutBefore(const QString& text, const QString& marker) {
+  const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
+  return at < 0 ? text : text.left(at);
+}
+
+void AddEmptyRootFolder(TImageTree& tree, const QString& name) {
+  if (tree.rootdir().FindSubDirIndex(name) >= 0) return;
+  TOn_Media_File_Time now;
+  InitMediaTimesNow(now);
+  tree.rootdir().AddDir(name, now, static_cast<std::uint16_t>(tree.NextDirIndex()));
+}
+
+QString SourceFolderOf(const TFileEntry& file) { return QFileInfo(file.OriginalFilePath()).absolutePath(); }
+
+}  // namespace
+
+bool TEngineRun::LoadProject() {
+  FProject->SetProjectMode(PROJECT_KIND_ASK);
+  FInputFilelistName = FCmdLine.GetSwitchParam(QStringLiteral("manager_fl"));
+  if (!QFileInfo(FInputFilelistName).isFile()) FInputFilelistName = FCmdLine.GetSwitchParam(QStringLiteral("fl"));
+  bool loaded = false;
+  if (!FInputFilelistName.isEmpty() && QFileInfo(FInputFilelistName).isFile()) {
+    QString why;
+    if (!ListIsPrivate(FInputFilelistName, why)) {
+      AddToLog(LK_ERROR, QStringLiteral("File list \"%1\" refused: %2").arg(FInputFilelistName, why));
+    } else if (!(loaded = FProject->LoadFromFile(FInputFilelistName))) {
+      AddToLog(LK_ERROR,
+               QStringLiteral("File list \"%1\" could not be read: %2").arg(FInputFilelistName, FProject->LastError()));
+    }
+  }
+  if (loaded) {
+    FProject->PutFsToImageTree(*UdfImage);
+  } else {
+    AddToLog(LK_INFO, QStringLiteral("No filelist passed, switching to folder selection"));
+    QString folder;
+    if (!FWindow.AskFolder(folder) || !QFileInfo(folder).isDir()) {
+      AddToLog(LK_WARNING, QStringLiteral("Folder selection canceled by user. Burn can't start"));
+      return false;
+    }
+    FInputFilelistName = folder;
+    FProject->Clear();
+    FProject->SetProjectMode(PROJECT_KIND_ASK);
+    FProject->RootDir().AddEntry(folder, {});
+    FProject->SetProjectName(LastPathElement(folder));
+    FProject->PutFsToImageTree(*UdfImage);
+  }
+  DetectContent();
+  if (FCancelled) return false;
+  FSettings->SetWe_CacheAllFiles(true);
+  FProject->InitImagetree(*UdfImage);
+  if (UdfImage->UDF_Rev() == UDF_250)
+    AddToLog(LK_IMPORTANT, QStringLiteral("Blu-Ray Video: mandatory filesystem (UDF 2.50) is selected"));
+  switch (FProject->FProjectMode) {
+    case PROJECT_KIND_AUDIOCD:
+      FRequiredSize = qRound64(double(FProject->RootDir().AudioDuration()) / 1e6 * kCdBytesPerSecond);
+      break;
+    case PROJECT_KIND_BURNISO:
+      FRequiredSize = QFileInfo(FProject->ISOImageInfos().OriginalFile()).size();
+      break;
+    default:
+      FRequiredSize = UdfImage->ScannedFilestotalSize();
+  }
+  SyncProjectMode();
+  return true;
+}
+
+void TEngineRun::DetectContent() {
+  TFenwixProject& p = *FProject;
+  if (p.FProjectMode != PROJECT_KIND_ASK) return;
+  p.SetProjectMode(PROJECT_KIND_DATA);
+  auto cancel = [this] {
+    FCancelled = true;
+    FWindow.CloseWindow();
+  };
+  if (const TFileEntry* ifo = UdfImage->rootdir().FindAnyFileEntry(QStringLiteral("VIDEO_TS.IFO"), true)) {
+    const TAnswer a = FWindow.Ask(TQuestion::VideoDvd,
+                                  LocaliseText(QStringLiteral("The selected folder contains a DVD Video backup")), true);
+    if (a == TAnswer::Cancel) return cancel();
+    if (a == TAnswer::Yes) {
+      const QString folder = SourceFolderOf(*ifo);
+      UdfImage->Clear();
+      p.SetProjectMode(PROJECT_KIND_VIDEODVD);
+      UdfImage->SetSourceRoot(folder);
+      UdfImage->SetDestinationRoot(QStringLiteral("VIDEO_TS"));
+      UdfImage->ScanSingle();
+      AddEmptyRootFolder(*UdfImage, QStringLiteral("AUDIO_TS"));
+      p.SetProjectName(LastPathElement(CutBefore(folder, QStringLiteral("VIDEO_TS"))));
+      AddToLog(LK_INFO, QStringLiteral("Switching to DVD Video creation mode"));
+      p.MultisessionInfos().MultisessionDiscPolicy = MDP_EjectDisc;
+    }
+    return;
+  }
+  const TFileEntry* bd = nullptr;
+  for (const char* name : {"index.bdmv", "index.bdav", "info.bdav", "index.bdm"})
+    if (!bd) bd = UdfImage->rootdir().FindAnyFileEntry(QLatin1String(name), true);
+  if (bd) {
+    const TAnswer a = FWindow.Ask(
+        TQuestion::BluRay, LocaliseText(QStringLiteral("The selected folder contains a Blu-Ray Video backup")), true);
+    if (a == TAnswer::Cancel) return cancel();
+    if (a == TAnswer::Yes) {
+      const QString sep = QDir::separator();
+      const QString folder =
+          CutBefore(CutBefore(SourceFolderOf(*bd), sep + QStringLiteral("BDMV")), sep + QStringLiteral("BDAV"));
+      UdfImage->Clear();
+      p.SetProjectMode(PROJECT_KIND_VIDEOBLURAY);
+      UdfImage->SetSourceRoot(folder);
+      UdfImage->SetDestinationRoot(QStringLiteral("\\"));
+      UdfImage->ScanSingle();
+      p.SetProjectName(LastPathElement(folder));
+      AddToLog(LK_INFO, QStringLiteral("Switching to Blu-Ray Video creation mode"));
+      p.MultisessionInfos().MultisessionDiscPolicy = MDP_EjectDisc;
+    }
+    return;
+  }
+  // Audio: the list again, now as an audio project, so only its audio files count.
+  const QString name = p.ProjectName();
+  p.Clear();
+  p.SetProjectMode(PROJECT_KIND_AUDIOCD);
+  if ((!QFileInfo(FInputFilelistName).isFile() || !p.LoadFromFile(FInputFilelistName)) &&
+      QFileInfo(FInputFilelistName).isDir())
+    p.RootDir().AddEntry(FInputFilelistName, {});
+  p.SetProjectMode(PROJECT_KIND_AUDIOCD);
+  if (p.ProjectName().isEmpty()) p.SetProjectName(name);
+  const int64_t minutes = p.RootDir().AudioDuration() / 60000000;  // microseconds
+  if (minutes == 0 || minutes > 80) {
+    p.SetProjectMode(PROJECT_KIND_DATA);
+  } else {
+    const TAnswer a = FWindow.Ask(
+        TQuestion::AudioCd,
+        LocaliseText(QStringLiteral("The selected folder(s) contains some audio files that fit in an audio CD. ")),
+        true);
+    if (a == TAnswer::Cancel) return cancel();
+    if (a == TAnswer::Yes)
+      AddToLog(LK_INFO, QStringLiteral("Switching to Audio CD creation mode."));
+    else
+      p.SetProjectMode(PROJECT_KIND_DATA);
+  }
+  if (p.FProjectMode == PROJECT_KIND_AUDIOCD) {
+    p.PutFsToImageTree(*UdfImage);
+    return;
+  }
+  // A data disc after all: the tree still holds every file; the project again too.
+  p.Clear();
+  if ((!QFileInfo(FInputFilelistName).isFile() || !p.LoadFromFile(FInputFilelistName)) &&
+      QFileInfo(FInputFilelistName).isDir())
+    p.RootDir().AddEntry(FInputFilelistName, {});
+  p.SetProjectMode(PROJECT_KIND_DATA);
+  p.SetProjectName(name);
+}

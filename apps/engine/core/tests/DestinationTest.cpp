@@ -1,0 +1,147 @@
+// Choosing the writer over the recorder's discs: what each disc state is asked, what
+// is refused (the tray opened, the dialog kept), and what reaches the write step.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <filesystem>
+
+#include "apps/engine/core/tests/StepRun.h"
+#include "apps/manager/project/FenwixProject.h"
+#include "apps/engine/core/tests/RecorderDiscs.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "platform/vrec/VirtualRecorder.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fenwix::test::Recorder;
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// A loaded data project of one folder; bigBytes adds a sparse file of that size.
+struct Destination {
+  AnswerWindow window;
+  QueuePoster poster;
+  Recorder rec;
+  std::unique_ptr<StepRun> run;
+
+  Destination(const std::string& medium, int64_t bigBytes = 0) : rec(medium) {
+    const fs::path dir = fenwix::test::MakeTempDir("project") / "Holiday";
+    fenwix::test::WriteFile(dir / "a.txt", std::string(5000, 'a'));
+    if (bigBytes > 0) {
+      QFile big(Q(dir / "big.bin"));
+      EXPECT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(bigBytes));
+    }
+    run = std::make_unique<StepRun>(window, poster, QStringList{}, &rec.Drive());
+    window.folder = Q(dir);
+    EXPECT_TRUE(run->LoadProject());
+    window.choice.Letter = 'R';
+  }
+  bool TrayOpen() const { return rec.State().trayOpen; }
+};
+
+TEST(Destination, BlankDiscTakenWithoutQuestions) {
+  StartedLog log;
+  Destination d("dvd+r");
+  d.run->Settings().SetLab_NameChoice(4);
+  ASSERT_TRUE(d.run->ChooseDestination()) << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(d.window.asked.empty());
+  EXPECT_EQ(d.run->WriterLetter(), 'R');
+  EXPECT_NE(d.run->WriteEngine(), nullptr);
+  EXPECT_TRUE(d.run->TemporaryImageFile().contains("FenwixImage"));
+  EXPECT_EQ(d.run->VolumeName(), "Holiday_20110305");
+  EXPECT_FALSE(d.TrayOpen());
+  EXPECT_TRUE(log.HasStart("Detected media $001")) << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(d.run->CheckProjectSize());
+  EXPECT_EQ(d.run->RequiredSize(), 5000);
+}
+
+TEST(Destination, NoDiscAndTooSmallAreRefused) {
+  StartedLog log;
+  Destination none("dvd+r");
+  fenwix::platform::vrec::UpdateDriveState(none.rec.Folder(),
+                                           [](auto& s, auto&) { s.medium.clear(); });
+  EXPECT_FALSE(none.run->ChooseDestination());
+  EXPECT_EQ(none.window.stepCaption, "Please insert a writable media.");
+
+  Destination small("cd-r", 800LL * 1024 * 1024);
+  EXPECT_FALSE(small.run->ChooseDestination());
+  EXPECT_EQ(small.window.stepCaption, "This media doesn't have enough free space.");
+  EXPECT_TRUE(log.HasStart("Opening tray: media (CD-R) doesn't have enough free sectors"));
+  EXPECT_TRUE(small.TrayOpen());
+}
+
+TEST(Destination, AppendableDiscOnlyForAMultisessionProject) {
+  StartedLog log;
+  Destination data("dvd+r");
+  WriteSession(data.rec, true);
+  EXPECT_FALSE(data.run->ChooseDestination());
+  EXPECT_TRUE(data.TrayOpen());
+  EXPECT_TRUE(data.window.asked.empty());
+
+  Destination ms("dvd+r");
+  WriteSession(ms.rec, true);
+  ms.run->Project().SetProjectMode(PROJECT_KIND_MULTISESSION);
+  ASSERT_TRUE(ms.run->ChooseDestination());
+  EXPECT_GT(ms.run->TrackStart(), 0);
+  EXPECT_FALSE(ms.TrayOpen());
+}
+
+TEST(Destination, ClosedDiscIsRefused) {
+  StartedLog log;
+  Destination d("dvd+r");
+  WriteSession(d.rec, false);
+  EXPECT_FALSE(d.run->ChooseDestination());
+  EXPECT_EQ(d.window.stepCaption, "This media is not empty/writable. Use another media.");
+  EXPECT_TRUE(d.TrayOpen());
+}
+
+TEST(Destination, RewritableWithDataErasedOnlyAfterYes) {
+  StartedLog log;
+  for (TAnswer answer : {TAnswer::No, TAnswer::Cancel, TAnswer::Yes}) {
+    SCOPED_TRACE(int(answer));
+    Destination d("dvd+rw");
+    WriteRewritable(d.rec);
+    const std::vector<uint8_t> before = d.rec.Read(0, 64);
+    d.window.answers[TQuestion::EraseMedia] = answer;
+    EXPECT_EQ(d.run->ChooseDestination(), answer == TAnswer::Yes);
+    // Asked once, though both the capacity check and the OK want the answer.
+    EXPECT_EQ(d.window.asked, std::vector<TQuestion>{TQuestion::EraseMedia});
+    EXPECT_EQ(d.TrayOpen(), answer == TAnswer::No);
+    if (answer == TAnswer::Yes) {
+      EXPECT_TRUE(DiscIsBlank(d.rec));
+    } else {
+      d.rec.Drive().CloseTray(true, 5);
+      d.rec.Drive().Ready(5);
+      EXPECT_EQ(d.rec.Read(0, 64), before);
+    }
+  }
+}
+
+TEST(Destination, IsoFileNeedsAName) {
+  StartedLog log;
+  Destination d("dvd+r");
+  d.window.choice = {};
+  d.window.choice.IsoFile = true;
+  EXPECT_FALSE(d.run->ChooseDestination());  // no name given: nothing built
+  const QString iso = Q(fenwix::test::MakeTempDir("iso") / "out.iso");
+  d.window.imageFile = iso;
+  ASSERT_TRUE(d.run->ChooseDestination());
+  EXPECT_EQ(d.run->Project().FProjectMode, PROJECT_KIND_CREATEISO);
+  EXPECT_EQ(d.run->TemporaryImageFile(), iso);
+  EXPECT_EQ(d.run->WriteEngine(), nullptr);
+  EXPECT_EQ(d.run->WriterLetter(), 0);
+}
+
+TEST(Destination, EditedVolumeNameIsWritten) {
+  StartedLog log;
+  Destination d("dvd+r");
+  d.window.choice.VolumeName = "MY_DISC";
+  d.window.choice.VolumeNameEdited = true;
+  ASSERT_TRUE(d.run->ChooseDestination());
+  EXPECT_EQ(d.run->VolumeName(), "MY_DISC");
+  EXPECT_TRUE(log.Has("Volume name: \"MY_DISC\""));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The first step over small folders and hand-off lists: what is offered, what each
+// answer makes of the project, and which lists are read at all.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <filesystem>
+
+#include "apps/engine/core/tests/StepRun.h"
+#include "apps/manager/project/FenwixProject.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "image/tree/DirEntry.h"
+#include "image/tree/ImageTree.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fenwix::test::MakeTempDir;
+using fenwix::test::WriteFile;
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+struct Loading {
+  AnswerWindow window;
+  QueuePoster poster;
+  std::unique_ptr<StepRun> run;
+  explicit Loading(const QStringList& args = {}) : run(std::make_unique<StepRun>(window, poster, args)) {}
+  TFenwixProject& project() { return run->Project(); }
+};
+
+TEST(ProjectLoading, VideoFoldersOfferedAndTakenWhole) {
+  StartedLog log;
+  const fs::path root = MakeTempDir("video");
+  WriteFile(root / "Movie" / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
+  WriteFile(root / "Movie" / "VIDEO_TS" / "VTS_01_1.VOB", "vob");
+  WriteFile(root / "Film" / "video_ts" / "VIDEO_TS.IFO", "ifo");
+  WriteFile(root / "Show" / "BDMV" / "index.bdmv", "bd");
+  WriteFile(root / "Show" / "BDMV" / "STREAM" / "00000.m2ts", "ts");
+  WriteFile(root / "Both" / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
+  WriteFile(root / "Both" / "BDMV" / "index.bdmv", "bd");
+  const struct {
+    const char* folder;
+    TQuestion question;
+    uint8_t kind;
+    const char* name;
+    const char* file;  // on the disc
+  } cases[] = {
+      {"Movie", TQuestion::VideoDvd, PROJECT_KIND_VIDEODVD, "Movie", "\\VIDEO_TS\\VTS_01_1.VOB"},
+      {"Film", TQuestion::VideoDvd, PROJECT_KIND_VIDEODVD, "Film", "\\VIDEO_TS\\VIDEO_TS.IFO"},
+      {"Show", TQuestion::BluRay, PROJECT_KIND_VIDEOBLURAY, "Show", "\\BDMV\\STREAM\\00000.m2ts"},
+      {"Both", TQuestion::VideoDvd, PROJECT_KIND_VIDEODVD, "Both", "\\VIDEO_TS\\VIDEO_TS.IFO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Loading l;
+    l.window.folder = Q(root / c.folder);
+    l.window.answers[c.question] = TAnswer::Yes;
+    ASSERT_TRUE(l.run->LoadProject());
+    EXPECT_EQ(l.window.asked, std::vector<TQuestion>{c.question});
+    EXPECT_EQ(l.project().FProjectMode, c.kind);
+    EXPECT_EQ(l.project().ProjectName(), c.name);
+    EXPECT_EQ(l.project().MultisessionInfos().MultisessionDiscPolicy, MDP_EjectDisc);
+    EXPECT_NE(l.run->ImageTree().FindMediaFile(c.file), nullptr);
+    if (c.kind == PROJECT_KIND_VIDEODVD) {
+      EXPECT_GE(l.run->ImageTree().rootdir().FindSubDirIndex("AUDIO_TS"), 0);
+    }
+    EXPECT_EQ(l.run->RequiredSize(), l.run->ImageTree().ScannedFilestotalSize());
+  }
+
+  // No: the folder is written as data, under its own name.
+  Loading data;
+  data.window.folder = Q(root / "Movie");
+  data.window.answers[TQuestion::VideoDvd] = TAnswer::No;
+  ASSERT_TRUE(data.run->LoadProject());
+  EXPECT_EQ(data.project().FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_NE(data.run->ImageTree().FindMediaFile("\\Movie\\VIDEO_TS\\VTS_01_1.VOB"), nullptr);
+
+  // Cancel ends the run.
+  Loading cancel;
+  cancel.window.folder = Q(root / "Show");
+  EXPECT_FALSE(cancel.run->LoadProject());
+  EXPECT_TRUE(cancel.window.closed);
+}
+
+TEST(ProjectLoading, AudioCdOfferedOnlyForOneToEightyMinutes) {
+  const struct {
+    int64_t seconds;
+    bool offered;
+  } cases[] = {{59, false}, {60, true}, {80 * 60 + 59, true}, {81 * 60, false}};
+  StartedLog log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    const fs::path root = MakeTempDir("audio");
+    WriteFile(root / "Songs" / "one.wav", "RIFF");
+    WriteFile(root / "Songs" / "two.wav", "RIFF");
+    WriteFile(root / "Songs" / "notes.txt", "text");
+    Loading l;
+    l.project().MediaProbe = [&c](const QString&, int64_t& duration, int& streams) {
+      duration = c.seconds * 1000000 / 2;
+      streams = 1;
+      return true;
+    };
+    l.window.folder = Q(root / "Songs");
+    l.window.answers[TQuestion::AudioCd] = TAnswer::Yes;
+    ASSERT_TRUE(l.run->LoadProject());
+    EXPECT_EQ(!l.window.asked.empty(), c.offered);
+    EXPECT_EQ(l.project().FProjectMode, c.offered ? PROJECT_KIND_AUDIOCD : PROJECT_KIND_DATA);
+    if (c.offered) {
+      EXPECT_TRUE(log.Has("Switching to Audio CD creation mode."));
+      EXPECT_EQ(l.run->RequiredSize(), c.seconds * 176400);
+      EXPECT_EQ(l.run->ImageTree().FindMediaFile("\\Songs\\notes.txt"), nullptr);
+    } else {
+      // Every file of the folder stays on a data disc.
+      EXPECT_NE(l.run->ImageTree().FindMediaFile("\\Songs\\notes.txt"), nullptr);
+    }
+  }
+}
+
+// A hand-off list as the Manager writes it, of a kind-0 project with one folder.
+fs::path WriteList(const fs::path& dir, const fs::path& folder, const char* name) {
+  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  TFenwixProject p(settings);
+  p.SetProjectMode(PROJECT_KIND_DATA);
+  p.RootDir().AddEntry(Q(folder), {});
+  const fs::path list = dir / name;
+  EXPECT_TRUE(p.SaveToFile(Q(list), true)) << p.LastError().toStdString();
+  return list;
+}
+
+TEST(ProjectLoading, HandOffListsAndWhichOneIsRead) {
+  const fs::path base = MakeTempDir("lists");
+  fs::permissions(base, fs::perms::owner_all);
+  WriteFile(base / "Data" / "a.txt", "a");
+  WriteFile(base / "Data" / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
+  const fs::path list = WriteList(base, base / "Data", "~fxc_fl.tmp");
+
+  StartedLog log;
+  // "manager_fl" names nothing: "fl" is taken; a list of a set kind asks nothing.
+  Loading l({"manager_fl=" + Q(base / "none.tmp"), "fl=" + Q(list)});
+  ASSERT_TRUE(l.run->LoadProject());
+  EXPECT_TRUE(l.window.asked.empty());
+  EXPECT_EQ(l.project().FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_EQ(l.run->InputFilelistName(), Q(list));
+  EXPECT_NE(l.run->ImageTree().FindMediaFile("\\Data\\a.txt"), nullptr);
+  EXPECT_FALSE(log.Has("No filelist passed, switching to folder selection"));
+
+  // A list where other users can write is not read: the folder dialog replaces it.
+  const fs::path shared = MakeTempDir("shared");
+  const fs::path open = WriteList(shared, base / "Data", "~fxc_fl.tmp");
+  fs::permissions(shared, fs::perms::all);
+  ASSERT_TRUE(fs::is_regular_file(open));
+  Loading refused({"manager_fl=" + Q(open)});
+  EXPECT_FALSE(refused.run->LoadProject());
+  EXPECT_TRUE(log.HasStart("File list \"" + Q(open) + "\" refused")) << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(log.Has("Folder selection canceled by user. Burn can't start"));
+  fs::permissions(shared, fs::perms::owner_all);
+}
+
+}  // namespace

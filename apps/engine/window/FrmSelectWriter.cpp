@@ -1,0 +1,270 @@
+#include "apps/engine/window/FrmSelectWriter.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/manager/project/FenwixProject.h"
+#include "foundation/controls/QelDialogManager.h"
+#include "foundation/locale/LocaliseText.h"
+#include "foundation/log/Log.h"
+
+namespace {
+
+constexpr char kIsoEntry = '*';  // the item data of the ISO image file
+QString T(const char* s) { return LocaliseText(QString::fromUtf8(s)); }
+
+bool SameDisc(const TDiscDetails& a, const TDiscDetails& b) {
+  return a.Present == b.Present && a.Profile == b.Profile && a.DiscStatus == b.DiscStatus &&
+         a.Sessions == b.Sessions && a.FreeSize == b.FreeSize && a.BlankSize == b.BlankSize;
+}
+
+}  // namespace
+
+TFrm_SelectWriter::TFrm_SelectWriter(TEngineRun& run, QWidget* parent) : QDialog(parent), FRun(run) {
+  setObjectName(QStringLiteral("Frm_SelectWriter"));
+  setWindowTitle(T("Destination"));
+  setWindowFlag(Qt::Tool);
+  setMinimumSize(323, 250);
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel(T("Burner devices :"), this), 0, 0, 1, 2);
+  cb_Writers = new QComboBox(this);
+  cb_Writers->setObjectName(QStringLiteral("cb_Writers"));
+  cb_Writers->setIconSize(QSize(16, 16));
+  cb_Writers->setMinimumContentsLength(28);
+  grid->addWidget(cb_Writers, 1, 0);
+  Cb_RefreshWriters = new QToolButton(this);
+  Cb_RefreshWriters->setObjectName(QStringLiteral("Cb_RefreshWriters"));
+  Cb_RefreshWriters->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  Cb_RefreshWriters->setToolTip(T("Refresh writer list"));
+  grid->addWidget(Cb_RefreshWriters, 1, 1);
+  grid->addWidget(new QLabel(T("Write speed :"), this), 2, 0, 1, 2);
+  CB_WriteSpeeds = new QComboBox(this);
+  CB_WriteSpeeds->setObjectName(QStringLiteral("CB_WriteSpeeds"));
+  grid->addWidget(CB_WriteSpeeds, 3, 0, 1, 2);
+  grid->addWidget(new QLabel(T("Volume name :"), this), 4, 0, 1, 2);
+  EdVolumeName = new QLineEdit(this);
+  EdVolumeName->setObjectName(QStringLiteral("EdVolumeName"));
+  EdVolumeName->setMaxLength(32);
+  EdVolumeName->installEventFilter(this);
+  grid->addWidget(EdVolumeName, 5, 0, 1, 2);
+  BHint = new QLabel(this);
+  BHint->setObjectName(QStringLiteral("BHint"));
+  BHint->setWordWrap(true);
+  BHint->setFrameShape(QFrame::StyledPanel);
+  BHint->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; border: 1px solid #767676; border-radius: 6px; "
+                                      "padding: 4px; }"));
+  BHint->hide();
+  grid->addWidget(BHint, 6, 0, 1, 2);
+  grid->setRowStretch(7, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  BtOk = new QPushButton(T("OK"), this);
+  BtOk->setObjectName(QStringLiteral("BtOk"));
+  BtOk->setDefault(true);
+  BtCancel = new QPushButton(T("Cancel"), this);
+  BtCancel->setObjectName(QStringLiteral("BtCancel"));
+  buttons->addWidget(BtOk);
+  buttons->addWidget(BtCancel);
+  grid->addLayout(buttons, 8, 0, 1, 2);
+
+  QelDialogManager = new TQelDialogManager(this);
+  QelDialogManager->setObjectName(QStringLiteral("QelDialogManager"));
+  QelDialogManager->ApplicationRegistryPath = QStringLiteral("Software\\Qel\\FenwixDVD 5");
+  QelDialogManager->ParentWidget = this;
+  TQelDialogsBody& sw = QelDialogManager->Dialogs().Add();
+  sw.RegKey = QStringLiteral("Dlg_SwitchToMultisession");
+  sw.SetDialogType(mtConfirmation);
+  sw.ButtonSet = Buttons({mbYes, mbNo});
+  sw.DefaultButton = mbYes;
+  sw.HTMLText = {T("Selected writer contain an opened multisession disc.") + "<br>",
+                 T("If you want to keep already burnt data and add another sessions, you must switch to "
+                   "multisession project mode.") + "<br>",
+                 "<b>" + T("Do you want to switch to multisession mode now?") + "</b>"};
+  TQelDialogsBody& close = QelDialogManager->Dialogs().Add();
+  close.RegKey = QStringLiteral("Dlg_CloseMultisession");
+  close.SetDialogType(mtInformation);
+  close.ButtonSet = Buttons({mbYes, mbNo, mbCancel});
+  close.HTMLText = {T("You are starting to add a new session on a multisession disc.") + "<br>",
+                    T("Do you want to close this disc after write?")};
+
+  PollTimer.setInterval(2000);
+  connect(&PollTimer, &QTimer::timeout, this, &TFrm_SelectWriter::Poll);
+  connect(cb_Writers, qOverload<int>(&QComboBox::activated), this, [this](int) { WriterSelected(); });
+  connect(Cb_RefreshWriters, &QToolButton::clicked, this, &TFrm_SelectWriter::FillWriters);
+  connect(BtOk, &QPushButton::clicked, this, &TFrm_SelectWriter::OkClick);
+  connect(BtCancel, &QPushButton::clicked, this, [this] {
+    AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
+    reject();
+  });
+}
+
+TFrm_SelectWriter::~TFrm_SelectWriter() = default;
+
+bool TFrm_SelectWriter::IsoSelected() const {
+  return cb_Writers->currentIndex() >= 0 && cb_Writers->currentData().toInt() == kIsoEntry;
+}
+
+char TFrm_SelectWriter::SelectedLetter() const {
+  return cb_Writers->currentIndex() >= 0 && !IsoSelected() ? char(cb_Writers->currentData().toInt()) : 0;
+}
+
+void TFrm_SelectWriter::FillWriters() {
+  TFenwixProject& project = FRun.Project();
+  cb_Writers->clear();
+  for (const auto& [letter, text] : FRun.Writers(true))
+    cb_Writers->addItem(style()->standardIcon(QStyle::SP_DriveCDIcon),
+                        QStringLiteral("%1: %2").arg(QLatin1Char(letter)).arg(text), int(letter));
+  const uint8_t kind = project.FProjectMode;
+  if (kind != PROJECT_KIND_AUDIOCD && kind != PROJECT_KIND_BURNISO && kind != PROJECT_KIND_MULTISESSION)
+    cb_Writers->addItem(style()->standardIcon(QStyle::SP_FileIcon), T("ISO image file"), int(kIsoEntry));
+  const int wanted = cb_Writers->findData(int(project.DefaultWriter()));
+  cb_Writers->setCurrentIndex(wanted >= 0 ? wanted : (cb_Writers->count() > 0 ? 0 : -1));
+  Cb_RefreshWriters->setEnabled(kind != PROJECT_KIND_CREATEISO && kind != PROJECT_KIND_MULTISESSION);
+  WriterSelected();
+}
+
+void TFrm_SelectWriter::FillSpeeds(const TDiscDetails& disc) {
+  CB_WriteSpeeds->clear();
+  CB_WriteSpeeds->addItems(disc.Speeds.isEmpty() ? QStringList{T("Max")} : disc.Speeds);
+  bool ok = false;
+  QString text = FRun.Project().DefaultWriteSpeed();
+  float wanted = text.remove(QChar(u'x'), Qt::CaseInsensitive).replace(QChar(u','), QChar(u'.')).trimmed().toFloat(&ok);
+  if (!ok) wanted = 4;
+  int index = CB_WriteSpeeds->findText(QString::number(wanted, 'f', 0) + u'x');
+  for (int i = 0; index < 0 && i < disc.Speeds.size(); ++i)
+    if (QString(disc.Speeds[i]).remove(u'x').toFloat() <= wanted) index = i;
+  CB_WriteSpeeds->setCurrentIndex(index >= 0 ? index : CB_WriteSpeeds->count() - 1);
+  CB_WriteSpeeds->setEnabled(FRun.DiscSuits(disc));
+}
+
+void TFrm_SelectWriter::WriterSelected() {
+  if (cb_Writers->currentIndex() < 0) {
+    BtOk->setText(T("Please select a writer"));
+    ShowHint("\n\n" + T("No writer found on your computer") + "\n" + T("Plug your writer and click on refresh button"));
+    return;
+  }
+  if (IsoSelected()) {
+    BtOk->setText(T("Ok"));
+    CB_WriteSpeeds->clear();
+    CB_WriteSpeeds->setEnabled(false);
+    ShowHint(T("ISO image file") + "\n" + T("The project is written into an image file."));
+    return;
+  }
+  const TDiscDetails& disc = FRun.LookAtWriter(SelectedLetter());
+  FLastDisc = disc;
+  BtOk->setText(FRun.DiscSuits(disc) ? T("Ok") : T("Can't start"));
+  TFenwixProject& project = FRun.Project();
+  if (disc.Present && disc.DiscStatus == 1 && !disc.PacketFormatted && project.FProjectMode == PROJECT_KIND_DATA) {
+    if (QelDialogManager->Display(QStringLiteral("Dlg_SwitchToMultisession")) == 6) {
+      project.SetProjectMode(PROJECT_KIND_MULTISESSION);
+      FillWriters();
+      return;
+    }
+  }
+  cb_Writers->setToolTip(cb_Writers->currentText());
+  FillSpeeds(disc);
+  ShowHint(FRun.DiscStatusText(disc));
+}
+
+void TFrm_SelectWriter::Poll() {
+  if (cb_Writers->currentIndex() < 0 || IsoSelected()) return;
+  const TDiscDetails& disc = FRun.LookAtWriter(SelectedLetter());
+  if (!SameDisc(disc, FLastDisc)) FillWriters();
+}
+
+void TFrm_SelectWriter::ShowHint(const QString& text) {
+  if (text == FLastHint && BHint->isVisible()) return;
+  FLastHint = text;
+  // The header in bold, the explanation below it.
+  QStringList lines = text.trimmed().split(u'\n');
+  QString html = QStringLiteral("<b>%1</b>").arg(lines.takeFirst().toHtmlEscaped());
+  for (const QString& line : lines) html += QStringLiteral("<br>") + line.toHtmlEscaped();
+  BHint->setText(html);
+  BHint->show();
+}
+
+void TFrm_SelectWriter::OkClick() {
+  if (cb_Writers->currentIndex() < 0) {
+    cb_Writers->showPopup();
+    ShowHint("\n\n" + T("No writer found on your computer") + "\n" + T("Plug your writer and click on refresh button"));
+    return;
+  }
+  TWriterChoice choice;
+  choice.IsoFile = IsoSelected();
+  choice.Letter = SelectedLetter();
+  if (CB_WriteSpeeds->currentIndex() > 0) choice.Speed = CB_WriteSpeeds->currentText();
+  choice.VolumeName = EdVolumeName->text();
+  choice.VolumeNameEdited = EdVolumeName->isEnabled() && EdVolumeName->text() != FShownVolumeName;
+  if (!choice.IsoFile) {
+    const TDiscDetails& disc = FRun.LookAtWriter(choice.Letter);
+    if (!FRun.DiscSuits(disc)) {
+      FLastHint.clear();
+      ShowHint(FRun.DiscStatusText(disc));
+      return;
+    }
+  }
+  if (!FRun.AcceptWriter(choice)) {
+    FLastHint.clear();
+    ShowHint(FRun.DiscStatusText(FRun.Disc()));
+    return;
+  }
+  accept();
+}
+
+void TFrm_SelectWriter::UpperCaseVolumeName() {
+  EdVolumeName->setText(EdVolumeName->text().toUpper().replace(u' ', u'_'));
+  EdVolumeName->selectAll();
+}
+
+bool TFrm_SelectWriter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EdVolumeName) {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_U && key->modifiers() == Qt::ControlModifier) {
+        UpperCaseVolumeName();
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonPress && FSelectAllOnClick) {
+      FSelectAllOnClick = false;
+      QTimer::singleShot(0, EdVolumeName, &QLineEdit::selectAll);
+    } else if (event->type() == QEvent::FocusOut) {
+      FSelectAllOnClick = true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+bool TFrm_SelectWriter::Execute() {
+  TFenwixProject& project = FRun.Project();
+  if (project.FProjectMode == PROJECT_KIND_CREATEISO) return true;
+  FillWriters();
+  switch (project.FProjectMode) {
+    case PROJECT_KIND_AUDIOCD:
+      EdVolumeName->setMaxLength(32767);  // the explanation is longer than a label
+      EdVolumeName->setText(T("Audio CD mode, can't change volume name"));
+      EdVolumeName->setEnabled(false);
+      break;
+    case PROJECT_KIND_BURNISO:
+      EdVolumeName->setMaxLength(32767);
+      EdVolumeName->setText(T("ISO image, can't change original volume name"));
+      EdVolumeName->setEnabled(false);
+      break;
+    default:
+      EdVolumeName->setText(FRun.VolumeName().isEmpty() ? project.ProjectName() : FRun.VolumeName());
+      EdVolumeName->setEnabled(true);
+  }
+  FShownVolumeName = EdVolumeName->text();
+  if (project.FProjectMode != PROJECT_KIND_CREATEISO && project.FProjectMode != PROJECT_KIND_MULTISESSION)
+    PollTimer.start();
+  const bool ok = exec() == QDialog::Accepted;
+  PollTimer.stop();
+  return ok;
+}
