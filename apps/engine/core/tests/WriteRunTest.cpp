@@ -533,6 +533,7 @@ struct FaultCase {
   const char* errorCode;    // in the record
   const char* logLine;      // a line the run logs
   bool failedLook;
+  int sendsOfBlock = -1;    // WRITE(10) commands sent for the block at sector 32
 };
 
 TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
@@ -543,7 +544,7 @@ TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
   const FaultCase cases[] = {
       {"medium error at once", {Rule(0x2A, "03/0C/00", 1, 0, 40)}, 0, "03 0C 00",
        "Write has failed at the very beginning of the burning process.", true},
-      {"no answer, retried then given up", {transport}, 0, "00 00 00", "Write error at", true},
+      {"no answer, retried then given up", {transport}, 0, "00 00 00", "Write error at", true, 17},
       {"medium removed", {removed}, 0, "02 3A 01", "Write error at", true},
       {"recovered write", {Rule(0x2A, "03/0C/07", 1, 3, 40)}, 1, "", "Write error recovery success", false},
       {"long write in progress", {Rule(0x2A, "02/04/08", 1, 2, 40)}, 1, "", "Write completed", false},
@@ -552,7 +553,7 @@ TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
       {"invalid address during recovery", {Rule(0x2A, "03/0C/07", 1, 1, 40), Rule(0x2A, "05/21/02", 1, 1, 40)}, 0,
        "05 21 02", "Write error at 48 (16)", true},
       {"recovery that never ends", {Rule(0x2A, "03/0C/07", 1, 0, 40)}, 0, "03 0C 07", "Write error recovery failed at",
-       true},
+       true, 17},
       {"closing refused", {Rule(0x5B, "05/24/00", 1, 0)}, 0, "05 24 00", "Write failed", true},
   };
   for (const FaultCase& c : cases) {
@@ -576,6 +577,11 @@ TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
               c.errorCode);
     if (c.failedLook) {
       EXPECT_EQ(CompletionStatus(), 2);
+    }
+    if (c.sendsOfBlock >= 0) {
+      int sends = 0;
+      for (const auto& s : rec.Sent(0x2A)) sends += s.cdb[5] == 32 && s.cdb[4] == 0 ? 1 : 0;
+      EXPECT_EQ(sends, c.sendsOfBlock);
     }
   }
 }
