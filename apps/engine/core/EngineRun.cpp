@@ -7,6 +7,7 @@
 #include "drive/media/MediaInsertedDetails.h"
 #include "drive/scsi/AspiConnector.h"
 #include "apps/engine/core/EngineWriter.h"
+#include "foundation/streams/Stream.h"
 #include "drive/scsi/ProcessorProbes.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"

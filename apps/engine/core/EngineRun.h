@@ -8,7 +8,9 @@
 
 #include <QDate>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,6 +19,8 @@
 #include "apps/engine/buffer/Buffer.h"
 #include "apps/engine/core/DiscDetails.h"
 #include "apps/engine/core/EngineWindow.h"
+#include "apps/engine/core/MediaStatEntry.h"
+#include "apps/engine/core/ProjectFacts.h"
 #include "apps/engine/core/FxCDTweak.h"
 #include "apps/engine/core/ParamHolder.h"
 #include "foundation/system/CmdLine.h"
@@ -28,6 +32,7 @@ class TFenwixSettings;
 class TImageTree;
 class TMediaInsertedDetails;
 class TEngineWriter;
+class TStream;
 class TWriteEngine;
 namespace fenwix::platform {
 class NamedMutex;
@@ -93,7 +98,18 @@ class TEngineRun {
   // 0 after a successful write, else 2: what "CompletionStatus" gets at close.
   int CompletionStatus() const { return FSuccess == 1 ? 0 : 2; }
   // The outcome of the write, as the statistics record keeps it (1: success).
-  void SetSuccess(uint8_t value) { FSuccess = value; }
+  void SetSuccess(uint8_t value) {
+    FSuccess = value;
+    FMediaStats.Msr.Success = value;
+  }
+
+  // The chosen writer's engine; a null drive is the image-file target (no engine).
+  bool InitWriteEngine(TAbstractDevice* Drive);
+  TMediaStatEntry& MediaStats() { return FMediaStats; }
+  bool WriteFailed() const { return FWriteFailed; }
+  int32_t FailedSector() const { return FFailedSector; }
+  // The "Another copy" / "Retry" button: the next disc gets the same image.
+  void RetryClick();
 
   bool Cancelled() const { return FCancelled; }
   TWriteStep Step() const { return FStep; }
@@ -169,6 +185,41 @@ class TEngineRun {
   virtual QDate Today() const;
   void SyncProjectMode();
 
+  // The image of the project (ImagePreparation.cpp).
+  bool BuildAudioCdImage();
+  bool BuildDataStructures();
+  bool ImportPreviousSession();
+  bool CheckDvdVideoStructure();
+  bool CheckIfo(const QString& IfoName, const QString& BupName, bool VideoManager);
+  bool WriteIsoTarget();
+  void ImageBuildProgress(int Value, uint8_t Type);
+  bool ImageFileError(int Type, bool Fix, const QString& FileName);
+  QString TempIfoFolder() const;
+  void CleanCacheGarbage(const QString& Name);
+  // The write start (WriteStart.cpp).
+  bool StartWrite();
+  bool PrepareDrive();
+  void ChooseWriteSpeed();
+  // The buffer's threads (SectorSupply.cpp).
+  void QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);
+  void WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);
+  void WriterThreadStarted();
+  void WriterThreadStopped(bool Aborted);
+  bool ReadDriveBuffer(int32_t& FreeBlocks);
+  void FailWrite(const char* Text, int32_t SectorIndex, int32_t Count, bool& Final);
+  // After the buffer stopped (WriteCompletion.cpp).
+  void ReportEarlyFailure();
+  void RecordMediaStats();
+  void FinaliseDisc();
+  void FinalizeDone(bool Success);
+  void CompleteProcess();
+  void ReleaseDrive();
+  void ShowErrorState(bool ShowRetry);
+  void CloseDvdPlusRw();
+  void CleanMp3TempFolder();
+  // The write engine's finalisation and format events go to the completion step.
+  void BindWriteEngineEvents();
+
   IEngineWindow& FWindow;
   TCmdLine FCmdLine;
   QString FProductKey;
@@ -212,4 +263,24 @@ class TEngineRun {
   bool FEraseAsked = false;  // the erase question was answered for this disc
   bool FEraseWanted = false;  // erasing it was agreed to (or is automatic)
   bool FVolumeNameFromDialog = false;
+
+  // The image and its write.
+  std::unique_ptr<TStream> ReadStream;
+  TMediaStatEntry FMediaStats;
+  std::vector<int32_t> FAudioList;
+  QString FIsoTargetFile;  // kind 5: the image file made; kind 6: the one written
+  float FOverrideSpeed = 0;   // from the overrides; 0 for none
+  int32_t FOverrideLayerBreak = 0;
+  float FEffectiveWriteSpeed = 0;
+  QString FEffectiveWriteSpeedStr;
+  bool FWriteFailed = false;
+  bool FWriteStarted = false;
+  TDateTime FStarttime = 0;
+  // Written by the writer thread while the buffer runs, read after it stopped.
+  std::atomic<int32_t> FFailedSector{-1};
+  int64_t FFirstWriteTime = 0;
+  bool FLeadInTimeDetermined = false;
+  bool FSupport_Int_Buffer = false;
+  int32_t FInt_Buffer_Capacity = 0;
+  int32_t FFreeBlockRemaining = 0;
 };

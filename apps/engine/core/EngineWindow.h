@@ -3,6 +3,7 @@
 // tests answer with fixed replies.
 
 #include <QString>
+#include <cstdint>
 
 class TEngineRun;
 
@@ -70,4 +71,17 @@ class IEngineWindow {
   }
   // The caption under the animation ("Erasing %s...", the refusal of a disc).
   virtual void SetStepCaption(const QString& Caption) { (void)Caption; }
+
+  // What the write shows; a window without these shows only the log.
+  virtual void SetProgress(int64_t /*Min*/, int64_t /*Max*/, int64_t /*Position*/) {}
+  // The look of the finished run: the error look ("There were errors, see details.",
+  // details open, Close) with Retry shown when asked, or the look of a finished write.
+  // RetryCaption empty hides the Retry button.
+  virtual void ShowOutcome(bool Failed, const QString& /*RetryCaption*/) { (void)Failed; }
+  // A question with Yes and No that the headless run answers No.
+  virtual bool AskInformationYesNo(const QString&) { return false; }
+  // Opens or closes the details (the log) below the progress.
+  virtual void ShowDetails(bool) {}
+  // Opens the file manager on the file's folder.
+  virtual void ShowInFolder(const QString&) {}
 };

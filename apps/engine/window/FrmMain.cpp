@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -113,6 +116,7 @@ void TFrmMain::BuildComponents() {
   BtRetry->setObjectName(QStringLiteral("BtRetry"));
   BtRetry->setToolTip(T("To make another copy, insert a R/RW media, close the tray and click this button'"));
   BtRetry->hide();
+  connect(BtRetry, &QPushButton::clicked, this, [this] { FRun->RetryClick(); });
   buttons->addWidget(BtRetry);
   BtCancel = new QPushButton(T("Cancel"), this);
   BtCancel->setObjectName(QStringLiteral("BtCancel"));
@@ -505,3 +509,29 @@ void TFrmMain::ReassertTopmost() {
 }
 
 void TFrmMain::ShowTimeText(const QString& Text) { LbTimeEstimation->setText(Text); }
+
+void TFrmMain::SetProgress(int64_t Min, int64_t Max, int64_t Position) {
+  // The bar counts in int: long ranges are shown in steps.
+  const int64_t span = std::max<int64_t>(Max - Min, 1);
+  const int64_t scale = span > INT32_MAX ? span / INT32_MAX + 1 : 1;
+  PB_Process->setRange(0, int(span / scale));
+  PB_Process->setValue(int(std::clamp<int64_t>(Position - Min, 0, span) / scale));
+}
+
+void TFrmMain::ShowOutcome(bool Failed, const QString& RetryCaption) {
+  StartAnimation(Failed ? QStringLiteral("pngAnimError") : QStringLiteral("pngAnimFinished"));
+  if (!Failed) PB_Process->setValue(PB_Process->maximum());
+  BtRetry->setText(RetryCaption);
+  BtRetry->setVisible(!RetryCaption.isEmpty());
+}
+
+bool TFrmMain::AskInformationYesNo(const QString& Text) {
+  if (FAnswers) return false;  // no one at the screen
+  return QMessageBox::information(this, ProductName(), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TFrmMain::ShowInFolder(const QString& File) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(File).absolutePath()));
+}
+
+void TFrmMain::ShowDetails(bool Open) { ApplyDetailedView(Open); }

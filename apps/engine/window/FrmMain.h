@@ -63,6 +63,11 @@ class TFrmMain : public QWidget, public IEngineWindow {
   void SetStepCaption(const QString& Caption) override;
   // The answers of a run without a screen; null when the window asks.
   const THeadlessAnswers* Answers() const { return FAnswers.get(); }
+  void SetProgress(int64_t Min, int64_t Max, int64_t Position) override;
+  void ShowOutcome(bool Failed, const QString& RetryCaption) override;
+  bool AskInformationYesNo(const QString& Text) override;
+  void ShowInFolder(const QString& File) override;
+  void ShowDetails(bool Open) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -54,6 +54,10 @@ struct FakeWindow : IEngineWindow {
   void SetCancelEnabled(bool) override {}
   void ReassertTopmost() override {}
   void ShowTimeText(const QString&) override {}
+  // A failed write leaves the window open with Close; the user then closes it.
+  void ShowOutcome(bool failed, const QString&) override {
+    if (failed) CloseWindow();
+  }
 };
 
 enum class Outcome { Success, WriteFails, Throws, Cancelled };

@@ -1,0 +1,371 @@
+// The image of the project, built completely before anything is written: the data
+// session (with the previous session imported on an appendable disc, and the
+// DVD-Video information files checked) in a cache file, or the ISO file itself.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/MediumStream.h"
+#include "apps/manager/project/ProjectKinds.h"
+#include "foundation/locale/LocaliseText.h"
+#include "drive/mmc/ProfileTables.h"
+#include "drive/mmc/SessionInfo.h"
+#include "drive/write/WriteEngine.h"
+#include "dvd/titleset/Ifo.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "foundation/system/FileHelpers.h"
+#include "foundation/system/SizeText.h"
+#include "image/tree/DirEntry.h"
+#include "image/tree/FileEntry.h"
+#include "image/tree/ImageStream.h"
+#include "image/tree/ImageTree.h"
+#include "image/tree/LayoutRefusal.h"
+#include "platform/system/SpecialFolders.h"
+
+namespace {
+
+constexpr int64_t kSector = 2048;
+// A dual-layer DVD+R: the disc size of an image-file target.
+constexpr uint32_t kDvdPlusRDlSectors = 4173824;
+
+// ISO 9660 records a file's size in 32 bits.
+bool HasFileOverIsoLimit(TImageTree& tree) {
+  QList<TFileEntry*> files;
+  tree.rootdir().PopulateFileList(files);
+  return std::any_of(files.begin(), files.end(), [](const TFileEntry* f) { return f->Size() > 0xFFFFFFFFLL; });
+}
+
+bool SameFileContent(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+  while (!fa.atEnd())
+    if (fa.read(1 << 16) != fb.read(1 << 16)) return false;
+  return true;
+}
+
+
+}  // namespace
+
+bool TEngineRun::ProcessProject() {
+  bool ok = false;
+  if (FIsoTargetFile.isEmpty()) FIsoTargetFile = ProjectIsoFile(FProject.get());
+  switch (FProjectMode) {
+    case PROJECT_KIND_AUDIOCD:
+    case PROJECT_KIND_AUDIOMP3:
+      ok = BuildAudioCdImage();
+      break;
+    case PROJECT_KIND_CREATEISO:
+      if (BuildDataStructures() && WriteIsoTarget()) {
+        AddToLog(LK_INFO, QStringLiteral("Media not written, due to settings"));
+        SetSuccess(1);
+        FWindow.SetStepCaption(QString());
+        const QString text = LocaliseText(QStringLiteral("Image file \"%s\" created.")).replace(
+                                 QStringLiteral("%s"), FIsoTargetFile) +
+                             QStringLiteral("\r\n") +
+                             LocaliseText(QStringLiteral("Do you want to open the containing folder ?"));
+        if (FWindow.AskInformationYesNo(text)) FWindow.ShowInFolder(FIsoTargetFile);
+      }
+      FWindow.CloseWindow();
+      return false;
+    case PROJECT_KIND_BURNISO:
+      ok = !FIsoTargetFile.isEmpty() && QFileInfo(FIsoTargetFile).isFile();
+      if (!ok) {
+        AddToLogFmt(LK_ERROR, QStringLiteral("ISO image file \"%s\" not found"), {FIsoTargetFile});
+        FWindow.CloseWindow();
+      } else {
+        FTemporaryImageFile = FIsoTargetFile;
+        FRequiredSize = QFileInfo(FIsoTargetFile).size();
+        FImageReady = true;
+      }
+      break;
+    default:
+      ok = BuildDataStructures();
+      break;
+  }
+  return ok && StartWrite();
+}
+
+bool TEngineRun::BuildAudioCdImage() {
+  if (FCancelled) return false;
+  // Decoding audio files needs the audio and video framework, which this build lacks.
+  AddToLog(LK_ERROR, FProjectMode == PROJECT_KIND_AUDIOCD
+                         ? QStringLiteral("Audio CD projects cannot be written: this version of the engine has no "
+                                          "audio decoder")
+                         : QStringLiteral("MP3 projects cannot be written: this version of the engine has no audio "
+                                          "encoder"));
+  FWindow.CloseWindow();
+  return false;
+}
+
+bool TEngineRun::BuildDataStructures() {
+  if (FCancelled) return false;
+  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Building media structures...")));
+  UdfImage->OnBuildProgress = [this](QObject*, int value, TBUILD_IMAGE_OP op) { ImageBuildProgress(value, op); };
+  UdfImage->OnFileError = [this](QObject*, TFILE_PROBLEM_KIND kind, TFileEntry* file) {
+    return ImageFileError(kind, UdfImage->ContinueOnFileError, file ? file->OriginalFilePath() : QString());
+  };
+  if (WriteEngine() && !ProjectSkipsImport(FProject.get()) && !ImportPreviousSession()) return false;
+
+  // Every file goes into the cache, so the write streams from one file.
+  UdfImage->SetCacheStrategy(cache_all);
+  // The session is built in a cache of its own, also for an ISO file, which is then
+  // written from it.
+  {
+    QString name = QStringLiteral("Kestory");
+    if (!FSettings->BuildTempFileName(name, UdfImage->EstimatedCacheSize())) {
+      AddToLog(LK_ERROR, QStringLiteral("Unable to find a place for the temporary files."));
+      FWindow.CloseWindow();
+      return false;
+    }
+    FTemporaryImageFile = QFileInfo(name).path() + QStringLiteral("/") + QFileInfo(name).completeBaseName() +
+                          QStringLiteral(".cache");
+    CleanCacheGarbage(FTemporaryImageFile);
+  }
+  UdfImage->SetLastSession(!(FProjectMode == PROJECT_KIND_MULTISESSION && ProjectClosesDisc(FProject.get())));
+  if (UdfImage->IncludeUdf && !UdfImage->IncludeIso && !UdfImage->IncludeJoliet && UdfImage->UDF_Rev() >= UDF_201)
+    AddToLog(LK_IMPORTANT, QStringLiteral("UDF only filesystem has been selected, you need a system that reads UDF "
+                                          "2.01 or later to read this disc"));
+  if (HasFileOverIsoLimit(*UdfImage)) {
+    if (UdfImage->IncludeIso || UdfImage->IncludeJoliet || !UdfImage->IncludeUdf)
+      AddToLog(LK_IMPORTANT, QStringLiteral("The selection contains file bigger than 2 Gigabytes, Filesystem is "
+                                            "forced to UDF only. DVD may not be readable on old OS."));
+    UdfImage->IncludeIso = UdfImage->IncludeJoliet = false;
+    UdfImage->IncludeUdf = true;
+  }
+  if (FProjectMode == PROJECT_KIND_CREATEISO) {
+    const QString folder = QFileInfo(FIsoTargetFile).absolutePath();
+    const int64_t free = GetDiskFreeBytes(folder);
+    const int64_t needed = UdfImage->ScannedFilestotalSizeWithGranularity();
+    if (free >= 0 && free < needed) {
+      AddToLogFmt(LK_ERROR,
+                  QStringLiteral("ISO image will not fit in the target destination (%s). Required size %s, available %s"),
+                  {FIsoTargetFile, FormatByteSize(needed), FormatByteSize(free)});
+      FWindow.CloseWindow();
+      return false;
+    }
+  }
+  if (FProjectMode == PROJECT_KIND_VIDEODVD && !CheckDvdVideoStructure()) return false;
+
+  try {
+    if (WriteEngine()) {
+      UdfImage->SetDiscSize(uint32_t(std::clamp<int64_t>(WriteEngine()->FreeSpace(true), 0, UINT32_MAX)));
+      WriteEngine()->FreeSpace(false);  // back to the real next writable address
+    } else {
+      UdfImage->SetDiscSize(kDvdPlusRDlSectors);
+    }
+    if (!UdfImage->BuildStructures(FTemporaryImageFile, true))
+      throw std::runtime_error("the session layout does not match the structures written");
+  } catch (const ELayoutRefused& e) {
+    FCancelled = true;
+    AddToLogFmt(LK_CRITICAL, QStringLiteral("Error during media structures construction : %s"),
+                {QString::fromUtf8(e.what())});
+    FWindow.CloseWindow();
+    return false;
+  } catch (const std::exception& e) {
+    FCancelled = true;
+    AddToLogFmt(LK_CRITICAL, QStringLiteral("Error during media structures construction : %s"),
+                {QString::fromUtf8(e.what())});
+    FWindow.CloseWindow();
+    return false;
+  }
+  return UdfImage->ImageSize() > 0;
+}
+
+bool TEngineRun::ImportPreviousSession() {
+  TAbstractDevice* drive = WriteEngine()->Device();
+  WriteEngine()->Profile();
+  const int64_t freeBlocks = WriteEngine()->FreeSpace(false);
+  if (WriteEngine()->IsBlank()) return true;
+  bool read = false;
+  const int64_t before = UdfImage->TotalFilecount();
+  try {
+    TSessionInfo session(drive);
+    if (session.ReadPage()) {
+      TMediumStream medium(*drive);
+      read = UdfImage->ReadFileSystem(medium, session.LbaOfFirstTrackInLastSession());
+    }
+  } catch (const std::exception&) {
+    read = false;
+  }
+  if (!read) return true;
+  // The session starts at the next writable sector and may use every free block.
+  const uint32_t start = uint32_t(std::max(WriteEngine()->FirstSectorIndex, 0));
+  UdfImage->SetSessionLimit(start, uint32_t(std::clamp<int64_t>(freeBlocks, 0, UINT32_MAX)));
+  AddToLogFmt(LK_INFO, QStringLiteral("Generating session %d - Start %d - Size %d"),
+              {int(WriteEngine()->SessionCount), int64_t(start), freeBlocks});
+  if (UdfImage->TotalFilecount() > before || before == 0) {
+    if (before == 0) {
+      AddToLog(LK_IMPORTANT, QStringLiteral("There is no file to add or update in this multisession media"));
+      FWindow.CloseWindow();
+      return false;
+    }
+    if (FSettings->Ms_PreserveVolumeName()) UdfImage->SetCopyPsVolumeDescription(true);
+  }
+  return true;
+}
+
+bool TEngineRun::CheckIfo(const QString& IfoName, const QString& BupName, bool VideoManager) {
+  TFileEntry* ifoEntry = UdfImage->FindMediaFile(IfoName);
+  if (!ifoEntry) return true;
+  TFileEntry* bupEntry = UdfImage->FindMediaFile(BupName);
+  TIfo ifo;
+  ifo.LoadFromFile(ifoEntry->OriginalFilePath());
+  if (!ifo.GoodIFO()) {
+    if (!VideoManager && ifo.TableSize() == 0) {
+      AddToLogFmt(LK_ERROR, QStringLiteral("%s is empty."), {ifoEntry->JolietName()});
+      return true;
+    }
+    AddToLogFmt(LK_CRITICAL, QStringLiteral("%s contains bogus data and can't be repaired."), {ifoEntry->JolietName()});
+    FCancelled = true;
+    FWindow.CloseWindow();
+    return false;
+  }
+  bool reallocated = false;
+  try {
+    reallocated = ifo.ReallocateVTS();
+  } catch (const std::exception& e) {
+    AddToLogFmt(LK_CRITICAL, QStringLiteral("%s contains bogus data and can't be repaired."),
+                {ifoEntry->JolietName() + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QStringLiteral(")")});
+    FCancelled = true;
+    FWindow.CloseWindow();
+    return false;
+  }
+  if (reallocated) {
+    AddToLogFmt(LK_IMPORTANT, QStringLiteral("%s/BUP reallocated to keep DVD VIDEO structure compatibility"),
+                {QFileInfo(ifoEntry->JolietName()).completeBaseName() + QStringLiteral(".IFO")});
+    const QString temp = ifo.SaveToTempFile(TempIfoFolder());
+    ifoEntry->ChangeSourceFile(temp, true);
+    if (bupEntry) bupEntry->ChangeSourceFile(temp, false);
+  } else if (bupEntry && !SameFileContent(ifoEntry->OriginalFilePath(), bupEntry->OriginalFilePath())) {
+    AddToLogFmt(LK_IMPORTANT, QStringLiteral("%s doesn't match %s. Regenerating BUP from IFO"),
+                {bupEntry->JolietName(), ifoEntry->JolietName()});
+    bupEntry->ChangeSourceFile(ifoEntry->OriginalFilePath(), false);
+  }
+  return true;
+}
+
+bool TEngineRun::CheckDvdVideoStructure() {
+  if (!CheckIfo(QStringLiteral("VIDEO_TS\\VIDEO_TS.IFO"), QStringLiteral("VIDEO_TS\\VIDEO_TS.BUP"), true)) return false;
+  for (int i = 1; i <= 99; ++i) {
+    const QString base = QStringLiteral("VIDEO_TS\\VTS_%1_0.").arg(i, 2, 10, QLatin1Char('0'));
+    if (!UdfImage->FindMediaFile(base + QStringLiteral("IFO"))) break;
+    if (!CheckIfo(base + QStringLiteral("IFO"), base + QStringLiteral("BUP"), false)) return false;
+  }
+  return true;
+}
+
+bool TEngineRun::WriteIsoTarget() {
+  // Written beside the target and renamed at the end: a failed run leaves no half image.
+  QSaveFile out(FIsoTargetFile);
+  out.setDirectWriteFallback(false);
+  if (!out.open(QIODevice::WriteOnly)) {
+    AddToLogFmt(LK_ERROR, QStringLiteral("Cannot create \"%s\": %s"), {FIsoTargetFile, out.errorString()});
+    return false;
+  }
+  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Building ISO image on HD...")));
+  const int64_t total = UdfImage->ImageSize() * kSector;
+  int64_t written = 0;
+  try {
+    TImageStream stream(*UdfImage, FTemporaryImageFile);
+    std::vector<char> buffer(32 * kSector);
+    for (int64_t n; (n = stream.Read(buffer.data(), int64_t(buffer.size()))) > 0;) {
+      if (FCancelled || UdfImage->Abort_Query) {
+        AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
+        return false;
+      }
+      if (out.write(buffer.data(), n) != n) throw std::runtime_error(out.errorString().toStdString());
+      written += n;
+      FWindow.SetProgress(0, total, written);
+    }
+  } catch (const std::exception& e) {
+    AddToLogFmt(LK_ERROR, QStringLiteral("Cannot write \"%s\": %s"), {FIsoTargetFile, QString::fromUtf8(e.what())});
+    return false;
+  }
+  if (written != total || !out.commit()) {
+    AddToLogFmt(LK_ERROR, QStringLiteral("Cannot write \"%s\": %s"), {FIsoTargetFile, out.errorString()});
+    return false;
+  }
+  return true;
+}
+
+void TEngineRun::ImageBuildProgress(int Value, uint8_t Type) {
+  switch (Type) {
+    case 0:
+      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Background operation in progress...")));
+      break;
+    case 1:
+      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Getting files...")));
+      FWindow.SetProgress(0, 65535, 0);
+      break;
+    case 2:
+    case 8:
+      FWindow.SetProgress(0, 65535, Value & 0xFFFF);
+      break;
+    case 4:
+      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Checking media...")));
+      break;
+    case 5:
+      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Building image structures...")));
+      break;
+    case 6:
+      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing image structures...")));
+      break;
+    case 7:
+      FWindow.SetStepCaption(LocaliseText(FProjectMode == PROJECT_KIND_CREATEISO
+                                              ? QStringLiteral("Building ISO image on HD...")
+                                              : QStringLiteral("Writing cached files...")));
+      FWindow.SetProgress(0, 65535, 0);
+      break;
+    case 255:
+      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Initializing write process...")));
+      FImageReady = true;
+      FRequiredSize = UdfImage->ImageSize() * ProjectWriteSectorSize(FProject.get());
+      break;
+    default:
+      break;
+  }
+}
+
+bool TEngineRun::ImageFileError(int Type, bool Fix, const QString& FileName) {
+  QString reason;
+  switch (Type) {
+    case 1: reason = QStringLiteral("can't be opened."); break;
+    case 2: reason = QStringLiteral("is bigger than expected."); break;
+    case 3: reason = QStringLiteral("is smaller than expected."); break;
+    case 255: reason = QStringLiteral("has been aborted by user."); break;
+    default: reason = QStringLiteral("has an unknown Problem."); break;
+  }
+  AddToLogFmt(LK_INFO, QStringLiteral("file \"%s\" %s"), {FileName, reason});
+  return Fix;
+}
+
+// Our own private folder: information files rewritten for the disc are made there.
+QString TEngineRun::TempIfoFolder() const {
+  const QString folder = fenwix::platform::UserAppDataFolder() + QStringLiteral("/Qel/IfoTemp");
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return folder;
+}
+
+void TEngineRun::CleanCacheGarbage(const QString& Name) {
+  if (OtherInstanceRunning()) return;
+  // Only in the suite's own temporary folder, never wherever the name happens to lie.
+  const QString folder = QFileInfo(Name).absolutePath();
+  const QString own = QFileInfo(FSettings->We_TempFolder()).absoluteFilePath();
+  if (own.isEmpty() || QDir::cleanPath(folder) != QDir::cleanPath(own)) return;
+  int count = 0;
+  int64_t bytes = 0;
+  for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.cac??")}, QDir::Files)) {
+    const int64_t size = f.size();
+    if (QFile::remove(f.absoluteFilePath())) {
+      ++count;
+      bytes += size;
+    }
+  }
+  if (count > 0)
+    AddToLogFmt(LK_INFO, QStringLiteral("Cache garbage cleaned: %d files (%s)"), {count, FormatByteSize(bytes)});
+}

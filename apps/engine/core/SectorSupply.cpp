@@ -1,0 +1,227 @@
+// The ring buffer's two threads: the reader fills slots from the image stream, the
+// writer sends each block with WRITE(10), waits for room in the drive's own buffer,
+// and decides from the sense data whether to retry, wait, recover or give up.
+// Every wait goes through the process clock, so tests let minutes pass at once.
+
+#include <cstring>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/manager/project/ProjectKinds.h"
+#include "drive/mmc/BufferCapacity.h"
+#include "drive/scsi/AbstractDevice.h"
+#include "drive/write/WriteEngine.h"
+#include "foundation/log/Log.h"
+#include "foundation/streams/Stream.h"
+#include "image/cd/CdSector.h"
+#include "platform/clock/Clock.h"
+
+namespace {
+
+using fenwix::platform::Clock;
+
+constexpr int32_t kUserBytes = 2048;
+// A drive that never answers READ BUFFER CAPACITY during a long wait is given up
+// after this many tries.
+constexpr int kCapacityReadTries = 50;
+
+// Reads Count bytes, zero-filling what the stream did not deliver.
+void ReadOrZero(TStream& stream, uint8_t* at, int64_t bytes) {
+  int64_t got = 0;
+  while (got < bytes) {
+    const int64_t n = stream.Read(at + got, bytes - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  std::memset(at + got, 0, size_t(bytes - got));
+}
+
+TRawSector RawAt(uint8_t* at) { return TRawSector(at, kRawSectorSize); }
+
+}  // namespace
+
+void TEngineRun::QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final) {
+  try {
+    const int32_t size = WriteEngine()->WriteSectorSize;
+    const bool raw = WriteEngine()->RawData;
+    const bool audio = FProjectMode == PROJECT_KIND_AUDIOCD;
+    int32_t first = 0;
+    if (SectorIndex < 0) {
+      // The pre-gap before the first track: empty Mode 1 sectors with their addresses.
+      const int32_t c = std::min(Count, -SectorIndex);
+      std::memset(Data, 0, size_t(c) * size_t(size));
+      if (!audio && size == int32_t(kRawSectorSize))
+        for (int32_t d = 0; d < c; ++d) {
+          uint8_t* sector = Data + size_t(d) * size_t(size);
+          BuildRawSector(RawAt(sector), kCdSectorMode1, SectorIndex + d + 150);
+          if (raw) ScrambleRawSector(RawAt(sector), false, kRawSectorSize);
+        }
+      first = c;
+    }
+    uint8_t* rest = Data + size_t(first) * size_t(size);
+    const int32_t n = Count - first;
+    if (n <= 0) return;
+    if (audio || size == kUserBytes) {
+      ReadOrZero(*ReadStream, rest, int64_t(n) * size);
+      if (raw && !audio)
+        for (int32_t d = 0; d < n; ++d) ScrambleRawSector(RawAt(rest + size_t(d) * size_t(size)), false, kRawSectorSize);
+    } else {
+      // A larger slot carries a whole sector built around the 2048 user bytes: sync,
+      // header and EDC/ECC, never stale bytes.
+      for (int32_t d = 0; d < n; ++d) {
+        uint8_t* sector = rest + size_t(d) * size_t(size);
+        std::memset(sector, 0, size_t(size));
+        ReadOrZero(*ReadStream, sector + 16, kUserBytes);
+        BuildRawSector(RawAt(sector), kCdSectorMode1, SectorIndex + first + d + 150);
+        if (raw) ScrambleRawSector(RawAt(sector), false, kRawSectorSize);
+      }
+    }
+  } catch (const std::exception& e) {
+    Count = 0;
+    Final = true;
+    AddToLogFmt(LK_CRITICAL, QStringLiteral("Read error: %s"), {QString::fromUtf8(e.what())});
+  }
+}
+
+bool TEngineRun::ReadDriveBuffer(int32_t& FreeBlocks) {
+  TReadbufferCapacity capacity(WriteEngine()->Device());
+  if (!capacity.ReadPage()) return false;
+  FreeBlocks = int32_t(capacity.AvailableSpace() / 2048);
+  FInt_Buffer_Capacity = std::max(FInt_Buffer_Capacity, int32_t(capacity.BufferSize() / 2048));
+  return true;
+}
+
+void TEngineRun::FailWrite(const char* Text, int32_t SectorIndex, int32_t Count, bool& Final) {
+  TAbstractDevice& drive = *WriteEngine()->Device();
+  FFailedSector = SectorIndex;
+  FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
+  AddToLogFmt(LK_ERROR, QString::fromLatin1(Text),
+              {SectorIndex, Count, QString::fromStdString(drive.GetSenseDetails())});
+  Final = true;
+}
+
+void TEngineRun::WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final) {
+  TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr;
+  if (!drive) {
+    AddToLog(LK_ERROR, QStringLiteral("Can't continue burning: Device is no longer available"));
+    Final = true;
+    return;
+  }
+  if (FFirstWriteTime == 0) FFirstWriteTime = Clock().NowMs();
+  bool recovering = false;
+  const int timeOut = SectorIndex == 0 ? 180000 : 80000;
+  int tries = 0;
+
+  if (FSupport_Int_Buffer && FFreeBlockRemaining < Count) {
+    int32_t free = 0;
+    if (ReadDriveBuffer(free)) {
+      const int64_t start = Clock().NowMs();
+      while (SectorIndex > 0 && free < Count && Clock().NowMs() - start < 3000) {
+        Clock().SleepMs(50);
+        ReadDriveBuffer(free);
+      }
+      FFreeBlockRemaining = free;
+    }
+  }
+
+  for (;;) {
+    uint8_t cdb[16] = {0x2A, 0, uint8_t(uint32_t(SectorIndex) >> 24), uint8_t(uint32_t(SectorIndex) >> 16),
+                       uint8_t(uint32_t(SectorIndex) >> 8), uint8_t(SectorIndex), 0, uint8_t(Count >> 8),
+                       uint8_t(Count)};
+    drive->SetMesureCmdTime(true);
+    if (drive->FastSendCommand(cdb, timeOut, true, Data, uint32_t(Count) * uint32_t(WriteEngine()->WriteSectorSize),
+                               nullptr))
+      break;
+    if (recovering && drive->DwSense() == 0x052102) {
+      // Kept as drives expect it: the block is taken as written.
+      AddToLog(LK_WARNING, QStringLiteral("Reporting invalid address for write during recovery - trying to continue"));
+      return;
+    }
+    const uint32_t v = drive->DwSense() & 0xFF7F7F;
+    const bool longWait = (v >= 0x000400 && v <= 0x000408) || (v >= 0x020400 && v <= 0x020408);
+    if (v == 0) {
+      Clock().SleepMs(100);
+      if ((tries > 15 && SectorIndex < 4096) || tries > 300) FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
+    } else if (longWait) {
+      const int step = SectorIndex >= 1000 ? 10 : 1000;
+      const int limit = SectorIndex >= 1000 ? 5000 : 120000;
+      int waited = 0;
+      if (FSupport_Int_Buffer) {
+        int32_t free = 0;
+        bool read = false;
+        for (int i = 0; i < kCapacityReadTries && !(read = ReadDriveBuffer(free)); ++i) Clock().SleepMs(step);
+        if (!read) {
+          FailWrite("Write error at %d (%d) - the drive does not report its buffer - %s", SectorIndex, Count, Final);
+        } else {
+          const int32_t target = std::min(free, FInt_Buffer_Capacity - Count);
+          do {
+            Clock().SleepMs(step);
+            waited += step;
+            read = ReadDriveBuffer(free);
+          } while (waited <= limit && !(read && free >= target));
+          FFreeBlockRemaining = free;
+        }
+      } else if (tries > 6) {
+        FFailedSector = SectorIndex;
+        FMediaStats.SetErrorCode(2, 4, 8);
+        AddToLogFmt(LK_ERROR, QStringLiteral("Write error at %d (%d) - Giving up retrying"), {SectorIndex, Count});
+        Final = true;
+      } else {
+        bool ready = false;
+        do {
+          Clock().SleepMs(step);
+          waited += step;
+          ready = drive->Ready(0);
+        } while (!ready && waited <= limit);
+        if (!ready) FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
+      }
+    } else if ((v >= 0x000101 && v <= 0x0003FF) || (v >= 0x000409 && v <= 0x007F7F)) {
+      drive->Ready(2);
+      Clock().SleepMs(100);
+      if (tries > 5) FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
+    } else if (v == 0x030C07) {
+      if (drive->CmdExecutionTime() > 0)
+        AddToLogFmt(LK_INFO, QStringLiteral("Try #%d - duration %d µs"), {tries, drive->CmdExecutionTime()});
+      recovering = true;
+      if (tries > 15) {
+        FailWrite("Write error recovery failed at %d (%d) - %s", SectorIndex, Count, Final);
+      } else {
+        if (tries == 0) {
+          AddToLogFmt(LK_WARNING, QStringLiteral("Write error - %s - Info %d - CSI %d"),
+                      {QString::fromStdString(drive->GetSenseDetails()), drive->SenseInfo(),
+                       int(drive->SenseCommandSpecificInfo())});
+          AddToLogFmt(LK_WARNING, QStringLiteral("at sector %d (%d) - recover sequence started"), {SectorIndex, Count});
+        }
+        Clock().SleepMs(100);
+        drive->Ready(2);
+      }
+    } else {
+      FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
+    }
+    if (Final) return;
+    ++tries;
+  }
+  FFreeBlockRemaining -= Count;
+  if (recovering) AddToLog(LK_WARNING, QStringLiteral("Write error recovery success"));
+  if (SectorIndex == 0 && WriteEngine()->WriteMethod != WRM_DVDRDAO && WriteEngine()->WriteMethod != WRM_DVDRPACKET) {
+    Clock().SleepMs(10);
+    for (int i = 0; i < 31 && !drive->Ready(0); ++i) Clock().SleepMs(1000);
+  }
+  if (!FLeadInTimeDetermined && SectorIndex >= 1000) {
+    FLeadInTimeDetermined = true;
+    AddToLogFmt(LK_INFO, QStringLiteral("Lead-in burning time (mS) %d"), {Clock().NowMs() - FFirstWriteTime});
+  }
+}
+
+void TEngineRun::WriterThreadStarted() {
+  FFirstWriteTime = 0;
+  FLeadInTimeDetermined = false;
+  FInt_Buffer_Capacity = 0;
+  FFreeBlockRemaining = 0;
+  int32_t free = 0;
+  FSupport_Int_Buffer = WriteEngine() && WriteEngine()->Device() && ReadDriveBuffer(free);
+  if (FSupport_Int_Buffer) FInt_Buffer_Capacity = free;
+}
+
+void TEngineRun::WriterThreadStopped(bool Aborted) {
+  if (Aborted && FFailedSector > 2000) AddToLog(LK_INFO, QStringLiteral("Finalizing..."));
+}

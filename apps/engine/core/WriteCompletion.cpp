@@ -1,0 +1,242 @@
+// After the ring buffer stopped: the outcome, the statistics record, the disc's
+// finalisation, the optional verification, another copy, and the drive's release.
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <filesystem>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/VersionInfo.h"
+#include "apps/manager/project/ProjectKinds.h"
+#include "foundation/locale/LocaliseText.h"
+#include "drive/scsi/AbstractDevice.h"
+#include "drive/write/CloseTrack.h"
+#include "drive/write/WriteEngine.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "foundation/streams/Stream.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/SpecialFolders.h"
+
+namespace {
+
+constexpr uint16_t kDvdPlusRw = 0x1A;
+// The marker that shows a temporary folder as the suite's own.
+const QString kOwnTempMarker = QStringLiteral(".fenwix-temporary");
+
+}  // namespace
+
+void TEngineRun::BufferStopped(bool Aborted) {
+  ReadStream.reset();
+  SetSuccess(FCancelled ? 255 : 0);
+  TMedia_Stat_Record& msr = FMediaStats.Msr;
+  msr.BurnSize = uint32_t(std::max(FBuffer->SectorIndexMax(), 0));
+  msr.WrittenSize = FBuffer->WriterPosition() - FBuffer->SectorIndexMin();
+  const int32_t left = FBuffer->SectorIndexMax() - FBuffer->WriterPosition();
+  const bool failed = Aborted || left > 0;
+  FWriteFailed = failed;
+  if (failed) {
+    // A cancel is a cancel, however close to the end it came.
+    if (!FCancelled && (FFailedSector < 0 || FFailedSector > 2000) && left < 256) {
+      AddToLog(LK_ERROR, QStringLiteral("Write failure reported at the very end. Media may be playable."));
+      FinaliseDisc();
+      return;
+    }
+    if (FCancelled || (FFailedSector >= 0 && FFailedSector <= 2000)) ReportEarlyFailure();
+    if (TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr) {
+      drive->SynchronizeCache();
+      drive->Unclaim_exclusive_use();
+      drive->UnlockTray();
+      if (FSettings->Gen_Eject()) drive->OpenTray(true, 5);
+    }
+    RecordMediaStats();
+    ShowErrorState(true);
+    return;
+  }
+  SetSuccess(FBuffer->WriterPosition() != 0 ? 1 : 254);
+  FinaliseDisc();
+}
+
+void TEngineRun::FinaliseDisc() {
+  if (WriteEngine() && WriteEngine()->Finalize()) return;  // continues in FinalizeDone
+  AddToLog(LK_ERROR, QStringLiteral("Finalization hasn't started. Media has been properly written, however may "
+                                    "require to be finalized."));
+  if (TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr) {
+    drive->SynchronizeCache();
+    drive->Unclaim_exclusive_use();
+    drive->UnlockTray();
+    if (FSettings->Gen_Eject()) drive->OpenTray(true, 5);
+  }
+  RecordMediaStats();
+  CompleteProcess();
+}
+
+void TEngineRun::ReportEarlyFailure() {
+  if (FCancelled) {
+    AddToLog(LK_IMPORTANT, QStringLiteral("Burn process manually cancelled by user."));
+    return;
+  }
+  if (FPH.GetBoolean(QStringLiteral("Web_media_stats"), false) && FMediaStats.GetRealWorldMediaStats(0))
+    LogSuccessRates(FMediaStats.WebAnswer());
+  AddToLog(LK_IMPORTANT, QStringLiteral("We suggest trying another brand of media."));
+  AddToLog(LK_IMPORTANT, QStringLiteral("Most of the time, this is caused by media compatibility."));
+  AddToLog(LK_IMPORTANT, QStringLiteral("Write has failed at the very beginning of the burning process."));
+}
+
+void TEngineRun::RecordMediaStats() {
+  TMedia_Stat_Record& msr = FMediaStats.Msr;
+  msr.CompletionTime = FWriteStarted ? Now() - FStarttime : 0;
+  TVersionInfo version;
+  version.GetProcessInfos();
+  msr.WritingMode = WriteEngine() ? WriteEngine()->WritingModeName().toStdString() : std::string();
+  msr.SoftID = "F4";
+  msr.SoftVersion = version.FileVersion().toStdString();
+  const int32_t n = FPH.GetInteger(QStringLiteral("AttemptCount"), 0);
+  msr.Ctr = n + 1;
+  if (FSettings->Stat_Allow()) {
+    FPH.SetInteger(QStringLiteral("AttemptCount"), n + 1);
+    if (!FMediaStats.Config().Host.isEmpty()) {
+      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Sending anonymous statistics...")));
+      AddToLog(LK_INFO, QStringLiteral("Sending anonymous statistics..."));
+      FSendingStats = true;
+      FMediaStats.SubmitToTheWeb();
+      FSendingStats = false;
+    }
+  } else {
+    msr.Ctr = 0;
+  }
+  const QString name = QStringLiteral("media_stats.log");
+  const QString fallback = fenwix::platform::UserAppDataFolder() + QStringLiteral("/Qel/");
+  QDir().mkpath(AppDataFolder);
+  QDir().mkpath(fallback);
+  if (!FMediaStats.AddToFile(AppDataFolder + name, fallback + name))
+    AddToLog(LK_WARNING, QStringLiteral("The media statistics could not be recorded"));
+}
+
+void TEngineRun::FinalizeDone(bool Success) {
+  if (!Success) {
+    // Written but not closed: the record says the write failed, with the drive's answer.
+    FWriteFailed = true;
+    SetSuccess(0);
+    const TAbstractDevice* drive = WriteEngine()->Device();
+    FMediaStats.SetErrorCode(drive->SenseKey(), drive->Asc(), drive->AscQ());
+  }
+  RecordMediaStats();
+  if (TAbstractDevice* drive = WriteEngine()->Device()) {
+    drive->SpinDown();
+    drive->UnlockTray();
+    drive->Unclaim_exclusive_use();
+    drive->Ready(5);
+  }
+  AddToLogFmt(LK_INFO, QStringLiteral("Total burning time %s"),
+              {DateTimeToQDateTime(Now() - FStarttime).toString(QStringLiteral("HH:mm:ss.zzz"))});
+  FWindow.SetCancelEnabled(true);
+  CompleteProcess();
+}
+
+void TEngineRun::CloseDvdPlusRw() {
+  if (!WriteEngine() || WriteEngine()->LastProfile != kDvdPlusRw) return;
+  if (!SendCloseTrackSession(WriteEngine()->Device(), true, false))
+    AddToLog(LK_ERROR, QStringLiteral("De-Icing DVD+RW has failed. Wait a few minutes before trying to eject this "
+                                      "media, a background format is in progress"));
+}
+
+void TEngineRun::CompleteProcess() {
+  if (FCancelled || !WriteEngine()) {
+    FWindow.CloseWindow();
+    return;
+  }
+  if (FWriteFailed) {
+    AddToLog(LK_CRITICAL, QStringLiteral("Write failed"));
+    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Write failed")));
+    FWindow.ShowOutcome(true, QString());
+  } else {
+    AddToLog(LK_INFO, QStringLiteral("Write completed"));
+    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Write completed")));
+    CloseDvdPlusRw();
+    if (FSettings->Gen_VerifyMedia()) {
+      QString folder;
+      try {
+        fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
+        if (reg.OpenKeyReadOnly(QStringLiteral("Software\\Qel"))) folder = reg.ReadString(QStringLiteral("Pelmark"));
+      } catch (const fenwix::platform::ERegistryException&) {
+      }
+      const QString program = QDir(folder).filePath(QStringLiteral("pelmark"));
+      TAbstractDevice* drive = WriteEngine()->Device();
+      drive->Unclaim_exclusive_use();
+      drive->UnlockTray();
+      if (!folder.isEmpty() && QFileInfo(program).isExecutable()) {
+        AddToLog(LK_INFO, QStringLiteral("Media structure check started..."));
+        FWindow.SetStepCaption(LocaliseText(QStringLiteral("Media structure check started...")));
+        // The program and its argument apart: no shell reads the path.
+        QProcess check;
+        QEventLoop loop;
+        QObject::connect(&check, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&check, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        check.start(program, {QStringLiteral("/scan=") + QChar::fromLatin1(drive->DosDevice())});
+        if (check.waitForStarted()) loop.exec();
+        AddToLog(LK_INFO, QStringLiteral("Media structure check finished..."));
+        FWindow.SetStepCaption(LocaliseText(QStringLiteral("Media structure check finished")));
+      } else {
+        AddToLog(LK_INFO, QStringLiteral("Media structure check has been requested, but Qel Pelmark is not installed"));
+      }
+    }
+    if (FSettings->We_AnotherCopy() && FSuccess == 1) {
+      FWindow.SetStepCaption(QString());
+      FWindow.ShowTimeText(QString());
+      FWindow.ShowOutcome(false, LocaliseText(QStringLiteral("Another copy")));
+      FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Close")));
+    } else {
+      CleanMp3TempFolder();
+      FWindow.ShowOutcome(false, QString());
+    }
+  }
+  ReleaseDrive();
+  if (FSettings->Gen_DoNotCloseOnCompletion() || (FSettings->We_AnotherCopy() && FSuccess == 1)) {
+    FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Close")));
+    FWindow.ShowTimeText(QString());
+    if (SetDetailedView(true)) FWindow.ShowDetails(true);
+  } else {
+    FWindow.CloseWindow();
+  }
+}
+
+void TEngineRun::ReleaseDrive() {
+  TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr;
+  if (!drive) return;
+  CloseDvdPlusRw();
+  drive->Unclaim_exclusive_use();
+  drive->UnlockTray();
+  if (FSettings->Gen_Eject() || FSettings->We_AnotherCopy()) drive->OpenTray(true, 5);
+}
+
+void TEngineRun::ShowErrorState(bool ShowRetry) {
+  FWindow.SetStepCaption(LocaliseText(QStringLiteral("There were errors, see details.")));
+  FWindow.ShowTimeText(QString());
+  FWindow.ShowOutcome(true, ShowRetry ? LocaliseText(QStringLiteral("Retry")) : QString());
+  FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Close")));
+  if (SetDetailedView(true)) FWindow.ShowDetails(true);
+}
+
+void TEngineRun::RetryClick() {
+  FWindow.ShowOutcome(false, QString());
+  FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Cancel")));
+  FCancelled = false;
+  FWriteFailed = false;
+  FCloseQueryDone = false;
+  AddToLog(LK_INFO, QStringLiteral("Retry button clicked"));
+  // The same image on the disc now in the drive.
+  if (!WriteEngine() || !WriteEngine()->Device()->WaitForNewlyInsertedMediaReadiness(30) || !StartWrite())
+    ShowErrorState(false);
+}
+
+void TEngineRun::CleanMp3TempFolder() {
+  if (FProjectMode != PROJECT_KIND_AUDIOMP3 || OtherInstanceRunning()) return;
+  // Only a folder the suite made (it holds the marker); a folder of the user's stays.
+  const QString folder = FSettings->We_MP3TempFolder();
+  if (!QFileInfo(QDir(folder).filePath(kOwnTempMarker)).isFile()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder.toStdString(), ec);
+}

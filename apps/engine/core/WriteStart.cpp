@@ -1,0 +1,235 @@
+// The write start: the image opened as a stream, the drive and medium noted for the
+// statistics, the drive prepared for the session with its layer break and speed, and
+// the ring buffer started over the range the write engine laid out.
+
+#include <QFileInfo>
+#include <unistd.h>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/EngineWriter.h"
+#include "apps/manager/project/ProjectKinds.h"
+#include "foundation/locale/LocaliseText.h"
+#include "drive/mmc/MediaIdentifier.h"
+#include "drive/scsi/AbstractDevice.h"
+#include "drive/write/WriteEngine.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "foundation/streams/FileCluster.h"
+#include "foundation/streams/FileClusterStream.h"
+#include "foundation/streams/QelFileStream.h"
+#include "foundation/system/SizeText.h"
+#include "image/dvdvideo/LayerBreakInIsofile.h"
+#include "image/tree/ImageStream.h"
+#include "image/tree/ImageTree.h"
+
+namespace {
+
+bool IsCdProfile(uint16_t p) { return p == 0x09 || p == 0x0A || p == 0x21 || p == 0x22 || p == 0x81 || p == 0x82; }
+bool IsBdProfile(uint16_t p) { return p == 0x41 || p == 0x42 || p == 0x43 || p == 0x58 || p == 0x5A; }
+
+}  // namespace
+
+QString NormaliseSpeedText(QString text) {
+  text.replace(u',', u'.');
+  text.remove(QStringLiteral(".0"));
+  return text;
+}
+
+bool TEngineRun::InitWriteEngine(TAbstractDevice* Drive) {
+  FWriter.reset();
+  FDevice = Drive;
+  if (!Drive) return true;  // the image-file target
+  FWriter = std::make_unique<TEngineWriter>(*Drive);
+  BindWriteEngineEvents();
+  return true;
+}
+
+void TEngineRun::BindWriteEngineEvents() {
+  TWriteEngine* engine = WriteEngine();
+  if (!engine) return;
+  engine->OnFinalizeStart = [this](void*) {
+    AddToLog(LK_INFO, QStringLiteral("Finalizing..."));
+    FWindow.SetCancelEnabled(false);
+    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Finalizing...")));
+    FWindow.SetProgress(0, 65535, 0);
+  };
+  engine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
+  engine->OnFinalizeDone = [this](void*, bool ok) { FinalizeDone(ok); };
+  engine->OnFormatStart = [this](void*) { FWindow.SetCancelEnabled(false); };
+  engine->OnFormatProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
+  engine->OnFormatDone = [this](void*, bool) { FWindow.SetCancelEnabled(true); };
+}
+
+bool TEngineRun::StartWrite() {
+  BindWriteEngineEvents();
+  if (!WriteEngine()) {
+    AddToLog(LK_ERROR, QStringLiteral("No writer selected"));
+    FWindow.CloseWindow();
+    return false;
+  }
+  TWriteEngine& engine = *WriteEngine();
+  TAbstractDevice& drive = *engine.Device();
+  TMedia_Stat_Record& msr = FMediaStats.Msr;
+  msr.UnitString = drive.UnitStringForNewDb();
+  msr.BusType = drive.BusTypeName();
+  msr.MediaProfile = engine.Profile();
+  TMediaIdentifier ident(&drive);
+  ident.SetProfile(msr.MediaProfile);
+  std::copy_n(ident.DataHash.begin(), 16, msr.MediaHash.begin());
+  if (ident.MediaIdValid()) {
+    AddToLogFmt(LK_INFO, QStringLiteral("Media ID: %s"), {QString::fromStdString(ident.LongMediaID())});
+    msr.MediaString = ident.MediaID();
+  } else {
+    msr.MediaString = "NULL";
+  }
+  ident.RefreshWriteSpeeds();
+  std::vector<float> speeds(64);
+  speeds.resize(size_t(std::clamp(ident.WriteSpeedFloatList(speeds.data(), int(speeds.size())), 0, 64)));
+  if (ident.WriteSpeedValid()) {
+    AddToLogFmt(LK_INFO, QStringLiteral("Available write speed: %s"), {QString::fromStdString(ident.WriteSpeedList())});
+    engine.ReferenceSpeed = ident.RefSpeed();
+  }
+  engine.UserFloatSpeed = FUserFloatSpeed != 0 ? FUserFloatSpeed : FOverrideSpeed;
+  if (!drive.Ready(0)) {
+    AddToLogFmt(LK_ERROR, QStringLiteral("Drive not ready after getting the Media ID - %s"),
+                {QString::fromStdString(drive.GetSenseDetails())});
+    drive.Ready(30);
+  }
+  const int64_t free = engine.FreeSpace(false);
+  AddToLogFmt(LK_INFO, QStringLiteral("Available size on disc : %s"), {FormatByteSize(free * 2048)});
+  AddToLogFmt(LK_INFO, QStringLiteral("Required size : %s"), {FormatByteSize(FRequiredSize)});
+
+  SetSuccess(254);
+  AddToLogFmt(LK_INFO, QStringLiteral("Open Image file \"%s\""), {FTemporaryImageFile});
+  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing media...")));
+  try {
+    if (FProjectMode == PROJECT_KIND_BURNISO) {
+      auto file = TQelFileStream::Create_to_read(FTemporaryImageFile);
+      if (!file->Opened()) throw std::runtime_error("cannot open " + FTemporaryImageFile.toStdString());
+      ReadStream = std::move(file);
+    } else {
+      // The cache stays until the window closes, so that another copy can be written.
+      ReadStream = std::make_unique<TImageStream>(*UdfImage, TFileCluster::CreateSpannedReaderStream(FTemporaryImageFile));
+    }
+  } catch (const std::exception& e) {
+    AddToLogFmt(LK_ERROR, QStringLiteral("Open error - %s"), {QString::fromUtf8(e.what())});
+    FWindow.CloseWindow();
+    return false;
+  }
+  if (ReadStream->GetSize() > FRequiredSize) {
+    ReadStream.reset();
+    AddToLog(LK_IMPORTANT, QStringLiteral("Image file modified."));
+    FWindow.CloseWindow();
+    return false;
+  }
+  const int sectorSize = ProjectWriteSectorSize(FProject.get());
+  engine.BlockCount = int32_t((FRequiredSize + sectorSize - 1) / sectorSize);
+  engine.Multisession = ProjectKeepsDiscOpen(FProject.get());
+  engine.TimeStamp = Now();
+  engine.CdXa = false;
+  const int session = std::max<int>(engine.SessionCount, 1);
+  AddToLogFmt(LK_INFO,
+              engine.Multisession ? QStringLiteral("Writing session #%d and keeping disc writable.")
+                                  : QStringLiteral("Writing session #%d and closing disc."),
+              {session});
+  drive.Claim_exclusive_use(true);
+  engine.DVDRWriteAffinity = WRITE_AFFINITY_AUTOMATIC;
+  if (!PrepareDrive()) {
+    // The attempt is recorded as a failure with the drive's answer.
+    SetSuccess(0);
+    FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
+    drive.Unclaim_exclusive_use();
+    RecordMediaStats();
+    FWindow.CloseWindow();
+    return false;
+  }
+  AddToLog(LK_INFO, engine.BurnProofOk ? QStringLiteral("Buffer under-run proof enabled")
+                                       : QStringLiteral("Buffer under-run proof not detected"));
+  AddToLogFmt(LK_INFO, QStringLiteral("Drive bus: %s"), {QString::fromStdString(drive.BusTypeName())});
+  FEffectiveWriteSpeed = engine.UserFloatSpeed;
+  if (FEffectiveWriteSpeed == 0 && FOverrideSpeed > 0) FEffectiveWriteSpeed = FOverrideSpeed;
+  if (FEffectiveWriteSpeed == 0 && !speeds.empty()) {
+    const uint16_t p = engine.LastProfile;
+    const float target = IsCdProfile(p)   ? FSettings->Wd_TargetCdFloatingSpeed()
+                         : IsBdProfile(p) ? FSettings->Wd_TargetBdFloatingSpeed()
+                                          : FSettings->Wd_TargetDvdFloatingSpeed();
+    int index = -1;
+    if (auto nearest = TFenwixSettings::GetNearestFloatWritingSpeed(speeds, target, index))
+      FEffectiveWriteSpeed = *nearest;
+  }
+  engine.UserFloatSpeed = FEffectiveWriteSpeed;
+  FEffectiveWriteSpeedStr = NormaliseSpeedText(QString::number(FEffectiveWriteSpeed, 'f', 1));
+  const QString vendor = QString::fromStdString(drive.VendorID()).trimmed();
+  const QString product = QString::fromStdString(drive.ProductID()).trimmed();
+  if (FSettings->Gen_AdvancedUser())
+    FWindow.SetMainCaption(QStringLiteral("Fenwix (PID %1) using Writer %2:\\ (%3%4 Rev.%5) at %6x")
+                               .arg(::getpid())
+                               .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product,
+                                    QString::fromStdString(drive.ProductRev()).trimmed(), FEffectiveWriteSpeedStr));
+  else
+    FWindow.SetMainCaption(QStringLiteral("Fenwix using Writer %1:\\ (%2%3) at %4x")
+                               .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product, FEffectiveWriteSpeedStr));
+  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing %1...")).arg(QString::fromStdString(engine.MediaName())));
+  AddToLogFmt(LK_INFO, QStringLiteral("Writing speed selected %sx"), {FEffectiveWriteSpeedStr});
+
+  FFailedSector = -1;
+  FMediaStats.ResetErrorCode();
+  FBuffer->SetMaxSectorSize(engine.WriteSectorSize);
+  FBuffer->SetSectorIndexMin(engine.FirstSectorIndex);
+  FBuffer->SetSectorIndexMax(engine.LastSectorIndex);
+  FBuffer->OnQuerySector = [this](TBuffer&, uint8_t* data, int32_t& count, int32_t sector, bool& final) {
+    QuerySector(data, count, sector, final);
+  };
+  FBuffer->OnWriteSector = [this](TBuffer&, uint8_t* data, int32_t& count, int32_t sector, bool& final) {
+    WriteSectors(data, count, sector, final);
+  };
+  FBuffer->OnStartInWriterThread = [this](TBuffer&, int32_t, int32_t) { WriterThreadStarted(); };
+  FBuffer->OnStopInWriterThread = [this](TBuffer&, bool aborted) { WriterThreadStopped(aborted); };
+  FStarttime = Now();
+  msr.BurnDate = FStarttime;
+  msr.WriteSpeed = uint16_t(std::clamp<int32_t>(engine.CurWs, 0, 65535));
+  msr.BurnDvd = !IsCdProfile(engine.LastProfile);
+  FWriteStarted = true;
+  if (!FBuffer->Start(true)) {
+    AddToLog(LK_ERROR, QStringLiteral("Write Buffer can't start"));
+    drive.Unclaim_exclusive_use();
+    drive.UnlockTray();
+    FWindow.CloseWindow();
+    return false;
+  }
+  FStep = WRS_WRITE;
+  AddToLog(LK_INFO, QStringLiteral("Start Write Buffer"));
+  return true;
+}
+
+bool TEngineRun::PrepareDrive() {
+  TWriteEngine& engine = *WriteEngine();
+  const int sectorSize = ProjectWriteSectorSize(FProject.get());
+  const int32_t s = int32_t(FRequiredSize / sectorSize);
+  if (FOverrideLayerBreak != 0) {
+    const int32_t value = FOverrideLayerBreak;
+    if (s / 2 < value && value < s - 16) {
+      AddToLogFmt(LK_INFO, QStringLiteral("Setting layer break to %d (ini or Cmd line provided value)."), {value});
+      engine.RecommendedLayerBreak = value;
+    } else {
+      // The bounds printed are the nearest values that are accepted.
+      AddToLogFmt(LK_ERROR, QStringLiteral("Can't set layer break to %d (outside the possible range of [%d..%d]."),
+                  {value, (s / 2 + 16) / 16 * 16, (s - 17) / 16 * 16});
+      engine.RecommendedLayerBreak = 0;
+    }
+  } else if (FProjectMode == PROJECT_KIND_BURNISO && engine.LastProfile == 0x2B) {
+    const TLayerBreakInIsofile lb(FTemporaryImageFile, int32_t(engine.FreeSpace(true)));
+    if (lb.LayerBreakFound()) {
+      AddToLogFmt(LK_INFO, QStringLiteral("ISO image has a matching layer break found at %d"),
+                  {int64_t(lb.LayerBreakLba())});
+      engine.RecommendedLayerBreak = int32_t(lb.LayerBreakLba());
+    }
+  } else if (FProjectMode != PROJECT_KIND_BURNISO) {
+    engine.RecommendedLayerBreak = UdfImage->ProposedLayerBreakSector();
+  }
+  if (!engine.InitDataWrite()) {
+    AddToLog(LK_CRITICAL, QStringLiteral("Init Data Write failed."));
+    return false;
+  }
+  return true;
+}

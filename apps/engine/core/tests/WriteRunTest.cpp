@@ -1,0 +1,589 @@
+// Whole runs of the engine's image, write and completion steps on the virtual
+// recorder: each project kind written, the disc exported and read back by outside
+// readers, and faults of the recorder in each phase ending in a reported failure.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <fstream>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/tests/ProjectMaker.h"
+#include "apps/manager/project/ProjectKinds.h"
+#include "drive/write/WriteEngine.h"
+#include "drive/write/tests/WriteTestSupport.h"
+#include "dvd/titleset/tests/DvdFixture.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "image/tree/ImageTree.h"
+#include "image/tree/VolumeParameters.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/vrec/VirtualDrive.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fenwix::test::Recorder;
+namespace vrec = fenwix::platform::vrec;
+
+const QString kKey = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
+
+struct Window : IEngineWindow {
+  TEngineRun* run = nullptr;
+  bool closed = false;
+  bool outcome = false;
+  bool failedLook = false;
+  QString retry;
+  QString cancelCaption = QStringLiteral("Cancel");
+  bool AskFolder(QString&) override { return false; }
+  bool AskWarningYesNo(const QString&) override { return true; }
+  void CloseWindow() override {
+    if (!closed && run->CloseQuery()) {
+      closed = true;
+      run->Close();
+    }
+  }
+  void SetMainCaption(const QString&) override {}
+  QString CancelCaption() const override { return cancelCaption; }
+  void SetCancelCaption(const QString& c) override { cancelCaption = c; }
+  void SetCancelEnabled(bool) override {}
+  void ReassertTopmost() override {}
+  void ShowTimeText(const QString&) override {}
+  void ShowOutcome(bool failed, const QString& retryCaption) override {
+    outcome = true;
+    failedLook = failed;
+    retry = retryCaption;
+  }
+};
+
+// The buffer's end arrives through the recorder's scheduler, as on the window's loop.
+struct SchedulerPoster : IBufferPoster {
+  fenwix::test::FakeScheduler* scheduler = nullptr;
+  void PostToOwner(std::function<void()> call) override { scheduler->Post(std::move(call)); }
+};
+
+enum class Fs { IsoJoliet, DvdVideo, Udf250 };
+
+// The steps before the image, as loading and the writer choice leave the run.
+class WriteRun : public TEngineRun {
+ public:
+  WriteRun(Window& w, SchedulerPoster& p, Recorder* rec, uint8_t kind, fs::path folder, Fs fs, bool keepOpen)
+      : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")}), kKey),
+        rec_(rec), kind_(kind), folder_(std::move(folder)), fs_(fs), keepOpen_(keepOpen) {
+    w.run = this;
+    if (rec) p.scheduler = &rec->Scheduler();
+  }
+  using TEngineRun::BufferStopped;
+  using TEngineRun::QuerySector;
+  void SetIsoFile(const fs::path& f) { FIsoTargetFile = QString::fromStdString(f.string()); }
+  void SetLayerBreakOverride(int32_t v) { FOverrideLayerBreak = v; }
+  void SetRequiredSize(int64_t v) { FRequiredSize = v; }
+  bool Prepare() { return PrepareDrive(); }
+  TImageTree& Tree() { return *UdfImage; }
+
+ protected:
+  bool LoadProject() override {
+    FProjectMode = kind_;
+    InstallTestProject(FProject, Settings(), kind_, keepOpen_);
+    if (folder_.empty()) return true;
+    TImageTree& t = *UdfImage;
+    t.IncludeIso = fs_ != Fs::Udf250;
+    t.IncludeJoliet = fs_ == Fs::IsoJoliet;
+    t.IncludeIsoFileVersion = true;
+    t.IncludeUdf = fs_ != Fs::IsoJoliet;
+    t.SetUDF_Rev(fs_ == Fs::Udf250 ? UDF_250 : UDF_102);
+    if (!t.ScanList({QString::fromStdString(folder_.string())}, false, false)) return false;
+    SetVolumeLabel(t.Volume(), QStringLiteral("FENWIX_TEST"));
+    return true;
+  }
+  bool ChooseDestination() override {
+    FWriteDevice = rec_ ? 'R' : 0;
+    return InitWriteEngine(rec_ ? &rec_->Drive() : nullptr);
+  }
+  bool CheckProjectSize() override { return true; }
+
+ private:
+  Recorder* rec_;
+  uint8_t kind_;
+  fs::path folder_;
+  Fs fs_;
+  bool keepOpen_;
+};
+
+struct StartedLog {
+  TCustomLog log;
+  StartedLog() { log.Start(); }
+  bool Has(const QString& text) const {
+    for (const TLogRecord& r : log.LogEvents().LockList())
+      if (r.Unlocalised.contains(text) || r.localised.contains(text)) return true;
+    return false;
+  }
+  std::string All() const {
+    std::string out;
+    for (const TLogRecord& r : log.LogEvents().LockList())
+      out += (r.localised.isEmpty() ? r.Unlocalised : r.localised).toStdString() + "\n";
+    return out;
+  }
+};
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// A sample folder: text, a nested folder, a non-ASCII name and a file of a few sectors.
+fs::path SampleFolder(const std::string& hint, uint8_t seed) {
+  const fs::path dir = fenwix::test::MakeTempDir(hint);
+  // Each seed its own size, so that a later session always replaces the file.
+  fenwix::test::WriteFile(dir / "readme.txt", "Fenwix test disc" + std::string(seed, '!') + "\n");
+  fenwix::test::WriteFile(dir / "notes" / "Ünïcödé été.txt", "crème brûlée\n");
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 31 + seed) & 0xFF);
+  fenwix::test::WriteFile(dir / "data" / ("big" + std::to_string(seed) + ".bin"), big);
+  return dir;
+}
+
+// Files of a fake Blu-ray folder: names and sizes only matter to the image.
+fs::path BdmvFolder() {
+  const fs::path dir = fenwix::test::MakeTempDir("bd");
+  for (const char* f : {"BDMV/index.bdmv", "BDMV/MovieObject.bdmv", "BDMV/PLAYLIST/00000.mpls",
+                        "BDMV/CLIPINF/00000.clpi", "BDMV/STREAM/00000.m2ts"})
+    fenwix::test::WriteFile(dir / f, std::string(f) + std::string(5000, 'x'));
+  return dir;
+}
+
+// The image's files as 7-Zip extracts them, against the source folder.
+::testing::AssertionResult ReadsBackAs(const fs::path& image, const fs::path& source, const std::string& extra = "") {
+  const fs::path out = fenwix::test::MakeTempDir("x");
+  if (Shell("7z x -y " + extra + " -o'" + out.string() + "' '" + image.string() + "'") != 0)
+    return ::testing::AssertionFailure() << "7z cannot read " << image;
+  if (Shell("diff -r '" + source.string() + "' '" + out.string() + "'") != 0)
+    return ::testing::AssertionFailure() << "the files read back differ from " << source;
+  return ::testing::AssertionSuccess();
+}
+
+// Runs the steps and lets the recorder's events flow until the run has its outcome;
+// a window left open for the user is then closed.
+void RunToEnd(Recorder& rec, WriteRun& run, Window& w) {
+  run.Show();
+  run.FirstActivation();
+  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.closed || (w.outcome && !run.Buffer().Buffering()); }));
+  w.CloseWindow();
+}
+
+fs::path Export(Recorder& rec, const std::string& name) {
+  const fs::path file = fenwix::test::MakeTempDir("disc") / name;
+  vrec::ExportMedium(rec.Folder(), file.string(), false);
+  return file;
+}
+
+int CompletionStatus() {
+  fenwix::platform::Registry reg(fenwix::platform::HKEY_CURRENT_USER);
+  reg.OpenKeyReadOnly(kKey);
+  return reg.ReadInteger(QStringLiteral("CompletionStatus"));
+}
+
+int64_t StatsFileSize() {
+  return QFileInfo(fenwix::platform::AllUsersAppDataFolder() + QStringLiteral("/Qel/media_stats.log")).size();
+}
+
+struct MediumCase {
+  const char* medium;
+  uint16_t profile;
+};
+
+// Overwrite media arrive unformatted; the destination choice formats them first.
+void FormatWhenNeeded(Recorder& rec) {
+  TWriteEngine e(&rec.Drive());
+  e.Profile();
+  e.FreeSpace(false);
+  if (e.Unformatted()) {
+    ASSERT_TRUE(e.Format());
+  }
+}
+
+class DataProjectWrite : public ::testing::TestWithParam<MediumCase> {};
+
+TEST_P(DataProjectWrite, WritesClosesAndReadsBack) {
+  StartedLog log;
+  Recorder rec(GetParam().medium);
+  FormatWhenNeeded(rec);
+  const fs::path sample = SampleFolder("sample", 3);
+  Window w;
+  SchedulerPoster poster;
+  const int64_t statsBefore = std::max<int64_t>(StatsFileSize(), 0);
+  {
+    WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
+    RunToEnd(rec, run, w);
+    ASSERT_TRUE(w.outcome) << log.All();
+    EXPECT_FALSE(w.failedLook);
+    EXPECT_EQ(run.WriteEngine()->LastProfile, GetParam().profile);
+    EXPECT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
+    EXPECT_EQ(run.MediaStats().Msr.ErrorCode, "");
+    EXPECT_EQ(run.MediaStats().Msr.MediaProfile, GetParam().profile);
+    EXPECT_GT(run.MediaStats().Msr.WrittenSize, 0);
+    EXPECT_TRUE(log.Has(QStringLiteral("Write completed"))) << log.All();
+  }
+  EXPECT_EQ(CompletionStatus(), 0);
+  EXPECT_EQ(StatsFileSize(), statsBefore + int64_t(media_stat_layout::kSize));
+  EXPECT_TRUE(ReadsBackAs(Export(rec, "disc.iso"), sample));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMedium, DataProjectWrite,
+                         ::testing::Values(MediumCase{"cd-r", 0x09}, MediumCase{"cd-rw", 0x0A},
+                                           MediumCase{"dvd-r", 0x11}, MediumCase{"dvd-rw", 0x14},
+                                           MediumCase{"dvd+r", 0x1B}, MediumCase{"dvd+r-dl", 0x2B},
+                                           MediumCase{"dvd-r-dl", 0x15}, MediumCase{"dvd+rw", 0x1A},
+                                           MediumCase{"dvd-ram", 0x12}, MediumCase{"bd-r", 0x41},
+                                           MediumCase{"bd-re", 0x43}),
+                         [](const auto& info) {
+                           std::string n = info.param.medium;
+                           for (char& c : n)
+                             if (c == '-' || c == '+') c = c == '+' ? 'P' : '_';
+                           return n;
+                         });
+
+TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
+  StartedLog log;
+  const fs::path sample = SampleFolder("iso", 7);
+  const fs::path iso = fenwix::test::MakeTempDir("iso") / "made.iso";
+  {
+    SchedulerPoster poster;
+    Window w;
+    Recorder unused("dvd+r");  // the clock and scheduler; kind 5 writes no disc
+    poster.scheduler = &unused.Scheduler();
+    WriteRun run(w, poster, nullptr, PROJECT_KIND_CREATEISO, sample, Fs::IsoJoliet, false);
+    run.SetIsoFile(iso);
+    run.Show();
+    run.FirstActivation();
+    EXPECT_TRUE(w.closed);
+    EXPECT_TRUE(log.Has(QStringLiteral("Media not written, due to settings"))) << log.All();
+    EXPECT_EQ(run.CompletionStatus(), 0);
+  }
+  ASSERT_TRUE(fs::is_regular_file(iso));
+  EXPECT_TRUE(ReadsBackAs(iso, sample));
+
+  Recorder rec("dvd+r");
+  Window w;
+  SchedulerPoster poster;
+  {
+    WriteRun run(w, poster, &rec, PROJECT_KIND_BURNISO, {}, Fs::IsoJoliet, false);
+    run.SetIsoFile(iso);
+    RunToEnd(rec, run, w);
+    EXPECT_FALSE(w.failedLook) << log.All();
+    EXPECT_EQ(run.MediaStats().Msr.Success, 1);
+  }
+  EXPECT_TRUE(fs::is_regular_file(iso)) << "the project's own ISO file is kept";
+  const fs::path disc = Export(rec, "disc.iso");
+  EXPECT_TRUE(ReadsBackAs(disc, sample));
+  EXPECT_EQ(Shell("cmp -n " + std::to_string(fs::file_size(iso)) + " '" + iso.string() + "' '" + disc.string() + "'"), 0)
+      << "the disc starts with the image, byte for byte";
+}
+
+TEST(ImageKinds, IsoTargetThatCannotBeCreatedFails) {
+  StartedLog log;
+  Recorder unused("dvd+r");
+  SchedulerPoster poster;
+  poster.scheduler = &unused.Scheduler();
+  Window w;
+  WriteRun run(w, poster, nullptr, PROJECT_KIND_CREATEISO, SampleFolder("full", 1), Fs::IsoJoliet, false);
+  run.SetIsoFile("/dev/full/nowhere.iso");
+  run.Show();
+  run.FirstActivation();
+  EXPECT_TRUE(w.closed);
+  EXPECT_FALSE(log.Has(QStringLiteral("Media not written, due to settings"))) << log.All();
+  EXPECT_EQ(run.CompletionStatus(), 2);
+}
+
+fs::path DvdFolderCopy() {
+  const fs::path dir = fenwix::test::MakeTempDir("dvd");
+  dvdtest::CopyFolder(dvdtest::DvdAuthorFolder(), dir);
+  return dir;
+}
+
+struct DvdCase {
+  const char* medium;
+  bool dualLayer;
+};
+
+class DvdVideoWrite : public ::testing::TestWithParam<DvdCase> {};
+
+TEST_P(DvdVideoWrite, LsdvdReadsTheExportedDisc) {
+#if defined(__SANITIZE_THREAD__)
+  // Under ThreadSanitizer, runs after the fixture's child processes (ffmpeg,
+  // dvdauthor, lsdvd) report races on mutex-guarded lists; it runs under
+  // AddressSanitizer only.
+  GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
+  StartedLog log;
+  const fs::path folder = DvdFolderCopy();
+  // A BUP that differs from its IFO is written with the IFO's bytes.
+  {
+    std::fstream bup(folder / "VIDEO_TS" / "VTS_01_0.BUP", std::ios::in | std::ios::out | std::ios::binary);
+    bup.seekp(200);
+    bup.put('\x5A');
+  }
+  Recorder rec(GetParam().medium);
+  Window w;
+  SchedulerPoster poster;
+  {
+    WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEODVD, folder, Fs::DvdVideo, false);
+    RunToEnd(rec, run, w);
+    EXPECT_FALSE(w.failedLook) << log.All();
+    EXPECT_TRUE(log.Has(QStringLiteral("doesn't match"))) << log.All();
+    // The layer break the image proposes (none for a title this short) goes to the drive.
+    if (GetParam().dualLayer) {
+      EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, run.Tree().ProposedLayerBreakSector());
+    }
+  }
+  const fs::path disc = Export(rec, "dvd.iso");
+  const std::string lsdvd = dvdtest::LsdvdOutput(disc);
+  EXPECT_NE(lsdvd.find("Title: 01"), std::string::npos) << lsdvd;
+  EXPECT_NE(lsdvd.find("Title: 02"), std::string::npos) << lsdvd;
+  const fs::path out = fenwix::test::MakeTempDir("dvdx");
+  ASSERT_EQ(Shell("7z x -y -o'" + out.string() + "' '" + disc.string() + "'"), 0);
+  EXPECT_EQ(Shell("cmp '" + (folder / "VIDEO_TS" / "VTS_01_0.IFO").string() + "' '" +
+                  (out / "VIDEO_TS" / "VTS_01_0.BUP").string() + "'"),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleAndDualLayer, DvdVideoWrite,
+                         ::testing::Values(DvdCase{"dvd+r", false}, DvdCase{"dvd+r-dl", true}),
+                         [](const auto& info) { return std::string(info.param.dualLayer ? "dual" : "single"); });
+
+TEST(ImageKinds, BdmvFolderToBdrAsUdf250) {
+  StartedLog log;
+  const fs::path folder = BdmvFolder();
+  Recorder rec("bd-r");
+  Window w;
+  SchedulerPoster poster;
+  {
+    WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEOBLURAY, folder, Fs::Udf250, false);
+    RunToEnd(rec, run, w);
+    EXPECT_FALSE(w.failedLook) << log.All();
+  }
+  const fs::path disc = Export(rec, "bd.iso");
+  EXPECT_EQ(Shell("udfinfo '" + disc.string() + "' | grep -q 'udfrev=2.50'"), 0);
+  EXPECT_TRUE(ReadsBackAs(disc, folder));
+}
+
+struct SessionCase {
+  const char* medium;
+};
+
+class SecondSession : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(SecondSession, AddsFilesAndKeepsTheFirstSession) {
+  StartedLog log;
+  Recorder rec(GetParam().medium);
+  const fs::path first = SampleFolder("s1", 1);
+  // Both runs stay until the end: the second is not built where the first one was.
+  Window w1, w2;
+  SchedulerPoster poster1, poster2;
+  auto run1 = std::make_unique<WriteRun>(w1, poster1, &rec, PROJECT_KIND_DATA, first, Fs::IsoJoliet, true);
+  RunToEnd(rec, *run1, w1);
+  ASSERT_EQ(run1->MediaStats().Msr.Success, 1) << log.All();
+  // The disc came out after the first session (Gen_Eject); it goes back in.
+  rec.Drive().CloseTray(true, 5);
+  rec.Drive().Ready(0);
+  const fs::path second = SampleFolder("s2", 2);
+  auto run2 = std::make_unique<WriteRun>(w2, poster2, &rec, PROJECT_KIND_MULTISESSION, second, Fs::IsoJoliet, false);
+  RunToEnd(rec, *run2, w2);
+  ASSERT_EQ(run2->MediaStats().Msr.Success, 1) << log.All();
+  EXPECT_TRUE(log.Has(QStringLiteral("Generating session"))) << log.All();
+  const int64_t start = run2->WriteEngine()->FirstSectorIndex;
+  EXPECT_GT(start, 0);
+  // The last session holds both sessions' files; the second's readme replaced the first's.
+  const fs::path expected = fenwix::test::MakeTempDir("both");
+  dvdtest::CopyFolder(first, expected);
+  dvdtest::CopyFolder(second, expected);
+  const fs::path disc = Export(rec, "ms.iso");
+  const fs::path out = fenwix::test::MakeTempDir("msx");
+  ASSERT_EQ(Shell("xorriso -abort_on FAILURE -indev '" + disc.string() + "' -load sbsector " + std::to_string(start) +
+                  " -osirrox on -extract / '" + out.string() + "'"),
+            0);
+  EXPECT_EQ(Shell("diff -r '" + expected.string() + "' '" + out.string() + "'"), 0) << log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(AppendableMedia, SecondSession,
+                         ::testing::Values(SessionCase{"dvd+r"}, SessionCase{"cd-r"}, SessionCase{"bd-r"}),
+                         [](const auto& info) {
+                           std::string n = info.param.medium;
+                           for (char& c : n)
+                             if (c == '-' || c == '+') c = c == '+' ? 'P' : '_';
+                           return n;
+                         });
+
+int AttemptCount(TEngineRun& run) { return run.PH().GetInteger(QStringLiteral("AttemptCount"), 0); }
+
+TEST(WriteCompletion, AnotherCopyWritesTheSameImageOnTheNextDisc) {
+  StartedLog log;
+  Recorder rec("dvd+r");
+  const fs::path sample = SampleFolder("copy", 9);
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
+  run.Settings().SetWe_AnotherCopy(true);
+  run.Settings().SetStat_Allow(false);
+  run.PH().SetActive(true);
+  const int attempts = AttemptCount(run);
+  run.Show();
+  run.FirstActivation();
+  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.outcome && !run.Buffer().Buffering(); }));
+  ASSERT_FALSE(w.closed);
+  EXPECT_EQ(w.retry, "Another copy");
+  EXPECT_EQ(run.MediaStats().Msr.Ctr, 0) << "uploads off: no attempt counted";
+  EXPECT_EQ(AttemptCount(run), attempts);
+  const fs::path firstDisc = Export(rec, "first.iso");
+
+  vrec::InsertMedium(rec.Folder(), "dvd+r");
+  rec.Drive().Ready(0);
+  w.outcome = false;
+  run.RetryClick();
+  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.outcome && !run.Buffer().Buffering(); }));
+  EXPECT_FALSE(w.failedLook) << log.All();
+  EXPECT_EQ(run.MediaStats().Msr.Success, 1);
+  w.CloseWindow();
+  EXPECT_TRUE(ReadsBackAs(Export(rec, "second.iso"), sample));
+  EXPECT_TRUE(ReadsBackAs(firstDisc, sample));
+}
+
+TEST(WriteCompletion, ACancelIsACancelEvenNearTheEnd) {
+  StartedLog log;
+  Recorder rec("dvd+r");
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, {}, Fs::IsoJoliet, false);
+  ASSERT_TRUE(run.InitWriteEngine(&rec.Drive()));
+  run.Buffer().SetSectorIndexMin(0);
+  run.Buffer().SetSectorIndexMax(100);  // fewer than 256 sectors left
+  run.CancelClick();
+  run.BufferStopped(true);
+  EXPECT_EQ(run.MediaStats().Msr.Success, 255);
+  EXPECT_TRUE(log.Has(QStringLiteral("Burn process manually cancelled by user."))) << log.All();
+  EXPECT_FALSE(log.Has(QStringLiteral("Write failure reported at the very end")));
+  EXPECT_TRUE(w.failedLook);
+  w.CloseWindow();
+  EXPECT_EQ(CompletionStatus(), 2);
+}
+
+TEST(SectorSupply, PregapSectorsCarryTheirAddresses) {
+  Recorder rec("cd-r");
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, {}, Fs::IsoJoliet, false);
+  ASSERT_TRUE(run.InitWriteEngine(&rec.Drive()));
+  run.WriteEngine()->WriteSectorSize = 2352;
+  run.WriteEngine()->RawData = false;
+  std::vector<uint8_t> data(150 * 2352, 0xEE);
+  int32_t count = 150;
+  bool final = false;
+  run.QuerySector(data.data(), count, -150, final);
+  EXPECT_FALSE(final);
+  auto header = [&data](int i) {
+    const uint8_t* s = data.data() + size_t(i) * 2352;
+    return std::array<int, 4>{s[12], s[13], s[14], s[15]};
+  };
+  EXPECT_EQ(header(0), (std::array<int, 4>{0x00, 0x00, 0x00, 1}));
+  EXPECT_EQ(header(149), (std::array<int, 4>{0x00, 0x01, 0x74, 1}));
+  EXPECT_EQ(data[16], 0);
+}
+
+TEST(WriteStart, LayerBreakOverrideRange) {
+  StartedLog log;
+  Recorder rec("dvd+r-dl");
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, {}, Fs::IsoJoliet, false);
+  ASSERT_TRUE(run.InitWriteEngine(&rec.Drive()));
+  run.WriteEngine()->Profile();
+  run.WriteEngine()->FreeSpace(false);
+  run.SetRequiredSize(int64_t(4000000) * 2048);
+  run.WriteEngine()->BlockCount = 4000000;
+  run.SetLayerBreakOverride(2000016);
+  run.Prepare();
+  EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, 2000016);
+  run.SetLayerBreakOverride(3999990);
+  run.Prepare();
+  EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, 0);
+  // The bounds printed are themselves accepted.
+  EXPECT_TRUE(log.Has(QStringLiteral("Can't set layer break to 3999990 (outside the possible range of "
+                                     "[2000016..3999968]."))) << log.All();
+}
+
+// The last record of the statistics file.
+std::vector<uint8_t> LastStatsRecord() {
+  QFile f(fenwix::platform::AllUsersAppDataFolder() + QStringLiteral("/Qel/media_stats.log"));
+  if (!f.open(QIODevice::ReadOnly) || f.size() < int64_t(media_stat_layout::kSize)) return {};
+  f.seek(f.size() - int64_t(media_stat_layout::kSize));
+  const QByteArray b = f.read(media_stat_layout::kSize);
+  return {b.begin(), b.end()};
+}
+
+vrec::FaultRule Rule(int opcode, const char* sense, int from, int to, int64_t lba = -1) {
+  vrec::FaultRule r = fenwix::test::SenseFault(opcode, sense, from, to);
+  r.lba = lba;
+  return r;
+}
+
+struct FaultCase {
+  const char* name;
+  std::vector<vrec::FaultRule> faults;
+  uint8_t success;          // in the record
+  const char* errorCode;    // in the record
+  const char* logLine;      // a line the run logs
+  bool failedLook;
+  int sendsOfBlock = -1;    // WRITE(10) commands sent for the block at sector 32
+};
+
+TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
+  vrec::FaultRule transport = Rule(0x2A, "00/00/00", 1, 0, 40);
+  transport.action = vrec::FaultAction::Transport;
+  vrec::FaultRule removed = Rule(0x2A, "00/00/00", 1, 1, 40);
+  removed.action = vrec::FaultAction::RemoveMedium;
+  const FaultCase cases[] = {
+      {"medium error at once", {Rule(0x2A, "03/0C/00", 1, 0, 40)}, 0, "03 0C 00",
+       "Write has failed at the very beginning of the burning process.", true},
+      {"no answer, retried then given up", {transport}, 0, "00 00 00", "Write error at", true, 17},
+      {"medium removed", {removed}, 0, "02 3A 01", "Write error at", true},
+      {"recovered write", {Rule(0x2A, "03/0C/07", 1, 3, 40)}, 1, "", "Write error recovery success", false},
+      {"long write in progress", {Rule(0x2A, "02/04/08", 1, 2, 40)}, 1, "", "Write completed", false},
+      // The block counts as written; this recorder did not write it, so the next block
+      // is refused at the address that followed.
+      {"invalid address during recovery", {Rule(0x2A, "03/0C/07", 1, 1, 40), Rule(0x2A, "05/21/02", 1, 1, 40)}, 0,
+       "05 21 02", "Write error at 48 (16)", true},
+      {"recovery that never ends", {Rule(0x2A, "03/0C/07", 1, 0, 40)}, 0, "03 0C 07", "Write error recovery failed at",
+       true, 17},
+      {"closing refused", {Rule(0x5B, "05/24/00", 1, 0)}, 0, "05 24 00", "Write failed", true},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartedLog log;
+    Recorder rec("dvd+r");
+    rec.Faults(c.faults);
+    const fs::path sample = SampleFolder("fault", 5);
+    Window w;
+    SchedulerPoster poster;
+    WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
+    RunToEnd(rec, run, w);
+    EXPECT_TRUE(log.Has(QString::fromLatin1(c.logLine))) << log.All();
+    EXPECT_EQ(w.failedLook, c.failedLook) << log.All();
+    EXPECT_EQ(run.MediaStats().Msr.Success, c.success);
+    EXPECT_EQ(run.MediaStats().Msr.ErrorCode, c.errorCode);
+    const std::vector<uint8_t> record = LastStatsRecord();
+    ASSERT_EQ(record.size(), media_stat_layout::kSize);
+    EXPECT_EQ(record[media_stat_layout::kSuccess], c.success);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[media_stat_layout::kErrorCode])).substr(0, 8),
+              c.errorCode);
+    if (c.failedLook) {
+      EXPECT_EQ(CompletionStatus(), 2);
+    }
+    if (c.sendsOfBlock >= 0) {
+      int sends = 0;
+      for (const auto& s : rec.Sent(0x2A)) sends += s.cdb[5] == 32 && s.cdb[4] == 0 ? 1 : 0;
+      EXPECT_EQ(sends, c.sendsOfBlock);
+    }
+  }
+}
+
+}  // namespace
