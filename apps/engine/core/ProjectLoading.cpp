@@ -61,6 +61,20 @@ void AddEmptyRootFolder(TImageTree& tree, const QString& name) {
   tree.rootdir().AddDir(name, now, static_cast<std::uint16_t>(tree.NextDirIndex()));
 }
 
+// A hand-off list is written by the Manager for this one run: it goes once the run has
+// read it, whatever came of that, so lists do not pile up. A user's own project file
+// passed with "fl" is never deleted.
+class THandOffListRemoval {
+ public:
+  ~THandOffListRemoval() {
+    if (!FPath.isEmpty()) QFile::remove(FPath);
+  }
+  void Set(const QString& path) { FPath = path; }
+
+ private:
+  QString FPath;
+};
+
 QString SourceFolderOf(const TFileEntry& file) { return QFileInfo(file.OriginalFilePath()).absolutePath(); }
 
 }  // namespace
@@ -68,15 +82,20 @@ QString SourceFolderOf(const TFileEntry& file) { return QFileInfo(file.OriginalF
 bool TEngineRun::LoadProject() {
   FProject->SetProjectMode(PROJECT_KIND_ASK);
   FInputFilelistName = FCmdLine.GetSwitchParam(QStringLiteral("manager_fl"));
-  if (!QFileInfo(FInputFilelistName).isFile()) FInputFilelistName = FCmdLine.GetSwitchParam(QStringLiteral("fl"));
+  const bool handOff = QFileInfo(FInputFilelistName).isFile();
+  if (!handOff) FInputFilelistName = FCmdLine.GetSwitchParam(QStringLiteral("fl"));
+  THandOffListRemoval removal;
   bool loaded = false;
   if (!FInputFilelistName.isEmpty() && QFileInfo(FInputFilelistName).isFile()) {
     QString why;
     if (!ListIsPrivate(FInputFilelistName, why)) {
       AddToLog(LK_ERROR, QStringLiteral("File list \"%1\" refused: %2").arg(FInputFilelistName, why));
-    } else if (!(loaded = FProject->LoadFromFile(FInputFilelistName))) {
-      AddToLog(LK_ERROR,
-               QStringLiteral("File list \"%1\" could not be read: %2").arg(FInputFilelistName, FProject->LastError()));
+    } else {
+      if (handOff) removal.Set(FInputFilelistName);
+      loaded = FProject->LoadFromFile(FInputFilelistName);
+      if (!loaded)
+        AddToLog(LK_ERROR,
+                 QStringLiteral("File list \"%1\" could not be read: %2").arg(FInputFilelistName, FProject->LastError()));
     }
   }
   if (loaded) {

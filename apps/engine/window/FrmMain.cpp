@@ -468,6 +468,8 @@ bool TFrmMain::SelectWriter(TEngineRun& run) {
     choice.IsoFile = true;
   else if (!writer.isEmpty())
     choice.Letter = writer.at(0).toUpper().toLatin1();
+  else
+    choice.Letter = run.Project().DefaultWriter();  // the writer the dialog preselects: the hand-off's
   choice.Speed = FAnswers->Value(QStringLiteral("Speed")).value_or(QString());
   if (const auto name = FAnswers->Value(QStringLiteral("VolumeName"))) {
     choice.VolumeName = *name;

@@ -143,6 +143,14 @@ TEST(ProjectLoading, HandOffListsAndWhichOneIsRead) {
   EXPECT_EQ(l.run->InputFilelistName(), Q(list));
   EXPECT_NE(l.run->ImageTree().FindMediaFile("\\Data\\a.txt"), nullptr);
   EXPECT_FALSE(log.Has("No filelist passed, switching to folder selection"));
+  EXPECT_TRUE(fs::exists(list)) << "a list passed with fl is the user's own file";
+
+  // A hand-off list is read once and then deleted.
+  const fs::path handOff = WriteList(base, base / "Data", "~fxc_fl-handoff.fxc");
+  Loading once({"manager_fl=" + Q(handOff)});
+  ASSERT_TRUE(once.run->LoadProject());
+  EXPECT_NE(once.run->ImageTree().FindMediaFile("\\Data\\a.txt"), nullptr);
+  EXPECT_FALSE(fs::exists(handOff));
 
   // A list where other users can write is not read: the folder dialog replaces it.
   const fs::path shared = MakeTempDir("shared");

@@ -83,6 +83,9 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
   }
 
   TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  // A run started without a screen must close its window when it ends.
+  settings.SetGen_DoNotCloseOnCompletion(false);
+  ASSERT_TRUE(settings.Save());
   TFenwixProject project(settings);
   HeadlessView view;
   TManagerMain main(settings, project, view);
@@ -92,10 +95,14 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
   // The engines are started as the hand-off starts them, but kept here to wait for.
   std::vector<std::unique_ptr<QProcess>> engines;
   QStringList lists;
+  // No one is at the screen: Tarvex takes the answers of its writer dialog from a file
+  // that names no writer, so each engine writes on the writer of its own list.
+  const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
+  fenwix::test::WriteFile(answers, "# the writer and speed come from the hand-off list\n");
   project.EngineStart = [&](const QString& program, const QStringList& args) {
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(program, args);
+    p->start(program, QStringList(args) << QStringLiteral("-answers=") + Q(answers));
     const bool started = p->waitForStarted(30000);
     engines.push_back(std::move(p));
     return started;
@@ -105,7 +112,7 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
   ASSERT_EQ(engines.size(), 2u);
   for (const auto& e : engines) {
     lists << e->arguments().value(0).mid(QStringLiteral("manager_fl=").size());
-    ASSERT_TRUE(e->waitForFinished(240000)) << "Tarvex did not end";
+    ASSERT_TRUE(e->waitForFinished(240000)) << "Tarvex did not end; its log:\n" << TarvexLog().right(4000).toStdString();
   }
   EXPECT_NE(lists[0], lists[1]);
 
