@@ -106,6 +106,8 @@ void SetRegid(std::span<std::uint8_t> dst, const char* text, TUDF_Revision revis
   PutLittleEndian16(dst.subspan(24), UdfRevisionNumber(revision));
 }
 
+void SetImplementationId(std::span<std::uint8_t> dst) { SetRegid(dst, "*QelSoftware", UDF_NONE); }
+
 void EncodeUdfTimestamp(std::span<std::uint8_t> dst, int tzMinutes, bool local, TDateTime value) {
   std::fill_n(dst.begin(), 12, 0);
   if (value == 0) return;

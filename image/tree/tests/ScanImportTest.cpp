@@ -15,6 +15,7 @@
 
 #include "foundation/streams/QelFileStream.h"
 #include "image/tree/tests/TreeFixture.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -31,7 +32,6 @@ void SetMtime(const fs::path& p, time_t t) {
   ASSERT_EQ(0, utimes(p.c_str(), times));
 }
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // Extracts the session whose volume descriptors start at sector sbsector + 16.
 void ExtractWithXorriso(const fs::path& image, std::uint32_t sbsector, const fs::path& to) {
