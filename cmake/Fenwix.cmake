@@ -14,13 +14,14 @@ macro(fenwix_add_subdirs)
   endforeach()
 endmacro()
 
-# Unity builds: the sources of each library and test target are compiled a batch at a
-# time as one file, so the Qt, standard and GoogleTest headers are parsed once per batch
-# instead of once per file (most of a sanitizer build's time). Every source of one target
-# then shares a translation unit with its neighbours: names at file scope, in anonymous
-# namespaces too, must differ between the files of a target. A target that cannot be
-# built that way opts out with NO_UNITY in its fenwix_library() or fenwix_test() call, a
-# single file with set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+# Unity builds: the sources of each library, program and test target are compiled a
+# batch at a time as one file, so the Qt, standard and GoogleTest headers are parsed
+# and instantiated once per batch instead of once per file (most of a sanitizer build's
+# time). The files of one target then share a translation unit: names at file scope,
+# in anonymous namespaces too, must differ between them. A target that cannot be built
+# that way opts out with NO_UNITY in its fenwix_library(), fenwix_program() or
+# fenwix_test() call; a single file with
+#   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # FENWIX_UNITY=OFF builds every file on its own (handy to find a missing include).
 option(FENWIX_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(FENWIX_UNITY_BATCH 12 CACHE STRING "Sources per unity batch")
@@ -127,11 +128,12 @@ function(fenwix_version_record target)
   target_sources(${target} PRIVATE ${_out})
 endfunction()
 
-# fenwix_program(<target> SOURCES ... [LINK ...] [DESCRIPTION text]): an executable in build/bin.
+# fenwix_program(<target> SOURCES ... [LINK ...] [DESCRIPTION text] [NO_UNITY]): an executable in build/bin.
 function(fenwix_program target)
-  cmake_parse_arguments(FX "" "DESCRIPTION;PRODUCT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(FX "NO_UNITY" "DESCRIPTION;PRODUCT" "SOURCES;LINK" ${ARGN})
   add_executable(${target} ${FX_SOURCES})
   target_link_libraries(${target} PRIVATE ${FX_LINK})
+  fenwix_unity(${target} "${FX_NO_UNITY}")
   fenwix_automoc(${target} ${FX_SOURCES})
   fenwix_version_record(${target} PRODUCT "${FX_PRODUCT}" DESCRIPTION "${FX_DESCRIPTION}")
 endfunction()

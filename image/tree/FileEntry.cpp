@@ -22,24 +22,12 @@
 
 namespace {
 
-constexpr std::int64_t kSector = 2048;
 constexpr std::int64_t kCopyBlock = 65536;
 // Directory record flag bit 7: the file goes on in the next record.
 
 std::uint32_t Sectors(std::int64_t bytes) { return static_cast<std::uint32_t>(SectorCount64(bytes)); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The identifier bytes of a record: 8-bit ISO name or UTF-16 big-endian Joliet name.
-QByteArray JolietBytes(const QString& name) {
-  QByteArray out;
-  out.reserve(name.size() * 2);
-  for (QChar c : name) {
-    out.append(static_cast<char>(c.unicode() >> 8));
-    out.append(static_cast<char>(c.unicode() & 0xFF));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -413,7 +401,6 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
     if (!tree.RaiseFileError(FPK_CANNOT_OPEN, this)) throw;
     src.reset();
   }
-  std::int64_t fromSource = 0;
   bool sizeChangeAccepted = !src;
   const auto checkSize = [&](std::int64_t actual) {
     if (actual == FSize || sizeChangeAccepted) return;
@@ -425,35 +412,48 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
                             .toStdString());
     sizeChangeAccepted = true;
   };
-  if (src) {
-    const std::int64_t actual = src->GetSize();
-    fromSource = std::min(actual, FSize);
-    checkSize(actual);
-  }
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(FSize, 1, kCopyBlock)));
+  // The size the scan saw is checked by the reads themselves, with no further stat: the
+  // last read asks for one byte more than the file should hold, so a source that grew or
+  // shrank since the scan (or while it is copied) shows. The copy starts on a sector of
+  // the cache, so the last block carries its padding in the same write.
+  const std::int64_t padded = FSize + PadToMultiple(FSize, kSector);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(padded, kSector, kCopyBlock) + 1));
   std::int64_t done = 0;
+  bool srcEnded = !src;
+  const auto readBlock = [&](std::int64_t want, bool last) -> std::int64_t {
+    if (srcEnded) return 0;
+    const std::int64_t ask = want + (last ? 1 : 0);
+    std::int64_t got = src->Read(buffer.data(), ask);
+    srcEnded = got < ask;
+    if (got > want) {
+      checkSize(src->GetSize());
+      got = want;
+    } else if (got < want) {
+      checkSize(done + got);
+      srcEnded = true;
+    }
+    return got;
+  };
+  if (FSize == 0) {
+    readBlock(0, true);
+    return PadToSector(Dst);
+  }
+  std::int64_t padding = 0;
   while (done < FSize && !tree.Abort_Query) {
     const std::int64_t want = std::min<std::int64_t>(FSize - done, kCopyBlock);
-    const std::int64_t fromFile = std::clamp<std::int64_t>(fromSource - done, 0, want);
-    if (fromFile > 0) {
-      const std::int64_t got = src->Read(buffer.data(), fromFile);
-      if (got != fromFile)
-        throw EQelIoError(Format("Read error on File \"%s\" at position %d - Read size %d expected %d. Can't continue.",
-                                 {FOriginalFilePath, done, got, fromFile})
-                              .toStdString());
-    }
-    std::fill(buffer.begin() + fromFile, buffer.begin() + want, 0);
-    const std::int64_t at = Dst.GetPosition();
-    const std::int64_t put = Dst.Write(buffer.data(), want);
-    if (put != want)
-      throw EQelIoError(
-          Format("Write error at position %d - Read size %d expected %d. Can't continue.", {at, put, want})
-              .toStdString());
+    const bool last = done + want == FSize;
+    const std::int64_t got = readBlock(want, last);
+    const std::int64_t put = last ? want + PadToMultiple(want, kSector) : want;
+    std::fill(buffer.begin() + got, buffer.begin() + put, 0);
+    const std::int64_t wrote = Dst.Write(buffer.data(), put);
+    if (wrote != put)
+      throw EQelIoError(Format("Write error at position %d - Read size %d expected %d. Can't continue.",
+                               {Dst.GetPosition() - wrote, wrote, put})
+                            .toStdString());
     done += want;
+    if (last) padding = put - want;
     tree.AddCacheProgress(want);
     tree.NotifyCacheProgress();
   }
-  // A source that grew or shrank while it was copied must not pass as the file.
-  if (src && done == FSize) checkSize(src->GetSize());
-  return done + PadToSector(Dst);
+  return done < FSize ? done + PadToSector(Dst) : done + padding;
 }

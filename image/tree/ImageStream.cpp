@@ -8,10 +8,9 @@
 #include "foundation/system/Format.h"
 #include "image/tree/EmptyStream.h"
 #include "image/tree/ImageTree.h"
+#include "image/tree/SectorPadding.h"
 
 namespace {
-
-constexpr int64_t kSector = 2048;
 
 // Reads until count bytes arrived or the stream has no more; answers the bytes read.
 int64_t ReadFully(TStream& s, uint8_t* p, int64_t count) {
@@ -75,7 +74,9 @@ void TImageStream::OpenSource() {
     FOwnedDataFile = std::make_unique<TEmptyStream>(f.Size());
   }
   FDataFile = FOwnedDataFile.get();
-  CheckSourceSize(FDataFile->GetSize());
+  // The size the scan saw is checked by the reads (ReadData); a file with no sector to
+  // read is checked here.
+  if (f.AllocationSize() == 0) CheckSourceSize(FDataFile->GetSize());
 }
 
 void TImageStream::CheckSourceSize(int64_t actual) {
@@ -144,10 +145,12 @@ int64_t TImageStream::ReadData(uint8_t* p, int64_t sectors) {
     FSizeChangeAccepted = true;
   }
   std::memset(p + got, 0, static_cast<std::size_t>(bytes - got));
+  const int64_t startByte = FCurrentFilePosition * kSector;
   FCurrentFilePosition += n;
-  // One that grew meanwhile would be cut.
+  // One that grew would be cut. A read that ended before its last sector was full
+  // met the end of the file, so its size is known without asking.
   if (FCurrentFilePosition >= f.AllocationSize() && FDataFile != FCache_Stream.get())
-    CheckSourceSize(FDataFile->GetSize());
+    CheckSourceSize(got < bytes ? startByte + got : FDataFile->GetSize());
   return n;
 }
 
