@@ -1,5 +1,6 @@
 #include "image/tree/FileEntry.h"
 
+#include <QFile>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 
 #include "foundation/streams/FragmentedStream.h"
 #include "foundation/streams/HandleStream.h"
-#include "foundation/streams/QelFileStream.h"
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/Format.h"
 #include "image/iso/IsoNames.h"
@@ -280,14 +280,12 @@ std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) cons
   // come from their own source file.
   if (TStream* media = Tree().MediaStream(); media && FImported)
     return std::make_unique<TFragmented_stream>(*media, FFragments, 0);
-  if (!FNativeSourcePath.isEmpty()) {
-    const int fd = ::open(FNativeSourcePath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    return std::make_unique<THandleStream>(fd);
-  }
-  auto file = TQelFileStream::Create_to_read(FOriginalFilePath);
-  if (!file->Opened()) return nullptr;
-  return file;
+  // The scan saw a regular file: it is opened with no further stat, and one that has
+  // become a folder since fails its first read (reported with its name).
+  const QByteArray path = FNativeSourcePath.isEmpty() ? QFile::encodeName(FOriginalFilePath) : FNativeSourcePath;
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<THandleStream>(fd);
 }
 
 bool TFileEntry::ChangeSourceFile(const QString& Fn, bool DeleteOnClose) {
@@ -423,7 +421,14 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
   const auto readBlock = [&](std::int64_t want, bool last) -> std::int64_t {
     if (srcEnded) return 0;
     const std::int64_t ask = want + (last ? 1 : 0);
-    std::int64_t got = src->Read(buffer.data(), ask);
+    std::int64_t got = 0;
+    try {
+      got = src->Read(buffer.data(), ask);
+    } catch (const EStreamError& e) {
+      throw EQelIoError(
+          Format("Read error on File \"%s\" at position %d: %s", {FOriginalFilePath, done, QString::fromUtf8(e.what())})
+              .toStdString());
+    }
     srcEnded = got < ask;
     if (got > want) {
       checkSize(src->GetSize());

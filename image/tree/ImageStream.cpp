@@ -134,7 +134,14 @@ int64_t TImageStream::ReadData(uint8_t* p, int64_t sectors) {
   TFileEntry& f = *FCurrentFile;
   const int64_t n = std::min(sectors, f.AllocationSize() - FCurrentFilePosition);
   const int64_t bytes = n * kSector;
-  const int64_t got = ReadFully(*FDataFile, p, bytes);
+  int64_t got = 0;
+  try {
+    got = ReadFully(*FDataFile, p, bytes);
+  } catch (const EStreamError& e) {
+    throw EQelIoError(Format("Read error on File \"%s\" at position %d: %s",
+                             {f.OriginalFilePath(), FCurrentFilePosition * kSector, QString::fromUtf8(e.what())})
+                          .toStdString());
+  }
   // A source that shrinks or fails while it is read must not pass as the file.
   const int64_t owed = std::clamp<int64_t>(f.Size() - FCurrentFilePosition * kSector, 0, bytes);
   if (got < owed && !FSizeChangeAccepted) {
