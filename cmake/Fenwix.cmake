@@ -14,14 +14,58 @@ macro(fenwix_add_subdirs)
   endforeach()
 endmacro()
 
-# fenwix_library(<target> LAYER <layer> SOURCES ... [LINK ...] [PRIVATE_LINK ...])
+# Unity builds: the sources of each library, program and test target are compiled a
+# batch at a time as one file, so the Qt, standard and GoogleTest headers are parsed
+# and instantiated once per batch instead of once per file (most of a sanitizer build's
+# time). The files of one target then share a translation unit: names at file scope,
+# in anonymous namespaces too, must differ between them. A target that cannot be built
+# that way opts out with NO_UNITY in its fenwix_library(), fenwix_program() or
+# fenwix_test() call; a single file with
+#   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# FENWIX_UNITY=OFF builds every file on its own (handy to find a missing include).
+option(FENWIX_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(FENWIX_UNITY_BATCH 12 CACHE STRING "Sources per unity batch")
+function(fenwix_unity target noUnity)
+  if(FENWIX_UNITY AND NOT noUnity)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FENWIX_UNITY_BATCH})
+  endif()
+endfunction()
+
+# Runs moc only for targets that have a class for it: the moc step of a target costs a
+# compiler run even when it finds nothing. Like AUTOMOC itself it looks at the listed
+# files and at the header beside each source. A file that gains its first Q_OBJECT needs
+# CMake to run again (touch the CMakeLists.txt).
+function(fenwix_automoc target)
+  set(_files)
+  foreach(_src ${ARGN})
+    get_filename_component(_abs ${_src} ABSOLUTE)
+    list(APPEND _files ${_abs})
+    if(_abs MATCHES "\\.(cpp|cc|cxx)$")
+      string(REGEX REPLACE "\\.[^./]+$" "" _base ${_abs})
+      list(APPEND _files ${_base}.h ${_base}_p.h ${_base}.hpp)
+    endif()
+  endforeach()
+  foreach(_file ${_files})
+    if(EXISTS ${_file} AND _file MATCHES "\\.(h|hpp|cpp|cc|cxx)$")
+      file(STRINGS ${_file} _hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(_hits)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# fenwix_library(<target> LAYER <layer> SOURCES ... [LINK ...] [PRIVATE_LINK ...] [NO_UNITY])
 # Includes are written from the repository root: #include "platform/registry/Registry.h".
 function(fenwix_library target)
-  cmake_parse_arguments(FX "" "LAYER" "SOURCES;LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(FX "NO_UNITY" "LAYER" "SOURCES;LINK;PRIVATE_LINK" ${ARGN})
   add_library(${target} STATIC ${FX_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${FX_LINK} PRIVATE ${FX_PRIVATE_LINK})
   fenwix_precompile(${target} FALSE)
+  fenwix_unity(${target} "${FX_NO_UNITY}")
+  fenwix_automoc(${target} ${FX_SOURCES})
   if(FX_LAYER)
     set_property(GLOBAL APPEND PROPERTY FENWIX_LAYER_${FX_LAYER} ${target})
   endif()
@@ -84,15 +128,17 @@ function(fenwix_version_record target)
   target_sources(${target} PRIVATE ${_out})
 endfunction()
 
-# fenwix_program(<target> SOURCES ... [LINK ...] [DESCRIPTION text]): an executable in build/bin.
+# fenwix_program(<target> SOURCES ... [LINK ...] [DESCRIPTION text] [NO_UNITY]): an executable in build/bin.
 function(fenwix_program target)
-  cmake_parse_arguments(FX "" "DESCRIPTION;PRODUCT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(FX "NO_UNITY" "DESCRIPTION;PRODUCT" "SOURCES;LINK" ${ARGN})
   add_executable(${target} ${FX_SOURCES})
   target_link_libraries(${target} PRIVATE ${FX_LINK})
+  fenwix_unity(${target} "${FX_NO_UNITY}")
+  fenwix_automoc(${target} ${FX_SOURCES})
   fenwix_version_record(${target} PRODUCT "${FX_PRODUCT}" DESCRIPTION "${FX_DESCRIPTION}")
 endfunction()
 
-# fenwix_test(<target> SOURCES ... [LINK ...] [GUI] [TSAN] [TIMEOUT s])
+# fenwix_test(<target> SOURCES ... [LINK ...] [GUI] [TSAN] [TIMEOUT s] [NO_UNITY])
 # GoogleTest cases; every test runs in a fresh private FENWIX_HOME/FENWIX_MACHINE.
 # GUI tests get a QApplication on the offscreen platform. TSAN marks threaded tests
 # that scripts/test also runs in a ThreadSanitizer build (label "tsan", target fenwix_tsan_tests).
@@ -103,7 +149,7 @@ endfunction()
 # is done: the static libraries are linked once per module, not once per call. Modules
 # stay apart because their test helpers are not written to share a program.
 function(fenwix_test target)
-  cmake_parse_arguments(FX "GUI;TSAN" "TIMEOUT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(FX "GUI;TSAN;NO_UNITY" "TIMEOUT" "SOURCES;LINK" ${ARGN})
   if(NOT FX_TIMEOUT)
     set(FX_TIMEOUT 120)
   endif()
@@ -142,6 +188,8 @@ function(fenwix_test target)
     target_link_libraries(${target} PUBLIC fenwix_testsupport ${FX_LINK})
   endif()
   fenwix_precompile(${target} TRUE)
+  fenwix_unity(${target} "${FX_NO_UNITY}")
+  fenwix_automoc(${target} ${_sources})
 
   get_property(_made GLOBAL PROPERTY FENWIX_TEST_MADE_${_group})
   if(_made)

@@ -15,6 +15,9 @@ class TStream;
 
 class TAbstractModePage {
  public:
+  // How long a page or structure command may take.
+  static constexpr int kTimeOutMs = 40000;
+
   // The base constructor: 220-byte buffer, RetryMax 0, TransitionTimeoutSec 10.
   explicit TAbstractModePage(TAbstractDevice* dev);
   virtual ~TAbstractModePage();

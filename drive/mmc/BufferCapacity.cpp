@@ -1,11 +1,5 @@
 #include "drive/mmc/BufferCapacity.h"
 
-namespace {
-
-constexpr int kTimeOutMs = 40000;
-
-}  // namespace
-
 bool TReadbufferCapacity::ReadPage(uint8_t* sense) {
   ZeroBuffer();
   uint8_t cdb[16] = {0x5C};

@@ -1,17 +1,16 @@
 #include "drive/mmc/DiscStructureSenders.h"
 
+#include "drive/mmc/AbstractModePage.h"
 #include "drive/scsi/AspiBase.h"
 
 namespace {
-
-constexpr int kTimeOutMs = 40000;
 
 bool SendStructure(TAbstractDevice* dev, uint8_t format, uint8_t* list, uint16_t length) {
   if (dev == nullptr) return false;
   uint8_t cdb[16] = {0xBF};
   cdb[7] = format;
   WriteBigEndianWord(cdb + 8, length);
-  return dev->FastSendCommand(cdb, kTimeOutMs, true, list, length, nullptr);
+  return dev->FastSendCommand(cdb, TAbstractModePage::kTimeOutMs, true, list, length, nullptr);
 }
 
 }  // namespace

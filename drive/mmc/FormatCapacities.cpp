@@ -1,11 +1,5 @@
 #include "drive/mmc/FormatCapacities.h"
 
-namespace {
-
-constexpr int kTimeOutMs = 40000;
-
-}  // namespace
-
 bool TReadFormatCapacities::ReadPage(uint8_t* sense) {
   Ready();
   ZeroBuffer();

@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kTimeOutMs = 40000;
-
-}  // namespace
-
 bool TGetPerformance::ReadPage(uint8_t* sense) {
   Ready();
   ZeroBuffer();

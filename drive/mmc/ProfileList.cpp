@@ -10,7 +10,6 @@ using fenwix::platform::Clock;
 
 namespace {
 
-constexpr int kTimeOutMs = 40000;
 constexpr int kStructureTimeOutMs = 120000;
 
 }  // namespace

@@ -1,11 +1,5 @@
 #include "drive/mmc/SessionInfo.h"
 
-namespace {
-
-constexpr int kTimeOutMs = 40000;
-
-}  // namespace
-
 TSessionInfo::TSessionInfo(TAbstractDevice* dev) : TAbstractModePage(dev, 12) {}
 
 bool TSessionInfo::ReadPage(uint8_t* sense) {

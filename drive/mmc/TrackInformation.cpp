@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kTimeOutMs = 40000;
-
-}  // namespace
-
 TTrackInformation::TTrackInformation(TAbstractDevice* dev) : TAbstractModePage(dev, 48) {}
 
 bool TTrackInformation::ReadPage(uint8_t* sense) {

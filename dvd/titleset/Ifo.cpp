@@ -8,13 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dvd/titleset/IfoFieldEncodings.h"
 #include "foundation/streams/QelFileStream.h"
 #include "foundation/system/Format.h"
 #include "foundation/system/PathText.h"
 
 namespace {
-
-constexpr int64_t kSector = 2048;
 
 // Writes all bytes to a descriptor; false on an error.
 bool WriteAll(int fd, const uint8_t* p, int64_t n) {
@@ -79,7 +78,7 @@ int64_t TIfo::LoadBytes(TStream& S, int64_t count) {
 }
 
 bool TIfo::BindAtSector(TIfoPart& part, int field) {
-  const int64_t offset = int64_t{GetBE32(field)} * kSector;
+  const int64_t offset = int64_t{GetBE32(field)} * kIfoSectorSize;
   if (offset != 0 && offset + 8 > TableSize()) return false;
   return part.SetTableAtOffset(offset);
 }

@@ -9,36 +9,35 @@
 #include "dvd/titleset/Ifo.h"
 
 namespace {
-constexpr int64_t kSector = 2048;
 // The first-play chain lies at byte 1024 and must end inside the first sector.
 constexpr int kFirstPlayOffset = 1024;
 constexpr int kMaxFirstPlayCommands = (2048 - kFirstPlayOffset - 236 - 8) / 8;
 }  // namespace
 
 void TIfo::CopyTableToSector(const TIfoPart* table, int64_t sector) {
-  if (!table || sector <= 0 || sector * kSector >= TableSize()) return;
+  if (!table || sector <= 0 || sector * kIfoSectorSize >= TableSize()) return;
   const int64_t size = std::min<int64_t>(table->TableSize(), table->Available());
   std::vector<uint8_t> bytes(static_cast<std::size_t>(std::max<int64_t>(size, 0)));
   if (!bytes.empty()) table->ReadBytes(0, bytes.data(), size);
-  const int64_t room = TableSize() - sector * kSector;
+  const int64_t room = TableSize() - sector * kIfoSectorSize;
   const int64_t copied = std::min(size, room);
-  WriteBytes(sector * kSector, bytes.data(), copied);
+  WriteBytes(sector * kIfoSectorSize, bytes.data(), copied);
   const int64_t tail = std::min(RoundUpToSector(copied), room) - copied;
   if (tail > 0) {
     const std::vector<uint8_t> zeros(static_cast<std::size_t>(tail), 0);
-    WriteBytes(sector * kSector + copied, zeros.data(), tail);
+    WriteBytes(sector * kIfoSectorSize + copied, zeros.data(), tail);
   }
 }
 
 void TIfo::PlaceTables(std::span<const std::pair<const TIfoPart*, int>> tables) {
-  int64_t pos = kSector;
+  int64_t pos = kIfoSectorSize;
   for (const auto& [table, field] : tables) {
     if (!table) continue;
-    SetBE32(field, static_cast<uint32_t>(pos / kSector));
+    SetBE32(field, static_cast<uint32_t>(pos / kIfoSectorSize));
     pos += RoundUpToSector(table->TableSize());
   }
   ResizeTable(static_cast<int32_t>(pos));
-  SetLastIfoSector(static_cast<uint32_t>(pos / kSector - 1));
+  SetLastIfoSector(static_cast<uint32_t>(pos / kIfoSectorSize - 1));
   SetByte(33, 0x11);
   for (const auto& [table, field] : tables)
     if (table) CopyTableToSector(table, GetBE32(field));
@@ -50,7 +49,7 @@ void TIfo::AllocVTSFromMultiTables(const TIfoPart* aVTS_PTT_SRPT, const TIfoPart
                                    const TIfoPart* aVTS_C_ADT, const TIfoPart* aVTS_VOBU_ADMAP) {
   for (int i = 0; i < 18; ++i) Part(i)->SetTableBase(nullptr, 0);
   ResizeTable(0);
-  ResizeTable(static_cast<int32_t>(kSector));
+  ResizeTable(static_cast<int32_t>(kIfoSectorSize));
   SetVTS(true);
   const std::pair<const TIfoPart*, int> tables[] = {
       {aVTS_PTT_SRPT, 200}, {aVTS_PGCI, 204},        {aVTSM_PGCI_UT, 208}, {aVTS_TMAPTI, 212},
@@ -66,7 +65,7 @@ void TIfo::AllocVMGFromMultiTables(int Fp_Cmd_Count, const TIfoPart* aVMG_PTT_SR
                                    const TIfoPart* aVMG_PGCI_UT) {
   for (int i = 0; i < 18; ++i) Part(i)->SetTableBase(nullptr, 0);
   ResizeTable(0);
-  ResizeTable(static_cast<int32_t>(kSector));
+  ResizeTable(static_cast<int32_t>(kIfoSectorSize));
   SetVTS(false);
   const std::pair<const TIfoPart*, int> tables[] = {
       {aVMG_PTT_SRPT, 196}, {aVMG_PGCI_UT, 200}, {aVMG_VTS_ATRT, 208}, {aVMG_C_ADT, 216}, {aVMG_VOBU_ADMAP, 220}};
@@ -78,7 +77,7 @@ void TIfo::AllocVMGFromMultiTables(int Fp_Cmd_Count, const TIfoPart* aVMG_PTT_SR
   SetVMGNumberOfTitleSets(1);
   SetVMGProviderID(QStringLiteral("QEL SOFTWARE"));
   VMG_VOBS_Attributes.SetTableAtOffset(256);
-  if (aVMG_PTT_SRPT) VMG_PTT_SRPT.SetTableAtOffset(int64_t{VMG_TT_SRPT_Sector()} * kSector);
+  if (aVMG_PTT_SRPT) VMG_PTT_SRPT.SetTableAtOffset(int64_t{VMG_TT_SRPT_Sector()} * kIfoSectorSize);
   SetFP_PGC_Start(kFirstPlayOffset);
   FP_PGC_Table.SetFps(Fps());
   FP_PGC_Table.SetTableAtOffset(kFirstPlayOffset);

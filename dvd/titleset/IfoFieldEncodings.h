@@ -18,4 +18,5 @@ int32_t PgcTableSize(int programs, int cells, int commands);
 // Colour-table entry (unused, Y, Cr, Cb) to R, G, B.
 void YCrCbToRgb(const uint8_t* entry, uint8_t* rgb);
 
+constexpr int64_t kIfoSectorSize = 2048;
 constexpr int64_t RoundUpToSector(int64_t v) { return (v + 2047) / 2048 * 2048; }

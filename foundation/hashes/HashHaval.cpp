@@ -9,7 +9,7 @@ namespace {
 constexpr int kPasses = 5;
 constexpr int kVersion = 1;
 
-constexpr std::array<uint32_t, 8> kInit = {0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344,
+constexpr std::array<uint32_t, 8> kHavalInit = {0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344,
                                0xA4093822, 0x299F31D0, 0x082EFA98, 0xEC4E6C89};
 
 // Word order of each pass.
@@ -85,7 +85,7 @@ inline void Steps(uint32_t (&t)[8], const uint32_t (&w)[32], std::index_sequence
 
 }  // namespace
 
-THash_haval::THash_haval() : TBlockHash(HID_HAVAL, 256, "Haval", kInit) { Init(); }
+THash_haval::THash_haval() : TBlockHash(HID_HAVAL, 256, "Haval", kHavalInit) { Init(); }
 
 void THash_haval::SetHashSize(int bits) {
   if (bits <= 128) fHashSize = 128;

@@ -30,7 +30,7 @@ constexpr uint8_t kSp[80] = {8,  9,  9,  11, 13, 15, 15, 5,  7,  7,  8,  11, 14,
 constexpr uint32_t kK[5] = {0x00000000, 0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xA953FD4E};
 constexpr uint32_t kKp160[5] = {0x50A28BE6, 0x5C4DD124, 0x6D703EF3, 0x7A6D76E9, 0x00000000};
 constexpr uint32_t kKp128[4] = {0x50A28BE6, 0x5C4DD124, 0x6D703EF3, 0x00000000};
-constexpr std::array<uint32_t, 5> kInit = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+constexpr std::array<uint32_t, 5> kRipeMdInit = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
 
 template <int Fn>
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
@@ -79,7 +79,7 @@ inline void Lines128(uint32_t (&l)[4], uint32_t (&r)[4], const uint32_t (&x)[16]
 
 }  // namespace
 
-THash_RMD::THash_RMD() : TBlockHash(HID_RIPEMD, 160, "RipeMD", kInit) { Init(); }
+THash_RMD::THash_RMD() : TBlockHash(HID_RIPEMD, 160, "RipeMD", kRipeMdInit) { Init(); }
 
 void THash_RMD::SetHashSize(int bits) { fHashSize = bits <= 128 ? 128 : 160; }
 

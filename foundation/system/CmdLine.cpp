@@ -2,16 +2,9 @@
 
 #include <QFile>
 
+#include "foundation/system/TextHelpers.h"
+
 namespace {
-
-bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
-
-QString Trim(const QString& s) {
-  qsizetype first = 0, last = s.size();
-  while (first < last && IsBlank(s.at(first))) ++first;
-  while (last > first && IsBlank(s.at(last - 1))) --last;
-  return s.mid(first, last - first);
-}
 
 QStringList ProcessArguments() {
   QFile file(QStringLiteral("/proc/self/cmdline"));
@@ -101,7 +94,7 @@ void TCmdLine::Parse() {
   // argument after a switch that takes a value is its value, even when empty.
   bool valueExpected = false;
   for (const QString& argument : arguments_) {
-    const QString text = Trim(argument);
+    const QString text = TrimControls(argument);
     if (valueExpected) {
       entries_.push_back({text, true});
       valueExpected = false;
@@ -120,7 +113,7 @@ void TCmdLine::Parse() {
   // Second pass: one switch character off each switch name. Values keep their text
   // whole (an absolute path keeps its "/", "-5" stays negative).
   for (Entry& entry : entries_) {
-    entry.text = Trim(entry.text);
+    entry.text = TrimControls(entry.text);
     if (entry.isValue || entry.text.isEmpty() || IsAbsolutePath(entry.text)) continue;
     const char16_t first = entry.text.at(0).unicode();
     if (first < 256 && switchChars_.test(first)) entry.text.remove(0, 1);

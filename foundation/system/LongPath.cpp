@@ -80,8 +80,13 @@ bool FillFromStat(const QByteArray& path, const QString& fileName, TFindData& da
   if (!StatAt(path, link, false)) return false;
   const bool isLink = S_ISLNK(link.st_mode);
   const bool dangling = isLink && !StatAt(path, target);
-  if (dangling) target = link;
-  const struct stat& st = isLink ? target : link;
+  FindDataOfStat(isLink && !dangling ? target : link, isLink, dangling, fileName, data);
+  return true;
+}
+
+}  // namespace
+
+void FindDataOfStat(const struct stat& st, bool isLink, bool dangling, const QString& fileName, TFindData& data) {
   data = TFindData{};
   if (S_ISDIR(st.st_mode)) data.attributes |= FILE_ATTRIBUTE_DIRECTORY;
   if (!(st.st_mode & S_IWUSR)) data.attributes |= FILE_ATTRIBUTE_READONLY;
@@ -94,8 +99,9 @@ bool FillFromStat(const QByteArray& path, const QString& fileName, TFindData& da
   // A dangling link's own size is the length of its target's name, no file's size.
   data.size = (S_ISDIR(st.st_mode) || dangling) ? 0 : static_cast<int64_t>(st.st_size);
   data.fileName = fileName;
-  return true;
 }
+
+namespace {
 
 bool IsDirectory(const QString& name) {
   struct stat st {};

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <sys/stat.h>
 
 using THandle = int;
 constexpr THandle kInvalidFileHandle = -1;
@@ -64,6 +65,9 @@ bool FindFirstFileLong(const QString& name, TFindData& data);
 // that is not valid UTF-8 has no QString that leads back to it); fileName is the name
 // to report. False when it cannot be looked up.
 bool FindDataOfNativePath(const QByteArray& path, const QString& fileName, TFindData& data);
+// The find data from a status already read: st is the target's for a link, the link's
+// own when it is dangling.
+void FindDataOfStat(const struct stat& st, bool isLink, bool dangling, const QString& fileName, TFindData& data);
 
 int64_t GetFileSizeLong(const QString& name);
 // A file that is not a folder.

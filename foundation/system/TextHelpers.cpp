@@ -5,14 +5,6 @@
 
 namespace {
 
-// The class library's Trim: blanks and control characters off both ends.
-QString Trim(const QString& s) {
-  qsizetype first = 0, last = s.size();
-  while (first < last && s.at(first).unicode() <= 0x20) ++first;
-  while (last > first && s.at(last - 1).unicode() <= 0x20) --last;
-  return s.mid(first, last - first);
-}
-
 bool IsBreak(QChar c, const QString& breakChars) {
   return c.unicode() <= 0xFF && breakChars.contains(c);
 }
@@ -82,6 +74,13 @@ QString ReplaceBracedNames(const QString& text, const QStringList& values) {
   return result;
 }
 
+QString TrimControls(const QString& s) {
+  qsizetype first = 0, last = s.size();
+  while (first < last && s.at(first).unicode() <= 0x20) ++first;
+  while (last > first && s.at(last - 1).unicode() <= 0x20) --last;
+  return s.mid(first, last - first);
+}
+
 QString RemoveExtension(const QString& name) {
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   return dot < 0 ? name : name.left(dot);
@@ -109,7 +108,7 @@ int SplitLowerCaseList(QStringList& list, const char* text) {
 void CutTextLineNear(QString& text, const QString& breakChars, int col, QString& line, int maxCol) {
   const qsizetype length = text.size();
   if (col >= length) {
-    line = Trim(text);
+    line = TrimControls(text);
     text.clear();
     return;
   }
@@ -124,8 +123,8 @@ void CutTextLineNear(QString& text, const QString& breakChars, int col, QString&
                         : (iValid && IsBreak(text.at(i), breakChars)) ? i
                                                                       : -1;
     if (k >= 0) {
-      line = Trim(text.left(k + 1));
-      text = Trim(text.mid(k + 1));
+      line = TrimControls(text.left(k + 1));
+      text = TrimControls(text.mid(k + 1));
       return;
     }
   }
@@ -133,27 +132,27 @@ void CutTextLineNear(QString& text, const QString& breakChars, int col, QString&
   // looping until the text is empty always gets on.
   const qsizetype cut = std::max<qsizetype>(col, 1);
   line = text.left(cut) + QLatin1Char('-');
-  text = Trim(text.mid(cut));
+  text = TrimControls(text.mid(cut));
 }
 
 void CutTextLineBefore(QString& text, const QString& breakChars, int target, QString& line, int limit) {
   const qsizetype length = text.size();
   if (limit >= length) {
-    line = Trim(text);
+    line = TrimControls(text);
     text.clear();
     return;
   }
   const qsizetype low = std::max<qsizetype>(qsizetype{2} * target - limit, 1);
   for (qsizetype p = limit; p >= low; --p) {
     if (IsBreak(text.at(p - 1), breakChars)) {
-      line = Trim(text.left(p));
-      text = Trim(text.mid(p));
+      line = TrimControls(text.left(p));
+      text = TrimControls(text.mid(p));
       return;
     }
   }
   const qsizetype cut = std::clamp<qsizetype>((qsizetype{target} + limit) / 2, 1, length);
   line = text.left(cut) + QLatin1Char('-');
-  text = Trim(text.mid(cut));
+  text = TrimControls(text.mid(cut));
 }
 
 QString GuidToText(const TGuid& g) {

@@ -24,6 +24,9 @@ QString TextBetween(const QString& text, qsizetype& cursor, QChar open, QChar cl
 // "{a,b}x={a} y={b}" with values {"v"} gives "x=v y=". An empty header leaves text as it is.
 QString ReplaceBracedNames(const QString& text, const QStringList& values);
 
+// The class library's Trim: blanks and control characters off both ends.
+QString TrimControls(const QString& s);
+
 // The text before the last "." (empty for ".profile"); the name unchanged without ".".
 QString RemoveExtension(const QString& name);
 

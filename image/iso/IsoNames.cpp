@@ -67,6 +67,16 @@ QByteArray MakeIsoDirName(const QString& name, bool level1, bool relaxed) {
   return result;
 }
 
+QByteArray JolietBytes(const QString& name) {
+  QByteArray out;
+  out.reserve(name.size() * 2);
+  for (QChar c : name) {
+    out.append(static_cast<char>(c.unicode() >> 8));
+    out.append(static_cast<char>(c.unicode() & 0xFF));
+  }
+  return out;
+}
+
 QString ReplaceBeyondBmp(const QString& name) {
   QString out;
   out.reserve(name.size());

@@ -11,3 +11,6 @@ QByteArray MakeIsoDirName(const QString& name, bool level1, bool relaxed);
 // Joliet holds UCS-2 only: every character beyond the BMP (a surrogate pair) and any
 // lone surrogate becomes "_".
 QString ReplaceBeyondBmp(const QString& name);
+
+// The bytes of a Joliet identifier: UTF-16 big-endian.
+QByteArray JolietBytes(const QString& name);

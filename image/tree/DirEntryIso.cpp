@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/base/QelError.h"
+#include "image/iso/IsoNames.h"
 #include "image/iso/IsoRecords.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/ImageTree.h"
@@ -11,18 +12,6 @@
 #include "image/udf/UdfPrimitives.h"
 
 namespace {
-
-constexpr std::uint32_t kSector = 2048;
-
-QByteArray JolietBytes(const QString& name) {
-  QByteArray out;
-  out.reserve(name.size() * 2);
-  for (QChar c : name) {
-    out.append(static_cast<char>(c.unicode() >> 8));
-    out.append(static_cast<char>(c.unicode() & 0xFF));
-  }
-  return out;
-}
 
 // Stem then extension, both ordinal; the extension starts at the last ".".
 template <class Text>

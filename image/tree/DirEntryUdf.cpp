@@ -11,7 +11,6 @@
 #include "image/udf/UdfPrimitives.h"
 
 namespace {
-constexpr std::uint32_t kSector = 2048;
 constexpr std::size_t kParentFidSize = 40;
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "image/tree/FileEntry.h"
 
+#include <QFile>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 
 #include "foundation/streams/FragmentedStream.h"
 #include "foundation/streams/HandleStream.h"
-#include "foundation/streams/QelFileStream.h"
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/Format.h"
 #include "image/iso/IsoNames.h"
@@ -22,24 +22,12 @@
 
 namespace {
 
-constexpr std::int64_t kSector = 2048;
 constexpr std::int64_t kCopyBlock = 65536;
 // Directory record flag bit 7: the file goes on in the next record.
 
 std::uint32_t Sectors(std::int64_t bytes) { return static_cast<std::uint32_t>(SectorCount64(bytes)); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The identifier bytes of a record: 8-bit ISO name or UTF-16 big-endian Joliet name.
-QByteArray JolietBytes(const QString& name) {
-  QByteArray out;
-  out.reserve(name.size() * 2);
-  for (QChar c : name) {
-    out.append(static_cast<char>(c.unicode() >> 8));
-    out.append(static_cast<char>(c.unicode() & 0xFF));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -292,14 +280,12 @@ std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) cons
   // come from their own source file.
   if (TStream* media = Tree().MediaStream(); media && FImported)
     return std::make_unique<TFragmented_stream>(*media, FFragments, 0);
-  if (!FNativeSourcePath.isEmpty()) {
-    const int fd = ::open(FNativeSourcePath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    return std::make_unique<THandleStream>(fd);
-  }
-  auto file = TQelFileStream::Create_to_read(FOriginalFilePath);
-  if (!file->Opened()) return nullptr;
-  return file;
+  // The scan saw a regular file: it is opened with no further stat, and one that has
+  // become a folder since fails its first read (reported with its name).
+  const QByteArray path = FNativeSourcePath.isEmpty() ? QFile::encodeName(FOriginalFilePath) : FNativeSourcePath;
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<THandleStream>(fd);
 }
 
 bool TFileEntry::ChangeSourceFile(const QString& Fn, bool DeleteOnClose) {
@@ -413,7 +399,6 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
     if (!tree.RaiseFileError(FPK_CANNOT_OPEN, this)) throw;
     src.reset();
   }
-  std::int64_t fromSource = 0;
   bool sizeChangeAccepted = !src;
   const auto checkSize = [&](std::int64_t actual) {
     if (actual == FSize || sizeChangeAccepted) return;
@@ -425,35 +410,55 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
                             .toStdString());
     sizeChangeAccepted = true;
   };
-  if (src) {
-    const std::int64_t actual = src->GetSize();
-    fromSource = std::min(actual, FSize);
-    checkSize(actual);
-  }
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(FSize, 1, kCopyBlock)));
+  // The size the scan saw is checked by the reads themselves, with no further stat: the
+  // last read asks for one byte more than the file should hold, so a source that grew or
+  // shrank since the scan (or while it is copied) shows. The copy starts on a sector of
+  // the cache, so the last block carries its padding in the same write.
+  const std::int64_t padded = FSize + PadToMultiple(FSize, kSector);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(padded, kSector, kCopyBlock) + 1));
   std::int64_t done = 0;
+  bool srcEnded = !src;
+  const auto readBlock = [&](std::int64_t want, bool last) -> std::int64_t {
+    if (srcEnded) return 0;
+    const std::int64_t ask = want + (last ? 1 : 0);
+    std::int64_t got = 0;
+    try {
+      got = src->Read(buffer.data(), ask);
+    } catch (const EStreamError& e) {
+      throw EQelIoError(
+          Format("Read error on File \"%s\" at position %d: %s", {FOriginalFilePath, done, QString::fromUtf8(e.what())})
+              .toStdString());
+    }
+    srcEnded = got < ask;
+    if (got > want) {
+      checkSize(src->GetSize());
+      got = want;
+    } else if (got < want) {
+      checkSize(done + got);
+      srcEnded = true;
+    }
+    return got;
+  };
+  if (FSize == 0) {
+    readBlock(0, true);
+    return PadToSector(Dst);
+  }
+  std::int64_t padding = 0;
   while (done < FSize && !tree.Abort_Query) {
     const std::int64_t want = std::min<std::int64_t>(FSize - done, kCopyBlock);
-    const std::int64_t fromFile = std::clamp<std::int64_t>(fromSource - done, 0, want);
-    if (fromFile > 0) {
-      const std::int64_t got = src->Read(buffer.data(), fromFile);
-      if (got != fromFile)
-        throw EQelIoError(Format("Read error on File \"%s\" at position %d - Read size %d expected %d. Can't continue.",
-                                 {FOriginalFilePath, done, got, fromFile})
-                              .toStdString());
-    }
-    std::fill(buffer.begin() + fromFile, buffer.begin() + want, 0);
-    const std::int64_t at = Dst.GetPosition();
-    const std::int64_t put = Dst.Write(buffer.data(), want);
-    if (put != want)
-      throw EQelIoError(
-          Format("Write error at position %d - Read size %d expected %d. Can't continue.", {at, put, want})
-              .toStdString());
+    const bool last = done + want == FSize;
+    const std::int64_t got = readBlock(want, last);
+    const std::int64_t put = last ? want + PadToMultiple(want, kSector) : want;
+    std::fill(buffer.begin() + got, buffer.begin() + put, 0);
+    const std::int64_t wrote = Dst.Write(buffer.data(), put);
+    if (wrote != put)
+      throw EQelIoError(Format("Write error at position %d - Read size %d expected %d. Can't continue.",
+                               {Dst.GetPosition() - wrote, wrote, put})
+                            .toStdString());
     done += want;
+    if (last) padding = put - want;
     tree.AddCacheProgress(want);
     tree.NotifyCacheProgress();
   }
-  // A source that grew or shrank while it was copied must not pass as the file.
-  if (src && done == FSize) checkSize(src->GetSize());
-  return done + PadToSector(Dst);
+  return done < FSize ? done + PadToSector(Dst) : done + padding;
 }

@@ -8,10 +8,9 @@
 #include "foundation/system/Format.h"
 #include "image/tree/EmptyStream.h"
 #include "image/tree/ImageTree.h"
+#include "image/tree/SectorPadding.h"
 
 namespace {
-
-constexpr int64_t kSector = 2048;
 
 // Reads until count bytes arrived or the stream has no more; answers the bytes read.
 int64_t ReadFully(TStream& s, uint8_t* p, int64_t count) {
@@ -75,7 +74,9 @@ void TImageStream::OpenSource() {
     FOwnedDataFile = std::make_unique<TEmptyStream>(f.Size());
   }
   FDataFile = FOwnedDataFile.get();
-  CheckSourceSize(FDataFile->GetSize());
+  // The size the scan saw is checked by the reads (ReadData); a file with no sector to
+  // read is checked here.
+  if (f.AllocationSize() == 0) CheckSourceSize(FDataFile->GetSize());
 }
 
 void TImageStream::CheckSourceSize(int64_t actual) {
@@ -133,7 +134,14 @@ int64_t TImageStream::ReadData(uint8_t* p, int64_t sectors) {
   TFileEntry& f = *FCurrentFile;
   const int64_t n = std::min(sectors, f.AllocationSize() - FCurrentFilePosition);
   const int64_t bytes = n * kSector;
-  const int64_t got = ReadFully(*FDataFile, p, bytes);
+  int64_t got = 0;
+  try {
+    got = ReadFully(*FDataFile, p, bytes);
+  } catch (const EStreamError& e) {
+    throw EQelIoError(Format("Read error on File \"%s\" at position %d: %s",
+                             {f.OriginalFilePath(), FCurrentFilePosition * kSector, QString::fromUtf8(e.what())})
+                          .toStdString());
+  }
   // A source that shrinks or fails while it is read must not pass as the file.
   const int64_t owed = std::clamp<int64_t>(f.Size() - FCurrentFilePosition * kSector, 0, bytes);
   if (got < owed && !FSizeChangeAccepted) {
@@ -144,10 +152,12 @@ int64_t TImageStream::ReadData(uint8_t* p, int64_t sectors) {
     FSizeChangeAccepted = true;
   }
   std::memset(p + got, 0, static_cast<std::size_t>(bytes - got));
+  const int64_t startByte = FCurrentFilePosition * kSector;
   FCurrentFilePosition += n;
-  // One that grew meanwhile would be cut.
+  // One that grew would be cut. A read that ended before its last sector was full
+  // met the end of the file, so its size is known without asking.
   if (FCurrentFilePosition >= f.AllocationSize() && FDataFile != FCache_Stream.get())
-    CheckSourceSize(FDataFile->GetSize());
+    CheckSourceSize(got < bytes ? startByte + got : FDataFile->GetSize());
   return n;
 }
 

@@ -12,11 +12,10 @@
 #include "foundation/streams/QelFileStream.h"
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/VersionInfo.h"
+#include "image/tree/SectorPadding.h"
 #include "image/udf/UdfPrimitives.h"
 
 namespace {
-
-constexpr std::int64_t kSector = 2048;
 
 // A plain file created anew: an existing file is emptied first.
 std::unique_ptr<TStream> CreateCacheFile(const QString& Fn) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -201,9 +202,13 @@ class TImageTree : public QObject {
   void SetSourceDriveClass(const QString& path);
   bool ScanListLine(const QString& text, bool PreserveSourcePath, bool useFolderName);
   bool ScanFolder(const QString& source);
-  // folder is the path's bytes on disk; names are its entries, listed already.
-  void ScanFolderInto(TDirEntry& dir, const QByteArray& folder, const std::vector<QByteArray>& names,
-                      std::vector<std::pair<dev_t, ino_t>>& onPath);
+  // One entry of a listed folder with its status (ImageTreeScan.cpp).
+  struct TListedEntry;
+  static std::optional<std::vector<TListedEntry>> ListFolder(const QByteArray& folder);
+  // folder is the path's bytes on disk and id its device and inode; entries are its
+  // contents, listed already.
+  void ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::pair<dev_t, ino_t> id,
+                      const std::vector<TListedEntry>& entries, std::vector<std::pair<dev_t, ino_t>>& onPath);
   bool ScanFile(const QString& path, const QString& newName);
   bool ImportIsoFile(const QString& image, const QString& inner, const QString& newName);
 

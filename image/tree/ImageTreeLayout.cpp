@@ -13,10 +13,7 @@
 
 namespace {
 
-constexpr std::int64_t kSector = 2048;
 constexpr std::int64_t kFourGiB = 1LL << 32;
-
-std::int64_t AlignUp(std::int64_t v, std::int64_t m) { return (v + m - 1) / m * m; }
 
 const TFileEntry* FirstFile(const TDirEntry& dir, bool (*pred)(const TFileEntry&, std::uint32_t),
                             std::uint32_t arg) {

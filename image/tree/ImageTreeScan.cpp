@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -35,30 +36,56 @@ class TScanGuard {
   bool& FFlag;
 };
 
-// The names in a folder, as the system holds them, in name order; none when the
-// folder cannot be listed.
-std::optional<std::vector<QByteArray>> ListFolder(const QByteArray& folder) {
-  DIR* d = ::opendir(folder.constData());
-  if (!d) return std::nullopt;
-  std::vector<QByteArray> names;
-  errno = 0;
-  while (const dirent* e = ::readdir(d)) {
-    const QByteArray name(e->d_name);
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  const bool complete = errno == 0;
-  ::closedir(d);
-  if (!complete) return std::nullopt;
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool SkippedByAttributes(const TFindData& fd, bool includeHidden) {
   // There is no system attribute here: only hidden files can be left out.
   return (fd.attributes & FILE_ATTRIBUTE_HIDDEN) && !includeHidden;
 }
 
 }  // namespace
+
+// One name of a folder, as the system holds it, with its status read once through the
+// folder's descriptor (no walk of the whole path per file). A link's status is its
+// target's; a dangling link keeps its own.
+struct TImageTree::TListedEntry {
+  QByteArray name;
+  struct stat st {};
+  bool found = false;  // false: the name could not be looked up
+  bool isLink = false;
+  bool dangling = false;
+};
+
+// The entries of a folder in name order; none when the folder cannot be listed. The
+// folder is closed again before the caller goes deeper, so a deep tree holds one
+// descriptor at a time.
+std::optional<std::vector<TImageTree::TListedEntry>> TImageTree::ListFolder(const QByteArray& folder) {
+  DIR* d = ::opendir(folder.constData());
+  if (!d) return std::nullopt;
+  std::vector<TListedEntry> entries;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const QByteArray name(e->d_name);
+    if (name != "." && name != "..") entries.push_back({name});
+    errno = 0;
+  }
+  const bool complete = errno == 0;
+  if (complete) {
+    const int fd = ::dirfd(d);
+    for (TListedEntry& e : entries) {
+      e.found = ::fstatat(fd, e.name.constData(), &e.st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (!e.found || !S_ISLNK(e.st.st_mode)) continue;
+      e.isLink = true;
+      struct stat target {};
+      if (::fstatat(fd, e.name.constData(), &target, 0) == 0)
+        e.st = target;
+      else
+        e.dangling = true;
+    }
+  }
+  ::closedir(d);
+  if (!complete) return std::nullopt;
+  std::sort(entries.begin(), entries.end(), [](const TListedEntry& a, const TListedEntry& b) { return a.name < b.name; });
+  return entries;
+}
 
 void TImageTree::SetSourceRoot(const QString& v) {
   if (!FScanning) FSourceRoot = WithoutTrailingDelimiter(v);
@@ -143,41 +170,36 @@ bool TImageTree::ScanFolder(const QString& source) {
     ReportScanProblem(SPK_UNREADABLE_DIR, source);
     return !Abort_Query;
   }
+  struct stat st {};
+  if (::stat(native.constData(), &st) != 0) return !Abort_Query;
   std::vector<std::pair<dev_t, ino_t>> onPath;
-  ScanFolderInto(*dest, native, *names, onPath);
+  ScanFolderInto(*dest, native, {st.st_dev, st.st_ino}, *names, onPath);
   return !Abort_Query;
 }
 
-void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, const std::vector<QByteArray>& names,
+void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::pair<dev_t, ino_t> id,
+                                const std::vector<TListedEntry>& entries,
                                 std::vector<std::pair<dev_t, ino_t>>& onPath) {
-  struct stat st {};
-  if (::stat(folder.constData(), &st) != 0) return;
   // A link back to a folder being scanned would never end.
-  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
   if (std::find(onPath.begin(), onPath.end(), id) != onPath.end()) return;
   onPath.push_back(id);
-  for (const QByteArray& name : names) {
+  for (const auto& entry : entries) {
     if (Abort_Query) break;
+    const QByteArray& name = entry.name;
     const QByteArray path = folder == "/" ? folder + name : folder + '/' + name;
     const QString shown = QFile::decodeName(path);
     const QString decodedName = QFile::decodeName(name);
-    struct stat target {};
-    if (::stat(path.constData(), &target) != 0) {
-      struct stat link {};
-      const bool dangling = ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode);
-      ReportScanProblem(dangling ? SPK_DANGLING_LINK : SPK_UNREADABLE_ENTRY, shown);
+    if (!entry.found || entry.dangling) {
+      ReportScanProblem(entry.dangling ? SPK_DANGLING_LINK : SPK_UNREADABLE_ENTRY, shown);
       continue;
     }
-    const bool isDir = S_ISDIR(target.st_mode);
-    if (!isDir && !S_ISREG(target.st_mode)) {
+    const bool isDir = S_ISDIR(entry.st.st_mode);
+    if (!isDir && !S_ISREG(entry.st.st_mode)) {
       ReportScanProblem(SPK_SPECIAL_FILE, shown);
       continue;
     }
     TFindData fd;
-    if (!FindDataOfNativePath(path, decodedName, fd)) {
-      ReportScanProblem(SPK_UNREADABLE_ENTRY, shown);
-      continue;
-    }
+    FindDataOfStat(entry.st, entry.isLink, false, decodedName, fd);
     if (!isDir && SkippedByAttributes(fd, IncludeHidden)) continue;
     if (QFile::encodeName(decodedName) != name)
       AddLog(LK_WARNING,
@@ -192,7 +214,7 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, const 
       }
       // Hidden folders are scanned like any other.
       ReportProgress(FScanIndex, BIO_FOLDER_ENTERED);
-      ScanFolderInto(*dir.AddDir(fd), path, *inner, onPath);
+      ScanFolderInto(*dir.AddDir(fd), path, {entry.st.st_dev, entry.st.st_ino}, *inner, onPath);
       continue;
     }
     FHasHDFiles = true;

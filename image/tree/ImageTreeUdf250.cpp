@@ -10,11 +10,8 @@
 
 namespace {
 
-constexpr std::int64_t kSector = 2048;
 constexpr std::uint32_t kPartitionStart = 288, kRootLba = 320;
 constexpr std::uint8_t kFileTypeMetadata = 250, kFileTypeMetadataMirror = 251;
-
-std::int64_t AlignUp(std::int64_t v, std::int64_t m) { return (v + m - 1) / m * m; }
 
 void WriteMetadataFileEntry(TStream& S, const TUdfParameters& udf, std::uint8_t type, std::uint32_t start) {
   std::array<std::uint8_t, kSector> fe{};

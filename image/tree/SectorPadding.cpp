@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::int64_t kSector = 2048;
 constexpr std::array<std::uint8_t, 64 * 1024> kZeros{};
 
 void WriteZeros(TStream& S, std::int64_t bytes) {

@@ -6,6 +6,11 @@
 #include "foundation/streams/Stream.h"
 #include "image/iso/IsoRecords.h"
 
+// The sector the tree lays its session out in.
+inline constexpr std::int64_t kSector = 2048;
+
+constexpr std::int64_t AlignUp(std::int64_t v, std::int64_t m) { return (v + m - 1) / m * m; }
+
 // n zero sectors (nothing for n <= 0).
 void WriteZeroSectors(TStream& S, std::int64_t n);
 // Zeros from lba up to target (nothing when lba >= target); lba := target.

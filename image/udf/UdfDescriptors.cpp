@@ -5,10 +5,7 @@
 
 namespace {
 
-constexpr char kImplementationId[] = "*QelSoftware";
 constexpr char kDomainId[] = "*OSTA UDF Compliant";
-
-void SetImplementationId(std::span<std::uint8_t> dst) { SetRegid(dst, kImplementationId, UDF_NONE); }
 
 std::uint16_t FileSetPartitionReference(TUDF_Revision r) { return IsUdfMetadataRevision(r) ? 1 : 0; }
 

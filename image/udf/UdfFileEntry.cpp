@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kImplementationId[] = "*QelSoftware";
-
 // ICB tag (ECMA-167 4/14.6) at byte 16 of a file entry.
 void PutIcbTag(std::span<std::uint8_t> b, std::uint8_t fileType, std::uint16_t flags) {
   PutLittleEndian16(b.subspan(20), 4);  // strategy 4
@@ -159,7 +157,7 @@ void BuildUdfFileEntry(TUdfSector buf, TUDF_Revision revision, std::uint32_t loc
     EncodeUdfTimestamp(b.subspan(84), times.Biais, true, times.modification_time);
     EncodeUdfTimestamp(b.subspan(96), times.Biais, true, times.attributes_time);
     PutLittleEndian32(b.subspan(108), 1);
-    SetRegid(b.subspan(128), kImplementationId, UDF_NONE);
+    SetImplementationId(b.subspan(128));
     put64(160, uniqueId);
     PutLittleEndian32(b.subspan(168), static_cast<std::uint32_t>(eaLength));
     PutLittleEndian32(b.subspan(172), static_cast<std::uint32_t>(adLength));
@@ -180,7 +178,7 @@ void BuildUdfFileEntry(TUdfSector buf, TUDF_Revision revision, std::uint32_t loc
     EncodeUdfTimestamp(b.subspan(104), times.Biais, true, times.Creation_time);
     EncodeUdfTimestamp(b.subspan(116), times.Biais, true, times.attributes_time);
     PutLittleEndian32(b.subspan(128), 1);
-    SetRegid(b.subspan(168), kImplementationId, UDF_NONE);
+    SetImplementationId(b.subspan(168));
     put64(200, uniqueId);
     PutLittleEndian32(b.subspan(212), static_cast<std::uint32_t>(adLength));
     BuildUdfTag(b, revision, kUdfTagExtendedFileEntry, 216 + adLength, location);

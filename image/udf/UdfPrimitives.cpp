@@ -106,6 +106,8 @@ void SetRegid(std::span<std::uint8_t> dst, const char* text, TUDF_Revision revis
   PutLittleEndian16(dst.subspan(24), UdfRevisionNumber(revision));
 }
 
+void SetImplementationId(std::span<std::uint8_t> dst) { SetRegid(dst, "*QelSoftware", UDF_NONE); }
+
 void EncodeUdfTimestamp(std::span<std::uint8_t> dst, int tzMinutes, bool local, TDateTime value) {
   std::fill_n(dst.begin(), 12, 0);
   if (value == 0) return;
@@ -238,9 +240,12 @@ void SetAllMediaTimes(TOn_Media_File_Time& t, TDateTime value) {
 }
 
 bool NormaliseMediaTimes(TOn_Media_File_Time& t) {
-  const TDateTime now = NowUtc();
-  if (t.Creation_time <= 0) t.Creation_time = now;
-  if (t.Access_time <= 0) t.Access_time = now;
+  // The clock only when a time is missing: reading it converts through the local zone.
+  if (t.Creation_time <= 0 || t.Access_time <= 0) {
+    const TDateTime now = NowUtc();
+    if (t.Creation_time <= 0) t.Creation_time = now;
+    if (t.Access_time <= 0) t.Access_time = now;
+  }
   if (t.modification_time <= 0) t.modification_time = t.Creation_time;
   if (t.attributes_time <= 0) t.attributes_time = t.Creation_time;
   const TDateTime earliest =

@@ -25,6 +25,8 @@ void SetExtentAd(std::span<std::uint8_t> dst, std::uint32_t location, std::uint3
 void SetCs0Charspec(std::span<std::uint8_t> dst);
 // 32-byte entity identifier: flags 0, at most 23 bytes of text, the revision as suffix.
 void SetRegid(std::span<std::uint8_t> dst, const char* text, TUDF_Revision revision);
+// The implementation identifier this builder records ("*QelSoftware").
+void SetImplementationId(std::span<std::uint8_t> dst);
 
 // 12-byte timestamp (ECMA-167 1/7.3). With local set, value + tzMinutes is recorded
 // as type 1 with that zone; a zero value writes zeros.

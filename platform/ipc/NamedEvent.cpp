@@ -37,11 +37,11 @@ struct NamedEvent::State {
 
 namespace {
 
-using State = NamedEvent::State;
-using Table = HandleTable<State>;
+using EventState = NamedEvent::State;
+using EventTable = HandleTable<EventState>;
 
-std::atomic_ref<uint32_t> Signalled(State& s) { return std::atomic_ref<uint32_t>(s.words[0]); }
-std::atomic_ref<uint32_t> Manual(State& s) { return std::atomic_ref<uint32_t>(s.words[1]); }
+std::atomic_ref<uint32_t> Signalled(EventState& s) { return std::atomic_ref<uint32_t>(s.words[0]); }
+std::atomic_ref<uint32_t> Manual(EventState& s) { return std::atomic_ref<uint32_t>(s.words[1]); }
 
 void FutexWakeAll(uint32_t* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
 
@@ -49,8 +49,8 @@ void FutexWakeAll(uint32_t* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, INT_M
 // wake-up, signal or time-out, and the caller looks again.
 void FutexWait(uint32_t* word, const timespec* rel) { ::syscall(SYS_futex, word, FUTEX_WAIT, 0, rel, nullptr, 0); }
 
-bool MapState(State& s) {
-  void* m = ::mmap(nullptr, State::kSize, PROT_READ | PROT_WRITE, MAP_SHARED, s.file.get(), 0);
+bool MapState(EventState& s) {
+  void* m = ::mmap(nullptr, EventState::kSize, PROT_READ | PROT_WRITE, MAP_SHARED, s.file.get(), 0);
   if (m == MAP_FAILED) return false;
   s.map = m;
   s.words = static_cast<uint32_t*>(m);
@@ -59,29 +59,29 @@ bool MapState(State& s) {
 
 bool FileHoldsState(int fd) {
   struct stat st {};
-  return ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(State::kSize);
+  return ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(EventState::kSize);
 }
 
 }  // namespace
 
-NamedEvent::NamedEvent(Key, QString name, std::shared_ptr<State> state) : name_(std::move(name)), state_(std::move(state)) {}
+NamedEvent::NamedEvent(Key, QString name, std::shared_ptr<EventState> state) : name_(std::move(name)), state_(std::move(state)) {}
 
 std::unique_ptr<NamedEvent> NamedEvent::Create(const QString& name, bool manualReset, bool initialState,
                                                bool* alreadyExists) {
   if (alreadyExists) *alreadyExists = false;
   if (name.isEmpty()) {
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<EventState>();
     state->localWords[0] = initialState ? 1 : 0;
     state->localWords[1] = manualReset ? 1 : 0;
     state->handles = 1;
     return std::make_unique<NamedEvent>(Key{}, name, std::move(state));
   }
-  auto state = Table::Instance().Acquire(name, alreadyExists, [&](const std::shared_ptr<State>& s) {
+  auto state = EventTable::Instance().Acquire(name, alreadyExists, [&](const std::shared_ptr<EventState>& s) {
     const Presence presence = CreatePresence(s->key + ".event", s->file);
     if (presence == Presence::Failed) return false;
     if (presence == Presence::Created) {
       // A new event: start from zeroed words, whatever a former one left.
-      if (::ftruncate(s->file.get(), 0) != 0 || ::ftruncate(s->file.get(), State::kSize) != 0) return false;
+      if (::ftruncate(s->file.get(), 0) != 0 || ::ftruncate(s->file.get(), EventState::kSize) != 0) return false;
     } else if (!FileHoldsState(s->file.get())) {
       return false;
     }
@@ -98,7 +98,7 @@ std::unique_ptr<NamedEvent> NamedEvent::Create(const QString& name, bool manualR
 
 std::unique_ptr<NamedEvent> NamedEvent::Open(const QString& name) {
   if (name.isEmpty()) return nullptr;
-  auto state = Table::Instance().Acquire(name, nullptr, [&](const std::shared_ptr<State>& s) {
+  auto state = EventTable::Instance().Acquire(name, nullptr, [&](const std::shared_ptr<EventState>& s) {
     s->file = OpenPresence(s->key + ".event");
     return s->file.valid() && FileHoldsState(s->file.get()) && MapState(*s);
   });
@@ -108,7 +108,7 @@ std::unique_ptr<NamedEvent> NamedEvent::Open(const QString& name) {
 NamedEvent::~NamedEvent() {
   if (state_->key.empty()) return;
   // The last handle's state is unmapped and unlocked under the table's lock.
-  Table::Instance().Release(state_, [](std::shared_ptr<State>& s) { s.reset(); });
+  EventTable::Instance().Release(state_, [](std::shared_ptr<EventState>& s) { s.reset(); });
 }
 
 bool NamedEvent::Set() {

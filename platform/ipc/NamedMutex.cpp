@@ -33,17 +33,17 @@ struct NamedMutex::State {
 
 namespace {
 
-using State = NamedMutex::State;
-using Table = HandleTable<State>;
+using MutexState = NamedMutex::State;
+using MutexTable = HandleTable<MutexState>;
 
 bool MarkOwned(int fd, bool owned) { return ::pwrite(fd, owned ? "1" : "0", 1, 0) == 1; }
 
 // The mutexes the current thread owns; a thread that ends owning one abandons it.
 class ThreadOwned {
  public:
-  void Add(const std::shared_ptr<State>& s) { states_.push_back(s); }
-  void Remove(const State* s) {
-    std::erase_if(states_, [s](const std::weak_ptr<State>& w) {
+  void Add(const std::shared_ptr<MutexState>& s) { states_.push_back(s); }
+  void Remove(const MutexState* s) {
+    std::erase_if(states_, [s](const std::weak_ptr<MutexState>& w) {
       auto p = w.lock();
       return !p || p.get() == s;
     });
@@ -64,7 +64,7 @@ class ThreadOwned {
   }
 
  private:
-  std::vector<std::weak_ptr<State>> states_;
+  std::vector<std::weak_ptr<MutexState>> states_;
 };
 
 thread_local ThreadOwned tOwned;
@@ -91,11 +91,11 @@ WaitResult TakeFileLock(int fd, const Deadline& deadline) {
 
 }  // namespace
 
-NamedMutex::NamedMutex(Key, QString name, std::shared_ptr<State> state) : name_(std::move(name)), state_(std::move(state)) {}
+NamedMutex::NamedMutex(Key, QString name, std::shared_ptr<MutexState> state) : name_(std::move(name)), state_(std::move(state)) {}
 
 std::unique_ptr<NamedMutex> NamedMutex::Create(const QString& name, bool initialOwner, bool* alreadyExists) {
   if (name.isEmpty()) return nullptr;
-  auto state = Table::Instance().Acquire(name, alreadyExists, [&](const std::shared_ptr<State>& s) {
+  auto state = MutexTable::Instance().Acquire(name, alreadyExists, [&](const std::shared_ptr<MutexState>& s) {
     s->own = OpenLockFile(s->key + ".mutex", true);
     if (!s->own.valid()) return false;
     const Presence presence = CreatePresence(s->key + ".mutex.ref", s->presence);
@@ -117,7 +117,7 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(const QString& name, bool initial
 
 std::unique_ptr<NamedMutex> NamedMutex::Open(const QString& name) {
   if (name.isEmpty()) return nullptr;
-  auto state = Table::Instance().Acquire(name, nullptr, [&](const std::shared_ptr<State>& s) {
+  auto state = MutexTable::Instance().Acquire(name, nullptr, [&](const std::shared_ptr<MutexState>& s) {
     s->presence = OpenPresence(s->key + ".mutex.ref");
     if (!s->presence.valid()) return false;
     s->own = OpenLockFile(s->key + ".mutex", true);
@@ -127,7 +127,7 @@ std::unique_ptr<NamedMutex> NamedMutex::Open(const QString& name) {
 }
 
 NamedMutex::~NamedMutex() {
-  Table::Instance().Release(state_, [](std::shared_ptr<State>& s) {
+  MutexTable::Instance().Release(state_, [](std::shared_ptr<MutexState>& s) {
     std::lock_guard l(s->lock);
     // The last handle of the process: what its threads owned is released.
     if (s->count > 0) MarkOwned(s->own.get(), false);
@@ -139,7 +139,7 @@ NamedMutex::~NamedMutex() {
 }
 
 WaitResult NamedMutex::Wait(uint32_t timeoutMs) {
-  State& st = *state_;
+  MutexState& st = *state_;
   const auto me = std::this_thread::get_id();
   const Deadline deadline(timeoutMs);
   std::unique_lock l(st.lock);
@@ -169,7 +169,7 @@ WaitResult NamedMutex::Wait(uint32_t timeoutMs) {
 }
 
 bool NamedMutex::Release() {
-  State& st = *state_;
+  MutexState& st = *state_;
   std::lock_guard l(st.lock);
   if (st.owner != std::this_thread::get_id() || st.count == 0) return false;
   if (--st.count > 0) return true;

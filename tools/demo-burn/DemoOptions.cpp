@@ -9,12 +9,6 @@ const char* const kDemoUsage =
     "  KBPS: write speed in kB/s (1000 bytes per second); 0 or none: the drive's maximum\n"
     "  both commands also take the file-system options below\n";
 
-namespace {
-
-[[noreturn]] void Refuse(const QString& reason) { throw EQelBadInput(reason.toStdString()); }
-
-}  // namespace
-
 TDemoOptions ParseDemoOptions(const QStringList& args) {
   if (args.isEmpty()) Refuse(QStringLiteral("no command given"));
   TDemoOptions o;

@@ -10,9 +10,9 @@ const char* const kFileSystemUsage =
     "    --iso-only      ISO 9660 alone\n"
     "    --no-joliet     no Joliet beside ISO 9660\n";
 
-namespace {
+void Refuse(const QString& reason) { throw EQelBadInput(reason.toStdString()); }
 
-[[noreturn]] void Refuse(const QString& reason) { throw EQelBadInput(reason.toStdString()); }
+namespace {
 
 TUDF_Revision ParseRevision(const QString& text) {
   static const struct {

@@ -20,6 +20,9 @@ struct TFileSystemChoice {
 
 extern const char* const kFileSystemUsage;
 
+// Throws EQelBadInput with the reason: the command line makes no command.
+[[noreturn]] void Refuse(const QString& reason);
+
 // Takes args[i] (and its value, moving i on) when it is a file-system option; false
 // when it is none. Throws EQelBadInput for a revision it does not know.
 bool TakeFileSystemOption(const QStringList& args, qsizetype& i, TFileSystemChoice& choice);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int64_t kSector = 2048;
 constexpr int64_t kSectorsPerRead = 32;
 
 // Only a regular file (or a link to one) is replaced, and only through the temporary

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int64_t kSector = 2048;
 constexpr int kWriteTimeOutMs = 60000;
 constexpr int kReadyWaitSec = 20;
 

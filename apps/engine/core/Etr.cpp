@@ -7,7 +7,7 @@
 
 namespace {
 
-int64_t Now() { return fenwix::platform::Clock().NowMs(); }
+int64_t NowMs() { return fenwix::platform::Clock().NowMs(); }
 
 constexpr int64_t kSecond = 1000;
 constexpr int64_t kHour = 3600 * kSecond;
@@ -31,7 +31,7 @@ TEtr::~TEtr() { Stop(); }
 void TEtr::Start() {
   if (FStarted || !OnPoll) return;
   FPosition = FMin;
-  FStartTime = FLastPollTime = Now();
+  FStartTime = FLastPollTime = NowMs();
   FStarted = true;
   FPollTimer.start();
   FDisplayTimer.start();
@@ -41,7 +41,7 @@ void TEtr::Start() {
 void TEtr::Stop() {
   if (!FStarted) return;
   FStarted = false;
-  FStopTime = Now();
+  FStopTime = NowMs();
   FPollTimer.stop();
   FDisplayTimer.stop();
   Display();
@@ -59,7 +59,7 @@ void TEtr::SetPosition(int32_t value) {
   const int32_t previous = FPosition;
   const int64_t previousPoll = FLastPollTime;
   FPosition = value;
-  FLastPollTime = Now();
+  FLastPollTime = NowMs();
   const double expected = static_cast<double>(FLastPollTime - previousPoll) * FRatePerSecond / 1000.0;
   FInstantRate = expected != 0 ? (value - previous) / expected : 0;
 }
@@ -71,10 +71,10 @@ float TEtr::Percentage() const {
 
 int64_t TEtr::CompletionTime() const { return FStarted ? -1 : FStopTime - FStartTime; }
 
-int64_t TEtr::ElapsedTime() const { return FStarted ? Now() - FStartTime : CompletionTime(); }
+int64_t TEtr::ElapsedTime() const { return FStarted ? NowMs() - FStartTime : CompletionTime(); }
 
 int64_t TEtr::EstimatedTimeRemaining() const {
-  const int64_t now = Now();
+  const int64_t now = NowMs();
   if (now - FStartTime < FNoEtrDelay || FPosition == FMin) return -1;
   const double total = static_cast<double>(FLastPollTime - FStartTime) * (FMax - FMin) / (FPosition - FMin);
   int64_t remaining = static_cast<int64_t>(total) - (now - FStartTime);
@@ -105,7 +105,7 @@ QString TEtr::FineETRAsString(const QString& format) const {
 }
 
 void TEtr::Poll() {
-  if (Now() - FStartTime < FNoEtrDelay || !OnPoll) return;
+  if (NowMs() - FStartTime < FNoEtrDelay || !OnPoll) return;
   int32_t position = FPosition;
   OnPoll(this, position);
   SetPosition(position);

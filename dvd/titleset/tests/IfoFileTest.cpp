@@ -6,6 +6,7 @@
 #include "dvd/titleset/DvdVideoFileName.h"
 #include "dvd/titleset/Ifo.h"
 #include "dvd/titleset/tests/DvdFixture.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -15,7 +16,6 @@ using fenwix::test::MakeTempDir;
 using fenwix::test::ReadFile;
 using fenwix::test::WriteFile;
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // A title-set IFO of `sectors` sectors whose sector fields (200-228) point at sector 1.
 std::string VtsBytes(int sectors) {

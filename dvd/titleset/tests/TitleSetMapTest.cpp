@@ -4,6 +4,7 @@
 
 #include "dvd/titleset/TitleSetReAllocator.h"
 #include "dvd/titleset/tests/DvdFixture.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -13,7 +14,6 @@ using fenwix::test::MakeTempDir;
 using fenwix::test::ReadFile;
 using fenwix::test::WriteFile;
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 void Sparse(const fs::path& p, int64_t sectors) {
   WriteFile(p, "");

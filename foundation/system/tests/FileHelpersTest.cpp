@@ -8,11 +8,8 @@
 
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/LongPath.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
-
-namespace {
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-}  // namespace
 
 TEST(FileHelpers, CompareFileContents) {
   const auto dir = fenwix::test::MakeTempDir();

@@ -10,10 +10,10 @@
 
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/LongPath.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 // Removes a tree too deep for whole-path calls, one folder level at a time.
 void RemoveTreeAt(int parent, const char* name) {

@@ -10,6 +10,7 @@
 #include "image/dvdvideo/LayerBreakInIsofile.h"
 #include "image/tree/FileEntry.h"
 #include "image/tree/tests/TreeFixture.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace fs = std::filesystem;
 using fenwix::test::MakeTempDir;
 using fenwix::test::WriteFile;
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // A DVD-Video session as the writing engine builds it: ISO 9660 and UDF 1.02.
 void SetDvdVideoSession(TImageTree& tree) {

@@ -23,7 +23,7 @@ using fenwix::test::MakeTempDir;
 using fenwix::test::ReadFile;
 using fenwix::test::WriteFile;
 
-constexpr time_t kMtime = 1609459201;  // 2021-01-01 00:00:01 UTC
+constexpr time_t kRoundTripMtime = 1609459201;  // 2021-01-01 00:00:01 UTC
 
 void ScanInto(TDirEntry& dir, const fs::path& folder) {
   std::vector<fs::path> entries;
@@ -71,7 +71,7 @@ TEST_P(RoundTrip, ReadBackEqualsTheTree) {
       {"DOCS/empty.txt", ""},
       {QString::fromUtf8("Ünïcødé and a rather long file name.txt"), "u"}};
   for (const auto& [path, bytes] : files) WriteFile(dir / "src" / path.toStdString(), bytes);
-  const timeval times[2] = {{kMtime, 0}, {kMtime, 0}};
+  const timeval times[2] = {{kRoundTripMtime, 0}, {kRoundTripMtime, 0}};
   for (const auto& [path, bytes] : files) utimes((dir / "src" / path.toStdString()).c_str(), times);
 
   TImageTree tree;

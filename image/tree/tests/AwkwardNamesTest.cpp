@@ -17,13 +17,13 @@
 
 #include "image/tree/LayoutRefusal.h"
 #include "image/tree/tests/TreeFixture.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using namespace treetest;
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // Each file's bytes begin with its own relative path, so a copy read back tells which
 // source it is whatever name it got.

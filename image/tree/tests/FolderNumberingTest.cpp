@@ -17,6 +17,7 @@
 #include "image/tree/LayoutRefusal.h"
 #include "image/tree/tests/TreeFixture.h"
 #include "image/udf/UdfPrimitives.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -26,7 +27,6 @@ using fenwix::test::MakeTempDir;
 using fenwix::test::ReadFile;
 using fenwix::test::WriteFile;
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 std::span<const std::uint8_t> At(const std::string& image, std::size_t offset, std::size_t n) {
   EXPECT_LE(offset + n, image.size());

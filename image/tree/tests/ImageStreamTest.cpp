@@ -144,6 +144,21 @@ TEST(ImageStream, SourceChangedWhileItIsReadFailsTheWrite) {
   }
 }
 
+// The source is opened without another look at what it is: a folder in its place fails
+// the write with its name at the first read.
+TEST(ImageStream, SourceReplacedByAFolderFailsTheWriteWithItsName) {
+  auto b = Build();
+  fs::remove(b->src / "3.bin");
+  fs::create_directory(b->src / "3.bin");
+  TImageStream s(*b->tree, QString::fromStdString(b->cache.string()));
+  try {
+    ReadSession(s, 1 << 20);
+    ADD_FAILURE() << "a folder passed as the file";
+  } catch (const EQelIoError& e) {
+    EXPECT_NE(std::string(e.what()).find("3.bin"), std::string::npos) << e.what();
+  }
+}
+
 TEST(ImageStream, AFileListShorterThanTheDataAreaDeliversZerosAndLogs) {
   auto b = Build();
   // The tree must not change under a stream; here it does, to reach the guard.

@@ -17,7 +17,7 @@ namespace {
 
 using namespace treetest;
 
-TFindData Fd(const QString& name, std::int64_t size, std::uint32_t attributes = 0) {
+TFindData FindData(const QString& name, std::int64_t size, std::uint32_t attributes = 0) {
   TFindData fd;
   fd.fileName = name;
   fd.size = size;
@@ -51,7 +51,7 @@ TEST(SessionLayout, IsoOnly) {
   TImageTree tree;
   tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeJoliet = false;
-  tree.rootdir().AddDir(Fd("D", 0, FILE_ATTRIBUTE_DIRECTORY));
+  tree.rootdir().AddDir(FindData("D", 0, FILE_ATTRIBUTE_DIRECTORY));
   const TCache c = BuildCache(tree);
   const auto& v = tree.Volume();
   EXPECT_EQ(16u, v.Iso.VDLba);
@@ -88,7 +88,7 @@ TEST(SessionLayout, UdfOnly102) {
   tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeIso = tree.IncludeJoliet = false;
   tree.IncludeUdf = true;
-  tree.rootdir().AddFile("/x", Fd("f", 0));
+  tree.rootdir().AddFile("/x", FindData("f", 0));
   const TCache c = BuildCache(tree);
   const auto& u = tree.Volume().Udf;
   EXPECT_EQ(255, c.Sector(16)[0]);
@@ -110,7 +110,7 @@ TEST(SessionLayout, MultisessionOffsetsEveryFixedSector) {
   tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeUdf = true;
   tree.SetNewSessionStartLba(S);
-  tree.rootdir().AddFile("/x", Fd("f", 0));
+  tree.rootdir().AddFile("/x", FindData("f", 0));
   const TCache c = BuildCache(tree);
   const auto& v = tree.Volume();
   EXPECT_EQ(S + 16, v.Iso.VDLba);
@@ -146,8 +146,8 @@ TEST(SessionLayout, Udf250MirrorsItsMetadata) {
   tree.IncludeIso = tree.IncludeJoliet = false;
   tree.IncludeUdf = true;
   tree.SetUDF_Rev(UDF_250);
-  TDirEntry* d = tree.rootdir().AddDir(Fd("folder", 0, FILE_ATTRIBUTE_DIRECTORY));
-  for (int i = 0; i < 40; ++i) d->AddFile("/x", Fd(QString("file %1").arg(i), 100));
+  TDirEntry* d = tree.rootdir().AddDir(FindData("folder", 0, FILE_ATTRIBUTE_DIRECTORY));
+  for (int i = 0; i < 40; ++i) d->AddFile("/x", FindData(QString("file %1").arg(i), 100));
   const TCache c = BuildCache(tree);
   const auto& v = tree.Volume();
   const auto& u = v.Udf;
@@ -172,10 +172,10 @@ TEST(SessionLayout, Udf250MirrorsItsMetadata) {
 TEST(SessionLayout, PathTablesFollowEcmaOrder) {
   TImageTree tree;
   tree.IncludeIso = true;
-  TDirEntry* z = tree.rootdir().AddDir(Fd("Z", 0, FILE_ATTRIBUTE_DIRECTORY));
-  TDirEntry* a = tree.rootdir().AddDir(Fd("A", 0, FILE_ATTRIBUTE_DIRECTORY));
-  TDirEntry* zz = z->AddDir(Fd("ZZ", 0, FILE_ATTRIBUTE_DIRECTORY));
-  TDirEntry* aa = a->AddDir(Fd("AA", 0, FILE_ATTRIBUTE_DIRECTORY));
+  TDirEntry* z = tree.rootdir().AddDir(FindData("Z", 0, FILE_ATTRIBUTE_DIRECTORY));
+  TDirEntry* a = tree.rootdir().AddDir(FindData("A", 0, FILE_ATTRIBUTE_DIRECTORY));
+  TDirEntry* zz = z->AddDir(FindData("ZZ", 0, FILE_ATTRIBUTE_DIRECTORY));
+  TDirEntry* aa = a->AddDir(FindData("AA", 0, FILE_ATTRIBUTE_DIRECTORY));
   const TCache c = BuildCache(tree);
   const auto& iso = tree.Volume().Iso;
   const auto L = c.Sector(iso.LPathTableLba), M = c.Sector(iso.MPathTableLba);
@@ -239,12 +239,12 @@ TEST(SessionLayout, RecordsAreSortedMadeDistinctAndNeverCrossABlock) {
   TImageTree tree;
   tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.IncludeIsoFileVersion = false;
-  for (const char* n : {"b.txt", "a.txt", "A.TXT"}) tree.rootdir().AddFile("/x", Fd(n, 1));
-  TDirEntry* big = tree.rootdir().AddDir(Fd("big", 0, FILE_ATTRIBUTE_DIRECTORY));
+  for (const char* n : {"b.txt", "a.txt", "A.TXT"}) tree.rootdir().AddFile("/x", FindData(n, 1));
+  TDirEntry* big = tree.rootdir().AddDir(FindData("big", 0, FILE_ATTRIBUTE_DIRECTORY));
   // 68 + 30 x 64 + 58 = 2046 bytes: the next record starts the second block.
-  for (int i = 0; i < 30; ++i) big->AddFile("/x", Fd(QString("F%1").arg(i, 2, 10, QChar('0')) + QString(28, 'X'), 1));
-  big->AddFile("/x", Fd("G" + QString(24, 'X'), 1));
-  big->AddFile("/x", Fd("H", 1));
+  for (int i = 0; i < 30; ++i) big->AddFile("/x", FindData(QString("F%1").arg(i, 2, 10, QChar('0')) + QString(28, 'X'), 1));
+  big->AddFile("/x", FindData("G" + QString(24, 'X'), 1));
+  big->AddFile("/x", FindData("H", 1));
   const TCache c = BuildCache(tree);
   const auto root = TableNames(c, tree.rootdir().IsoDirectoryRecordTableLba(), tree.rootdir().IsoDirectoryRecordTableLength());
   EXPECT_EQ((std::vector<std::string>{std::string(1, '\0'), "\1", "A.TXT", "A~1.TXT", "B.TXT", "BIG"}), root);
@@ -324,12 +324,12 @@ TEST(SessionLayout, SizesComputedEqualBytesWrittenOverGeneratedTrees) {
     for (int i = 0; i < folders; ++i) {
       TDirEntry* parent = dirs[rng() % dirs.size()];
       if (parent->Udf_directory_link_count() >= 7) parent = &tree.rootdir();
-      dirs.push_back(parent->AddDir(Fd(pieces[rng() % pieces.size()] + QString::number(i), 0, FILE_ATTRIBUTE_DIRECTORY)));
+      dirs.push_back(parent->AddDir(FindData(pieces[rng() % pieces.size()] + QString::number(i), 0, FILE_ATTRIBUTE_DIRECTORY)));
     }
     const int files = static_cast<int>(rng() % 300);
     for (int i = 0; i < files; ++i) {
       const std::int64_t size = rng() % 4 == 0 ? 0 : static_cast<std::int64_t>(rng() % 100000);
-      dirs[rng() % dirs.size()]->AddFile("/absent", Fd(pieces[rng() % pieces.size()] + QString::number(i % 7) + ".dat", size));
+      dirs[rng() % dirs.size()]->AddFile("/absent", FindData(pieces[rng() % pieces.size()] + QString::number(i % 7) + ".dat", size));
     }
     const fs::path img = fenwix::test::MakeTempDir("gen") / "g.iso";
     // Sources are absent: the stream zero-fills them, as the user chose.
@@ -354,7 +354,7 @@ namespace {
 TEST(SessionLayout, LongFolderNamesHaveTheSameIdentifierInPathTableAndRecord) {
   TImageTree tree;
   tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
-  tree.rootdir().AddDir(Fd(QString(120, u'f'), 0, FILE_ATTRIBUTE_DIRECTORY));
+  tree.rootdir().AddDir(FindData(QString(120, u'f'), 0, FILE_ATTRIBUTE_DIRECTORY));
   BuildCache(tree);
   // Root 10 bytes, then 8 + the 110 characters of the folder's Joliet record.
   EXPECT_EQ(10u + 8 + 220, tree.Volume().Joliet.PathTablesSize);

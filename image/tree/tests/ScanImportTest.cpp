@@ -2,6 +2,7 @@
 // session: each image is checked with outside readers.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -15,6 +16,7 @@
 
 #include "foundation/streams/QelFileStream.h"
 #include "image/tree/tests/TreeFixture.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -31,7 +33,6 @@ void SetMtime(const fs::path& p, time_t t) {
   ASSERT_EQ(0, utimes(p.c_str(), times));
 }
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // Extracts the session whose volume descriptors start at sector sbsector + 16.
 void ExtractWithXorriso(const fs::path& image, std::uint32_t sbsector, const fs::path& to) {
@@ -148,6 +149,33 @@ TEST(ScanSingle, EntriesLeftOutAreReportedByName) {
   }));
   ::close(sock);
   if (canLockOut) fs::permissions(src / "locked", fs::perms::owner_all);
+}
+
+// Each folder is closed before the scan goes deeper: a tree far deeper than the
+// descriptors a process may hold scans whole.
+TEST(ScanSingle, DeepTreeHoldsOneFolderOpenAtATime) {
+  const fs::path dir = MakeTempDir("deep");
+  fs::path leaf = dir / "src";
+  QString inTree;
+  for (int i = 0; i < 150; ++i) {
+    leaf /= "d";
+    inTree += "\\d";
+  }
+  WriteFile(leaf / "leaf.txt", "leaf");
+  rlimit old{};
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &old));
+  rlimit low = old;
+  low.rlim_cur = 100;
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &low));
+  TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = true;
+  tree.SetSourceRoot(Q(dir / "src"));
+  const bool scanned = tree.ScanSingle();
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_TRUE(scanned);
+  const TFileEntry* f = tree.FindMediaFile(inTree + "\\leaf.txt");
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(4, f->Size());
 }
 
 TEST(ScanList, LinesLandWhereTheirRulesSay) {

@@ -15,7 +15,7 @@ using fenwix::platform::test::RunEventsUntil;
 
 namespace {
 
-struct Received {
+struct ReceivedOnThread {
   uint32_t msg;
   WPARAM wParam;
   LPARAM lParam;
@@ -25,7 +25,7 @@ struct Received {
 }  // namespace
 
 TEST(HiddenWindow, MessagesPostedFromAnyThreadArriveInOrderOnTheWindowThread) {
-  std::vector<Received> got;
+  std::vector<ReceivedOnThread> got;
   HiddenWindow window([&](uint32_t msg, WPARAM w, LPARAM l) {
     got.push_back({msg, w, l, QThread::currentThread() == QCoreApplication::instance()->thread()});
   });
@@ -40,7 +40,7 @@ TEST(HiddenWindow, MessagesPostedFromAnyThreadArriveInOrderOnTheWindowThread) {
   for (auto& p : posters) p.join();
   ASSERT_TRUE(RunEventsUntil([&] { return got.size() == kThreads * kEach; }));
   std::vector<LPARAM> next(kThreads, 0);
-  for (const Received& r : got) {
+  for (const ReceivedOnThread& r : got) {
     EXPECT_EQ(r.msg, 1159u);
     EXPECT_TRUE(r.onWindowThread);
     ASSERT_LT(r.wParam, static_cast<WPARAM>(kThreads));

@@ -9,6 +9,9 @@
 
 namespace fenwix::platform::test {
 
+// A wait that only a fault runs out: generous for a loaded machine.
+constexpr uint32_t kLongWait = 20000;
+
 // Runs the event loop until done() holds or timeoutMs pass; answers done().
 inline bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
   QEventLoop loop;

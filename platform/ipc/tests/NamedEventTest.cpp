@@ -12,11 +12,8 @@
 
 using namespace fenwix::platform;
 using fenwix::platform::test::ExitCodeOf;
+using fenwix::platform::test::kLongWait;
 using fenwix::test::StartChild;
-
-namespace {
-constexpr uint32_t kLongWait = 20000;
-}
 
 // args: event name. Sets an existing event (10 when there is none).
 FENWIX_CHILD_ROLE(set_event) {

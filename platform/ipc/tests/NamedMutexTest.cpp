@@ -10,11 +10,10 @@
 
 using namespace fenwix::platform;
 using fenwix::platform::test::ExitCodeOf;
+using fenwix::platform::test::kLongWait;
 using fenwix::test::StartChild;
 
 namespace {
-
-constexpr uint32_t kLongWait = 20000;
 
 // Runs f on a thread of its own and answers its result.
 template <typename F>

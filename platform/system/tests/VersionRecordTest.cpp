@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/system/VersionRecord.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 using fenwix::platform::OwnVersionRecord;
@@ -11,8 +12,6 @@ using fenwix::platform::ReadVersionRecord;
 using fenwix::platform::VersionRecord;
 
 namespace {
-
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 // A record as the generator lays it out.
 std::string Record(const std::string& product) {

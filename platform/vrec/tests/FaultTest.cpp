@@ -15,7 +15,6 @@
 namespace fenwix::platform::vrec::test {
 namespace {
 
-const std::vector<uint8_t> kTur = {0x00, 0, 0, 0, 0, 0};
 const std::vector<uint8_t> kConfiguration = {0x46, 0, 0, 0, 0, 0, 0, 0, 8, 0};
 
 class Faults : public ::testing::Test {

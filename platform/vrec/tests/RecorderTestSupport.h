@@ -11,6 +11,9 @@
 
 namespace fenwix::platform::vrec::test {
 
+// TEST UNIT READY.
+inline const std::vector<uint8_t> kTur = {0x00, 0, 0, 0, 0, 0};
+
 struct Reply {
   bool delivered = false;       // the call came back with a clean transport
   uint8_t status = 0xFF;

@@ -13,7 +13,6 @@
 namespace fenwix::platform::vrec::test {
 namespace {
 
-const std::vector<uint8_t> kTur = {0x00, 0, 0, 0, 0, 0};
 const std::vector<uint8_t> kDiscInfo = {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0};
 
 std::vector<uint8_t> TrackInfo(uint8_t number) { return {0x52, 1, 0, 0, 0, number, 0, 0, 48, 0}; }

@@ -26,6 +26,7 @@
 #include "platform/vrec/StateFiles.h"
 #include "platform/vrec/VirtualDrive.h"
 #include "platform/vrec/VirtualRecorder.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -51,7 +52,6 @@ TRun RunTool(const QString& program, const QStringList& args) {
 
 TRun Burn(const QStringList& args) { return RunTool(QStringLiteral(FENWIX_DEMO_BURN), args); }
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 std::string Bytes(size_t n, unsigned seed) {
   std::string out(n, '\0');
