@@ -28,6 +28,11 @@ set(FENWIX_UNITY_BATCH 12 CACHE STRING "Sources per unity batch")
 function(fenwix_unity target noUnity)
   if(FENWIX_UNITY AND NOT noUnity)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FENWIX_UNITY_BATCH})
+    # A batch includes its sources, so GCC takes a test fixture in an anonymous
+    # namespace for one declared in a header and warns about its TEST_F classes.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

@@ -15,6 +15,8 @@
 QString LocaliseText(const QString& text);
 // The same for UTF-8 text.
 std::string LocaliseText(std::string_view text);
+// A UTF-8 literal of the program's own, as the Qt text the widgets take.
+inline QString LocaliseText(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
 
 // Original -> translation, for the entries whose translation may be applied.
 using TLocaliseSnapshot = QHash<QString, QString>;

@@ -10,6 +10,16 @@ int64_t TStream::GetSize() {
   return size;
 }
 
+int64_t TStream::ReadUpTo(void* Buffer, int64_t Count) {
+  int64_t done = 0;
+  while (done < Count) {
+    const int64_t got = Read(static_cast<uint8_t*>(Buffer) + done, Count - done);
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
 void TStream::ReadBuffer(void* Buffer, int64_t Count) {
   if (Count > 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
 }

@@ -42,6 +42,8 @@ class TStream {
   int64_t GetPosition() { return Seek(0, TSeekOrigin::soCurrent); }
   void SetPosition(int64_t Pos) { Seek(Pos, TSeekOrigin::soBeginning); }
 
+  // Reads until Count bytes arrived or the stream has no more; answers the bytes read.
+  int64_t ReadUpTo(void* Buffer, int64_t Count);
   // Transfer exactly Count bytes or raise EReadError / EWriteError.
   void ReadBuffer(void* Buffer, int64_t Count);
   void WriteBuffer(const void* Buffer, int64_t Count);

@@ -45,20 +45,6 @@ timespec TimeSpec(TDateTime t) {
   return timespec{time_t(sec), long((ms - sec * 1000) * 1000000)};
 }
 
-// Reads up to count bytes; the number read.
-std::int64_t ReadFully(TStream& s, std::uint8_t* buf, std::int64_t count) {
-  std::int64_t got = 0;
-  try {
-    while (got < count) {
-      const std::int64_t n = s.Read(buf + got, count - got);
-      if (n <= 0) break;
-      got += n;
-    }
-  } catch (const EQelError&) {
-  }
-  return got;
-}
-
 struct TWalk {
   TStream& stream;
   fs::path root;
@@ -100,7 +86,12 @@ struct TWalk {
       bool unreadable = false;
       for (std::int64_t done = 0; done < file.Size();) {
         const std::int64_t n = std::min(kRipBlock, file.Size() - done);
-        const std::int64_t got = ReadFully(*src, buf.data(), n);
+        std::int64_t got = 0;
+        try {
+          got = src->ReadUpTo(buf.data(), n);
+        } catch (const EQelError&) {
+          // A medium that fails the read: the block is taken as unreadable below.
+        }
         if (got < n) {
           // The rest of the block is zeros; the file will not count as extracted.
           std::fill(buf.begin() + got, buf.begin() + n, 0);

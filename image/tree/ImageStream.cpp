@@ -12,17 +12,6 @@
 
 namespace {
 
-// Reads until count bytes arrived or the stream has no more; answers the bytes read.
-int64_t ReadFully(TStream& s, uint8_t* p, int64_t count) {
-  int64_t done = 0;
-  while (done < count) {
-    const int64_t got = s.Read(p + done, count - done);
-    if (got <= 0) break;
-    done += got;
-  }
-  return done;
-}
-
 std::unique_ptr<TStream> OpenCache(const QString& aCacheFile) {
   auto stream = TFileCluster::CreateSpannedReaderStream(aCacheFile);
   stream->FileCluster().SetDeleteOnDestroy(true);
@@ -136,7 +125,7 @@ int64_t TImageStream::ReadData(uint8_t* p, int64_t sectors) {
   const int64_t bytes = n * kSector;
   int64_t got = 0;
   try {
-    got = ReadFully(*FDataFile, p, bytes);
+    got = FDataFile->ReadUpTo(p, bytes);
   } catch (const EStreamError& e) {
     throw EQelIoError(Format("Read error on File \"%s\" at position %d: %s",
                              {f.OriginalFilePath(), FCurrentFilePosition * kSector, QString::fromUtf8(e.what())})

@@ -1,6 +1,6 @@
 #pragma once
-// The chosen drive's write engine, behind a header of its own: the drive layer's and
-// the project's headers cannot meet in one file (both name a TNotifyEvent).
+// The chosen drive's write engine, behind a header of its own, so that the engine's
+// steps see only what they use of the drive layer.
 
 #include <memory>
 

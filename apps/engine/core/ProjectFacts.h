@@ -1,7 +1,5 @@
 #pragma once
-// What the write needs of the project, behind a small interface: the project's own
-// header and the drive layer's name one event type differently, so no file of the
-// engine includes both.
+// What the write needs of the project, behind a small interface.
 
 #include <QString>
 #include <memory>

@@ -32,25 +32,23 @@ TChoiceTexts TextsOf(TQuestion q) {
   }
 }
 
-QString T(const char* s) { return LocaliseText(QString::fromUtf8(s)); }
-
 }  // namespace
 
 TContentChoiceDialog::TContentChoiceDialog(TQuestion q, QWidget* parent) : QDialog(parent) {
   const TChoiceTexts t = TextsOf(q);
   setObjectName(QString::fromLatin1(t.form));
-  setWindowTitle(T(t.caption));
+  setWindowTitle(LocaliseText(t.caption));
   auto* layout = new QVBoxLayout(this);
-  auto* first = new QLabel(T(t.line1), this);
+  auto* first = new QLabel(LocaliseText(t.line1), this);
   QFont bold = first->font();
   bold.setBold(true);
   first->setFont(bold);
   layout->addWidget(first);
-  layout->addWidget(new QLabel(T(t.line2), this));
+  layout->addWidget(new QLabel(LocaliseText(t.line2), this));
   auto* buttons = new QHBoxLayout;
-  BtYes = new QPushButton(T(t.yes), this);
-  BtNo = new QPushButton(T("Burn as Data"), this);
-  BtCancel = new QPushButton(T("Cancel"), this);
+  BtYes = new QPushButton(LocaliseText(t.yes), this);
+  BtNo = new QPushButton(LocaliseText("Burn as Data"), this);
+  BtCancel = new QPushButton(LocaliseText("Cancel"), this);
   BtYes->setDefault(true);
   for (auto [button, answer] : {std::pair{BtYes, TAnswer::Yes}, std::pair{BtNo, TAnswer::No},
                                 std::pair{BtCancel, TAnswer::Cancel}}) {

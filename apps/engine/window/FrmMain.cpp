@@ -43,8 +43,6 @@ constexpr int kClosedHeight = 199;
 constexpr int kOpenMinHeight = 237;
 constexpr int kOpenHeight = 320;
 
-QString T(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
-
 }  // namespace
 
 TFrmMain::TFrmMain(TCmdLine cmdLine, QString productKey, QWidget* parent) : QWidget(parent) {
@@ -90,7 +88,7 @@ void TFrmMain::BuildComponents() {
   imAnim->setFixedSize(64, 64);
   top->addWidget(imAnim, 0, Qt::AlignTop);
   auto* right = new QVBoxLayout;
-  MainPanel = new QLabel(T("Initializing engine..."), this);
+  MainPanel = new QLabel(LocaliseText("Initializing engine..."), this);
   MainPanel->setObjectName(QStringLiteral("MainPanel"));
   QFont bold = MainPanel->font();
   bold.setBold(true);
@@ -100,7 +98,7 @@ void TFrmMain::BuildComponents() {
   PB_Process->setObjectName(QStringLiteral("PB_Process"));
   PB_Process->setTextVisible(false);
   right->addWidget(PB_Process);
-  LbTimeEstimation = new QLabel(T("Estimated Time: ???"), this);
+  LbTimeEstimation = new QLabel(LocaliseText("Estimated Time: ???"), this);
   LbTimeEstimation->setObjectName(QStringLiteral("LbTimeEstimation"));
   right->addWidget(LbTimeEstimation);
   top->addLayout(right, 1);
@@ -112,19 +110,19 @@ void TFrmMain::BuildComponents() {
   connect(Lb_ShowLog, &QLabel::linkActivated, this, [this] { SetDetailedView(!FDvp.Detailed); });
   buttons->addWidget(Lb_ShowLog);
   buttons->addStretch(1);
-  BtRetry = new QPushButton(T("Retry"), this);
+  BtRetry = new QPushButton(LocaliseText("Retry"), this);
   BtRetry->setObjectName(QStringLiteral("BtRetry"));
-  BtRetry->setToolTip(T("To make another copy, insert a R/RW media, close the tray and click this button'"));
+  BtRetry->setToolTip(LocaliseText("To make another copy, insert a R/RW media, close the tray and click this button'"));
   BtRetry->hide();
   connect(BtRetry, &QPushButton::clicked, this, [this] { FRun->RetryClick(); });
   buttons->addWidget(BtRetry);
-  BtCancel = new QPushButton(T("Cancel"), this);
+  BtCancel = new QPushButton(LocaliseText("Cancel"), this);
   BtCancel->setObjectName(QStringLiteral("BtCancel"));
   connect(BtCancel, &QPushButton::clicked, this, [this] { FRun->CancelClick(); });
   buttons->addWidget(BtCancel);
   layout->addLayout(buttons);
 
-  Panel_Log = new QGroupBox(T("Log details"), this);
+  Panel_Log = new QGroupBox(LocaliseText("Log details"), this);
   Panel_Log->setObjectName(QStringLiteral("Panel_Log"));
   auto* logLayout = new QVBoxLayout(Panel_Log);
   Lv = new QTreeView(Panel_Log);
@@ -140,29 +138,29 @@ void TFrmMain::BuildComponents() {
   Sb = new QStatusBar(this);
   Sb->setObjectName(QStringLiteral("Sb"));
   Sb->setSizeGripEnabled(false);
-  auto* saveLog = new QLabel(QStringLiteral("<a href=\"save\">%1</a>").arg(T("Save Log...")), Sb);
+  auto* saveLog = new QLabel(QStringLiteral("<a href=\"save\">%1</a>").arg(LocaliseText("Save Log...")), Sb);
   connect(saveLog, &QLabel::linkActivated, this, &TFrmMain::SaveLog);
   Sb->addWidget(saveLog);
   layout->addWidget(Sb);
 
   PopupMenu = new QMenu(this);
-  Copy1 = PopupMenu->addAction(T("Copy selected line(s) to ClipBoard"));
+  Copy1 = PopupMenu->addAction(LocaliseText("Copy selected line(s) to ClipBoard"));
   Copy1->setObjectName(QStringLiteral("Copy1"));
   connect(Copy1, &QAction::triggered, this, [this] {
     QApplication::clipboard()->setText(FLogModel->RowsText(Lv->selectionModel()->selectedRows(0)));
   });
-  CopyloglinestoClipBoard1 = PopupMenu->addAction(T("Copy log content to ClipBoard"));
+  CopyloglinestoClipBoard1 = PopupMenu->addAction(LocaliseText("Copy log content to ClipBoard"));
   CopyloglinestoClipBoard1->setObjectName(QStringLiteral("CopyloglinestoClipBoard1"));
   connect(CopyloglinestoClipBoard1, &QAction::triggered, this,
           [this] { QApplication::clipboard()->setText(FLogModel->AllRowsText()); });
-  Saveloglinestofile1 = PopupMenu->addAction(T("Save log content to file"));
+  Saveloglinestofile1 = PopupMenu->addAction(LocaliseText("Save log content to file"));
   Saveloglinestofile1->setObjectName(QStringLiteral("Saveloglinestofile1"));
   connect(Saveloglinestofile1, &QAction::triggered, this, &TFrmMain::SaveRowsToFile);
 
   BfAskFolder = new TBrowseFolder(this);
   BfAskFolder->setObjectName(QStringLiteral("BfAskFolder"));
-  BfAskFolder->Title = T("Please select a folder to backup");
-  BfAskFolder->Caption = T("Folder selection");
+  BfAskFolder->Title = LocaliseText("Please select a folder to backup");
+  BfAskFolder->Caption = LocaliseText("Folder selection");
 
   TimeEstim = new TEtr(this);
   TimeEstim->setObjectName(QStringLiteral("TimeEstim"));
@@ -246,12 +244,12 @@ void TFrmMain::ApplyDetailedView(bool value) {
   Sb->setVisible(value);
   FDvp.Detailed = value;
   if (value) {
-    Lb_ShowLog->setText(QStringLiteral("<a href=\"toggle\">%1</a>").arg(T("Hide details")));
+    Lb_ShowLog->setText(QStringLiteral("<a href=\"toggle\">%1</a>").arg(LocaliseText("Hide details")));
     setMinimumSize(kMinWidth, kOpenMinHeight);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(std::max({kMinWidth, FDvp.Width, width()}), std::max(kOpenHeight, FDvp.Height));
   } else {
-    Lb_ShowLog->setText(QStringLiteral("<a href=\"toggle\">%1</a>").arg(T("Show details")));
+    Lb_ShowLog->setText(QStringLiteral("<a href=\"toggle\">%1</a>").arg(LocaliseText("Show details")));
     setFixedSize(kMinWidth, kClosedHeight);  // closed, the window cannot be resized
   }
 }
@@ -357,12 +355,12 @@ void TFrmMain::ShowLogMenu(const QPoint& at) {
 }
 
 void TFrmMain::SaveRowsToFile() {
-  const QString file = QFileDialog::getSaveFileName(this, T("Save log content to file"), QString(),
+  const QString file = QFileDialog::getSaveFileName(this, LocaliseText("Save log content to file"), QString(),
                                                     QStringLiteral("*.log;*.txt"));
   if (file.isEmpty()) return;
   QFile out(file);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-    QMessageBox::warning(this, ProductName(), T("The file cannot be written: ") + file);
+    QMessageBox::warning(this, ProductName(), LocaliseText("The file cannot be written: ") + file);
     return;
   }
   QTextStream(&out) << FLogModel->AllRowsText() << '\n';
@@ -371,12 +369,12 @@ void TFrmMain::SaveRowsToFile() {
 void TFrmMain::SaveLog() {
   TCustomLog* log = TCustomLog::Instance();
   if (!log) return;
-  const QString file = QFileDialog::getSaveFileName(this, T("Save Log..."), ProductName() + QStringLiteral(".log"),
-                                                    T("Log files (*.log)"));
+  const QString file = QFileDialog::getSaveFileName(this, LocaliseText("Save Log..."), ProductName() + QStringLiteral(".log"),
+                                                    LocaliseText("Log files (*.log)"));
   if (file.isEmpty()) return;
   QFile out(file);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-    QMessageBox::warning(this, ProductName(), T("The file cannot be written: ") + file);
+    QMessageBox::warning(this, ProductName(), LocaliseText("The file cannot be written: ") + file);
     return;
   }
   // The log's lines as its main file holds them, newest on top.
@@ -387,12 +385,12 @@ void TFrmMain::SaveLog() {
 
 void TFrmMain::TranslateTimeWords() {
   TEtrTimeWords& w = EtrTimeWords();
-  w.hours = T("hours");
-  w.hour = T("hour");
-  w.minutes = T("minutes");
-  w.minute = T("minute");
-  w.seconds = T("seconds");
-  w.second = T("second");
+  w.hours = LocaliseText("hours");
+  w.hour = LocaliseText("hour");
+  w.minutes = LocaliseText("minutes");
+  w.minute = LocaliseText("minute");
+  w.seconds = LocaliseText("seconds");
+  w.second = LocaliseText("second");
 }
 
 QString TFrmMain::ProductName() const {
@@ -449,7 +447,7 @@ bool TFrmMain::AskImageFile(QString& FileName) {
   // Remembered like the other paths: the last folder an image went to.
   TFenwixSettings& s = FRun->Settings();
   const QString start = FileName.isEmpty() ? s.We_DefaultISOLocation() : FileName;
-  const QString name = QFileDialog::getSaveFileName(this, T("ISO image file"), start, T("ISO images (*.iso)"));
+  const QString name = QFileDialog::getSaveFileName(this, LocaliseText("ISO image file"), start, LocaliseText("ISO images (*.iso)"));
   if (name.isEmpty()) return false;
   FileName = name;
   s.SetWe_DefaultISOLocation(QFileInfo(name).absolutePath());

@@ -10,21 +10,17 @@
 
 #include "foundation/locale/LocaliseText.h"
 
-namespace {
-QString T(const char* s) { return LocaliseText(QString::fromUtf8(s)); }
-}  // namespace
-
 TfrmMsBehaviour::TfrmMsBehaviour(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmMsBehaviour"));
-  setWindowTitle(T("Multisession media detected"));
+  setWindowTitle(LocaliseText("Multisession media detected"));
   setWindowFlag(Qt::Tool);
   auto* layout = new QVBoxLayout(this);
-  auto* text = new QLabel(T("A writable media has been detected. This media already contains some data stored in "
+  auto* text = new QLabel(LocaliseText("A writable media has been detected. This media already contains some data stored in "
                             "precedent session(s). "),
                           this);
   text->setWordWrap(true);
   layout->addWidget(text);
-  Rg_Action = new QGroupBox(T(" Which action should I take ? "), this);
+  Rg_Action = new QGroupBox(LocaliseText(" Which action should I take ? "), this);
   Rg_Action->setObjectName(QStringLiteral("Rg_Action"));
   auto* radios = new QVBoxLayout(Rg_Action);
   Actions = new QButtonGroup(this);
@@ -32,17 +28,17 @@ TfrmMsBehaviour::TfrmMsBehaviour(QWidget* parent) : QDialog(parent) {
                          "Write the current data and leave the CD writable for further sessions",
                          "Write the current data and close the CD (will not accept further data)"};
   for (int i = 0; i < 3; ++i) {
-    auto* radio = new QRadioButton(T(items[i]), Rg_Action);
+    auto* radio = new QRadioButton(LocaliseText(items[i]), Rg_Action);
     Actions->addButton(radio, i);
     radios->addWidget(radio);
   }
   layout->addWidget(Rg_Action);
-  CkErase = new QCheckBox(T("Erase the media before writing"), this);
+  CkErase = new QCheckBox(LocaliseText("Erase the media before writing"), this);
   CkErase->setObjectName(QStringLiteral("CkErase"));
-  CkErase->setToolTip(T("If checked, the media will be erased. All the previous data will be lost."));
+  CkErase->setToolTip(LocaliseText("If checked, the media will be erased. All the previous data will be lost."));
   CkErase->hide();
   layout->addWidget(CkErase);
-  auto* ok = new QPushButton(T("Ok"), this);
+  auto* ok = new QPushButton(LocaliseText("Ok"), this);
   ok->setObjectName(QStringLiteral("BtOk"));
   ok->setDefault(true);
   layout->addWidget(ok, 0, Qt::AlignRight);

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char kIsoEntry = '*';  // the item data of the ISO image file
-QString T(const char* s) { return LocaliseText(QString::fromUtf8(s)); }
 
 bool SameDisc(const TDiscDetails& a, const TDiscDetails& b) {
   return a.Present == b.Present && a.Profile == b.Profile && a.DiscStatus == b.DiscStatus &&
@@ -31,11 +30,11 @@ bool SameDisc(const TDiscDetails& a, const TDiscDetails& b) {
 
 TFrm_SelectWriter::TFrm_SelectWriter(TEngineRun& run, QWidget* parent) : QDialog(parent), FRun(run) {
   setObjectName(QStringLiteral("Frm_SelectWriter"));
-  setWindowTitle(T("Destination"));
+  setWindowTitle(LocaliseText("Destination"));
   setWindowFlag(Qt::Tool);
   setMinimumSize(323, 250);
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(T("Burner devices :"), this), 0, 0, 1, 2);
+  grid->addWidget(new QLabel(LocaliseText("Burner devices :"), this), 0, 0, 1, 2);
   cb_Writers = new QComboBox(this);
   cb_Writers->setObjectName(QStringLiteral("cb_Writers"));
   cb_Writers->setIconSize(QSize(16, 16));
@@ -44,13 +43,13 @@ TFrm_SelectWriter::TFrm_SelectWriter(TEngineRun& run, QWidget* parent) : QDialog
   Cb_RefreshWriters = new QToolButton(this);
   Cb_RefreshWriters->setObjectName(QStringLiteral("Cb_RefreshWriters"));
   Cb_RefreshWriters->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-  Cb_RefreshWriters->setToolTip(T("Refresh writer list"));
+  Cb_RefreshWriters->setToolTip(LocaliseText("Refresh writer list"));
   grid->addWidget(Cb_RefreshWriters, 1, 1);
-  grid->addWidget(new QLabel(T("Write speed :"), this), 2, 0, 1, 2);
+  grid->addWidget(new QLabel(LocaliseText("Write speed :"), this), 2, 0, 1, 2);
   CB_WriteSpeeds = new QComboBox(this);
   CB_WriteSpeeds->setObjectName(QStringLiteral("CB_WriteSpeeds"));
   grid->addWidget(CB_WriteSpeeds, 3, 0, 1, 2);
-  grid->addWidget(new QLabel(T("Volume name :"), this), 4, 0, 1, 2);
+  grid->addWidget(new QLabel(LocaliseText("Volume name :"), this), 4, 0, 1, 2);
   EdVolumeName = new QLineEdit(this);
   EdVolumeName->setObjectName(QStringLiteral("EdVolumeName"));
   EdVolumeName->setMaxLength(32);
@@ -67,10 +66,10 @@ TFrm_SelectWriter::TFrm_SelectWriter(TEngineRun& run, QWidget* parent) : QDialog
   grid->setRowStretch(7, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  BtOk = new QPushButton(T("OK"), this);
+  BtOk = new QPushButton(LocaliseText("OK"), this);
   BtOk->setObjectName(QStringLiteral("BtOk"));
   BtOk->setDefault(true);
-  BtCancel = new QPushButton(T("Cancel"), this);
+  BtCancel = new QPushButton(LocaliseText("Cancel"), this);
   BtCancel->setObjectName(QStringLiteral("BtCancel"));
   buttons->addWidget(BtOk);
   buttons->addWidget(BtCancel);
@@ -85,16 +84,16 @@ TFrm_SelectWriter::TFrm_SelectWriter(TEngineRun& run, QWidget* parent) : QDialog
   sw.SetDialogType(mtConfirmation);
   sw.ButtonSet = Buttons({mbYes, mbNo});
   sw.DefaultButton = mbYes;
-  sw.HTMLText = {T("Selected writer contain an opened multisession disc.") + "<br>",
-                 T("If you want to keep already burnt data and add another sessions, you must switch to "
+  sw.HTMLText = {LocaliseText("Selected writer contain an opened multisession disc.") + "<br>",
+                 LocaliseText("If you want to keep already burnt data and add another sessions, you must switch to "
                    "multisession project mode.") + "<br>",
-                 "<b>" + T("Do you want to switch to multisession mode now?") + "</b>"};
+                 "<b>" + LocaliseText("Do you want to switch to multisession mode now?") + "</b>"};
   TQelDialogsBody& close = QelDialogManager->Dialogs().Add();
   close.RegKey = QStringLiteral("Dlg_CloseMultisession");
   close.SetDialogType(mtInformation);
   close.ButtonSet = Buttons({mbYes, mbNo, mbCancel});
-  close.HTMLText = {T("You are starting to add a new session on a multisession disc.") + "<br>",
-                    T("Do you want to close this disc after write?")};
+  close.HTMLText = {LocaliseText("You are starting to add a new session on a multisession disc.") + "<br>",
+                    LocaliseText("Do you want to close this disc after write?")};
 
   PollTimer.setInterval(2000);
   connect(&PollTimer, &QTimer::timeout, this, &TFrm_SelectWriter::Poll);
@@ -125,7 +124,7 @@ void TFrm_SelectWriter::FillWriters() {
                         QStringLiteral("%1: %2").arg(QLatin1Char(letter)).arg(text), int(letter));
   const uint8_t kind = project.FProjectMode;
   if (kind != PROJECT_KIND_AUDIOCD && kind != PROJECT_KIND_BURNISO && kind != PROJECT_KIND_MULTISESSION)
-    cb_Writers->addItem(style()->standardIcon(QStyle::SP_FileIcon), T("ISO image file"), int(kIsoEntry));
+    cb_Writers->addItem(style()->standardIcon(QStyle::SP_FileIcon), LocaliseText("ISO image file"), int(kIsoEntry));
   const int wanted = cb_Writers->findData(int(project.DefaultWriter()));
   cb_Writers->setCurrentIndex(wanted >= 0 ? wanted : (cb_Writers->count() > 0 ? 0 : -1));
   Cb_RefreshWriters->setEnabled(kind != PROJECT_KIND_CREATEISO && kind != PROJECT_KIND_MULTISESSION);
@@ -137,7 +136,7 @@ void TFrm_SelectWriter::FillSpeeds(const TDiscDetails& disc) {
   const TMediaInsertedDetails* media = FRun.MediaDetails();
   const QString list = media ? media->Speeds() : disc.Speeds.join(u'\n');
   const QStringList speeds = list.split(u'\n', Qt::SkipEmptyParts);
-  CB_WriteSpeeds->addItems(speeds.isEmpty() ? QStringList{T("Max")} : speeds);
+  CB_WriteSpeeds->addItems(speeds.isEmpty() ? QStringList{LocaliseText("Max")} : speeds);
   const float wanted = TMediaInsertedDetails::ParseSpeedFactor(FRun.Project().DefaultWriteSpeed());
   const int index = TMediaInsertedDetails::FindSpeedIndex(list, wanted);
   CB_WriteSpeeds->setCurrentIndex(index >= 0 ? index : CB_WriteSpeeds->count() - 1);
@@ -146,20 +145,20 @@ void TFrm_SelectWriter::FillSpeeds(const TDiscDetails& disc) {
 
 void TFrm_SelectWriter::WriterSelected() {
   if (cb_Writers->currentIndex() < 0) {
-    BtOk->setText(T("Please select a writer"));
-    ShowHint("\n\n" + T("No writer found on your computer") + "\n" + T("Plug your writer and click on refresh button"));
+    BtOk->setText(LocaliseText("Please select a writer"));
+    ShowHint("\n\n" + LocaliseText("No writer found on your computer") + "\n" + LocaliseText("Plug your writer and click on refresh button"));
     return;
   }
   if (IsoSelected()) {
-    BtOk->setText(T("Ok"));
+    BtOk->setText(LocaliseText("Ok"));
     CB_WriteSpeeds->clear();
     CB_WriteSpeeds->setEnabled(false);
-    ShowHint(T("ISO image file") + "\n" + T("The project is written into an image file."));
+    ShowHint(LocaliseText("ISO image file") + "\n" + LocaliseText("The project is written into an image file."));
     return;
   }
   const TDiscDetails& disc = FRun.LookAtWriter(SelectedLetter());
   FLastDisc = disc;
-  BtOk->setText(FRun.DiscSuits() ? T("Ok") : T("Can't start"));
+  BtOk->setText(FRun.DiscSuits() ? LocaliseText("Ok") : LocaliseText("Can't start"));
   TFenwixProject& project = FRun.Project();
   TMediaInsertedDetails* media = FRun.MediaDetails();
   const TMultisessionDiscStatus ms = media ? media->MultisessionStatus() : Ms_None;
@@ -197,7 +196,7 @@ void TFrm_SelectWriter::ShowHint(const QString& text) {
 void TFrm_SelectWriter::OkClick() {
   if (cb_Writers->currentIndex() < 0) {
     cb_Writers->showPopup();
-    ShowHint("\n\n" + T("No writer found on your computer") + "\n" + T("Plug your writer and click on refresh button"));
+    ShowHint("\n\n" + LocaliseText("No writer found on your computer") + "\n" + LocaliseText("Plug your writer and click on refresh button"));
     return;
   }
   TWriterChoice choice;
@@ -252,12 +251,12 @@ bool TFrm_SelectWriter::Execute() {
   switch (project.FProjectMode) {
     case PROJECT_KIND_AUDIOCD:
       EdVolumeName->setMaxLength(32767);  // the explanation is longer than a label
-      EdVolumeName->setText(T("Audio CD mode, can't change volume name"));
+      EdVolumeName->setText(LocaliseText("Audio CD mode, can't change volume name"));
       EdVolumeName->setEnabled(false);
       break;
     case PROJECT_KIND_BURNISO:
       EdVolumeName->setMaxLength(32767);
-      EdVolumeName->setText(T("ISO image, can't change original volume name"));
+      EdVolumeName->setText(LocaliseText("ISO image, can't change original volume name"));
       EdVolumeName->setEnabled(false);
       break;
     default:

@@ -14,8 +14,6 @@
 
 namespace {
 
-QString L(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
-
 QString Duration(std::int64_t ms) { return DurationToText(true, static_cast<double>(ms) / 86400000.0); }
 
 }  // namespace
@@ -51,7 +49,7 @@ void TManagerMain::ApplicationActivated(const TCmdLine& commandLine) {
     if (const auto kind = ProjectKindFromWord(word)) SwitchProjectType(*kind);
   } else if (cmdLine.Count() == 1 && FProject.LoadFromFile(cmdLine.Strings(0))) {
     if (!FProject.SkippedFiles.isEmpty())
-      FView.ShowSkippedFiles(L("Files not added"), L("Some files has been skipped while importing"),
+      FView.ShowSkippedFiles(LocaliseText("Files not added"), LocaliseText("Some files has been skipped while importing"),
                              FProject.SkippedFiles);
     SwitchProjectType(FProject.FProjectMode);
     FView.DisplayFolderContent();
@@ -124,18 +122,18 @@ TProjectDetails TManagerMain::ProjectDetails() const {
     // Milliseconds: the target in 1/60000 ms, the project's total in microseconds.
     d.Max = static_cast<std::int64_t>(std::llround(static_cast<double>(target) / 60000.0));
     d.Own = static_cast<std::int64_t>(std::llround(static_cast<double>(FProject.TotalSize()) / 1000.0));
-    d.Caption = d.Own > d.Max ? Format(L("Project duration too long (%s) for selected media"), {Duration(d.Own)})
-                              : QStringLiteral("%1 %2, %3 %4").arg(Duration(d.Own), L("used"), Duration(d.Max - d.Own), L("remaining"));
+    d.Caption = d.Own > d.Max ? Format(LocaliseText("Project duration too long (%s) for selected media"), {Duration(d.Own)})
+                              : QStringLiteral("%1 %2, %3 %4").arg(Duration(d.Own), LocaliseText("used"), Duration(d.Max - d.Own), LocaliseText("remaining"));
   } else {
     const std::int64_t used = FProject.TotalSize();
     d.Max = target;
     d.Imported = FProject.ImportedFileSize();
     d.Own = used - d.Imported;
-    d.Caption = used > target ? Format(L("Project size too big (%s) for selected media"), {FormatByteSize(used)})
-                              : QStringLiteral("%1 %2, %3 %4").arg(FormatByteSize(used), L("used"), FormatByteSize(target - used), L("free"));
+    d.Caption = used > target ? Format(LocaliseText("Project size too big (%s) for selected media"), {FormatByteSize(used)})
+                              : QStringLiteral("%1 %2, %3 %4").arg(FormatByteSize(used), LocaliseText("used"), FormatByteSize(target - used), LocaliseText("free"));
   }
   const TManagerFolderEntry& root = FProject.RootDir();
-  d.Counts = Format(L("%d files, %d folders"), {root.FileCount(true), root.FolderCount(true)});
+  d.Counts = Format(LocaliseText("%d files, %d folders"), {root.FileCount(true), root.FolderCount(true)});
   return d;
 }
 
@@ -153,13 +151,13 @@ int TManagerMain::AddPaths(const QStringList& paths, TManagerFolderEntry* folder
   for (const QString& path : paths) lines << EscapeListField(path);
   (folder ? *folder : root).AddFileList(lines);
   if (!FProject.SkippedFiles.isEmpty())
-    FView.ShowSkippedFiles(L("Files not added"), L("Some files has been skipped while importing"), FProject.SkippedFiles);
+    FView.ShowSkippedFiles(LocaliseText("Files not added"), LocaliseText("Some files has been skipped while importing"), FProject.SkippedFiles);
   return count() - before;
 }
 
 bool TManagerMain::StartWrite(const QString& writers, const QString& speed) {
   if (FProject.Empty()) {
-    FView.ShowHint(L("You project is empty, write can't start"));
+    FView.ShowHint(LocaliseText("You project is empty, write can't start"));
     return false;
   }
   if (writers.isEmpty()) return FProject.StartWrite(0, QString());

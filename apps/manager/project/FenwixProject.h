@@ -113,9 +113,9 @@ class TFenwixProject {
   void* RootNode = nullptr;
 
   TOnFoundFileDoublonEvent OnFoundFileDoublon;
-  TNotifyEvent OnStructureChanged;
+  TProjectNotifyEvent OnStructureChanged;
   TGenericProgressEvent OnBuildProgress;
-  TNotifyEvent OnProjectTypeSwitched;
+  TProjectNotifyEvent OnProjectTypeSwitched;
   // The media layer's probe of kinds 1 and 4; without one those files pass unprobed.
   TMediaProbe MediaProbe;
 

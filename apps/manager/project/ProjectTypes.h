@@ -89,4 +89,4 @@ using TGenericProgressEvent =
 // aNewPolicy comes preset to the project's policy; the handler answers through it.
 using TOnFoundFileDoublonEvent = std::function<void(const TManagerBaseEntry& aDstEntry, const QString& aSuggestedName,
                                                     TFileCompareResult aFileDiff, TFileDuplicatePolicySet& aNewPolicy)>;
-using TNotifyEvent = std::function<void()>;
+using TProjectNotifyEvent = std::function<void()>;

@@ -36,8 +36,6 @@
 
 namespace {
 
-QString L(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
-
 // How long a balloon stays.
 constexpr int kHintPauseMs = 10000;
 
@@ -83,11 +81,11 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
 TFrm_ManagerMain::~TFrm_ManagerMain() = default;
 
 QAction* TFrm_ManagerMain::MakeAction(const char* name, const char* category, const char* caption, const char* hint) {
-  auto* action = Named(new QAction(L(caption), ActionManager1), name);
+  auto* action = Named(new QAction(LocaliseText(caption), ActionManager1), name);
   action->setProperty("Category", QString::fromLatin1(category));
   if (hint) {
-    action->setToolTip(L(hint));
-    action->setStatusTip(L(hint));
+    action->setToolTip(LocaliseText(hint));
+    action->setStatusTip(LocaliseText(hint));
   }
   return action;
 }
@@ -125,21 +123,21 @@ QList<QAction*> TFrm_ManagerMain::Actions() const { return ActionManager1->findC
 void TFrm_ManagerMain::BuildMenus() {
   QMenuBar* bar = Named(new QMenuBar(this), "AdvMainMenu1");
   setMenuBar(bar);
-  QMenu* file = bar->addMenu(L("File"));
-  QMenu* project = file->addMenu(L("Project"));
+  QMenu* file = bar->addMenu(LocaliseText("File"));
+  QMenu* project = file->addMenu(LocaliseText("Project"));
   project->addActions({Act_NewProject, Act_OpenProject, Act_SaveProject, Act_SaveProjectAs});
   file->addActions({Act_AddFiles, Act_AddFolder, Act_ExitProgram});
-  QMenu* tools = bar->addMenu(L("Tools"));
+  QMenu* tools = bar->addMenu(LocaliseText("Tools"));
   tools->addActions({Act_EraseDisk, Act_GeneralSettings, Act_ShowLog});
-  tools->addMenu(L("File depot"))->addActions({Act_RetrieveFileDepot, Act_ClearFileDepot});
-  tools->addMenu(L("Arrange browsers"))->addActions({Act_Browser_Horizontal, Act_Browser_Vertical});
+  tools->addMenu(LocaliseText("File depot"))->addActions({Act_RetrieveFileDepot, Act_ClearFileDepot});
+  tools->addMenu(LocaliseText("Arrange browsers"))->addActions({Act_Browser_Horizontal, Act_Browser_Vertical});
   tools->addAction(Act_ShowFileExplorer);
-  bar->addMenu(L("Help"))->addActions({Act_CheckForUpdate, Act_OnlineHelp, Act_About});
+  bar->addMenu(LocaliseText("Help"))->addActions({Act_CheckForUpdate, Act_OnlineHelp, Act_About});
 
   PM_QuickAccessButtonsSelector = Named(new QMenu(this), "PM_QuickAccessButtonsSelector");
   PM_SortBy = Named(new QMenu(this), "PM_SortBy");
   for (const char* item : {"Sort by Name", "Sort by Type", "Sort by Size", "Sort by Duration", "Sort by Date", "Sort by bitrate"})
-    PM_SortBy->addAction(L(item));
+    PM_SortBy->addAction(LocaliseText(item));
 }
 
 QWidget* TFrm_ManagerMain::BuildHeader() {
@@ -163,7 +161,7 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   Lb_ProjectType->setWordWrap(true);
   Lb_ProjectType->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   top->addWidget(Lb_ProjectType, 1);
-  TB_QuickAccessButtons = Named(new QToolBar(L("Quick access buttons"), header), "TB_QuickAccessButtons");
+  TB_QuickAccessButtons = Named(new QToolBar(LocaliseText("Quick access buttons"), header), "TB_QuickAccessButtons");
   TB_QuickAccessButtons->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   const QList<QAction*> formActions{Act_AddFiles, Act_AddFolder, Act_SaveProject, Act_OpenProject, Act_GeneralSettings, Act_StartWrite};
   for (int i = 0; i < QUICK_ACCESS_BUTTONS; ++i) {
@@ -176,7 +174,7 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   }
   auto* option = Named(new QToolButton(TB_QuickAccessButtons), "TB_QuickAccessButtonsOption");
   option->setText(QStringLiteral("\u25BE"));
-  option->setToolTip(L("Assign quick access buttons"));
+  option->setToolTip(LocaliseText("Assign quick access buttons"));
   connect(option, &QToolButton::clicked, this, [this, option] { PopUpQuickAccessSelector(option); });
   TB_QuickAccessButtons->addWidget(option);
   top->addWidget(TB_QuickAccessButtons);
@@ -213,7 +211,7 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   CapacityBar->Sections().Add();
   capacity->addWidget(CapacityBar, 1);
   CB_ProjectTargetSize = Named(new QComboBox(header), "CB_ProjectTargetSize");
-  CB_ProjectTargetSize->setToolTip(L("Select the project target size"));
+  CB_ProjectTargetSize->setToolTip(LocaliseText("Select the project target size"));
   connect(CB_ProjectTargetSize, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!FFillingTargetSizes) FMain->SetTargetSizeIndex(index);
   });
@@ -299,7 +297,7 @@ void TFrm_ManagerMain::BindActions() {
 
 void TFrm_ManagerMain::SetExplorerShown(bool shown) {
   Pnl_FileExplorer->setVisible(shown);
-  Act_ShowFileExplorer->setText(shown ? L("Hide file explorer") : L("Show file explorer"));
+  Act_ShowFileExplorer->setText(shown ? LocaliseText("Hide file explorer") : LocaliseText("Show file explorer"));
   FormResize();
 }
 
@@ -356,7 +354,7 @@ void TFrm_ManagerMain::PopUpQuickAccessSelector(QToolButton* option) {
   QMenu* menu = PM_QuickAccessButtonsSelector;
   menu->clear();
   for (int i = 0; i < QUICK_ACCESS_BUTTONS; ++i) {
-    QMenu* button = menu->addMenu(Format(L("Button %d"), {i + 1}));
+    QMenu* button = menu->addMenu(Format(LocaliseText("Button %d"), {i + 1}));
     for (QAction* action : Actions()) {
       if (!action->isVisible()) continue;
       QAction* item = button->addAction(action->text());
@@ -410,12 +408,12 @@ void TFrm_ManagerMain::PopulateWriterList() {
   cb_Writers->clear();
   for (const QChar letter : GetCdromDriveLetters()) cb_Writers->addItem(QStringLiteral("%1:").arg(letter), letter);
   if (FProject.FProjectMode == PROJECT_KIND_CREATEISO || cb_Writers->count() == 0)
-    cb_Writers->addItem(L("ISO image file"), QChar());
+    cb_Writers->addItem(LocaliseText("ISO image file"), QChar());
   const int stored = cb_Writers->findData(QChar::fromLatin1(FProject.DefaultWriter()));
   cb_Writers->setCurrentIndex(stored >= 0 ? stored : 0);
   CB_WriteSpeeds->clear();
   CB_WriteSpeeds->addItem(FProject.DefaultWriteSpeed());
-  Lb_DiscStatus->setText(cb_Writers->count() > 1 ? L("Writers:") : L("Writer:"));
+  Lb_DiscStatus->setText(cb_Writers->count() > 1 ? LocaliseText("Writers:") : LocaliseText("Writer:"));
 }
 
 void TFrm_ManagerMain::DisplayFolderContent() {
@@ -449,7 +447,7 @@ bool TFrm_ManagerMain::ScanProgress(TGenericProgressOp op, double progress) {
     case Sc_FileScanStart:
       vst_Folders->setUpdatesEnabled(false);
       vst_Files->setUpdatesEnabled(false);
-      FScanProgress = std::make_unique<QProgressDialog>(L("Scan in progress, please wait..."), L("Cancel"), 0, 100, this);
+      FScanProgress = std::make_unique<QProgressDialog>(LocaliseText("Scan in progress, please wait..."), LocaliseText("Cancel"), 0, 100, this);
       FScanProgress->setObjectName(QStringLiteral("frm_Progress"));
       FScanProgress->setWindowModality(Qt::WindowModal);
       FScanProgress->setMinimumDuration(500);
@@ -476,14 +474,14 @@ void TFrm_ManagerMain::ShowHint(const QString& text) {
 }
 
 void TFrm_ManagerMain::AddFiles() {
-  QFileDialog dialog(this, L("Add file(s)"));
+  QFileDialog dialog(this, LocaliseText("Add file(s)"));
   dialog.setObjectName(QStringLiteral("Dialog_AddFiles"));
   dialog.setFileMode(QFileDialog::ExistingFiles);
   if (dialog.exec() == QDialog::Accepted) FMain->AddPaths(dialog.selectedFiles(), &FTrees->CurrentFolder());
 }
 
 void TFrm_ManagerMain::AddFolder() {
-  QFileDialog dialog(this, L("Add folder"));
+  QFileDialog dialog(this, LocaliseText("Add folder"));
   dialog.setObjectName(QStringLiteral("Dialog_AddFolder"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -493,10 +491,10 @@ void TFrm_ManagerMain::AddFolder() {
 void TFrm_ManagerMain::Burn() {
   const QChar writer = cb_Writers->currentData().toChar();
   if (writer.isNull() && !FProject.Empty()) {
-    QFileDialog dialog(this, L("Save project"));
+    QFileDialog dialog(this, LocaliseText("Save project"));
     dialog.setObjectName(QStringLiteral("Dialog_Save"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(L("ISO image file") + QStringLiteral(" (*.iso)"));
+    dialog.setNameFilter(LocaliseText("ISO image file") + QStringLiteral(" (*.iso)"));
     dialog.setDirectory(FSettings.We_DefaultISOLocation());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString iso = dialog.selectedFiles().first();

@@ -10,8 +10,6 @@
 
 namespace {
 
-QString L(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
-
 // In kind order, 0 to 7.
 const char* const kKindCaptions[] = {"Data disc",        "Audio CD",      "DVD-Video",      "Blu-ray Video",
                                      "MP3 disc",         "Create an ISO image", "Burn an ISO image", "Multisession disc"};
@@ -20,12 +18,12 @@ const char* const kKindCaptions[] = {"Data disc",        "Audio CD",      "DVD-V
 
 TfrmProjectType::TfrmProjectType(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmProjectType"));
-  setWindowTitle(L("New project"));
+  setWindowTitle(LocaliseText("New project"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(L("Choose the kind of project to create:"), this));
+  layout->addWidget(new QLabel(LocaliseText("Choose the kind of project to create:"), this));
   LB_ProjectTypes = new QListWidget(this);
   LB_ProjectTypes->setObjectName(QStringLiteral("LB_ProjectTypes"));
-  for (const char* caption : kKindCaptions) LB_ProjectTypes->addItem(L(caption));
+  for (const char* caption : kKindCaptions) LB_ProjectTypes->addItem(LocaliseText(caption));
   LB_ProjectTypes->setCurrentRow(0);
   layout->addWidget(LB_ProjectTypes);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

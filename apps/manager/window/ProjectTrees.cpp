@@ -11,8 +11,6 @@
 
 namespace {
 
-QString L(const char* text) { return LocaliseText(QString::fromUtf8(text)); }
-
 TManagerFolderEntry* FolderOf(const QTreeWidgetItem* item) {
   return item ? static_cast<TManagerFolderEntry*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
 }
@@ -29,8 +27,8 @@ TProjectTrees::TProjectTrees(TFenwixProject& project, QTreeWidget& folders, QTre
 void TProjectTrees::SetUpProjectTrees() {
   FFolders.setHeaderHidden(true);
   FFiles.setRootIsDecorated(false);
-  FFiles.setHeaderLabels({L("#"), L("Name"), L("Type"), L("Size"), L("Duration"), L("Date created"),
-                          L("Date modified"), L("Size converted")});
+  FFiles.setHeaderLabels({LocaliseText("#"), LocaliseText("Name"), LocaliseText("Type"), LocaliseText("Size"), LocaliseText("Duration"), LocaliseText("Date created"),
+                          LocaliseText("Date modified"), LocaliseText("Size converted")});
 }
 
 TManagerFolderEntry& TProjectTrees::CurrentFolder() const {
@@ -51,7 +49,7 @@ void TProjectTrees::FillFolders() {
   const TManagerFolderEntry* current = &CurrentFolder();
   FFolders.setUpdatesEnabled(false);
   FFolders.clear();
-  const QString label = FProject.ProjectName().isEmpty() ? L("New project") : FProject.ProjectName();
+  const QString label = FProject.ProjectName().isEmpty() ? LocaliseText("New project") : FProject.ProjectName();
   auto* root = new QTreeWidgetItem(&FFolders, {label});
   AddFolderItems(*root, FProject.RootDir());
   root->setExpanded(true);
@@ -68,7 +66,7 @@ void TProjectTrees::DisplayFolderContent() {
   FFiles.clear();
   for (int i = 0; i < folder.FolderCount(false); ++i) {
     const TManagerFolderEntry* sub = folder.Folder(i);
-    new QTreeWidgetItem(&FFiles, {QString(), sub->TargetName(), L("Folder"), QString(), QString(),
+    new QTreeWidgetItem(&FFiles, {QString(), sub->TargetName(), LocaliseText("Folder"), QString(), QString(),
                                   DateText(sub->CreationTime()), DateText(sub->ModificationTime())});
   }
   for (int i = 0; i < folder.FileCount(false); ++i) {

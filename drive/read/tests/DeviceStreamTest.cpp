@@ -23,10 +23,10 @@ namespace vrec = fenwix::platform::vrec;
 
 constexpr int kSectors = 64;
 
-struct Disc {
+struct RamDisc {
   Recorder rec{"dvd-ram"};
   std::vector<uint8_t> data = Sectors(kSectors, 5);
-  Disc() {
+  RamDisc() {
     EXPECT_TRUE(rec.Write(0, data)) << rec.Drive().GetSenseDetails();
     rec.ClearLog();
   }
@@ -46,7 +46,7 @@ vrec::FaultRule ReadFault(int64_t lba, const std::string& sense, int from = 1, i
 }
 
 TEST(DeviceStream, SmallReadsComeFromOneFill) {
-  Disc d;
+  RamDisc d;
   TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
   uint8_t buf[100];
   ASSERT_EQ(s.Read(buf, 100), 100);
@@ -67,7 +67,7 @@ TEST(DeviceStream, SmallReadsComeFromOneFill) {
 }
 
 TEST(DeviceStream, ReadAcrossASectorBoundary) {
-  Disc d;
+  RamDisc d;
   TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
   s.Seek(2047, TSeekOrigin::soBeginning);
   uint8_t buf[10];
@@ -77,7 +77,7 @@ TEST(DeviceStream, ReadAcrossASectorBoundary) {
 }
 
 TEST(DeviceStream, LargeAlignedReadsGoStraightToTheDriveInChunks) {
-  Disc d;
+  RamDisc d;
   TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
   std::vector<uint8_t> buf(40 * 2048 + 100);
   ASSERT_EQ(s.Read(buf.data(), int64_t(buf.size())), int64_t(buf.size()));
@@ -87,7 +87,7 @@ TEST(DeviceStream, LargeAlignedReadsGoStraightToTheDriveInChunks) {
 }
 
 TEST(DeviceStream, AStretchStartsAtItsSectorAndEndsAtItsSize) {
-  Disc d;
+  RamDisc d;
   TSCSIDevice_Stream s(&d.rec.Drive(), 10, 3000);
   EXPECT_EQ(s.GetSize(), 3000);
   std::vector<uint8_t> buf(5000);
@@ -101,7 +101,7 @@ TEST(DeviceStream, AStretchStartsAtItsSectorAndEndsAtItsSize) {
 }
 
 TEST(DeviceStream, AFileEntryCoversItsWholeSectors) {
-  Disc d;
+  RamDisc d;
   TImageTree tree;
   TFileEntry* f = tree.rootdir().AddFile("x", 0, {}, "x", {{5, 3, 5000}}, 5000);
   ASSERT_NE(f, nullptr);
@@ -113,7 +113,7 @@ TEST(DeviceStream, AFileEntryCoversItsWholeSectors) {
 }
 
 TEST(DeviceStream, AFailedFillIsNeverServedLater) {
-  Disc d;
+  RamDisc d;
   TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
   d.rec.Faults({ReadFault(0, "03/11/00", 1, 2)});
   uint8_t buf[100];
@@ -127,7 +127,7 @@ TEST(DeviceStream, AFailedFillIsNeverServedLater) {
 }
 
 TEST(DeviceStream, GoodSectorsBeforeABadOneAreDelivered) {
-  Disc d;
+  RamDisc d;
   TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
   d.rec.Faults({ReadFault(3, "03/11/00", 1, 0)});
   std::vector<uint8_t> buf(8 * 2048);
@@ -213,7 +213,7 @@ TEST(DeviceStream, WholeMediumSize) {
 }
 
 TEST(DeviceWrapperStream, OverTheWholeMedium) {
-  Disc d;
+  RamDisc d;
   IDevice* device = TDeviceWrapper::Create(&d.rec.Drive());
   std::shared_ptr<IStream> stream;
   ASSERT_EQ(device->CreateStream(&stream), S_OK);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "apps/engine/buffer/tests/QueuePoster.h"
+#include "apps/engine/core/tests/StepRun.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "platform/ipc/NamedMutex.h"
@@ -139,20 +140,6 @@ struct FollowUps {
   }
 };
 
-struct StartedLog {
-  TCustomLog log;
-  StartedLog() { log.Start(); }
-  bool Has(const QString& text, TLog_Kind kind) const {
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      if (r.Unlocalised == text && r.Kind == kind) return true;
-    return false;
-  }
-  int Count(const QString& text) const {
-    int n = 0;
-    for (const TLogRecord& r : log.LogEvents().LockList()) n += r.Unlocalised == text ? 1 : 0;
-    return n;
-  }
-};
 
 TEST(TEngineRunOutcome, StatusWriterAndFollowUpCommand) {
   const struct {

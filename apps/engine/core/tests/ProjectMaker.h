@@ -1,6 +1,5 @@
 #pragma once
-// Projects for the write tests, made apart: the project's header and the drive
-// layer's cannot meet in one file.
+// Projects for the write tests.
 
 #include <cstdint>
 #include <memory>

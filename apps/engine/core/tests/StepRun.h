@@ -105,6 +105,16 @@ struct StartedLog {
     for (const TLogRecord& r : log.LogEvents().LockList()) out << TextOf(r);
     return out;
   }
+  bool Has(const QString& text, TLog_Kind kind) const {
+    for (const TLogRecord& r : log.LogEvents().LockList())
+      if (TextOf(r) == text && r.Kind == kind) return true;
+    return false;
+  }
+  int Count(const QString& text) const {
+    int n = 0;
+    for (const TLogRecord& r : log.LogEvents().LockList()) n += TextOf(r) == text ? 1 : 0;
+    return n;
+  }
   bool HasStart(const QString& text) const {
     for (const TLogRecord& r : log.LogEvents().LockList())
       if (TextOf(r).startsWith(text)) return true;
