@@ -455,6 +455,19 @@ bool TFrmMain::AskImageFile(QString& FileName) {
   return true;
 }
 
+namespace {
+
+// The writer the dialog preselects: the project's (a hand-off list names it), else the first.
+char PreselectedWriter(TEngineRun& run) {
+  const auto writers = run.Writers(true);
+  const char wanted = run.Project().DefaultWriter();
+  for (const auto& writer : writers)
+    if (writer.first == wanted) return wanted;
+  return writers.empty() ? 0 : writers.front().first;
+}
+
+}  // namespace
+
 bool TFrmMain::SelectWriter(TEngineRun& run) {
   if (!FAnswers) {
     TFrm_SelectWriter dialog(run, this);
@@ -467,7 +480,7 @@ bool TFrmMain::SelectWriter(TEngineRun& run) {
   else if (!writer.isEmpty())
     choice.Letter = writer.at(0).toUpper().toLatin1();
   else
-    choice.Letter = run.Project().DefaultWriter();  // the writer the dialog preselects: the hand-off's
+    choice.Letter = PreselectedWriter(run);
   choice.Speed = FAnswers->Value(QStringLiteral("Speed")).value_or(QString());
   if (const auto name = FAnswers->Value(QStringLiteral("VolumeName"))) {
     choice.VolumeName = *name;

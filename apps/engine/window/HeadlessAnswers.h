@@ -5,7 +5,8 @@
 // is answered from the file and no dialog opens; a question it does not answer is
 // cancelled. The names:
 //   Folder=<folder to write when no list is given>
-//   Writer=<drive letter> | ISO (without it, the project's writer, as the dialog preselects)
+//   Writer=<drive letter> | ISO (without it, the writer the dialog preselects: the
+//   project's, else the first)
 //   Speed=<e.g. 8x>     ImageFile=<ISO file to create>
 //   VolumeName=<label>              and each question by its name (VideoDvd, BluRay,
 //   AudioCd, EraseMedia, BlankErasable, AudioCdLength, SizeLimit,
