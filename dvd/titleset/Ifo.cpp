@@ -12,22 +12,7 @@
 #include "foundation/streams/QelFileStream.h"
 #include "foundation/system/Format.h"
 #include "foundation/system/PathText.h"
-
-namespace {
-
-// Writes all bytes to a descriptor; false on an error.
-bool WriteAll(int fd, const uint8_t* p, int64_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, static_cast<std::size_t>(n));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= w;
-  }
-  return true;
-}
-
-}  // namespace
+#include "platform/ipc/UniqueFd.h"
 
 TIfo::TIfo() { SetFps(30); }
 
@@ -160,7 +145,7 @@ void TIfo::SaveToFile(const QString& Fn) {
   const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0)
     throw EQelIoError(Format("Cannot create %s: %s", {Fn, QString::fromLocal8Bit(std::strerror(errno))}).toStdString());
-  const bool ok = WriteAll(fd, TableBase(), TableSize());
+  const bool ok = fenwix::platform::WriteAll(fd, TableBase(), static_cast<std::size_t>(TableSize()));
   const int err = errno;
   if (::close(fd) != 0 || !ok)
     throw EQelIoError(Format("Cannot write %s: %s", {Fn, QString::fromLocal8Bit(std::strerror(ok ? errno : err))}).toStdString());
@@ -177,7 +162,7 @@ QString TIfo::SaveToTempFile(const QString& Folder) {
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0)
       throw EQelIoError(Format("Cannot create %s: %s", {name, QString::fromLocal8Bit(std::strerror(errno))}).toStdString());
-    const bool ok = WriteAll(fd, TableBase(), TableSize());
+    const bool ok = fenwix::platform::WriteAll(fd, TableBase(), static_cast<std::size_t>(TableSize()));
     if (::close(fd) != 0 || !ok) {
       ::unlink(QFile::encodeName(name).constData());
       throw EQelIoError(Format("Cannot write %s", {name}).toStdString());

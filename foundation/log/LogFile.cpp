@@ -15,6 +15,7 @@
 #include "foundation/system/PathText.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/NamedMutex.h"
+#include "platform/ipc/UniqueFd.h"
 
 using fenwix::platform::UniqueFd;
 
@@ -23,17 +24,8 @@ namespace {
 const QString kSeparator = QStringLiteral(" ");
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
-bool WriteAllBytes(int fd, const QByteArray& bytes) {
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= n;
-  }
-  return true;
+bool WriteBytes(int fd, const QByteArray& bytes) {
+  return fenwix::platform::WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 QByteArray Encode(const QStringList& lines) {
@@ -230,7 +222,7 @@ bool TLogFile::SaveWhole() {
   }
 
   const QByteArray bytes = QByteArray(kBom) + Encode(lines);
-  const bool written = ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteAllBytes(fd.get(), bytes) &&
+  const bool written = ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteBytes(fd.get(), bytes) &&
                        ::ftruncate(fd.get(), bytes.size()) == 0;
   FNbSavedLine = static_cast<int>(records.size()) + 2;
   FSaveClockMs.store(fenwix::platform::Clock().NowMs());
@@ -248,7 +240,7 @@ bool TLogFile::AppendCrashLines() {
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     const QByteArray native = QFile::encodeName(path);
     UniqueFd fd(::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!fd.valid() || !WriteAllBytes(fd.get(), QByteArray(kBom))) return false;
+    if (!fd.valid() || !WriteBytes(fd.get(), QByteArray(kBom))) return false;
     FCrashFd = std::move(fd);
     FCrashPath = path;
     FCrashLines = 0;
@@ -263,13 +255,13 @@ bool TLogFile::AppendCrashLines() {
     const std::vector<TLogRecord> all = FLog->Snapshot(Fsave_in_logfile, 0, ignored);
     const size_t first = all.size() > static_cast<size_t>(Fmax_line) ? all.size() - Fmax_line : 0;
     for (size_t i = first; i < all.size(); ++i) lines << all[i].GetLine(Fsave_localised);
-    if (::ftruncate(FCrashFd.get(), 0) != 0 || !WriteAllBytes(FCrashFd.get(), QByteArray(kBom))) return false;
+    if (::ftruncate(FCrashFd.get(), 0) != 0 || !WriteBytes(FCrashFd.get(), QByteArray(kBom))) return false;
     FCrashLines = 0;
   } else {
     lines.reserve(count);
     for (const TLogRecord& record : records) lines << record.GetLine(Fsave_localised);
   }
-  if (!WriteAllBytes(FCrashFd.get(), Encode(lines))) return false;
+  if (!WriteBytes(FCrashFd.get(), Encode(lines))) return false;
   FCrashLines += static_cast<int>(lines.size());
   FNbSavedLine = FCrashLines;
   FSaveClockMs.store(fenwix::platform::Clock().NowMs());

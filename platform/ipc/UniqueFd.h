@@ -1,8 +1,10 @@
 #pragma once
-// Owns a file descriptor and closes it.
+// Owns a file descriptor and closes it; writes a whole buffer to one.
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <utility>
 
 namespace fenwix::platform {
@@ -32,5 +34,18 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Writes all size bytes, going on after a signal; false on an error.
+inline bool WriteAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 }  // namespace fenwix::platform

@@ -214,6 +214,8 @@ class TEngineRun {
   void FinalizeDone(bool Success);
   void CompleteProcess();
   void ReleaseDrive();
+  // A write that ends without finalising: the drive's cache flushed, the drive let go.
+  void FlushAndLetGoOfTheDrive();
   void ShowErrorState(bool ShowRetry);
   void CloseDvdPlusRw();
   void CleanMp3TempFolder();

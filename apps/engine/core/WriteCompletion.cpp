@@ -45,12 +45,7 @@ void TEngineRun::BufferStopped(bool Aborted) {
       return;
     }
     if (FCancelled || (FFailedSector >= 0 && FFailedSector <= 2000)) ReportEarlyFailure();
-    if (TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr) {
-      drive->SynchronizeCache();
-      drive->Unclaim_exclusive_use();
-      drive->UnlockTray();
-      if (FSettings->Gen_Eject()) drive->OpenTray(true, 5);
-    }
+    FlushAndLetGoOfTheDrive();
     RecordMediaStats();
     ShowErrorState(true);
     return;
@@ -63,12 +58,7 @@ void TEngineRun::FinaliseDisc() {
   if (WriteEngine() && WriteEngine()->Finalize()) return;  // continues in FinalizeDone
   AddToLog(LK_ERROR, QStringLiteral("Finalization hasn't started. Media has been properly written, however may "
                                     "require to be finalized."));
-  if (TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr) {
-    drive->SynchronizeCache();
-    drive->Unclaim_exclusive_use();
-    drive->UnlockTray();
-    if (FSettings->Gen_Eject()) drive->OpenTray(true, 5);
-  }
+  FlushAndLetGoOfTheDrive();
   RecordMediaStats();
   CompleteProcess();
 }
@@ -201,6 +191,15 @@ void TEngineRun::CompleteProcess() {
   } else {
     FWindow.CloseWindow();
   }
+}
+
+void TEngineRun::FlushAndLetGoOfTheDrive() {
+  TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr;
+  if (!drive) return;
+  drive->SynchronizeCache();
+  drive->Unclaim_exclusive_use();
+  drive->UnlockTray();
+  if (FSettings->Gen_Eject()) drive->OpenTray(true, 5);
 }
 
 void TEngineRun::ReleaseDrive() {

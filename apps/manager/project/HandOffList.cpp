@@ -11,23 +11,11 @@
 #include <cstring>
 
 #include "foundation/system/FileHelpers.h"
+#include "platform/ipc/UniqueFd.h"
 
 namespace {
 
 QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= n;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -50,7 +38,7 @@ QString WriteHandOffList(const QString& folder, const QString& tag, const QByteA
       error = QStringLiteral("cannot create the file list \"%1\": %2").arg(name, ErrnoText());
       return {};
     }
-    const bool written = WriteAll(fd, bytes);
+    const bool written = fenwix::platform::WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const QString writeError = ErrnoText();
     if (::close(fd) != 0 || !written) {
       error = QStringLiteral("cannot write the file list \"%1\": %2").arg(name, writeError);
