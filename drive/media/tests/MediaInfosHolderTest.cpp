@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include "drive/media/MediaInfosHolder.h"
@@ -13,42 +12,18 @@
 #include "foundation/log/Log.h"
 #include "platform/drives/DriveLetterTable.h"
 #include "platform/registry/Registry.h"
-#include "platform/vrec/VirtualDrive.h"
+#include "tests/support/PumpEvents.h"
+#include "tests/support/RegisteredRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
-namespace vrec = fenwix::platform::vrec;
 using fenwix::platform::Registry;
+using fenwix::test::kVirtualDrivesKey;
+using fenwix::test::PumpUntil;
+using Recorder = fenwix::test::RegisteredRecorder;
 
-const QString kVirtualDrivesKey = "\\Software\\Qel\\Fenwix\\VirtualDrives";
 const QString kMachineKey = "\\Software\\Qel\\Fenwix\\5.0";
-
-// A virtual recorder the user added; removing it takes its letter away.
-struct Recorder {
-  std::string name, folder;
-  char letter = 0;
-
-  Recorder(const std::string& n, const std::string& medium) : name(n) {
-    folder = (fenwix::test::MakeTempDir("rec") / n).string();
-    vrec::CreateVirtualDrive(folder, "bd");
-    vrec::InsertMedium(folder, medium);
-    Add();
-    fenwix::platform::DriveLetterTable table;
-    table.Rescan();
-    if (auto e = table.FindByPath(folder)) letter = e->letter;
-  }
-  void Add() const {
-    Registry reg(fenwix::platform::HKEY_CURRENT_USER);
-    reg.OpenKey(kVirtualDrivesKey, true);
-    reg.WriteString(QString::fromStdString(name), QString::fromStdString(folder));
-  }
-  void Remove() const {
-    Registry reg(fenwix::platform::HKEY_CURRENT_USER);
-    reg.OpenKey(kVirtualDrivesKey, true);
-    reg.DeleteValue(QString::fromStdString(name));
-  }
-};
 
 // Polls quickly for device changes and counts attempts at the ASPI layer.
 class TestTransport : public TMediaInfosTransport {
@@ -70,14 +45,6 @@ struct Project : IMediaProject {
   int ProjectMode() const override { return kind; }
   char DefaultWriter() const override { return writer; }
 };
-
-bool PumpUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 30000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  return done();
-}
 
 QStringList Items(const QComboBox& combo) {
   QStringList items;
@@ -139,7 +106,7 @@ TEST_F(WriterList, NoDrive) {
 }
 
 TEST_F(WriterList, ScanNamesAndEvaluatesEveryDrive) {
-  Recorder d1("one", "dvd+r"), d2("two", "cd-r");
+  Recorder d1("one", "bd", "dvd+r"), d2("two", "bd", "cd-r");
   auto holder = MakeHolder();
   Scan(*holder, d2.letter, true);
   ASSERT_EQ(holder->Count(), 3);
@@ -171,7 +138,7 @@ TEST_F(WriterList, ScanNamesAndEvaluatesEveryDrive) {
 // Adding or removing a drive is reported within one poll, on the main thread, and the
 // rescan it asks for keeps the entries of the drives that stayed.
 TEST_F(WriterList, DrivesThatComeAndGo) {
-  Recorder d1("one", "dvd+r"), d2("two", "cd-r");
+  Recorder d1("one", "bd", "dvd+r"), d2("two", "bd", "cd-r");
   auto holder = MakeHolder();
   int changes = 0;
   bool changeOnMain = true;
@@ -192,7 +159,7 @@ TEST_F(WriterList, DrivesThatComeAndGo) {
   EXPECT_EQ(holder->GetMediaInfos(0), first) << "found again by its letter";
   EXPECT_EQ(Items(combo).size(), 1);
 
-  Recorder d3("three", "bd-r");
+  Recorder d3("three", "bd", "bd-r");
   ASSERT_TRUE(PumpUntil([&] { return changes == 2 && done == 3; }));
   ASSERT_EQ(holder->Count(), 2);
   EXPECT_EQ(holder->GetMediaInfos(1)->Letter(), d3.letter);
@@ -204,7 +171,7 @@ TEST_F(WriterList, DrivesThatComeAndGo) {
 // A drive that goes while a scan runs is reported once the scan has ended; when that
 // end starts another scan at once, once that one has ended too.
 TEST_F(WriterList, ChangeDuringAScanWaitsForItsEnd) {
-  Recorder d1("one", "dvd+r"), d2("two", "cd-r");
+  Recorder d1("one", "bd", "dvd+r"), d2("two", "bd", "cd-r");
   auto holder = MakeHolder();
   int changes = 0;
   holder->SetOnDeviceArrivalOrRemoval([&](TMediaInfosHolder* sender) {
@@ -228,7 +195,7 @@ TEST_F(WriterList, ChangeDuringAScanWaitsForItsEnd) {
 }
 
 TEST_F(WriterList, SelectionAndWriteCanStart) {
-  Recorder d1("one", "dvd+r"), d2("two", "cd-r");
+  Recorder d1("one", "bd", "dvd+r"), d2("two", "bd", "cd-r");
   project.kind = 2;  // DVD-Video: the CD-R does not suit
   auto holder = MakeHolder();
   Scan(*holder);
@@ -267,7 +234,7 @@ TEST_F(WriterList, SelectionAndWriteCanStart) {
 }
 
 TEST_F(WriterList, ProjectKindsThatFixTheChoice) {
-  Recorder d1("one", "dvd+r");
+  Recorder d1("one", "bd", "dvd+r");
   project.kind = 5;
   auto holder = MakeHolder();
   Scan(*holder, d1.letter, false);
@@ -329,7 +296,7 @@ TEST_F(WriterList, ForcedTransport) {
 }
 
 TEST_F(WriterList, DestroyedDuringAScan) {
-  Recorder d1("one", "dvd+r"), d2("two", "cd-r");
+  Recorder d1("one", "bd", "dvd+r"), d2("two", "bd", "cd-r");
   auto holder = MakeHolder();
   holder->FillComboBox(&combo, true, 0, false);
   EXPECT_TRUE(holder->DeviceParsing());
@@ -340,7 +307,7 @@ TEST_F(WriterList, DestroyedDuringAScan) {
 
 // The GUI thread asks a drive's status while the scan evaluates the same drive.
 TEST_F(WriterList, StatusAskedDuringAScan) {
-  Recorder d1("one", "dvd+r");
+  Recorder d1("one", "bd", "dvd+r");
   auto holder = MakeHolder();
   Scan(*holder);
   ASSERT_EQ(holder->Count(), 1);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -16,42 +15,16 @@
 #include "platform/drives/DriveLetterTable.h"
 #include "platform/ipc/NamedMutex.h"
 #include "platform/registry/Registry.h"
-#include "platform/vrec/VirtualDrive.h"
+#include "tests/support/PumpEvents.h"
+#include "tests/support/RegisteredRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
-namespace vrec = fenwix::platform::vrec;
 using fenwix::platform::Registry;
-
-const QString kVirtualDrivesKey = "\\Software\\Qel\\Fenwix\\VirtualDrives";
-
-// A virtual recorder known to the drive-letter table through the registry, as a user
-// adds one; removing it takes its letter away.
-struct Recorder {
-  std::string name, folder;
-  char letter = 0;
-
-  Recorder(const std::string& n, const std::string& preset, const std::string& medium) : name(n) {
-    folder = (fenwix::test::MakeTempDir("rec") / n).string();
-    vrec::CreateVirtualDrive(folder, preset);
-    if (!medium.empty()) vrec::InsertMedium(folder, medium);
-    Add();
-    fenwix::platform::DriveLetterTable table;
-    table.Rescan();
-    if (auto e = table.FindByPath(folder)) letter = e->letter;
-  }
-  void Add() const {
-    Registry reg(fenwix::platform::HKEY_CURRENT_USER);
-    reg.OpenKey(kVirtualDrivesKey, true);
-    reg.WriteString(QString::fromStdString(name), QString::fromStdString(folder));
-  }
-  void Remove() const {
-    Registry reg(fenwix::platform::HKEY_CURRENT_USER);
-    reg.OpenKey(kVirtualDrivesKey, true);
-    reg.DeleteValue(QString::fromStdString(name));
-  }
-};
+using fenwix::test::kVirtualDrivesKey;
+using fenwix::test::PumpUntil;
+using Recorder = fenwix::test::RegisteredRecorder;
 
 // A drive list that polls quickly.
 class TestAspi : public TAspi {
@@ -62,15 +35,6 @@ class TestAspi : public TAspi {
  protected:
   int DeviceChangePollMs() const override { return 20; }
 };
-
-// Handles events (waiting for them) until done() holds, for at most 20 s.
-bool PumpUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 20000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  return done();
-}
 
 // Holds a drive's mutex on a thread of its own, as another program would.
 class MutexHolder {
