@@ -223,10 +223,13 @@ bool TQelSettings::WriteSettings(const QSet<QString>& skipped) const {
   try {
     Registry reg(HKEY_CURRENT_USER);
     if (!reg.OpenKey(FFullRegistryPath, true)) return false;
+    // One commit for the whole set: a save is all or nothing, and one disk flush.
+    std::vector<std::pair<QString, RegValue>> values;
     for (const QMetaProperty& p : SettingProperties()) {
       const QString name = QString::fromLatin1(p.name());
-      if (!skipped.contains(name)) reg.WriteValue(name, StoredForm(p.read(this), p));
+      if (!skipped.contains(name)) values.emplace_back(name, StoredForm(p.read(this), p));
     }
+    reg.WriteValues(values);
     return true;
   } catch (const ERegistryException&) {
     return false;

@@ -100,6 +100,14 @@ void Registry::WriteValue(const QString& name, const RegValue& value) {
     Fail(QStringLiteral("Failed to set data for '%1'").arg(name));
 }
 
+void Registry::WriteValues(const std::vector<std::pair<QString, RegValue>>& values) {
+  if (!open_) Fail(QStringLiteral("No registry key is open to write %1 values").arg(values.size()));
+  if (readOnly_) Fail(QStringLiteral("The registry key is open read-only to write %1 values").arg(values.size()));
+  RegistryStore* store = Store();
+  if (!store || !store->SetValues(current_, values))
+    Fail(QStringLiteral("Failed to set %1 values of '%2'").arg(values.size()).arg(current_));
+}
+
 bool Registry::ValueExists(const QString& name) const { return ReadValue(name).has_value(); }
 
 RegDataType Registry::GetDataType(const QString& name) const {

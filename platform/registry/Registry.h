@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/RegistryValue.h"
@@ -80,6 +82,8 @@ class Registry {
   // The whole value of the open key, any type; none when missing.
   std::optional<RegValue> ReadValue(const QString& name) const;
   void WriteValue(const QString& name, const RegValue& value);
+  // Several values of the open key at once, all or none, in one commit.
+  void WriteValues(const std::vector<std::pair<QString, RegValue>>& values);
 
  private:
   QString Resolve(const QString& key) const;

@@ -396,6 +396,24 @@ bool RegistryStore::SetValue(const QString& key, const QString& name, const RegV
   }
 }
 
+bool RegistryStore::SetValues(const QString& key, const std::vector<std::pair<QString, RegValue>>& values) {
+  CheckName(key);
+  for (const auto& [name, value] : values) {
+    CheckKeyAndName(key, name);
+    if (value.IsNone()) return false;
+  }
+  std::lock_guard lock(mutex_);
+  try {
+    Db::Transaction tx(*db_);
+    const int64_t id = db_->CreateKey(SplitKeyPath(key));
+    for (const auto& [name, value] : values) db_->PutValue(id, name, value);
+    tx.Commit();
+    return true;
+  } catch (const ERegistryException&) {
+    return false;
+  }
+}
+
 bool RegistryStore::SetValueIfAbsent(const QString& key, const QString& name,
                                      const RegValue& value) {
   CheckKeyAndName(key, name);

@@ -22,6 +22,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/registry/RegistryValue.h"
 
@@ -67,6 +69,8 @@ class RegistryStore {
   // Writes the value, creating the key when needed. A value that exists keeps the
   // case of its name. False when the database could not be written.
   bool SetValue(const QString& key, const QString& name, const RegValue& value);
+  // Writes all the values in one transaction (one commit on disk): all or none.
+  bool SetValues(const QString& key, const std::vector<std::pair<QString, RegValue>>& values);
   // Writes the value only when the key has no value of that name (one transaction,
   // so of two processes racing for the same name exactly one succeeds). True when
   // this call wrote it.

@@ -141,6 +141,21 @@ TEST_F(RegistryStoreTest, SetValueIfAbsentWritesOnlyOnce) {
   EXPECT_EQ(store.GetValue("\\D", "E")->Text(), "first");
 }
 
+TEST_F(RegistryStoreTest, SetValuesWritesAllOrNone) {
+  RegistryStore store(NewDbFile());
+  store.SetValue("\\K", "Kept", RegValue::Dword(1));
+  EXPECT_TRUE(store.SetValues("\\K", {{"Kept", RegValue::Dword(2)}, {"New", RegValue::String("n")}}));
+  EXPECT_EQ(store.GetValue("\\K", "Kept")->AsDword(), 2u);
+  EXPECT_EQ(store.GetValue("\\K", "New")->Text(), "n");
+  // One value that cannot be stored, and none of the set is written.
+  EXPECT_FALSE(store.SetValues("\\K", {{"Kept", RegValue::Dword(3)}, {"Empty", RegValue()}}));
+  EXPECT_EQ(store.GetValue("\\K", "Kept")->AsDword(), 2u);
+  EXPECT_FALSE(store.GetValue("\\K", "Empty"));
+  EXPECT_THROW(store.SetValues("\\K", {{"A", RegValue::Dword(1)}, {QString(QChar(0xD800)), RegValue::Dword(1)}}),
+               ERegistryException);
+  EXPECT_FALSE(store.GetValue("\\K", "A"));
+}
+
 TEST_F(RegistryStoreTest, DeleteValueAnswersWhetherItWasThere) {
   RegistryStore store(NewDbFile());
   store.SetValue("\\K", "Name", RegValue::Dword(1));
