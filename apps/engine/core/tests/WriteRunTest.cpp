@@ -683,22 +683,33 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
   }
 }
 
-TEST(Verification, CancelStopsTheCheckAndKeepsTheWrite) {
-  StartedLog log;
-  Recorder rec("dvd+r");
-  Window w;
-  SchedulerPoster poster;
-  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, SampleFolder("vcancel", 8), Fs::IsoJoliet, false);
-  bool verifying = false;
-  w.onCaption = [&](const QString& caption) { verifying = caption == QStringLiteral("Verifying the written disc..."); };
-  w.onProgress = [&](int64_t position) {
-    if (verifying && position > 0 && !run.Cancelled()) run.CancelClick();
-  };
-  RunToEnd(rec, run, w);
-  EXPECT_TRUE(log.Has(QStringLiteral("Verification cancelled"))) << log.All();
-  EXPECT_FALSE(log.Has(kVerified));
-  EXPECT_EQ(run.MediaStats().Msr.Success, 1);
-  EXPECT_EQ(LastStatsRecord().at(media_stat_layout::kSuccess), 1);
+TEST(Verification, CancelOrCloseStopsTheCheckAndKeepsTheWrite) {
+  for (const bool byClose : {false, true}) {
+    SCOPED_TRACE(byClose ? "window closed" : "Cancel clicked");
+    StartedLog log;
+    Recorder rec("dvd+r");
+    Window w;
+    SchedulerPoster poster;
+    WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, SampleFolder("vcancel", 8), Fs::IsoJoliet, false);
+    bool verifying = false;
+    w.onCaption = [&](const QString& caption) { verifying = caption == QStringLiteral("Verifying the written disc..."); };
+    w.onProgress = [&](int64_t position) {
+      if (!verifying || position == 0 || run.Cancelled()) return;
+      if (byClose) {
+        w.CloseWindow();
+        EXPECT_FALSE(w.closed) << "the window waits for the check to stop";
+      } else {
+        run.CancelClick();
+      }
+    };
+    RunToEnd(rec, run, w);
+    EXPECT_TRUE(w.closed);
+    EXPECT_TRUE(log.Has(QStringLiteral("Verification cancelled"))) << log.All();
+    EXPECT_FALSE(log.Has(kVerified));
+    EXPECT_EQ(run.MediaStats().Msr.Success, 1);
+    EXPECT_EQ(LastStatsRecord().at(media_stat_layout::kSuccess), 1);
+    EXPECT_EQ(CompletionStatus(), 0);
+  }
 }
 
 }  // namespace
