@@ -79,9 +79,12 @@ void TEngineRun::VerifyWrittenDisc() {
   FWindow.SetProgress(0, 1, 0);
   FWindow.SetCancelEnabled(true);
   drive->Ready(30);
+  const TDateTime started = Now();
   FVerifying = true;
   const bool equal = fromTree ? VerifyTreeSession(*drive) : VerifyImageFile(*drive);
   FVerifying = false;
+  // Reading back is no burning time: the record and the total burning time leave it out.
+  FStarttime += Now() - started;
   if (!equal) {
     AddToLog(LK_CRITICAL, QStringLiteral("Verification failed: the disc does not read back as written"));
     FWriteFailed = true;
