@@ -651,7 +651,7 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
        "Verification: \"\\data\\big6.bin\": the disc could not be read", "03 11 00"},
       {"other data in an image", "dvd+r", PROJECT_KIND_BURNISO, false, {},
        "Verification: sector 17 of the disc differs from the image", ""},
-      {"unreadable sector of an image", "dvd+r", PROJECT_KIND_BURNISO, true, {},
+      {"unreadable sector of an image on a CD", "cd-r", PROJECT_KIND_BURNISO, true, {},
        "Verification: sector 17 of the disc could not be read", "03 11 00"},
   };
   for (const VerifyCase& c : cases) {
