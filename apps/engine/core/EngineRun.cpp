@@ -148,6 +148,11 @@ void TEngineRun::CancelClick() {
 
 bool TEngineRun::CloseQuery() {
   if (FCloseQueryDone) return true;
+  if (FVerifying) {
+    // Closing stops the check; the completion step then closes the window.
+    FCancelled = true;
+    return false;
+  }
   bool canClose = true;
   if (FBuffer->Buffering()) {
     if (FWindow.AskWarningYesNo(LocaliseText(QStringLiteral("Writing in progress. Do you still want to abort?"))))

@@ -221,6 +221,15 @@ class TEngineRun {
   void CleanMp3TempFolder();
   // The write engine's finalisation and format events go to the completion step.
   void BindWriteEngineEvents();
+  // Reading the finalised disc back (DiscVerification.cpp): asked by Gen_VerifyMedia
+  // or the command line's VerifyAfterBurn. A difference or read error fails the write.
+  bool VerificationRequested() const;
+  void VerifyWrittenDisc();
+  // Both false when a difference or a read error was found; a cancel stops them early.
+  bool VerifyTreeSession(TAbstractDevice& Drive);
+  bool VerifyImageFile(TAbstractDevice& Drive);
+  // Shows the progress and lets the window's events in; false once cancelled.
+  bool VerificationTick(int64_t Position, int64_t Max);
 
   IEngineWindow& FWindow;
   TCmdLine FCmdLine;
@@ -276,6 +285,7 @@ class TEngineRun {
   float FEffectiveWriteSpeed = 0;
   QString FEffectiveWriteSpeedStr;
   bool FWriteFailed = false;
+  bool FVerifying = false;  // the written disc is being read back
   bool FWriteStarted = false;
   TDateTime FStarttime = 0;
   // Written by the writer thread while the buffer runs, read after it stopped.

@@ -112,6 +112,8 @@ void TEngineRun::FinalizeDone(bool Success) {
     SetSuccess(0);
     const TAbstractDevice* drive = WriteEngine()->Device();
     FMediaStats.SetErrorCode(drive->SenseKey(), drive->Asc(), drive->AscQ());
+  } else if (VerificationRequested()) {
+    VerifyWrittenDisc();  // before the record, which then says how the check ended
   }
   RecordMediaStats();
   if (TAbstractDevice* drive = WriteEngine()->Device()) {

@@ -30,6 +30,7 @@ using fenwix::test::Recorder;
 namespace vrec = fenwix::platform::vrec;
 
 const QString kKey = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
+const QString kVerified = QStringLiteral("Verification done: the disc reads back as written");
 
 struct Window : IEngineWindow {
   TEngineRun* run = nullptr;
@@ -38,6 +39,15 @@ struct Window : IEngineWindow {
   bool failedLook = false;
   QString retry;
   QString cancelCaption = QStringLiteral("Cancel");
+  // Called with each step caption and with each progress position.
+  std::function<void(const QString&)> onCaption;
+  std::function<void(int64_t)> onProgress;
+  void SetStepCaption(const QString& c) override {
+    if (onCaption) onCaption(c);
+  }
+  void SetProgress(int64_t, int64_t, int64_t position) override {
+    if (onProgress) onProgress(position);
+  }
   bool AskFolder(QString&) override { return false; }
   bool AskWarningYesNo(const QString&) override { return true; }
   void CloseWindow() override {
@@ -70,11 +80,14 @@ enum class Fs { IsoJoliet, DvdVideo, Udf250 };
 // The steps before the image, as loading and the writer choice leave the run.
 class WriteRun : public TEngineRun {
  public:
-  WriteRun(Window& w, SchedulerPoster& p, Recorder* rec, uint8_t kind, fs::path folder, Fs fs, bool keepOpen)
-      : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")}), kKey),
+  // Every write is read back (Gen_VerifyMedia) unless the command line asks for it.
+  WriteRun(Window& w, SchedulerPoster& p, Recorder* rec, uint8_t kind, fs::path folder, Fs fs, bool keepOpen,
+           const QStringList& args = {})
+      : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")} + args), kKey),
         rec_(rec), kind_(kind), folder_(std::move(folder)), fs_(fs), keepOpen_(keepOpen) {
     w.run = this;
     if (rec) p.scheduler = &rec->Scheduler();
+    Settings().SetGen_VerifyMedia(args.isEmpty());
   }
   using TEngineRun::BufferStopped;
   using TEngineRun::QuerySector;
@@ -223,6 +236,7 @@ TEST_P(DataProjectWrite, WritesClosesAndReadsBack) {
     EXPECT_EQ(run.MediaStats().Msr.MediaProfile, GetParam().profile);
     EXPECT_GT(run.MediaStats().Msr.WrittenSize, 0);
     EXPECT_TRUE(log.Has(QStringLiteral("Write completed"))) << log.All();
+    EXPECT_TRUE(log.Has(kVerified)) << log.All();
   }
   EXPECT_EQ(CompletionStatus(), 0);
   EXPECT_EQ(StatsFileSize(), statsBefore + int64_t(media_stat_layout::kSize));
@@ -272,6 +286,7 @@ TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
     RunToEnd(rec, run, w);
     EXPECT_FALSE(w.failedLook) << log.All();
     EXPECT_EQ(run.MediaStats().Msr.Success, 1);
+    EXPECT_TRUE(log.Has(kVerified)) << log.All();
   }
   EXPECT_TRUE(fs::is_regular_file(iso)) << "the project's own ISO file is kept";
   const fs::path disc = Export(rec, "disc.iso");
@@ -331,6 +346,7 @@ TEST_P(DvdVideoWrite, LsdvdReadsTheExportedDisc) {
     RunToEnd(rec, run, w);
     EXPECT_FALSE(w.failedLook) << log.All();
     EXPECT_TRUE(log.Has(QStringLiteral("doesn't match"))) << log.All();
+    EXPECT_TRUE(log.Has(kVerified)) << log.All();
     // The layer break the image proposes (none for a title this short) goes to the drive.
     if (GetParam().dualLayer) {
       EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, run.Tree().ProposedLayerBreakSector());
@@ -361,10 +377,20 @@ TEST(ImageKinds, BdmvFolderToBdrAsUdf250) {
     WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEOBLURAY, folder, Fs::Udf250, false);
     RunToEnd(rec, run, w);
     EXPECT_FALSE(w.failedLook) << log.All();
+    EXPECT_TRUE(log.Has(kVerified)) << log.All();
   }
   const fs::path disc = Export(rec, "bd.iso");
   EXPECT_EQ(Shell("udfinfo '" + disc.string() + "' | grep -q 'udfrev=2.50'"), 0);
   EXPECT_TRUE(ReadsBackAs(disc, folder));
+}
+
+vrec::FaultRule OtherDataAt(int64_t lba) {
+  vrec::FaultRule r;
+  r.opcode = 0x28;
+  r.action = vrec::FaultAction::OtherData;
+  r.lba = lba;
+  r.to = 0;
+  return r;
 }
 
 struct SessionCase {
@@ -386,11 +412,17 @@ TEST_P(SecondSession, AddsFilesAndKeepsTheFirstSession) {
   // The disc came out after the first session (Gen_Eject); it goes back in.
   rec.Drive().CloseTray(true, 5);
   rec.Drive().Ready(0);
+  // Only this session's files are read back: a sector of the first one gone bad is not seen.
+  const TFileEntry* old = run1->Tree().rootdir().FindAnyFileEntry("big1.bin", true);
+  ASSERT_NE(old, nullptr);
+  rec.Faults({OtherDataAt(old->MediaStartLba())});
   const fs::path second = SampleFolder("s2", 2);
   auto run2 = std::make_unique<WriteRun>(w2, poster2, &rec, PROJECT_KIND_MULTISESSION, second, Fs::IsoJoliet, false);
   RunToEnd(rec, *run2, w2);
   ASSERT_EQ(run2->MediaStats().Msr.Success, 1) << log.All();
   EXPECT_TRUE(log.Has(QStringLiteral("Generating session"))) << log.All();
+  EXPECT_TRUE(log.Has(kVerified)) << log.All();
+  rec.Faults({});
   const int64_t start = run2->WriteEngine()->FirstSectorIndex;
   EXPECT_GT(start, 0);
   // The last session holds both sessions' files; the second's readme replaced the first's.
@@ -583,6 +615,100 @@ TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
       for (const auto& s : rec.Sent(0x2A)) sends += s.cdb[5] == 32 && s.cdb[4] == 0 ? 1 : 0;
       EXPECT_EQ(sends, c.sendsOfBlock);
     }
+  }
+}
+
+// A disc that does not read back as written: the fault arrives once the write is
+// finalised, before the check reads the disc.
+struct VerifyCase {
+  const char* name;
+  const char* medium;
+  uint8_t kind;
+  bool unreadable;
+  QStringList args;      // empty: Gen_VerifyMedia asks for the check
+  const char* logLine;   // names the file or the sector
+  const char* errorCode;
+};
+
+TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
+  const fs::path iso = fenwix::test::MakeTempDir("viso") / "v.iso";
+  {
+    Recorder unused("dvd+r");
+    SchedulerPoster poster;
+    poster.scheduler = &unused.Scheduler();
+    Window w;
+    WriteRun make(w, poster, nullptr, PROJECT_KIND_CREATEISO, SampleFolder("viso", 4), Fs::IsoJoliet, false);
+    make.SetIsoFile(iso);
+    make.Show();
+    make.FirstActivation();
+    ASSERT_TRUE(fs::is_regular_file(iso));
+  }
+  const VerifyCase cases[] = {
+      {"other data in a file", "dvd+r", PROJECT_KIND_DATA, false, {},
+       "Verification: \"\\data\\big6.bin\": its contents on the disc differ from the source", ""},
+      {"unreadable sector in a file, asked on the command line", "cd-r", PROJECT_KIND_DATA, true,
+       {QStringLiteral("VerifyAfterBurn=1")},
+       "Verification: \"\\data\\big6.bin\": the disc could not be read", "03 11 00"},
+      {"other data in an image", "dvd+r", PROJECT_KIND_BURNISO, false, {},
+       "Verification: sector 17 of the disc differs from the image", ""},
+      {"unreadable sector of an image on a CD", "cd-r", PROJECT_KIND_BURNISO, true, {},
+       "Verification: sector 17 of the disc could not be read", "03 11 00"},
+  };
+  for (const VerifyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartedLog log;
+    Recorder rec(c.medium);
+    const bool image = c.kind == PROJECT_KIND_BURNISO;
+    Window w;
+    SchedulerPoster poster;
+    WriteRun run(w, poster, &rec, c.kind, image ? fs::path() : SampleFolder("verify", 6), Fs::IsoJoliet, false,
+                 c.args);
+    if (image) run.SetIsoFile(iso);
+    w.onCaption = [&](const QString& caption) {
+      if (caption != QStringLiteral("Verifying the written disc...")) return;
+      int64_t lba = 17;
+      if (!image) lba = run.Tree().rootdir().FindAnyFileEntry("big6.bin", true)->MediaStartLba() + 1;
+      rec.Faults({c.unreadable ? Rule(0x28, "03/11/00", 1, 0, lba) : OtherDataAt(lba)});
+    };
+    RunToEnd(rec, run, w);
+    EXPECT_TRUE(log.Has(QString::fromUtf8(c.logLine))) << log.All();
+    EXPECT_TRUE(log.Has(QStringLiteral("Verification failed"))) << log.All();
+    EXPECT_TRUE(w.failedLook);
+    EXPECT_EQ(run.MediaStats().Msr.Success, 0);
+    EXPECT_EQ(run.MediaStats().Msr.ErrorCode, c.errorCode);
+    const std::vector<uint8_t> record = LastStatsRecord();
+    ASSERT_EQ(record.size(), media_stat_layout::kSize);
+    EXPECT_EQ(record[media_stat_layout::kSuccess], 0);
+    EXPECT_EQ(CompletionStatus(), 2);
+  }
+}
+
+TEST(Verification, CancelOrCloseStopsTheCheckAndKeepsTheWrite) {
+  for (const bool byClose : {false, true}) {
+    SCOPED_TRACE(byClose ? "window closed" : "Cancel clicked");
+    StartedLog log;
+    Recorder rec("dvd+r");
+    Window w;
+    SchedulerPoster poster;
+    WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, SampleFolder("vcancel", 8), Fs::IsoJoliet, false);
+    bool verifying = false;
+    w.onCaption = [&](const QString& caption) { verifying = caption == QStringLiteral("Verifying the written disc..."); };
+    w.onProgress = [&](int64_t position) {
+      if (!verifying || position == 0 || run.Cancelled()) return;
+      if (byClose) {
+        w.CloseWindow();
+        EXPECT_FALSE(w.closed) << "the window waits for the check to stop";
+      } else {
+        run.CancelClick();
+      }
+    };
+    RunToEnd(rec, run, w);
+    EXPECT_TRUE(w.closed);
+    EXPECT_TRUE(log.Has(QStringLiteral("Verification cancelled"))) << log.All();
+    EXPECT_FALSE(log.Has(kVerified));
+    EXPECT_EQ(run.MediaStats().Msr.Success, 1);
+    EXPECT_EQ(LastStatsRecord().at(media_stat_layout::kSuccess), 1);
+    EXPECT_EQ(CompletionStatus(), 0);
   }
 }
 
