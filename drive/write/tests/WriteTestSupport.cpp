@@ -129,7 +129,8 @@ Recorder::Recorder(const std::string& medium)
       opener_([this](char, platform::DeviceOpenMode mode, std::string* error) {
         std::unique_ptr<platform::IScsiDevice> device = platform::OpenScsiDevice(folder_, mode, error);
         if (!device) return device;
-        return std::unique_ptr<platform::IScsiDevice>(std::make_unique<LoggingDevice>(std::move(device), sent_, keepWritten_));
+        return std::unique_ptr<platform::IScsiDevice>(
+            std::make_unique<LoggingDevice>(std::move(device), sent_, keepWritten_));
       }) {
   // The opener above reaches the folder whatever the letter.
   const char letter = 'R';
