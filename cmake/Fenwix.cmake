@@ -143,18 +143,20 @@ function(fenwix_program target)
   fenwix_version_record(${target} PRODUCT "${FX_PRODUCT}" DESCRIPTION "${FX_DESCRIPTION}")
 endfunction()
 
-# fenwix_test(<target> SOURCES ... [LINK ...] [GUI] [TSAN] [TIMEOUT s] [NO_UNITY])
+# fenwix_test(<target> SOURCES ... [LINK ...] [GUI] [TSAN] [LONG] [TIMEOUT s] [NO_UNITY])
 # GoogleTest cases; every test runs in a fresh private FENWIX_HOME/FENWIX_MACHINE.
 # GUI tests get a QApplication on the offscreen platform. TSAN marks threaded tests
 # that scripts/test also runs in a ThreadSanitizer build (label "tsan", target fenwix_tsan_tests).
+# LONG marks tests that take many minutes or gigabytes (label "long"): scripts/test
+# leaves them out unless FENWIX_LONG_TESTS=1.
 #
 # <target> is an object library (a CMakeLists may add definitions or dependencies to it).
 # All calls of one module (the folder above tests/) of one kind (plain, GUI, TSAN) are
-# linked into one executable, test_<module>[_gui][_tsan], made when the module's folder
+# linked into one executable, test_<module>[_gui][_tsan][_long], made when the module's folder
 # is done: the static libraries are linked once per module, not once per call. Modules
 # stay apart because their test helpers are not written to share a program.
 function(fenwix_test target)
-  cmake_parse_arguments(FX "GUI;TSAN;NO_UNITY" "TIMEOUT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(FX "GUI;TSAN;LONG;NO_UNITY" "TIMEOUT" "SOURCES;LINK" ${ARGN})
   if(NOT FX_TIMEOUT)
     set(FX_TIMEOUT 120)
   endif()
@@ -173,6 +175,9 @@ function(fenwix_test target)
   endif()
   if(FX_TSAN)
     string(APPEND _group "_tsan")
+  endif()
+  if(FX_LONG)
+    string(APPEND _group "_long")
   endif()
 
   # A helper source shared by two calls of one group is compiled once.
@@ -204,6 +209,7 @@ function(fenwix_test target)
   if(NOT _known)
     set_property(GLOBAL PROPERTY FENWIX_TEST_DIR_${_group} ${CMAKE_CURRENT_BINARY_DIR})
     set_property(GLOBAL PROPERTY FENWIX_TEST_TSAN_${_group} ${FX_TSAN})
+    set_property(GLOBAL PROPERTY FENWIX_TEST_LONG_${_group} ${FX_LONG})
     set_property(GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${_group} ${FX_TIMEOUT})
     # EVAL: a deferred call's arguments are otherwise read when it runs.
     cmake_language(EVAL CODE
@@ -223,6 +229,7 @@ function(fenwix_make_test_program group)
   get_property(_parts GLOBAL PROPERTY FENWIX_TEST_PARTS_${group})
   get_property(_dir GLOBAL PROPERTY FENWIX_TEST_DIR_${group})
   get_property(_tsan GLOBAL PROPERTY FENWIX_TEST_TSAN_${group})
+  get_property(_long GLOBAL PROPERTY FENWIX_TEST_LONG_${group})
   get_property(_timeout GLOBAL PROPERTY FENWIX_TEST_TIMEOUT_${group})
   add_executable(${group})
   set_target_properties(${group} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
@@ -236,6 +243,10 @@ function(fenwix_make_test_program group)
       add_custom_target(fenwix_tsan_tests)
     endif()
     add_dependencies(fenwix_tsan_tests ${group})
+  endif()
+  # One label: a list would be read as further property names.
+  if(_long)
+    set(_labels long)
   endif()
   gtest_discover_tests(${group}
     WORKING_DIRECTORY ${_dir}

@@ -481,6 +481,12 @@ void AddToLogFmt(TLog_Kind Kind, const QString& Pattern, std::span<const TFormat
   if (TCustomLog* log = TCustomLog::Instance()) log->AddLog(Kind, Pattern, Params);
 }
 
+TLogAddFormatedEvent ForwardToLog() {
+  return [](QObject*, TLog_Kind kind, const QString& pattern, const TFormatArgs& args) {
+    AddToLogFmt(kind, pattern, std::span<const TFormatArg>(args.data(), args.size()));
+  };
+}
+
 void AddToLogFrom(QObject* Sender, TLog_Kind Kind, const QString& Text) {
   if (TCustomLog* log = TCustomLog::Instance()) log->AddLog(Sender, Kind, Text);
 }

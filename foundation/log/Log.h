@@ -212,6 +212,8 @@ void AddToLogFmt(TLog_Kind Kind, const QString& Pattern, std::span<const TFormat
 inline void AddToLogFmt(TLog_Kind Kind, const QString& Pattern, std::initializer_list<TFormatArg> Params) {
   AddToLogFmt(Kind, Pattern, std::span<const TFormatArg>(Params.begin(), Params.size()));
 }
+// An OnLog handler that adds a component's lines to the program's log.
+TLogAddFormatedEvent ForwardToLog();
 void AddToLogFrom(QObject* Sender, TLog_Kind Kind, const QString& Text);
 void AddToLogFromFmt(QObject* Sender, TLog_Kind Kind, const QString& Pattern, std::span<const TFormatArg> Params);
 inline void AddToLogFromFmt(QObject* Sender, TLog_Kind Kind, const QString& Pattern,

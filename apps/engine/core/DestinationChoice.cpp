@@ -94,7 +94,10 @@ const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
   if (device != FDevice || !FWriter) {
     FDevice = device;
     FWriter = device ? std::make_unique<TEngineWriter>(*device) : nullptr;
-    if (!FPreviousSessions) FPreviousSessions = std::make_unique<TImageTree>();
+    if (!FPreviousSessions) {
+      FPreviousSessions = std::make_unique<TImageTree>();
+      FPreviousSessions->OnLog = ForwardToLog();
+    }
     FMediaDetails = device ? std::make_unique<TMediaInsertedDetails>(device, *FPreviousSessions, FSettings.get())
                            : nullptr;
   }

@@ -49,6 +49,7 @@ TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cm
   FSettings = std::make_unique<TFenwixSettings>(FProductKey);
   FSettings->Save();
   UdfImage = std::make_unique<TImageTree>();
+  UdfImage->OnLog = ForwardToLog();
   FProject = std::make_unique<TFenwixProject>(*FSettings);
   FBuffer = std::make_unique<TBuffer>(poster, 2048, 1600, 16);
   FBuffer->OnStart = [this](TBuffer&, int32_t, int32_t) { BufferStarted(); };

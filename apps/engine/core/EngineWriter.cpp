@@ -5,9 +5,7 @@
 
 TEngineWriter::TEngineWriter(TAbstractDevice& device)
     : FDevice(device), FEngine(std::make_unique<TWriteEngine>(&device)) {
-  FEngine->OnLog = [](QObject*, TLog_Kind kind, const QString& pattern, const TFormatArgs& args) {
-    AddToLogFmt(kind, pattern, std::span<const TFormatArg>(args.data(), args.size()));
-  };
+  FEngine->OnLog = ForwardToLog();
 }
 
 TEngineWriter::~TEngineWriter() = default;

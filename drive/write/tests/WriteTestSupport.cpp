@@ -56,8 +56,8 @@ bool FakeScheduler::RunPosted() {
 
 bool FakeScheduler::WaitUntil(const std::function<bool()>& done) {
   // Generous bounds: a run that never ends fails the test instead of hanging it.
-  const auto realLimit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (int round = 0; round < 200000; ++round) {
+  const auto realLimit = std::chrono::steady_clock::now() + realLimit_;
+  for (int round = 0; round < rounds_; ++round) {
     RunPosted();
     if (done()) return true;
     Timer* next = nullptr;
@@ -86,12 +86,14 @@ namespace {
 // Passes every command on to the recorder and keeps it, with the answer, in the log.
 class LoggingDevice final : public platform::IScsiDevice {
  public:
-  LoggingDevice(std::unique_ptr<platform::IScsiDevice> inner, std::shared_ptr<std::vector<SentCommand>> log)
-      : inner_(std::move(inner)), log_(std::move(log)) {}
+  LoggingDevice(std::unique_ptr<platform::IScsiDevice> inner, std::shared_ptr<std::vector<SentCommand>> log,
+                std::shared_ptr<const bool> keepWritten)
+      : inner_(std::move(inner)), log_(std::move(log)), keepWritten_(std::move(keepWritten)) {}
   bool ScsiPassThroughDirect(platform::SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER& r) override {
     SentCommand c;
     c.cdb.assign(r.spt.Cdb, r.spt.Cdb + r.spt.CdbLength);
-    if (r.spt.DataIn == platform::SCSI_IOCTL_DATA_OUT && r.spt.DataBuffer) {
+    const bool write = c.cdb[0] == 0x2A || c.cdb[0] == 0xAA;
+    if (r.spt.DataIn == platform::SCSI_IOCTL_DATA_OUT && r.spt.DataBuffer && (*keepWritten_ || !write)) {
       const auto* p = static_cast<const uint8_t*>(r.spt.DataBuffer);
       c.dataOut.assign(p, p + r.spt.DataTransferLength);
     }
@@ -110,6 +112,7 @@ class LoggingDevice final : public platform::IScsiDevice {
  private:
   std::unique_ptr<platform::IScsiDevice> inner_;
   std::shared_ptr<std::vector<SentCommand>> log_;
+  std::shared_ptr<const bool> keepWritten_;
 };
 
 }  // namespace
@@ -126,7 +129,8 @@ Recorder::Recorder(const std::string& medium)
       opener_([this](char, platform::DeviceOpenMode mode, std::string* error) {
         std::unique_ptr<platform::IScsiDevice> device = platform::OpenScsiDevice(folder_, mode, error);
         if (!device) return device;
-        return std::unique_ptr<platform::IScsiDevice>(std::make_unique<LoggingDevice>(std::move(device), sent_));
+        return std::unique_ptr<platform::IScsiDevice>(
+            std::make_unique<LoggingDevice>(std::move(device), sent_, keepWritten_));
       }) {
   // The opener above reaches the folder whatever the letter.
   const char letter = 'R';

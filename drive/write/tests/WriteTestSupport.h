@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,6 +34,11 @@ class FakeScheduler final : public ILongOpScheduler {
   bool WaitUntil(const std::function<bool()>& done) override;
   void Post(std::function<void()> call) override;
   int Ticks() const { return ticks_; }
+  // How long WaitUntil waits before it fails: seconds of real time, and rounds.
+  void SetPatience(std::chrono::seconds realLimit, int rounds) {
+    realLimit_ = realLimit;
+    rounds_ = rounds;
+  }
 
   struct Timer;
 
@@ -44,6 +50,8 @@ class FakeScheduler final : public ILongOpScheduler {
   std::condition_variable posted_cv_;
   std::deque<std::function<void()>> posted_;
   int ticks_ = 0;
+  std::chrono::seconds realLimit_{60};
+  int rounds_ = 200000;
   friend struct Timer;
 };
 
@@ -71,6 +79,8 @@ class Recorder {
   const std::vector<SentCommand>& Sent() const { return *sent_; }
   std::vector<SentCommand> Sent(uint8_t opcode) const;
   void ClearLog();
+  // Off: the log keeps no data of WRITE(10) and WRITE(12), for writes of gigabytes.
+  void KeepWrittenData(bool keep) { *keepWritten_ = keep; }
 
   // WRITE(10) of the sectors from lba in chunks of 16; false at the first refusal.
   bool Write(int64_t lba, const std::vector<uint8_t>& data, uint32_t sectorSize = 2048);
@@ -84,6 +94,7 @@ class Recorder {
   ScopedLongOpScheduler useScheduler_;
   std::string folder_;
   std::shared_ptr<std::vector<SentCommand>> sent_ = std::make_shared<std::vector<SentCommand>>();
+  std::shared_ptr<bool> keepWritten_ = std::make_shared<bool>(true);
   ScopedDeviceOpener opener_;
   std::unique_ptr<TSptiDevice> drive_;
 };

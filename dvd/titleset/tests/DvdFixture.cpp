@@ -4,30 +4,31 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QProcess>
-#include <QStringList>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
+
+#include "dvd/titleset/tests/ChildProgram.h"
 
 namespace dvdtest {
 
 namespace {
 
-std::string Run(const QString& program, const QStringList& args, const fs::path& cwd = {}) {
-  QProcess p;
-  if (!cwd.empty()) p.setWorkingDirectory(QString::fromStdString(cwd.string()));
-  p.setProcessChannelMode(QProcess::SeparateChannels);
-  p.start(program, args);
-  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    throw std::runtime_error(program.toStdString() + " failed: " + p.readAllStandardError().toStdString());
-  return p.readAllStandardOutput().toStdString();
+std::string Run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd = {},
+                int timeoutMs = 120000) {
+  // dvdauthor takes the video system from VIDEO_FORMAT; the other programs ignore it.
+  const ChildResult r = RunChild(program, args, cwd, {{"VIDEO_FORMAT", "PAL"}}, timeoutMs);
+  if (!r.finished || r.exitCode != 0) throw std::runtime_error(program + " failed: " + r.err);
+  return r.out;
 }
 
 // One encoder thread: the stream, and so every sector count, is the same on any machine.
-void Encode(const fs::path& dir, const char* source, int seconds, const char* out) {
-  Run(QStringLiteral("ffmpeg"),
-      {"-v", "error", "-y", "-f", "lavfi", "-i", QString::fromLatin1(source), "-t", QString::number(seconds),
-       "-target", "pal-dvd", "-threads", "1", "-s", "352x288", "-b:v", "300k", "-g", "12", "-an", QString::fromLatin1(out)},
+void Encode(const fs::path& dir, const std::string& source, int seconds, const std::string& bitrate,
+            const std::string& out) {
+  Run("ffmpeg",
+      {"-v", "error", "-y", "-f", "lavfi", "-i", source, "-t", std::to_string(seconds), "-target", "pal-dvd",
+       "-threads", "1", "-s", "352x288", "-b:v", bitrate, "-g", "12", "-an", out},
       dir);
 }
 
@@ -49,17 +50,10 @@ constexpr const char* kAuthoring = R"(<dvdauthor dest="out">
 void Make(const fs::path& work) {
   fs::remove_all(work);
   fs::create_directories(work);
-  Encode(work, "testsrc=size=352x288:rate=25", 6, "a.mpg");
-  Encode(work, "testsrc2=size=352x288:rate=25", 3, "b.mpg");
+  Encode(work, "testsrc=size=352x288:rate=25", 6, "300k", "a.mpg");
+  Encode(work, "testsrc2=size=352x288:rate=25", 3, "300k", "b.mpg");
   std::ofstream(work / "dvd.xml") << kAuthoring;
-  QProcess p;
-  p.setWorkingDirectory(QString::fromStdString(work.string()));
-  auto env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("PAL"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral("dvdauthor"), {"-x", "dvd.xml"});
-  if (!p.waitForFinished(120000) || p.exitCode() != 0)
-    throw std::runtime_error("dvdauthor failed: " + p.readAllStandardError().toStdString());
+  Run("dvdauthor", {"-x", "dvd.xml"}, work);
 }
 
 }  // namespace
@@ -83,19 +77,37 @@ fs::path DvdAuthorFolder() {
 }
 
 std::map<std::string, std::string> DvdreadFields(const fs::path& volume) {
-  QProcess p;
-  p.start(QStringLiteral(FENWIX_DVDREAD_DUMP), {QString::fromStdString(volume.string())});
+  const ChildResult r = RunChild(FENWIX_DVDREAD_DUMP, {volume.string()}, {}, {}, 60000);
   std::map<std::string, std::string> fields;
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return fields;
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-    const qsizetype eq = line.indexOf('=');
-    if (eq > 0) fields[line.left(eq).toStdString()] = line.mid(eq + 1).toStdString();
+  if (!r.finished || r.exitCode != 0) return fields;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos && eq > 0) fields[line.substr(0, eq)] = line.substr(eq + 1);
   }
   return fields;
 }
 
 std::string LsdvdOutput(const fs::path& volume) {
-  return Run(QStringLiteral("lsdvd"), {"-x", QString::fromStdString(volume.string())});
+  return Run("lsdvd", {"-x", volume.string()});
+}
+
+fs::path LongTitleFolder(const fs::path& dir, int cells) {
+  fs::create_directories(dir);
+  // Noise keeps the encoder near its bit rate: about 61 MB a minute.
+  Encode(dir, "testsrc=size=352x288:rate=25,noise=alls=80:allf=t", 60, "8000k", "clip.mpg");
+  // dvdauthor copies a file named twice in a title set only once: one name per cell.
+  std::ofstream xml(dir / "long.xml");
+  xml << R"(<dvdauthor dest="out"><vmgm /><titleset><titles><video format="pal" resolution="352x288"/><pgc>)";
+  for (int i = 0; i < cells; ++i) {
+    const std::string name = "cell" + std::to_string(i) + ".mpg";
+    fs::create_symlink("clip.mpg", dir / name);
+    xml << "<vob file=\"" << name << "\"/>";
+  }
+  xml << "</pgc></titles></titleset></dvdauthor>\n";
+  xml.close();
+  Run("dvdauthor", {"-x", "long.xml"}, dir, 900000);
+  return dir / "out";
 }
 
 void CopyFolder(const fs::path& from, const fs::path& to) {

@@ -16,6 +16,12 @@ namespace fs = std::filesystem;
 // The folder is shared: copy it before changing anything.
 fs::path DvdAuthorFolder();
 
+// A folder holding VIDEO_TS, made in dir: one title of `cells` cells, each the same
+// minute of PAL MPEG-2 at about 8 Mbit/s. dvdauthor copies the one encoded minute into
+// every cell, so a title set larger than a layer of a DVD (72 cells, 4.4 GB) costs a
+// few seconds of encoding.
+fs::path LongTitleFolder(const fs::path& dir, int cells);
+
 // libdvdread's reading of a volume (a folder holding VIDEO_TS, or an image) as
 // "key=value" fields; empty when it cannot open the volume.
 std::map<std::string, std::string> DvdreadFields(const fs::path& volume);

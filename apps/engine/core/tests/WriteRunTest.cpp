@@ -8,16 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "apps/engine/core/EngineRun.h"
-#include "apps/engine/core/tests/ProjectMaker.h"
+#include "apps/engine/core/tests/WriteRunSupport.h"
 #include "apps/manager/project/ProjectKinds.h"
 #include "drive/write/WriteEngine.h"
-#include "drive/write/tests/WriteTestSupport.h"
 #include "dvd/titleset/tests/DvdFixture.h"
-#include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
-#include "image/tree/ImageTree.h"
-#include "image/tree/VolumeParameters.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/vrec/VirtualDrive.h"
@@ -25,124 +20,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using fenwix::test::Recorder;
+using namespace enginetest;
 namespace vrec = fenwix::platform::vrec;
 
-const QString kKey = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
 const QString kVerified = QStringLiteral("Verification done: the disc reads back as written");
-
-struct Window : IEngineWindow {
-  TEngineRun* run = nullptr;
-  bool closed = false;
-  bool outcome = false;
-  bool failedLook = false;
-  QString retry;
-  QString cancelCaption = QStringLiteral("Cancel");
-  // Called with each step caption and with each progress position.
-  std::function<void(const QString&)> onCaption;
-  std::function<void(int64_t)> onProgress;
-  void SetStepCaption(const QString& c) override {
-    if (onCaption) onCaption(c);
-  }
-  void SetProgress(int64_t, int64_t, int64_t position) override {
-    if (onProgress) onProgress(position);
-  }
-  bool AskFolder(QString&) override { return false; }
-  bool AskWarningYesNo(const QString&) override { return true; }
-  void CloseWindow() override {
-    if (!closed && run->CloseQuery()) {
-      closed = true;
-      run->Close();
-    }
-  }
-  void SetMainCaption(const QString&) override {}
-  QString CancelCaption() const override { return cancelCaption; }
-  void SetCancelCaption(const QString& c) override { cancelCaption = c; }
-  void SetCancelEnabled(bool) override {}
-  void ReassertTopmost() override {}
-  void ShowTimeText(const QString&) override {}
-  void ShowOutcome(bool failed, const QString& retryCaption) override {
-    outcome = true;
-    failedLook = failed;
-    retry = retryCaption;
-  }
-};
-
-// The buffer's end arrives through the recorder's scheduler, as on the window's loop.
-struct SchedulerPoster : IBufferPoster {
-  fenwix::test::FakeScheduler* scheduler = nullptr;
-  void PostToOwner(std::function<void()> call) override { scheduler->Post(std::move(call)); }
-};
-
-enum class Fs { IsoJoliet, DvdVideo, Udf250 };
-
-// The steps before the image, as loading and the writer choice leave the run.
-class WriteRun : public TEngineRun {
- public:
-  // Every write is read back (Gen_VerifyMedia) unless the command line asks for it.
-  WriteRun(Window& w, SchedulerPoster& p, Recorder* rec, uint8_t kind, fs::path folder, Fs fs, bool keepOpen,
-           const QStringList& args = {})
-      : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")} + args), kKey),
-        rec_(rec), kind_(kind), folder_(std::move(folder)), fs_(fs), keepOpen_(keepOpen) {
-    w.run = this;
-    if (rec) p.scheduler = &rec->Scheduler();
-    Settings().SetGen_VerifyMedia(args.isEmpty());
-  }
-  using TEngineRun::BufferStopped;
-  using TEngineRun::QuerySector;
-  void SetIsoFile(const fs::path& f) { FIsoTargetFile = QString::fromStdString(f.string()); }
-  void SetLayerBreakOverride(int32_t v) { FOverrideLayerBreak = v; }
-  void SetRequiredSize(int64_t v) { FRequiredSize = v; }
-  bool Prepare() { return PrepareDrive(); }
-  TImageTree& Tree() { return *UdfImage; }
-
- protected:
-  bool LoadProject() override {
-    FProjectMode = kind_;
-    InstallTestProject(FProject, Settings(), kind_, keepOpen_);
-    if (folder_.empty()) return true;
-    TImageTree& t = *UdfImage;
-    t.IncludeIso = fs_ != Fs::Udf250;
-    t.IncludeJoliet = fs_ == Fs::IsoJoliet;
-    t.IncludeIsoFileVersion = true;
-    t.IncludeUdf = fs_ != Fs::IsoJoliet;
-    t.SetUDF_Rev(fs_ == Fs::Udf250 ? UDF_250 : UDF_102);
-    if (!t.ScanList({QString::fromStdString(folder_.string())}, false, false)) return false;
-    SetVolumeLabel(t.Volume(), QStringLiteral("FENWIX_TEST"));
-    return true;
-  }
-  bool ChooseDestination() override {
-    FWriteDevice = rec_ ? 'R' : 0;
-    return InitWriteEngine(rec_ ? &rec_->Drive() : nullptr);
-  }
-  bool CheckProjectSize() override { return true; }
-
- private:
-  Recorder* rec_;
-  uint8_t kind_;
-  fs::path folder_;
-  Fs fs_;
-  bool keepOpen_;
-};
-
-struct StartedLog {
-  TCustomLog log;
-  StartedLog() { log.Start(); }
-  bool Has(const QString& text) const {
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      if (r.Unlocalised.contains(text) || r.localised.contains(text)) return true;
-    return false;
-  }
-  std::string All() const {
-    std::string out;
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      out += (r.localised.isEmpty() ? r.Unlocalised : r.localised).toStdString() + "\n";
-    return out;
-  }
-};
-
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 // A sample folder: text, a nested folder, a non-ASCII name and a file of a few sectors.
 fs::path SampleFolder(const std::string& hint, uint8_t seed) {
@@ -173,21 +54,6 @@ fs::path BdmvFolder() {
   if (Shell("diff -r '" + source.string() + "' '" + out.string() + "'") != 0)
     return ::testing::AssertionFailure() << "the files read back differ from " << source;
   return ::testing::AssertionSuccess();
-}
-
-// Runs the steps and lets the recorder's events flow until the run has its outcome;
-// a window left open for the user is then closed.
-void RunToEnd(Recorder& rec, WriteRun& run, Window& w) {
-  run.Show();
-  run.FirstActivation();
-  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.closed || (w.outcome && !run.Buffer().Buffering()); }));
-  w.CloseWindow();
-}
-
-fs::path Export(Recorder& rec, const std::string& name) {
-  const fs::path file = fenwix::test::MakeTempDir("disc") / name;
-  vrec::ExportMedium(rec.Folder(), file.string(), false);
-  return file;
 }
 
 int CompletionStatus() {
@@ -295,6 +161,19 @@ TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
       << "the disc starts with the image, byte for byte";
 }
 
+TEST(ImageKinds, TheImageTreesLinesReachTheRunsLog) {
+  StartedLog log;
+  const fs::path sample = SampleFolder("link", 4);
+  fs::create_symlink(sample / "gone.txt", sample / "notes" / "dangling.txt");
+  Recorder rec("dvd+r");
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
+  RunToEnd(rec, run, w);
+  EXPECT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
+  EXPECT_TRUE(log.Has(QStringLiteral("dangling.txt\" is left out: its link target is missing"))) << log.All();
+}
+
 TEST(ImageKinds, IsoTargetThatCannotBeCreatedFails) {
   StartedLog log;
   Recorder unused("dvd+r");
@@ -324,12 +203,6 @@ struct DvdCase {
 class DvdVideoWrite : public ::testing::TestWithParam<DvdCase> {};
 
 TEST_P(DvdVideoWrite, LsdvdReadsTheExportedDisc) {
-#if defined(__SANITIZE_THREAD__)
-  // Under ThreadSanitizer, runs after the fixture's child processes (ffmpeg,
-  // dvdauthor, lsdvd) report races on mutex-guarded lists; it runs under
-  // AddressSanitizer only.
-  GTEST_SKIP() << "not under ThreadSanitizer";
-#endif
   StartedLog log;
   const fs::path folder = DvdFolderCopy();
   // A BUP that differs from its IFO is written with the IFO's bytes.

@@ -1,0 +1,147 @@
+#pragma once
+// A run of the engine's image, write and completion steps on the virtual recorder, as
+// loading and the writer choice leave it, for the write tests.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <filesystem>
+#include <string>
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/tests/ProjectMaker.h"
+#include "drive/write/tests/WriteTestSupport.h"
+#include "foundation/log/Log.h"
+#include "image/tree/ImageTree.h"
+#include "image/tree/VolumeParameters.h"
+
+namespace enginetest {
+
+namespace fs = std::filesystem;
+using fenwix::test::Recorder;
+
+inline const QString kKey = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
+
+// A window that answers every question with yes and remembers the outcome it showed.
+struct Window : IEngineWindow {
+  TEngineRun* run = nullptr;
+  bool closed = false;
+  bool outcome = false;
+  bool failedLook = false;
+  QString retry;
+  QString cancelCaption = QStringLiteral("Cancel");
+  // Called with each step caption and with each progress position.
+  std::function<void(const QString&)> onCaption;
+  std::function<void(int64_t)> onProgress;
+  void SetStepCaption(const QString& c) override {
+    if (onCaption) onCaption(c);
+  }
+  void SetProgress(int64_t, int64_t, int64_t position) override {
+    if (onProgress) onProgress(position);
+  }
+  bool AskFolder(QString&) override { return false; }
+  bool AskWarningYesNo(const QString&) override { return true; }
+  void CloseWindow() override {
+    if (!closed && run->CloseQuery()) {
+      closed = true;
+      run->Close();
+    }
+  }
+  void SetMainCaption(const QString&) override {}
+  QString CancelCaption() const override { return cancelCaption; }
+  void SetCancelCaption(const QString& c) override { cancelCaption = c; }
+  void SetCancelEnabled(bool) override {}
+  void ReassertTopmost() override {}
+  void ShowTimeText(const QString&) override {}
+  void ShowOutcome(bool failed, const QString& retryCaption) override {
+    outcome = true;
+    failedLook = failed;
+    retry = retryCaption;
+  }
+};
+
+// The buffer's end arrives through the recorder's scheduler, as on the window's loop.
+struct SchedulerPoster : IBufferPoster {
+  fenwix::test::FakeScheduler* scheduler = nullptr;
+  void PostToOwner(std::function<void()> call) override { scheduler->Post(std::move(call)); }
+};
+
+enum class Fs { IsoJoliet, DvdVideo, Udf250 };
+
+// The steps before the image, as loading and the writer choice leave the run.
+class WriteRun : public TEngineRun {
+ public:
+  // Every write is read back (Gen_VerifyMedia) unless the command line asks for it.
+  WriteRun(Window& w, SchedulerPoster& p, Recorder* rec, uint8_t kind, fs::path folder, Fs fs, bool keepOpen,
+           const QStringList& args = {})
+      : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")} + args), kKey),
+        rec_(rec), kind_(kind), folder_(std::move(folder)), fs_(fs), keepOpen_(keepOpen) {
+    w.run = this;
+    if (rec) p.scheduler = &rec->Scheduler();
+    Settings().SetGen_VerifyMedia(args.isEmpty());
+  }
+  using TEngineRun::BufferStopped;
+  using TEngineRun::QuerySector;
+  void SetIsoFile(const fs::path& f) { FIsoTargetFile = QString::fromStdString(f.string()); }
+  void SetLayerBreakOverride(int32_t v) { FOverrideLayerBreak = v; }
+  void SetRequiredSize(int64_t v) { FRequiredSize = v; }
+  bool Prepare() { return PrepareDrive(); }
+  TImageTree& Tree() { return *UdfImage; }
+
+ protected:
+  bool LoadProject() override {
+    FProjectMode = kind_;
+    InstallTestProject(FProject, Settings(), kind_, keepOpen_);
+    if (folder_.empty()) return true;
+    TImageTree& t = *UdfImage;
+    t.IncludeIso = fs_ != Fs::Udf250;
+    t.IncludeJoliet = fs_ == Fs::IsoJoliet;
+    t.IncludeIsoFileVersion = true;
+    t.IncludeUdf = fs_ != Fs::IsoJoliet;
+    t.SetUDF_Rev(fs_ == Fs::Udf250 ? UDF_250 : UDF_102);
+    if (!t.ScanList({QString::fromStdString(folder_.string())}, false, false)) return false;
+    SetVolumeLabel(t.Volume(), QStringLiteral("FENWIX_TEST"));
+    return true;
+  }
+  bool ChooseDestination() override {
+    FWriteDevice = rec_ ? 'R' : 0;
+    return InitWriteEngine(rec_ ? &rec_->Drive() : nullptr);
+  }
+  bool CheckProjectSize() override { return true; }
+
+ private:
+  Recorder* rec_;
+  uint8_t kind_;
+  fs::path folder_;
+  Fs fs_;
+  bool keepOpen_;
+};
+
+// The engine's log, started, and its lines.
+struct StartedLog {
+  TCustomLog log;
+  StartedLog() { log.Start(); }
+  bool Has(const QString& text) const {
+    for (const TLogRecord& r : log.LogEvents().LockList())
+      if (r.Unlocalised.contains(text) || r.localised.contains(text)) return true;
+    return false;
+  }
+  std::string All() const {
+    std::string out;
+    for (const TLogRecord& r : log.LogEvents().LockList())
+      out += (r.localised.isEmpty() ? r.Unlocalised : r.localised).toStdString() + "\n";
+    return out;
+  }
+};
+
+// Runs a shell command, its output discarded; its exit status.
+int Shell(const std::string& command);
+
+// Runs the steps and lets the recorder's events flow until the run has its outcome;
+// a window left open for the user is then closed.
+void RunToEnd(Recorder& rec, WriteRun& run, Window& w);
+
+// The recorder's disc as an image file in a new folder.
+fs::path Export(Recorder& rec, const std::string& name);
+
+}  // namespace enginetest
