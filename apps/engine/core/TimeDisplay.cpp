@@ -1,0 +1,44 @@
+// The time estimate of the write: it polls the writer's position and shows the
+// progress, the remaining time and, for advanced users, the speed, through the window
+// interface (so a run without a screen keeps the same figures).
+
+#include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/Etr.h"
+#include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
+
+void TEngineRun::TimeEstimPoll(int32_t& Position) {
+  if (FStep == WRS_WRITE)
+    Position = FBuffer->WriterPosition();
+  else if (FStep != WRS_COPYDATATOIMG)
+    Position = TimeEstim->Min();
+}
+
+void TEngineRun::TimeEstimDisplay() {
+  if (FStep == WRS_WRITE) {
+    FWindow.SetProgress(FBuffer->SectorIndexMin(), FBuffer->SectorIndexMax(), FBuffer->WriterPosition());
+    QString text = TimeEstim->CoarseETRAsString();
+    if (FSettings->Gen_AdvancedUser()) {
+      const double instant = TimeEstim->InstantRate();
+      AvgR += instant;
+      ++RPollCount;
+      if (instant != 0 && !text.isEmpty())
+        text += QStringLiteral(", ") +
+                QString::asprintf("Instant speed %.2fx - Avg %.2fx", instant, AvgR / RPollCount);
+    }
+    FWindow.ShowTimeText(text);
+    const QString caption = FTweak.HasMainCaption() ? FTweak.MainCaption() : QStringLiteral("Kestory");
+    FWindow.SetApplicationTitle(QString::asprintf("%2.0f%% - ", double(TimeEstim->Percentage())) + caption);
+  } else if (FStep == WRS_COPYDATATOIMG) {
+    FWindow.ShowTimeText(TimeEstim->CoarseETRAsString());
+  } else {
+    FWindow.ShowTimeText(QString());
+    FWindow.SetProgress(0, 1, 0);
+  }
+}
+
+void TEngineRun::LogAverageSpeed() {
+  if (RPollCount > 0)
+    AddToLogFmt(LK_INFO, QStringLiteral("Average speed %.2fx Reference 1x = %.2f kbps"),
+                {AvgR / RPollCount, double(TimeEstim->RatePerSecond()) * 2});
+}
