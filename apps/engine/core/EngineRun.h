@@ -230,6 +230,8 @@ class TEngineRun {
   void TimeEstimDisplay();
   // The speed shown during the write, on average; nothing when none was shown.
   void LogAverageSpeed();
+  // Finalising or formatting: Progress of 65535 done, Remaining in days.
+  void ShowLongOpProgress(TDateTime Remaining, uint16_t Progress);
 
   IEngineWindow& FWindow;
   TCmdLine FCmdLine;

@@ -2,8 +2,13 @@
 // progress, the remaining time and, for advanced users, the speed, through the window
 // interface (so a run without a screen keeps the same figures).
 
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/Etr.h"
+#include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
 
@@ -41,4 +46,11 @@ void TEngineRun::LogAverageSpeed() {
   if (RPollCount > 0)
     AddToLogFmt(LK_INFO, QStringLiteral("Average speed %.2fx Reference 1x = %.2f kbps"),
                 {AvgR / RPollCount, double(TimeEstim->RatePerSecond()) * 2});
+}
+
+void TEngineRun::ShowLongOpProgress(TDateTime Remaining, uint16_t Progress) {
+  FWindow.SetProgress(0, 65535, Progress);
+  const int64_t ms = std::llround(std::max(Remaining, 0.0) * 86'400'000.0) % 86'400'000;
+  FWindow.ShowTimeText(LocaliseText(QStringLiteral("Estimated remaining time:")) + QLatin1Char(' ') +
+                       QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("mm:ss")));
 }

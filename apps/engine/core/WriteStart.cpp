@@ -55,10 +55,10 @@ void TEngineRun::BindWriteEngineEvents() {
     FWindow.SetStepCaption(LocaliseText(QStringLiteral("Finalizing...")));
     FWindow.SetProgress(0, 65535, 0);
   };
-  engine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
+  engine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
   engine->OnFinalizeDone = [this](void*, bool ok) { FinalizeDone(ok); };
   engine->OnFormatStart = [this](void*) { FWindow.SetCancelEnabled(false); };
-  engine->OnFormatProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
+  engine->OnFormatProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
   engine->OnFormatDone = [this](void*, bool) { FWindow.SetCancelEnabled(true); };
 }
 

@@ -59,6 +59,7 @@ class HeldWrite : public TEngineRun {
   }
   std::atomic<bool> hold{true};
   using TEngineRun::LogAverageSpeed;
+  using TEngineRun::ShowLongOpProgress;
 
  protected:
   bool ChooseDestination() override { return true; }
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(AdvancedUser, TimeDisplay,
                                            SpeedCase{false, "20 seconds", ""}),
                          [](const auto& info) { return std::string(info.param.advancedUser ? "On" : "Off"); });
 
-TEST(TimeDisplayOutsideTheWrite, TheLabelIsClearedAndTheBarReset) {
+TEST(TimeDisplayOutsideTheWrite, TheLabelIsClearedAndFinalisingShowsTheDrivesTime) {
   QueuePoster poster;
   TimeWindow w;
   HeldWrite run(w, poster);
@@ -146,6 +147,11 @@ TEST(TimeDisplayOutsideTheWrite, TheLabelIsClearedAndTheBarReset) {
   EXPECT_EQ(w.timeText, "");
   EXPECT_EQ(w.progress, 0);
   run.TimeEstimate().Stop();
+  // Finalising: the drive's own progress and remaining time, in days.
+  run.ShowLongOpProgress(90.0 / 86400, 32768);
+  EXPECT_EQ(w.timeText, "Estimated remaining time: 01:30");
+  EXPECT_EQ(w.progress, 32768);
+  EXPECT_EQ(w.progressMax, 65535);
 }
 
 }  // namespace
