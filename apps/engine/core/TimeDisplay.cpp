@@ -25,8 +25,12 @@ void TEngineRun::TimeEstimDisplay() {
     QString text = TimeEstim->CoarseETRAsString();
     if (FSettings->Gen_AdvancedUser()) {
       const double instant = TimeEstim->InstantRate();
-      AvgR += instant;
-      ++RPollCount;
+      // Only measured speeds count: before the first poll the rate is a mere 0, and
+      // those displays would pull the average far below the real one.
+      if (instant != 0) {
+        AvgR += instant;
+        ++RPollCount;
+      }
       if (instant != 0 && !text.isEmpty())
         text += QStringLiteral(", ") +
                 QString::asprintf("Instant speed %.2fx - Avg %.2fx", instant, AvgR / RPollCount);

@@ -129,11 +129,11 @@ TEST_P(TimeDisplay, TheWriteShowsItsProgressRemainingTimeAndSpeed) {
     EXPECT_FALSE(log.HasStart("Average speed"));
 }
 
-// The display at the start counts a speed of 0, and the one at the stop the last
-// speed again: three figures.
+// The display at the start has no measured speed and does not count; the one at the
+// stop counts the last speed again.
 INSTANTIATE_TEST_SUITE_P(AdvancedUser, TimeDisplay,
-                         ::testing::Values(SpeedCase{true, "20 seconds, Instant speed 0.15x - Avg 0.07x",
-                                                     "Average speed 0.10x Reference 1x = 1352.00 kbps"},
+                         ::testing::Values(SpeedCase{true, "20 seconds, Instant speed 0.15x - Avg 0.15x",
+                                                     "Average speed 0.15x Reference 1x = 1352.00 kbps"},
                                            SpeedCase{false, "20 seconds", ""}),
                          [](const auto& info) { return std::string(info.param.advancedUser ? "On" : "Off"); });
 
