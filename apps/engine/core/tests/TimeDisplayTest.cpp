@@ -9,7 +9,7 @@
 #include "apps/engine/buffer/tests/QueuePoster.h"
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/Etr.h"
-#include "apps/engine/core/tests/StepRun.h"
+#include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "platform/clock/Clock.h"
 #include "tests/support/TestEnvironment.h"
@@ -19,6 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 using fenwix::platform::ScopedClock;
 using fenwix::platform::VirtualClock;
+
+// The lines of the log that start with prefix.
+QStringList LinesStartingWith(const TCustomLog& log, const QString& prefix) {
+  QStringList out;
+  for (const TLogRecord& r : log.LogEvents().LockList()) {
+    const QString text = r.Unlocalised.isEmpty() ? r.localised : r.Unlocalised;
+    if (text.startsWith(prefix)) out << text;
+  }
+  return out;
+}
 
 struct TimeWindow : IEngineWindow {
   TEngineRun* run = nullptr;
@@ -86,7 +96,8 @@ class TimeDisplay : public ::testing::TestWithParam<SpeedCase> {};
 
 TEST_P(TimeDisplay, TheWriteShowsItsProgressRemainingTimeAndSpeed) {
   const SpeedCase& c = GetParam();
-  StartedLog log;
+  TCustomLog log;
+  log.Start();
   VirtualClock clock;
   ScopedClock scoped(clock);
   const fs::path dir = fenwix::test::MakeTempDir("folder");
@@ -123,10 +134,8 @@ TEST_P(TimeDisplay, TheWriteShowsItsProgressRemainingTimeAndSpeed) {
   ASSERT_TRUE(poster.RunUntil([&] { return w.closed; }));
   EXPECT_FALSE(etr.Started()) << "the end of the write stops the estimate";
   run.LogAverageSpeed();
-  if (*c.averageLine)
-    EXPECT_TRUE(log.Has(c.averageLine)) << log.Lines().join('\n').toStdString();
-  else
-    EXPECT_FALSE(log.HasStart("Average speed"));
+  const QStringList average = LinesStartingWith(log, QStringLiteral("Average speed"));
+  EXPECT_EQ(average, *c.averageLine ? QStringList{QString::fromLatin1(c.averageLine)} : QStringList{});
 }
 
 // The display at the start has no measured speed and does not count; the one at the
