@@ -523,7 +523,8 @@ bool TFrmMain::AskFileProblem(const QString& FileName, int Type, bool Fix) {
   const QString value = FAnswers->Value(name).value_or(QString()).trimmed();
   if (value.compare(QStringLiteral("Fix"), Qt::CaseInsensitive) == 0) return true;
   if (value.compare(QStringLiteral("Abort"), Qt::CaseInsensitive) == 0) return false;
+  const QString outcome = Fix ? QStringLiteral("fixed") : QStringLiteral("not fixed, the image is aborted");
   AddToLog(LK_IMPORTANT, QStringLiteral("The answer file does not answer %1 (Fix or Abort): the file \"%2\" is %3")
-                             .arg(name, FileName, Fix ? QStringLiteral("fixed") : QStringLiteral("not fixed, the image is aborted")));
+                             .arg(name, FileName, outcome));
   return Fix;
 }

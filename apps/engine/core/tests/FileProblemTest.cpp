@@ -51,7 +51,8 @@ struct ProblemWindow : IEngineWindow {
 class ChangingFileRun : public TEngineRun {
  public:
   ChangingFileRun(ProblemWindow& w, QueuePoster& p, fs::path folder, fs::path iso, std::string changed)
-      : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")}), QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")),
+      : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")}),
+                   QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")),
         folder_(std::move(folder)), changed_(std::move(changed)) {
     w.run = this;
     FIsoTargetFile = QString::fromStdString(iso.string());

@@ -129,7 +129,7 @@ TEST(TFrmMain, FileProblemAnsweredByTheFileOrTheDialog) {
   EXPECT_FALSE(silent->AskFileProblem("/src/a.bin", 255, true)) << "as the dialog: no fix for an abort";
   bool logged = false;
   for (const TLogRecord& r : log.LogEvents().LockList())
-    logged |= r.Unlocalised.contains("does not answer FileProblem") || r.localised.contains("does not answer FileProblem");
+    logged |= (r.Unlocalised.isEmpty() ? r.localised : r.Unlocalised).contains("does not answer FileProblem");
   EXPECT_TRUE(logged);
 
   TFrmMain form(TCmdLine(QStringList{}), kKey);
