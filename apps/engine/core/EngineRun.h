@@ -197,6 +197,16 @@ class TEngineRun {
   bool ImageFileError(int Type, bool Fix, const QString& FileName);
   QString TempIfoFolder() const;
   void CleanCacheGarbage(const QString& Name);
+  // The shared temporary files for this engine alone while the answer lives, so that
+  // nobody starts using them during a clean-up; none while another engine uses them.
+  std::optional<fenwix::platform::SharedUse::Alone> SharedFilesAlone();
+  // The time estimate under the progress bar (TimeDisplay.cpp).
+  void TimeEstimPoll(int32_t& Position);
+  void TimeEstimDisplay();
+  // The speed shown during the write, on average; nothing when none was shown.
+  void LogAverageSpeed();
+  // Finalising or formatting: Progress of 65535 done, Remaining in days.
+  void ShowLongOpProgress(TDateTime Remaining, uint16_t Progress);
   // The write start (WriteStart.cpp).
   bool StartWrite();
   bool PrepareDrive();
@@ -222,16 +232,6 @@ class TEngineRun {
   void CleanMp3TempFolder();
   // The write engine's finalisation and format events go to the completion step.
   void BindWriteEngineEvents();
-  // The shared temporary files for this engine alone while the answer lives, so that
-  // nobody starts using them during a clean-up; none while another engine uses them.
-  std::optional<fenwix::platform::SharedUse::Alone> SharedFilesAlone();
-  // The time estimate under the progress bar (TimeDisplay.cpp).
-  void TimeEstimPoll(int32_t& Position);
-  void TimeEstimDisplay();
-  // The speed shown during the write, on average; nothing when none was shown.
-  void LogAverageSpeed();
-  // Finalising or formatting: Progress of 65535 done, Remaining in days.
-  void ShowLongOpProgress(TDateTime Remaining, uint16_t Progress);
 
   IEngineWindow& FWindow;
   TCmdLine FCmdLine;
