@@ -1,9 +1,10 @@
 #pragma once
-// The files behind named mutexes and events, in the locks part of the runtime folder.
-// A process holding a handle of a named object keeps a shared flock on the object's
-// presence file; the object exists while anyone holds that lock. Creating, opening and
-// finding an object happen under one folder-wide guard lock, so two processes never
-// both create the same object.
+// The files behind named mutexes, events and shared uses, in the locks part of the
+// runtime folder. A process holding a handle of a named object keeps a shared flock
+// on the object's presence file; the object exists while anyone holds that lock.
+// Creating, opening and finding an object happen under one folder-wide guard lock, so
+// two processes never both create the same object; a shared use changes its lock
+// under it too.
 
 #include <QString>
 #include <string>

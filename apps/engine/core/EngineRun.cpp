@@ -7,13 +7,13 @@
 #include "drive/media/MediaInsertedDetails.h"
 #include "drive/scsi/AspiConnector.h"
 #include "apps/engine/core/EngineWriter.h"
+#include "apps/engine/core/Etr.h"
 #include "foundation/streams/Stream.h"
 #include "drive/scsi/ProcessorProbes.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "image/tree/ImageTree.h"
-#include "platform/ipc/NamedMutex.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/SpecialFolders.h"
 
@@ -26,6 +26,8 @@ const QString kLastWriteDevice = QStringLiteral("LastWriteDevice");
 const QString kRunningMutex = QStringLiteral("FENWIXCD_RUNNING");
 constexpr uint8_t kIsoImageCreation = 5;
 constexpr uint8_t kBurnIsoImage = 6;
+// How long joining the users of the shared files waits for a clean-up to end.
+constexpr uint32_t kJoinSharedFilesMs = 10000;
 
 std::optional<int> ReadInt(const Registry& reg, const QString& name) {
   if (reg.GetDataType(name) != fenwix::platform::REG_DWORD) return std::nullopt;
@@ -55,9 +57,23 @@ TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cm
   FBuffer->OnStart = [this](TBuffer&, int32_t, int32_t) { BufferStarted(); };
   FBuffer->OnStop = [this](TBuffer&, bool aborted) { BufferStopped(aborted); };
   FPH.SetBaseKey(QStringLiteral("Software\\Qel\\FenwixDVD"));
+  TimeEstim = std::make_unique<TEtr>();
+  TimeEstim->SetDisplayPeriod(3000);
+  TimeEstim->SetPollPeriod(7000);
+  TimeEstim->SetNoEtrDelay(15000);
+  TimeEstim->SetRatePerSecond(75);
+  TimeEstim->OnPoll = [this](TEtr*, int32_t& position) { TimeEstimPoll(position); };
+  TimeEstim->OnDisplay = [this](TEtr*) { TimeEstimDisplay(); };
+  // This engine uses the shared temporary files from now until it goes, so another
+  // engine's clean-up leaves them alone meanwhile.
+  FAppMutex = fenwix::platform::SharedUse::Join(kRunningMutex, kJoinSharedFilesMs);
+  if (!FAppMutex)
+    AddToLog(LK_WARNING, QStringLiteral("The shared temporary files cannot be guarded: this run cleans none up"));
 }
 
-TEngineRun::~TEngineRun() = default;
+TEngineRun::~TEngineRun() {
+  TimeEstim->OnDisplay = nullptr;  // stopping it shows nothing on a window going away
+}
 
 QString QuestionName(TQuestion q) {
   switch (q) {
@@ -169,6 +185,7 @@ bool TEngineRun::CloseQuery() {
 }
 
 void TEngineRun::Close() {
+  TimeEstim->Stop();
   // The project's own ISO file (kinds 5 and 6) is never deleted; a temporary image is.
   if (FProjectMode != kIsoImageCreation && FProjectMode != kBurnIsoImage && !FTemporaryImageFile.isEmpty() &&
       QFile::exists(FTemporaryImageFile))
@@ -194,18 +211,13 @@ void TEngineRun::Destroy() {
   }
 }
 
-bool TEngineRun::OtherInstanceRunning() {
-  if (FMultiInstanceStatus < 0) {
-    bool exists = false;
-    auto mutex = fenwix::platform::NamedMutex::Create(kRunningMutex, false, &exists);
-    if (exists) {
-      FMultiInstanceStatus = 1;  // the handle goes at once: this engine keeps none
-    } else {
-      FAppMutex = std::move(mutex);
-      FMultiInstanceStatus = 0;
-    }
-  }
-  return FMultiInstanceStatus == 1;
+bool TEngineRun::OtherInstanceRunning() { return !SharedFilesAlone(); }
+
+std::optional<fenwix::platform::SharedUse::Alone> TEngineRun::SharedFilesAlone() {
+  // Without its own use (it could not join, or it has gone) an engine cleans nothing.
+  auto alone = FAppMutex ? FAppMutex->TryAlone() : std::nullopt;
+  FMultiInstanceStatus = alone ? 0 : 1;
+  return alone;
 }
 
 TWindowPlacement TEngineRun::LoadWindowPlacement() const {

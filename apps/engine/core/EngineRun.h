@@ -24,6 +24,7 @@
 #include "apps/engine/core/FxCDTweak.h"
 #include "apps/engine/core/ParamHolder.h"
 #include "foundation/system/CmdLine.h"
+#include "platform/ipc/SharedUse.h"
 
 class TAbstractDevice;
 class TAspi;
@@ -32,11 +33,9 @@ class TFenwixSettings;
 class TImageTree;
 class TMediaInsertedDetails;
 class TEngineWriter;
+class TEtr;
 class TStream;
 class TWriteEngine;
-namespace fenwix::platform {
-class NamedMutex;
-}
 
 // The run's phase; only WRS_WRITE is ever set, when the ring buffer starts.
 enum TWriteStep { WRS_BROWSEFILES, WRS_COPYDATATOIMG, WRS_COPYAUDIOTOIMG, WRS_WRITE };
@@ -83,8 +82,9 @@ class TEngineRun {
   // The window goes: gives up the mutex, then starts the follow-up command.
   void Destroy();
 
-  // Whether another engine holds "FENWIXCD_RUNNING"; the first call decides, and
-  // this engine then holds it until it ends unless another one did.
+  // Whether another engine uses the shared temporary files ("FENWIXCD_RUNNING"),
+  // which every engine joins at its creation and leaves when it goes. Asked anew on
+  // every call: an engine that started later counts as well.
   bool OtherInstanceRunning();
   bool HoldsRunningMutex() const { return FAppMutex != nullptr; }
 
@@ -114,6 +114,7 @@ class TEngineRun {
   bool Cancelled() const { return FCancelled; }
   TWriteStep Step() const { return FStep; }
   TBuffer& Buffer() { return *FBuffer; }
+  TEtr& TimeEstimate() { return *TimeEstim; }
   TFenwixSettings& Settings() { return *FSettings; }
   const TFxCDTweak& Tweak() const { return FTweak; }
   TParamHolder& PH() { return FPH; }
@@ -196,6 +197,16 @@ class TEngineRun {
   bool ImageFileError(int Type, bool Fix, const QString& FileName);
   QString TempIfoFolder() const;
   void CleanCacheGarbage(const QString& Name);
+  // The shared temporary files for this engine alone while the answer lives, so that
+  // nobody starts using them during a clean-up; none while another engine uses them.
+  std::optional<fenwix::platform::SharedUse::Alone> SharedFilesAlone();
+  // The time estimate under the progress bar (TimeDisplay.cpp).
+  void TimeEstimPoll(int32_t& Position);
+  void TimeEstimDisplay();
+  // The speed shown during the write, on average; nothing when none was shown.
+  void LogAverageSpeed();
+  // Finalising or formatting: Progress of 65535 done, Remaining in days.
+  void ShowLongOpProgress(TDateTime Remaining, uint16_t Progress);
   // The write start (WriteStart.cpp).
   bool StartWrite();
   bool PrepareDrive();
@@ -251,8 +262,11 @@ class TEngineRun {
   bool FCloseQueryDone = false;
   uint8_t FSuccess = 0;
   TWriteStep FStep = WRS_BROWSEFILES;
-  int FMultiInstanceStatus = -1;  // -1 unknown, 0 this engine holds the mutex, 1 another one
-  std::unique_ptr<fenwix::platform::NamedMutex> FAppMutex;
+  int FMultiInstanceStatus = -1;  // -1 not asked, 0 this engine alone, 1 another one too
+  std::unique_ptr<fenwix::platform::SharedUse> FAppMutex;
+  std::unique_ptr<TEtr> TimeEstim;
+  double AvgR = 0;  // the sum of the instant speeds shown, RPollCount of them
+  int RPollCount = 0;
 
   // Loading and destination.
   std::unique_ptr<TFenwixProject> FProject;

@@ -2,12 +2,16 @@
 // and the buffer's start.
 
 #include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/Etr.h"
 #include "foundation/log/Log.h"
 
 void TEngineRun::Completion() { FWindow.CloseWindow(); }
 
 void TEngineRun::BufferStarted() {
-  FStep = WRS_WRITE;
   FWindow.SetProgress(FBuffer->SectorIndexMin(), FBuffer->SectorIndexMax(), FBuffer->WriterPosition());
+  TimeEstim->SetMin(FBuffer->SectorIndexMin());
+  TimeEstim->SetMax(FBuffer->SectorIndexMax());
+  FStep = WRS_WRITE;
+  TimeEstim->Start();
   AddToLog(LK_INFO, QStringLiteral("Start writing..."));
 }

@@ -84,4 +84,13 @@ class IEngineWindow {
   virtual void ShowDetails(bool) {}
   // Opens the file manager on the file's folder.
   virtual void ShowInFolder(const QString&) {}
+  // The title the desktop shows for the program (its task-bar entry): the share done.
+  virtual void SetApplicationTitle(const QString&) {}
+  // A source file changed while the image was built (Type 1 cannot be opened, 2 bigger,
+  // 3 smaller than expected, others abort): true fixes it, false aborts the build. A
+  // window without the problem dialog keeps Fix, the image tree's own answer.
+  virtual bool AskFileProblem(const QString& FileName, int Type, bool Fix) {
+    (void)FileName, (void)Type;
+    return Fix;
+  }
 };

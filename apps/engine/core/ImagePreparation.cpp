@@ -340,7 +340,8 @@ bool TEngineRun::ImageFileError(int Type, bool Fix, const QString& FileName) {
     default: reason = QStringLiteral("has an unknown Problem."); break;
   }
   AddToLogFmt(LK_INFO, QStringLiteral("file \"%s\" %s"), {FileName, reason});
-  return Fix;
+  if (!FSettings->Fs_WarnOnFileChange()) return Fix;
+  return FWindow.AskFileProblem(FileName, Type, Fix);
 }
 
 // Our own private folder: information files rewritten for the disc are made there.
@@ -352,7 +353,8 @@ QString TEngineRun::TempIfoFolder() const {
 }
 
 void TEngineRun::CleanCacheGarbage(const QString& Name) {
-  if (OtherInstanceRunning()) return;
+  const auto alone = SharedFilesAlone();
+  if (!alone) return;
   // Only in the suite's own temporary folder, never wherever the name happens to lie.
   const QString folder = QFileInfo(Name).absolutePath();
   const QString own = QFileInfo(FSettings->We_TempFolder()).absoluteFilePath();

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/Etr.h"
 #include "apps/engine/core/VersionInfo.h"
 #include "apps/manager/project/ProjectKinds.h"
 #include "foundation/locale/LocaliseText.h"
@@ -31,6 +32,7 @@ const QString kOwnTempMarker = QStringLiteral(".fenwix-temporary");
 void TEngineRun::BufferStopped(bool Aborted) {
   ReadStream.reset();
   SetSuccess(FCancelled ? 255 : 0);
+  TimeEstim->Stop();
   TMedia_Stat_Record& msr = FMediaStats.Msr;
   msr.BurnSize = uint32_t(std::max(FBuffer->SectorIndexMax(), 0));
   msr.WrittenSize = FBuffer->WriterPosition() - FBuffer->SectorIndexMin();
@@ -124,6 +126,7 @@ void TEngineRun::FinalizeDone(bool Success) {
   }
   AddToLogFmt(LK_INFO, QStringLiteral("Total burning time %s"),
               {DateTimeToQDateTime(Now() - FStarttime).toString(QStringLiteral("HH:mm:ss.zzz"))});
+  LogAverageSpeed();
   FWindow.SetCancelEnabled(true);
   CompleteProcess();
 }
@@ -234,7 +237,9 @@ void TEngineRun::RetryClick() {
 }
 
 void TEngineRun::CleanMp3TempFolder() {
-  if (FProjectMode != PROJECT_KIND_AUDIOMP3 || OtherInstanceRunning()) return;
+  if (FProjectMode != PROJECT_KIND_AUDIOMP3) return;
+  const auto alone = SharedFilesAlone();
+  if (!alone) return;
   // Only a folder the suite made (it holds the marker); a folder of the user's stays.
   const QString folder = FSettings->We_MP3TempFolder();
   if (!QFileInfo(QDir(folder).filePath(kOwnTempMarker)).isFile()) return;

@@ -7,6 +7,7 @@
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/EngineWriter.h"
+#include "apps/engine/core/Etr.h"
 #include "apps/manager/project/ProjectKinds.h"
 #include "foundation/locale/LocaliseText.h"
 #include "drive/mmc/MediaIdentifier.h"
@@ -49,14 +50,15 @@ void TEngineRun::BindWriteEngineEvents() {
   if (!engine) return;
   engine->OnFinalizeStart = [this](void*) {
     AddToLog(LK_INFO, QStringLiteral("Finalizing..."));
+    FWindow.SetApplicationTitle(QStringLiteral("100% - Qel Kestory"));
     FWindow.SetCancelEnabled(false);
     FWindow.SetStepCaption(LocaliseText(QStringLiteral("Finalizing...")));
     FWindow.SetProgress(0, 65535, 0);
   };
-  engine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
+  engine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
   engine->OnFinalizeDone = [this](void*, bool ok) { FinalizeDone(ok); };
   engine->OnFormatStart = [this](void*) { FWindow.SetCancelEnabled(false); };
-  engine->OnFormatProgress = [this](void*, TDateTime, TDateTime, uint16_t p) { FWindow.SetProgress(0, 65535, p); };
+  engine->OnFormatProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
   engine->OnFormatDone = [this](void*, bool) { FWindow.SetCancelEnabled(true); };
 }
 
@@ -172,6 +174,16 @@ bool TEngineRun::StartWrite() {
   FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing %1...")).arg(QString::fromStdString(engine.MediaName())));
   AddToLogFmt(LK_INFO, QStringLiteral("Writing speed selected %sx"), {FEffectiveWriteSpeedStr});
 
+  // The estimate never says more than the write could take at its slowest.
+  TimeEstim->SetMaximumTimeEstimation((int64_t(engine.BlockCount) / 300 + 100) * 1000);
+  if (IsCdProfile(engine.LastProfile))
+    TimeEstim->SetCDRatePerSecond();
+  else if (IsBdProfile(engine.LastProfile))
+    TimeEstim->SetBDRatePerSecond();
+  else
+    TimeEstim->SetDVDRatePerSecond();
+  AvgR = 0;
+  RPollCount = 0;
   FFailedSector = -1;
   FMediaStats.ResetErrorCode();
   FBuffer->SetMaxSectorSize(engine.WriteSectorSize);

@@ -26,9 +26,11 @@
 #include "apps/engine/window/AskTextDialog.h"
 #include "apps/engine/window/BrowseFolder.h"
 #include "apps/engine/window/ContentChoiceDialog.h"
+#include "apps/engine/window/FrmIsoProblem.h"
 #include "apps/engine/window/FrmSelectWriter.h"
 #include "apps/engine/window/HeadlessAnswers.h"
 #include "apps/engine/window/LogListModel.h"
+#include "apps/engine/core/Etr.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/locale/Localiser.h"
@@ -162,14 +164,8 @@ void TFrmMain::BuildComponents() {
   BfAskFolder->Title = LocaliseText("Please select a folder to backup");
   BfAskFolder->Caption = LocaliseText("Folder selection");
 
-  TimeEstim = new TEtr(this);
-  TimeEstim->setObjectName(QStringLiteral("TimeEstim"));
-  TimeEstim->SetDisplayPeriod(3000);
-  TimeEstim->SetPollPeriod(7000);
-  TimeEstim->SetNoEtrDelay(15000);
-  TimeEstim->SetRatePerSecond(75);
-  TimeEstim->OnPoll = [this](TEtr*, int32_t& position) { TimeEstimPoll(position); };
-  TimeEstim->OnDisplay = [this](TEtr*) { TimeEstimDisplay(); };
+  FrmIsoProblem = new TFrmIsoProblem(this);
+  FrmIsoProblem->setWindowModality(Qt::ApplicationModal);
 
   AnimTimer.setInterval(80);
   connect(&AnimTimer, &QTimer::timeout, this, &TFrmMain::NextAnimationFrame);
@@ -303,7 +299,6 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   AnimTimer.stop();
-  TimeEstim->Stop();
   FRun->Close();
   TWindowPlacement p;
   p.Maximised = isMaximized();
@@ -316,37 +311,6 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   if (TCustomLog* log = TCustomLog::Instance()) log->SetOnLogAdded(nullptr);
   FClosed = true;
   event->accept();
-}
-
-void TFrmMain::TimeEstimPoll(int32_t& Position) {
-  if (FRun->Step() == WRS_WRITE)
-    Position = FRun->Buffer().WriterPosition();
-  else if (FRun->Step() != WRS_COPYDATATOIMG)
-    Position = TimeEstim->Min();
-}
-
-void TFrmMain::TimeEstimDisplay() {
-  if (FRun->Step() == WRS_WRITE) {
-    PB_Process->setValue(FRun->Buffer().WriterPosition());
-    QString text = TimeEstim->CoarseETRAsString();
-    if (FRun->Settings().Gen_AdvancedUser()) {
-      const double instant = TimeEstim->InstantRate();
-      AvgR += instant;
-      ++RPollCount;
-      if (instant != 0 && !text.isEmpty())
-        text += QStringLiteral(", ") +
-                QString::asprintf("Instant speed %.2fx - Avg %.2fx", instant, AvgR / std::max(RPollCount, 1));
-    }
-    LbTimeEstimation->setText(text);
-    const QString caption = FRun->Tweak().HasMainCaption() ? FRun->Tweak().MainCaption() : QString();
-    setWindowTitle(caption.isEmpty() ? QStringLiteral("Kestory")
-                                     : QString::asprintf("%2.0f%% - ", TimeEstim->Percentage()) + caption);
-  } else if (FRun->Step() == WRS_COPYDATATOIMG) {
-    LbTimeEstimation->setText(TimeEstim->CoarseETRAsString());
-  } else {
-    LbTimeEstimation->clear();
-    PB_Process->reset();
-  }
 }
 
 void TFrmMain::ShowLogMenu(const QPoint& at) {
@@ -548,3 +512,19 @@ void TFrmMain::ShowInFolder(const QString& File) {
 }
 
 void TFrmMain::ShowDetails(bool Open) { ApplyDetailedView(Open); }
+
+void TFrmMain::SetApplicationTitle(const QString& Title) { setWindowIconText(Title); }
+
+bool TFrmMain::AskFileProblem(const QString& FileName, int Type, bool Fix) {
+  if (!FAnswers) return FrmIsoProblem->Execute(FileName, Type);
+  // As the dialog: only the three problems it explains are asked at all.
+  if (Type < 1 || Type > 3) return false;
+  const QString name = QStringLiteral("FileProblem");
+  const QString value = FAnswers->Value(name).value_or(QString()).trimmed();
+  if (value.compare(QStringLiteral("Fix"), Qt::CaseInsensitive) == 0) return true;
+  if (value.compare(QStringLiteral("Abort"), Qt::CaseInsensitive) == 0) return false;
+  const QString outcome = Fix ? QStringLiteral("fixed") : QStringLiteral("not fixed, the image is aborted");
+  AddToLog(LK_IMPORTANT, QStringLiteral("The answer file does not answer %1 (Fix or Abort): the file \"%2\" is %3")
+                             .arg(name, FileName, outcome));
+  return Fix;
+}

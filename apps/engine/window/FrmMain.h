@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "apps/engine/core/EngineRun.h"
-#include "apps/engine/core/Etr.h"
 #include "apps/engine/window/MainThreadPoster.h"
 
 class QLabel;
@@ -22,6 +21,7 @@ class QStatusBar;
 class QMenu;
 class QAction;
 class TBrowseFolder;
+class TFrmIsoProblem;
 class TLocaliser;
 class TLogListModel;
 class THeadlessAnswers;
@@ -68,6 +68,8 @@ class TFrmMain : public QWidget, public IEngineWindow {
   bool AskInformationYesNo(const QString& Text) override;
   void ShowInFolder(const QString& File) override;
   void ShowDetails(bool Open) override;
+  void SetApplicationTitle(const QString& Title) override;
+  bool AskFileProblem(const QString& FileName, int Type, bool Fix) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -82,8 +84,6 @@ class TFrmMain : public QWidget, public IEngineWindow {
   void FirstActivation();
   void RestorePlacement();
   void NextAnimationFrame();
-  void TimeEstimDisplay();
-  void TimeEstimPoll(int32_t& Position);
   void ShowLogMenu(const QPoint& at);
   void SaveLog();
   void SaveRowsToFile();
@@ -96,8 +96,6 @@ class TFrmMain : public QWidget, public IEngineWindow {
   TDetailedViewPosition FDvp;
   bool FShown = false;
   bool FClosed = false;
-  double AvgR = 0;
-  int RPollCount = 0;
 
   QLabel* MainPanel = nullptr;
   QLabel* imAnim = nullptr;
@@ -114,7 +112,8 @@ class TFrmMain : public QWidget, public IEngineWindow {
   QAction* CopyloglinestoClipBoard1 = nullptr;
   QAction* Saveloglinestofile1 = nullptr;
   TBrowseFolder* BfAskFolder = nullptr;
-  TEtr* TimeEstim = nullptr;
+  // Made once: "Do not ask next time" holds for the rest of the run.
+  TFrmIsoProblem* FrmIsoProblem = nullptr;
   TLocaliser* Localiser = nullptr;
   TLogListModel* FLogModel = nullptr;
   QTimer AnimTimer;

@@ -11,6 +11,8 @@
 //   VolumeName=<label>              and each question by its name (VideoDvd, BluRay,
 //   AudioCd, EraseMedia, BlankErasable, AudioCdLength, SizeLimit,
 //   SwitchToMultisession) with Yes, No or Cancel.
+//   FileProblem=Fix | Abort   (a source file changed while the image was built; without
+//   it the image tree's own choice stands, and the log says so)
 
 #include <QHash>
 #include <QString>

@@ -6,13 +6,17 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 #include "apps/engine/buffer/tests/QueuePoster.h"
 #include "apps/engine/core/tests/StepRun.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
-#include "platform/ipc/NamedMutex.h"
+#include "apps/manager/project/ProjectKinds.h"
+#include "platform/ipc/NamedEvent.h"
+#include "platform/ipc/SharedUse.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -260,20 +264,63 @@ TEST(TEngineRunClosing, CancelWhileWritingAndOutsideIt) {
   EXPECT_TRUE(idle.closed);
 }
 
-TEST(TEngineRunMutex, SecondEngineKeepsNoHandle) {
+// An engine whose clean-up of the MP3 temporary folder a test can call.
+class Mp3Run : public TEngineRun {
+ public:
+  Mp3Run(FakeWindow& w, QueuePoster& p) : TEngineRun(w, p, TCmdLine(QStringList{}), kKey) { w.run = this; }
+  void CleanUp() {
+    FProjectMode = PROJECT_KIND_AUDIOMP3;
+    CleanMp3TempFolder();
+  }
+};
+
+// An engine of another process: it uses the shared files until it is killed.
+FENWIX_CHILD_ROLE(engine_using_shared_files) {
+  auto use = fenwix::platform::SharedUse::Join(QStringLiteral("FENWIXCD_RUNNING"), 20000);
+  auto held = fenwix::platform::NamedEvent::Open(QStringLiteral("engine_shared_held"));
+  if (!use || !held) return 10;
+  held->Set();
+  for (;;) pause();
+}
+
+TEST(TEngineRunMutex, EveryEngineUsesTheSharedFilesUntilItGoes) {
   FakeWindow window;
   QueuePoster poster;
-  TEngineRun first(window, poster, TCmdLine(QStringList{}), kKey);
-  EXPECT_FALSE(first.OtherInstanceRunning());
+  const fs::path mp3 = fenwix::test::MakeTempDir("mp3");
+  fenwix::test::WriteFile(mp3 / ".fenwix-temporary", "");
+  fenwix::test::WriteFile(mp3 / "track01.mp3", "mp3");
+  Mp3Run first(window, poster);
+  first.Settings().SetWe_MP3TempFolder(QString::fromStdString(mp3.string()));
   EXPECT_TRUE(first.HoldsRunningMutex());
   {
-    TEngineRun second(window, poster, TCmdLine(QStringList{}), kKey);
+    // A later engine counts too, and the answer follows it: it is not kept.
+    FakeWindow other;
+    TEngineRun second(other, poster, TCmdLine(QStringList{}), kKey);
+    other.run = &second;
+    EXPECT_TRUE(first.OtherInstanceRunning());
     EXPECT_TRUE(second.OtherInstanceRunning());
-    EXPECT_TRUE(second.OtherInstanceRunning());  // the first answer stays
-    EXPECT_FALSE(second.HoldsRunningMutex());
+    first.CleanUp();
+    EXPECT_TRUE(fs::exists(mp3 / "track01.mp3")) << "another engine still needs the files";
+    second.Destroy();
+    EXPECT_FALSE(first.OtherInstanceRunning());
   }
+  {
+    auto held = fenwix::platform::NamedEvent::Create(QStringLiteral("engine_shared_held"), true, false);
+    auto child = fenwix::test::StartChild("engine_using_shared_files");
+    ASSERT_EQ(held->Wait(20000), fenwix::platform::WaitResult::Signaled);
+    EXPECT_TRUE(first.OtherInstanceRunning());
+    first.CleanUp();
+    EXPECT_TRUE(fs::exists(mp3 / "track01.mp3")) << "an engine of another process still needs the files";
+    child.Kill();
+  }
+  EXPECT_FALSE(first.OtherInstanceRunning());
+  first.CleanUp();
+  EXPECT_FALSE(fs::exists(mp3));
   first.Destroy();
-  EXPECT_EQ(fenwix::platform::NamedMutex::Open("FENWIXCD_RUNNING"), nullptr);
+  EXPECT_TRUE(first.OtherInstanceRunning()) << "an engine that has gone cleans nothing";
+  const auto probe = fenwix::platform::SharedUse::Join(QStringLiteral("FENWIXCD_RUNNING"), 0);
+  ASSERT_NE(probe, nullptr);
+  EXPECT_TRUE(probe->TryAlone());
 }
 
 TEST(TEngineRunWindow, PlacementAndDetailsSetting) {

@@ -6,12 +6,14 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/tests/ProjectMaker.h"
 #include "drive/write/tests/WriteTestSupport.h"
 #include "foundation/log/Log.h"
+#include "foundation/settings/FenwixSettings.h"
 #include "image/tree/ImageTree.h"
 #include "image/tree/VolumeParameters.h"
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeView>
 
+#include "apps/engine/core/Etr.h"
 #include "apps/engine/window/tests/ModalCloser.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -24,8 +26,12 @@ TEST(TFrmMain, ComponentsAndTheDetailsView) {
   log.Start();
   TFrmMain form(TCmdLine(QStringList{}), kKey);
   for (const char* name : {"MainPanel", "imAnim", "PB_Process", "LbTimeEstimation", "Lb_ShowLog", "BtCancel",
-                           "BtRetry", "Panel_Log", "Lv", "Sb", "BfAskFolder", "TimeEstim", "Localiser"})
+                           "BtRetry", "Panel_Log", "Lv", "Sb", "BfAskFolder", "FrmIsoProblem", "Localiser"})
     EXPECT_NE(form.findChild<QObject*>(name), nullptr) << name;
+  // The time estimate is the run's, so that a run without a screen has it too.
+  EXPECT_EQ(form.Run().TimeEstimate().DisplayPeriod(), 3000);
+  EXPECT_EQ(form.Run().TimeEstimate().PollPeriod(), 7000);
+  EXPECT_EQ(form.Run().TimeEstimate().NoEtrDelay(), 15000);
   EXPECT_EQ(form.findChild<QLabel*>("MainPanel")->text(), "Initializing engine...");
   EXPECT_TRUE(form.findChild<QPushButton*>("BtRetry")->isHidden());
 
@@ -99,6 +105,42 @@ TEST(TFrmMain, AnswerFileAnswersWithoutDialogs) {
   QString label = "proposal";
   EXPECT_TRUE(form.AskText("Volume name", "Please enter a disc volume name", label));
   EXPECT_EQ(label, "LABEL");
+}
+
+// A changed source file: the answer file's FileProblem, else the image tree's choice
+// (logged); without an answer file the problem dialog, whose "Do not ask next time"
+// holds for the rest of the run.
+TEST(TFrmMain, FileProblemAnsweredByTheFileOrTheDialog) {
+  TCustomLog log;
+  log.Start();
+  const auto dir = fenwix::test::MakeTempDir("answers");
+  fenwix::test::WriteFile(dir / "abort.txt", "FileProblem=Abort\n");
+  fenwix::test::WriteFile(dir / "none.txt", "Folder=/somewhere\n");
+  const auto headless = [&](const char* file) {
+    TCmdLine cmd(QStringList{"-answers", QString::fromStdString((dir / file).string())});
+    cmd.SetValueSwitches({"answers"});
+    return std::make_unique<TFrmMain>(cmd, kKey);
+  };
+  auto aborting = headless("abort.txt");
+  EXPECT_FALSE(aborting->AskFileProblem("/src/a.bin", 2, true));
+  auto silent = headless("none.txt");
+  EXPECT_TRUE(silent->AskFileProblem("/src/a.bin", 3, true));
+  EXPECT_FALSE(silent->AskFileProblem("/src/a.bin", 3, false));
+  EXPECT_FALSE(silent->AskFileProblem("/src/a.bin", 255, true)) << "as the dialog: no fix for an abort";
+  bool logged = false;
+  for (const TLogRecord& r : log.LogEvents().LockList())
+    logged |= (r.Unlocalised.isEmpty() ? r.localised : r.Unlocalised).contains("does not answer FileProblem");
+  EXPECT_TRUE(logged);
+
+  TFrmMain form(TCmdLine(QStringList{}), kKey);
+  QString shown;
+  RejectNextModal([&](QDialog& d) {
+    shown = d.findChild<QLabel*>("LbFile")->text();
+    d.findChild<QCheckBox*>("CkDontAsk")->setChecked(true);
+  });
+  EXPECT_FALSE(form.AskFileProblem("/src/b.bin", 1, true)) << "Abort";
+  EXPECT_EQ(shown, "/src/b.bin");
+  EXPECT_TRUE(form.AskFileProblem("/src/c.bin", 2, false)) << "not asked again: fixed";
 }
 
 }  // namespace
