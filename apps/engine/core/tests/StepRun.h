@@ -10,7 +10,7 @@
 
 #include "apps/engine/buffer/tests/QueuePoster.h"
 #include "apps/engine/core/EngineRun.h"
-#include "foundation/log/Log.h"
+#include "apps/engine/core/tests/StartedLog.h"
 
 struct AnswerWindow : IEngineWindow {
   TEngineRun* run = nullptr;
@@ -89,35 +89,3 @@ class StepRun : public TEngineRun {
   TAbstractDevice* recorder_;
 };
 
-// Formatted lines keep their text only in the localised form.
-inline QString TextOf(const TLogRecord& r) { return r.Unlocalised.isEmpty() ? r.localised : r.Unlocalised; }
-
-struct StartedLog {
-  TCustomLog log;
-  StartedLog() { log.Start(); }
-  bool Has(const QString& text) const {
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      if (TextOf(r) == text) return true;
-    return false;
-  }
-  QStringList Lines() const {
-    QStringList out;
-    for (const TLogRecord& r : log.LogEvents().LockList()) out << TextOf(r);
-    return out;
-  }
-  bool Has(const QString& text, TLog_Kind kind) const {
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      if (TextOf(r) == text && r.Kind == kind) return true;
-    return false;
-  }
-  int Count(const QString& text) const {
-    int n = 0;
-    for (const TLogRecord& r : log.LogEvents().LockList()) n += TextOf(r) == text ? 1 : 0;
-    return n;
-  }
-  bool HasStart(const QString& text) const {
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      if (TextOf(r).startsWith(text)) return true;
-    return false;
-  }
-};

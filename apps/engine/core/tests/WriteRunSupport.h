@@ -10,6 +10,7 @@
 #include <string>
 
 #include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/tests/StartedLog.h"
 #include "apps/engine/core/tests/ProjectMaker.h"
 #include "drive/write/tests/WriteTestSupport.h"
 #include "foundation/log/Log.h"
@@ -119,22 +120,6 @@ class WriteRun : public TEngineRun {
   bool keepOpen_;
 };
 
-// The engine's log, started, and its lines.
-struct StartedLog {
-  TCustomLog log;
-  StartedLog() { log.Start(); }
-  bool Has(const QString& text) const {
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      if (r.Unlocalised.contains(text) || r.localised.contains(text)) return true;
-    return false;
-  }
-  std::string All() const {
-    std::string out;
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      out += (r.localised.isEmpty() ? r.Unlocalised : r.localised).toStdString() + "\n";
-    return out;
-  }
-};
 
 // Runs a shell command, its output discarded; its exit status.
 int Shell(const std::string& command);

@@ -101,8 +101,8 @@ TEST_P(DataProjectWrite, WritesClosesAndReadsBack) {
     EXPECT_EQ(run.MediaStats().Msr.ErrorCode, "");
     EXPECT_EQ(run.MediaStats().Msr.MediaProfile, GetParam().profile);
     EXPECT_GT(run.MediaStats().Msr.WrittenSize, 0);
-    EXPECT_TRUE(log.Has(QStringLiteral("Write completed"))) << log.All();
-    EXPECT_TRUE(log.Has(kVerified)) << log.All();
+    EXPECT_TRUE(log.Contains(QStringLiteral("Write completed"))) << log.All();
+    EXPECT_TRUE(log.Contains(kVerified)) << log.All();
   }
   EXPECT_EQ(CompletionStatus(), 0);
   EXPECT_EQ(StatsFileSize(), statsBefore + int64_t(media_stat_layout::kSize));
@@ -137,7 +137,7 @@ TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
     run.Show();
     run.FirstActivation();
     EXPECT_TRUE(w.closed);
-    EXPECT_TRUE(log.Has(QStringLiteral("Media not written, due to settings"))) << log.All();
+    EXPECT_TRUE(log.Contains(QStringLiteral("Media not written, due to settings"))) << log.All();
     EXPECT_EQ(run.CompletionStatus(), 0);
   }
   ASSERT_TRUE(fs::is_regular_file(iso));
@@ -152,7 +152,7 @@ TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
     RunToEnd(rec, run, w);
     EXPECT_FALSE(w.failedLook) << log.All();
     EXPECT_EQ(run.MediaStats().Msr.Success, 1);
-    EXPECT_TRUE(log.Has(kVerified)) << log.All();
+    EXPECT_TRUE(log.Contains(kVerified)) << log.All();
   }
   EXPECT_TRUE(fs::is_regular_file(iso)) << "the project's own ISO file is kept";
   const fs::path disc = Export(rec, "disc.iso");
@@ -171,7 +171,7 @@ TEST(ImageKinds, TheImageTreesLinesReachTheRunsLog) {
   WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
   RunToEnd(rec, run, w);
   EXPECT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
-  EXPECT_TRUE(log.Has(QStringLiteral("dangling.txt\" is left out: its link target is missing"))) << log.All();
+  EXPECT_TRUE(log.Contains(QStringLiteral("dangling.txt\" is left out: its link target is missing"))) << log.All();
 }
 
 TEST(ImageKinds, IsoTargetThatCannotBeCreatedFails) {
@@ -185,7 +185,7 @@ TEST(ImageKinds, IsoTargetThatCannotBeCreatedFails) {
   run.Show();
   run.FirstActivation();
   EXPECT_TRUE(w.closed);
-  EXPECT_FALSE(log.Has(QStringLiteral("Media not written, due to settings"))) << log.All();
+  EXPECT_FALSE(log.Contains(QStringLiteral("Media not written, due to settings"))) << log.All();
   EXPECT_EQ(run.CompletionStatus(), 2);
 }
 
@@ -218,8 +218,8 @@ TEST_P(DvdVideoWrite, LsdvdReadsTheExportedDisc) {
     WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEODVD, folder, Fs::DvdVideo, false);
     RunToEnd(rec, run, w);
     EXPECT_FALSE(w.failedLook) << log.All();
-    EXPECT_TRUE(log.Has(QStringLiteral("doesn't match"))) << log.All();
-    EXPECT_TRUE(log.Has(kVerified)) << log.All();
+    EXPECT_TRUE(log.Contains(QStringLiteral("doesn't match"))) << log.All();
+    EXPECT_TRUE(log.Contains(kVerified)) << log.All();
     // The layer break the image proposes (none for a title this short) goes to the drive.
     if (GetParam().dualLayer) {
       EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, run.Tree().ProposedLayerBreakSector());
@@ -250,7 +250,7 @@ TEST(ImageKinds, BdmvFolderToBdrAsUdf250) {
     WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEOBLURAY, folder, Fs::Udf250, false);
     RunToEnd(rec, run, w);
     EXPECT_FALSE(w.failedLook) << log.All();
-    EXPECT_TRUE(log.Has(kVerified)) << log.All();
+    EXPECT_TRUE(log.Contains(kVerified)) << log.All();
   }
   const fs::path disc = Export(rec, "bd.iso");
   EXPECT_EQ(Shell("udfinfo '" + disc.string() + "' | grep -q 'udfrev=2.50'"), 0);
@@ -293,8 +293,8 @@ TEST_P(SecondSession, AddsFilesAndKeepsTheFirstSession) {
   auto run2 = std::make_unique<WriteRun>(w2, poster2, &rec, PROJECT_KIND_MULTISESSION, second, Fs::IsoJoliet, false);
   RunToEnd(rec, *run2, w2);
   ASSERT_EQ(run2->MediaStats().Msr.Success, 1) << log.All();
-  EXPECT_TRUE(log.Has(QStringLiteral("Generating session"))) << log.All();
-  EXPECT_TRUE(log.Has(kVerified)) << log.All();
+  EXPECT_TRUE(log.Contains(QStringLiteral("Generating session"))) << log.All();
+  EXPECT_TRUE(log.Contains(kVerified)) << log.All();
   rec.Faults({});
   const int64_t start = run2->WriteEngine()->FirstSectorIndex;
   EXPECT_GT(start, 0);
@@ -365,8 +365,8 @@ TEST(WriteCompletion, ACancelIsACancelEvenNearTheEnd) {
   run.CancelClick();
   run.BufferStopped(true);
   EXPECT_EQ(run.MediaStats().Msr.Success, 255);
-  EXPECT_TRUE(log.Has(QStringLiteral("Burn process manually cancelled by user."))) << log.All();
-  EXPECT_FALSE(log.Has(QStringLiteral("Write failure reported at the very end")));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Burn process manually cancelled by user."))) << log.All();
+  EXPECT_FALSE(log.Contains(QStringLiteral("Write failure reported at the very end")));
   EXPECT_TRUE(w.failedLook);
   w.CloseWindow();
   EXPECT_EQ(CompletionStatus(), 2);
@@ -412,7 +412,7 @@ TEST(WriteStart, LayerBreakOverrideRange) {
   run.Prepare();
   EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, 0);
   // The bounds printed are themselves accepted.
-  EXPECT_TRUE(log.Has(QStringLiteral("Can't set layer break to 3999990 (outside the possible range of "
+  EXPECT_TRUE(log.Contains(QStringLiteral("Can't set layer break to 3999990 (outside the possible range of "
                                      "[2000016..3999968]."))) << log.All();
 }
 
@@ -471,7 +471,7 @@ TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
     SchedulerPoster poster;
     WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
     RunToEnd(rec, run, w);
-    EXPECT_TRUE(log.Has(QString::fromLatin1(c.logLine))) << log.All();
+    EXPECT_TRUE(log.Contains(QString::fromLatin1(c.logLine))) << log.All();
     EXPECT_EQ(w.failedLook, c.failedLook) << log.All();
     EXPECT_EQ(run.MediaStats().Msr.Success, c.success);
     EXPECT_EQ(run.MediaStats().Msr.ErrorCode, c.errorCode);
@@ -544,8 +544,8 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
       rec.Faults({c.unreadable ? Rule(0x28, "03/11/00", 1, 0, lba) : OtherDataAt(lba)});
     };
     RunToEnd(rec, run, w);
-    EXPECT_TRUE(log.Has(QString::fromUtf8(c.logLine))) << log.All();
-    EXPECT_TRUE(log.Has(QStringLiteral("Verification failed"))) << log.All();
+    EXPECT_TRUE(log.Contains(QString::fromUtf8(c.logLine))) << log.All();
+    EXPECT_TRUE(log.Contains(QStringLiteral("Verification failed"))) << log.All();
     EXPECT_TRUE(w.failedLook);
     EXPECT_EQ(run.MediaStats().Msr.Success, 0);
     EXPECT_EQ(run.MediaStats().Msr.ErrorCode, c.errorCode);
@@ -577,8 +577,8 @@ TEST(Verification, CancelOrCloseStopsTheCheckAndKeepsTheWrite) {
     };
     RunToEnd(rec, run, w);
     EXPECT_TRUE(w.closed);
-    EXPECT_TRUE(log.Has(QStringLiteral("Verification cancelled"))) << log.All();
-    EXPECT_FALSE(log.Has(kVerified));
+    EXPECT_TRUE(log.Contains(QStringLiteral("Verification cancelled"))) << log.All();
+    EXPECT_FALSE(log.Contains(kVerified));
     EXPECT_EQ(run.MediaStats().Msr.Success, 1);
     EXPECT_EQ(LastStatsRecord().at(media_stat_layout::kSuccess), 1);
     EXPECT_EQ(CompletionStatus(), 0);
