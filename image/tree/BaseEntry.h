@@ -19,7 +19,7 @@ class TBaseEntry {
   bool IsDirectory() const { return FIsDirectory; }
   // The long name: Joliet, UDF and the tree.
   const QString& JolietName() const { return FJolietName; }
-  void SetJolietName(const QString& v) { FJolietName = v; }
+  virtual void SetJolietName(const QString& v) { FJolietName = v; }
   // The ISO 9660 identifier, without version.
   const QByteArray& CompIsoName() const { return FIsoName; }
   void SetCompIsoName(const QByteArray& v) { FIsoName = v; }

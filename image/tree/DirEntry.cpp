@@ -116,6 +116,8 @@ TFileEntry* TDirEntry::AddFile(const QString& aFqFileName, const TFindData& Fd) 
   return AddFile(std::make_unique<TFileEntry>(this, aFqFileName, Fd));
 }
 
+TFileEntry* TDirEntry::AddFile(const TFindData& Fd) { return AddFile(std::make_unique<TFileEntry>(this, Fd)); }
+
 TFileEntry* TDirEntry::AddFile(const QString& aFqFileName, const QString& aDstFileName, const TFindData& Fd) {
   return AddFile(std::make_unique<TFileEntry>(this, aFqFileName, Fd, aDstFileName));
 }
@@ -161,6 +163,7 @@ void TDirEntry::Clear() {
   FSorted_Joliet_Dir_List.clear();
   while (!FFileList.empty()) RemoveFile(FileCount() - 1);
   while (!FDirList.empty()) RemoveDir(DirCount() - 1);
+  FSourceFolder.clear();
 }
 
 bool TDirEntry::Isduplicated(const TFileEntry* Src) const {

@@ -53,12 +53,17 @@ class TDirEntry : public TBaseEntry {
   bool Empty() const { return FDirList.empty() && FFileList.empty(); }
   QString MediaPath() const;
   QString AccessPath() const;
+  // The folder on disk (with its trailing "/") whose files the scan put here; set once.
+  const QString& SourceFolder() const { return FSourceFolder; }
+  void SetSourceFolder(const QString& v) { FSourceFolder = v; }
 
   // Contents.
   TDirEntry* AddDir(const TFindData& Fd);
   // A folder from a medium; a sibling holding that on-media number moves up one.
   TDirEntry* AddDir(const QString& Name, const TOn_Media_File_Time& DirTime, std::uint16_t aOnMediaDirIndex);
   TFileEntry* AddFile(const QString& aFqFileName, const TFindData& Fd);
+  // A file of SourceFolder.
+  TFileEntry* AddFile(const TFindData& Fd);
   TFileEntry* AddFile(const QString& aFqFileName, const QString& aDstFileName, const TFindData& Fd);
   // An imported file; null when the tree's FileOpFilter refuses it.
   TFileEntry* AddFile(const QString& aFqFileName, std::uint32_t aAttributes, const TOn_Media_File_Time& FileTime,
@@ -168,6 +173,7 @@ class TDirEntry : public TBaseEntry {
   std::vector<std::unique_ptr<TDirEntry>> FDirList;
   std::vector<std::unique_ptr<TFileEntry>> FFileList;
   TDirEntry* FParentDir = nullptr;
+  QString FSourceFolder;
   std::uint32_t FAttributes = 0;
   std::uint16_t FOnMediaDirIndex = 0xFFFF;
   TImageTree* FTree;

@@ -75,11 +75,22 @@ bool SplitIsoSourcePath(const QString& name, QString& imagePath, QString& innerP
 
 TFileEntry::TFileEntry(TDirEntry* aParentDir) : TBaseEntry(false), FParentDir(aParentDir) {}
 
+TFileEntry::TFileEntry(TDirEntry* aParentDir, const TFindData& Fd) : TFileEntry(aParentDir) {
+  FSourceInFolder = true;
+  SetFromFindData(Fd, Fd.fileName);
+  LinkIntoFolder();
+}
+
 TFileEntry::TFileEntry(TDirEntry* aParentDir, const QString& aOriginalFilePath, const TFindData& Fd,
                        const QString& aDstFileName)
     : TFileEntry(aParentDir) {
+  Rare().SourcePath = aOriginalFilePath;
+  SetFromFindData(Fd, aDstFileName.isEmpty() ? Fd.fileName : aDstFileName);
+  LinkIntoFolder();
+}
+
+void TFileEntry::SetFromFindData(const TFindData& Fd, const QString& name) {
   TImageTree& tree = Tree();
-  FOriginalFilePath = aOriginalFilePath;
   FAttributes = Fd.attributes;
   FTime.Creation_time = FindDataTime(Fd.creationTime);
   FTime.modification_time = FindDataTime(Fd.lastWriteTime);
@@ -88,12 +99,41 @@ TFileEntry::TFileEntry(TDirEntry* aParentDir, const QString& aOriginalFilePath, 
   FTime.Biais = SystemZoneOffsets().EastMinutesAt(FTime.modification_time);
   NormaliseMediaTimes(FTime);
   FSize = Fd.size;
-  FJolietName = aDstFileName.isEmpty() ? Fd.fileName : aDstFileName;
+  FJolietName = name;
   FIsoName = MakeIsoFileName(FJolietName, tree.IsoLevel1(), true);
   FFragments = {Tfile_fragment{0, Sectors(FSize), FSize}};
   FIsFromNetwork = tree.RemoteRoot();
   FIsFromRemovableMedia = tree.RemovableRoot();
-  LinkIntoFolder();
+}
+
+TFileEntry::TRareDetails& TFileEntry::Rare() {
+  if (!FRare) FRare = std::make_unique<TRareDetails>();
+  return *FRare;
+}
+
+QString TFileEntry::OriginalFilePath() const {
+  if (!FSourceInFolder) return FRare ? FRare->SourcePath : QString();
+  return FParentDir->SourceFolder() + (FRare && !FRare->SourceName.isNull() ? FRare->SourceName : FJolietName);
+}
+
+void TFileEntry::SetOriginalFilePath(const QString& v) {
+  FSourceInFolder = false;
+  Rare().SourcePath = v;
+  FRare->SourceName = QString();
+}
+
+const QByteArray& TFileEntry::NativeSourcePath() const {
+  static const QByteArray none;
+  return FRare ? FRare->NativeSourcePath : none;
+}
+
+void TFileEntry::SetNativeSourcePath(const QByteArray& v) {
+  if (FRare || !v.isEmpty()) Rare().NativeSourcePath = v;
+}
+
+void TFileEntry::SetJolietName(const QString& v) {
+  if (FSourceInFolder && (!FRare || FRare->SourceName.isNull())) Rare().SourceName = FJolietName;
+  FJolietName = v;
 }
 
 std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, const QString& aOriginalFilePath,
@@ -101,7 +141,7 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, c
                                                         std::int64_t aSize, const QString& aName,
                                                         const Tfile_fragment_Array& aFragments) {
   std::unique_ptr<TFileEntry> e(new TFileEntry(aParentDir));
-  e->FOriginalFilePath = aOriginalFilePath;
+  e->Rare().SourcePath = aOriginalFilePath;
   e->FAttributes = aAttributes;
   e->FTime = FileTime;
   e->FSize = aSize;
@@ -116,8 +156,8 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, c
 
 std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aParentDir, const TFileEntry& Src) {
   std::unique_ptr<TFileEntry> e(new TFileEntry(aParentDir));
-  e->FOriginalFilePath = Src.FOriginalFilePath;
-  e->FNativeSourcePath = Src.FNativeSourcePath;
+  e->Rare().SourcePath = Src.OriginalFilePath();
+  e->FRare->NativeSourcePath = Src.NativeSourcePath();
   e->FAttributes = Src.FAttributes;
   e->FTime = Src.FTime;
   e->FSize = Src.FSize;
@@ -126,7 +166,7 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aP
   e->FFragments = {Tfile_fragment{0, Sectors(Src.FSize), Src.FSize}};
   e->FIsFromNetwork = Src.FIsFromNetwork;
   e->FIsFromRemovableMedia = Src.FIsFromRemovableMedia;
-  e->FSource_FileEntry = &Src;
+  e->FRare->SourceEntry = &Src;
   e->LinkIntoFolder();
   return e;
 }
@@ -152,7 +192,7 @@ TFileEntry::~TFileEntry() {
   for (int i = 0; i < FParentDir->FileCount(); ++i)
     if (FParentDir->File(i)->FNext == this) FParentDir->File(i)->FNext = FNext;
   if (FDeleteSourceFileWhenDestroy) {
-    const QByteArray path = FOriginalFilePath.toLocal8Bit();
+    const QByteArray path = OriginalFilePath().toLocal8Bit();
     if (::unlink(path.constData()) != 0) ::rmdir(path.constData());
   }
 }
@@ -217,7 +257,8 @@ void TFileEntry::SetSize(std::int64_t v) {
 QString TFileEntry::MediaFilePath() const { return FParentDir->MediaPath() + u'\\' + FJolietName; }
 
 QChar TFileEntry::OriginalFileDrive() const {
-  if (FOriginalFilePath.size() >= 3 && FOriginalFilePath[1] == u':') return FOriginalFilePath[0].toUpper();
+  const QString path = OriginalFilePath();
+  if (path.size() >= 3 && path[1] == u':') return path[0].toUpper();
   return u'-';
 }
 
@@ -274,7 +315,7 @@ bool TFileEntry::Defragment() {
 bool TFileEntry::Remove() { return FParentDir && FParentDir->RemoveFile(this); }
 
 std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) const {
-  if (FSource_FileEntry) return FSource_FileEntry->GetMediaReadStream(RawStream);
+  if (const TFileEntry* source = Source_FileEntry()) return source->GetMediaReadStream(RawStream);
   if (RawStream) return std::make_unique<TFragmented_stream>(*RawStream, FFragments, 0);
   // Only imported files live on the medium; files from disk of a tree read from one
   // come from their own source file.
@@ -282,7 +323,8 @@ std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) cons
     return std::make_unique<TFragmented_stream>(*media, FFragments, 0);
   // The scan saw a regular file: it is opened with no further stat, and one that has
   // become a folder since fails its first read (reported with its name).
-  const QByteArray path = FNativeSourcePath.isEmpty() ? QFile::encodeName(FOriginalFilePath) : FNativeSourcePath;
+  const QByteArray& native = NativeSourcePath();
+  const QByteArray path = native.isEmpty() ? QFile::encodeName(OriginalFilePath()) : native;
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   return std::make_unique<THandleStream>(fd);
@@ -291,7 +333,7 @@ std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) cons
 bool TFileEntry::ChangeSourceFile(const QString& Fn, bool DeleteOnClose) {
   if (FImported) return false;
   AddToTotals(-1);
-  FOriginalFilePath = Fn;
+  SetOriginalFilePath(Fn);
   FSize = GetFileSize64(Fn);
   FFragments = {Tfile_fragment{FFragments.empty() ? 0 : FFragments.front().LBA, Sectors(FSize), FSize}};
   AddToTotals(+1);
@@ -303,7 +345,7 @@ void TFileEntry::UseMediaCopy(const QString& aSourcePath, std::uint32_t aAttribu
                               const Tfile_fragment_Array& aFragments) {
   // Totals follow, so that removing the entry later takes back what it added.
   AddToTotals(-1);
-  FOriginalFilePath = aSourcePath;
+  SetOriginalFilePath(aSourcePath);
   FAttributes = aAttributes;
   FImported = true;
   FSize = aSize;
@@ -313,9 +355,10 @@ void TFileEntry::UseMediaCopy(const QString& aSourcePath, std::uint32_t aAttribu
 }
 
 bool TFileEntry::FileEquivalent(const TFileEntry& Fe) const {
-  if (!FileExistsLong(Fe.FOriginalFilePath) || Fe.FSize != FSize) return false;
+  const QString other = Fe.OriginalFilePath();
+  if (!FileExistsLong(other) || Fe.FSize != FSize) return false;
   if (FSize == 0) return true;
-  return CompareFileContents(FOriginalFilePath, Fe.FOriginalFilePath) == 0;
+  return CompareFileContents(OriginalFilePath(), other) == 0;
 }
 
 std::size_t TFileEntry::Udf_file_ident_size() const {
@@ -393,7 +436,7 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
   std::unique_ptr<TStream> src;
   try {
     src = GetMediaReadStream();
-    if (!src) throw EQelIoError(Format("Can't open file \"%s\"", {FOriginalFilePath}).toStdString());
+    if (!src) throw EQelIoError(Format("Can't open file \"%s\"", {OriginalFilePath()}).toStdString());
     src->SetPosition(0);
   } catch (const EQelError&) {
     if (!tree.RaiseFileError(FPK_CANNOT_OPEN, this)) throw;
@@ -406,7 +449,7 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
     if (!tree.RaiseFileError(bigger ? FPK_BIGGER : FPK_SMALLER, this))
       throw EQelIoError(Format(bigger ? "File \"%s\" BIGGER (%d) than expected (%d)"
                                       : "File \"%s\" SMALLER (%d) than expected (%d)",
-                               {FOriginalFilePath, actual, FSize})
+                               {OriginalFilePath(), actual, FSize})
                             .toStdString());
     sizeChangeAccepted = true;
   };
@@ -426,7 +469,7 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
       got = src->Read(buffer.data(), ask);
     } catch (const EStreamError& e) {
       throw EQelIoError(
-          Format("Read error on File \"%s\" at position %d: %s", {FOriginalFilePath, done, QString::fromUtf8(e.what())})
+          Format("Read error on File \"%s\" at position %d: %s", {OriginalFilePath(), done, QString::fromUtf8(e.what())})
               .toStdString());
     }
     srcEnded = got < ask;
