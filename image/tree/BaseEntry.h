@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/streams/Stream.h"
 #include "image/udf/UdfTypes.h"
@@ -19,16 +20,18 @@ class TBaseEntry {
   bool IsDirectory() const { return FIsDirectory; }
   // The long name: Joliet, UDF and the tree.
   const QString& JolietName() const { return FJolietName; }
-  virtual void SetJolietName(const QString& v) { FJolietName = v; }
+  // The identifiers that were the long name stay what they were.
+  virtual void SetJolietName(const QString& v);
   // The ISO 9660 identifier, without version.
   const QByteArray& CompIsoName() const { return FIsoName; }
   void SetCompIsoName(const QByteArray& v) { FIsoName = v; }
   // The Joliet identifier (UCS-2, capped, without version) and the UDF name, each
   // distinct in its folder; set with the ISO name before the layout.
-  const QString& JolietIdentifier() const { return FJolietId; }
-  void SetJolietIdentifier(const QString& v) { FJolietId = v; }
-  const QString& UdfName() const { return FUdfName; }
-  void SetUdfName(const QString& v) { FUdfName = v; }
+  // Nearly always the long name itself: only the others are stored.
+  const QString& JolietIdentifier() const;
+  void SetJolietIdentifier(const QString& v);
+  const QString& UdfName() const;
+  void SetUdfName(const QString& v);
   std::uint64_t Unique_ID() const { return FUnique_Id; }
   void SetUnique_ID(std::uint64_t v) { FUnique_Id = v; }
 
@@ -52,10 +55,18 @@ class TBaseEntry {
  protected:
   explicit TBaseEntry(bool isDirectory) : FIsDirectory(isDirectory) {}
 
-  bool FIsDirectory;
   QString FJolietName;
   QByteArray FIsoName;
-  QString FJolietId, FUdfName;
   std::uint64_t FUnique_Id = 0;
   TOn_Media_File_Time FTime;
+
+ private:
+  struct TOtherNames {
+    QString JolietId, UdfName;
+  };
+  TOtherNames& OtherNames();
+
+  std::unique_ptr<TOtherNames> FOtherNames;
+  bool FIsDirectory;
+  bool FJolietIdIsName = false, FUdfNameIsName = false;
 };

@@ -47,7 +47,7 @@ std::span<const std::uint8_t> Bytes(const QByteArray& b) {
 
 QByteArray TDirEntry::RecordIdentifier(bool Joliet) const {
   const bool cgms = FTree->IncludeCGMSInISO;
-  if (Joliet) return JolietBytes(FJolietId.left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
+  if (Joliet) return JolietBytes(JolietIdentifier().left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
   return FIsoName.left(cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap);
 }
 

@@ -133,7 +133,7 @@ void TFileEntry::SetNativeSourcePath(const QByteArray& v) {
 
 void TFileEntry::SetJolietName(const QString& v) {
   if (FSourceInFolder && (!FRare || FRare->SourceName.isNull())) Rare().SourceName = FJolietName;
-  FJolietName = v;
+  TBaseEntry::SetJolietName(v);
 }
 
 std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, const QString& aOriginalFilePath,
@@ -316,11 +316,11 @@ bool TFileEntry::Remove() { return FParentDir && FParentDir->RemoveFile(this); }
 
 std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) const {
   if (const TFileEntry* source = Source_FileEntry()) return source->GetMediaReadStream(RawStream);
-  if (RawStream) return std::make_unique<TFragmented_stream>(*RawStream, FFragments, 0);
+  if (RawStream) return std::make_unique<TFragmented_stream>(*RawStream, Fragments(), 0);
   // Only imported files live on the medium; files from disk of a tree read from one
   // come from their own source file.
   if (TStream* media = Tree().MediaStream(); media && FImported)
-    return std::make_unique<TFragmented_stream>(*media, FFragments, 0);
+    return std::make_unique<TFragmented_stream>(*media, Fragments(), 0);
   // The scan saw a regular file: it is opened with no further stat, and one that has
   // become a folder since fails its first read (reported with its name).
   const QByteArray& native = NativeSourcePath();
@@ -364,7 +364,7 @@ bool TFileEntry::FileEquivalent(const TFileEntry& Fe) const {
 std::size_t TFileEntry::Udf_file_ident_size() const {
   // The bytes the descriptor really holds: long names are shortened to fit 255.
   std::array<std::uint8_t, 255> name{};
-  const std::size_t used = WriteCompressedName(name, name.size(), FUdfName);
+  const std::size_t used = WriteCompressedName(name, name.size(), UdfName());
   return 38 + used + static_cast<std::size_t>(PadToMultiple(static_cast<std::int64_t>(38 + used), 4));
 }
 
@@ -374,7 +374,7 @@ QByteArray TFileEntry::RecordIdentifier(bool Joliet) const {
   const bool version = tree.IncludeIsoFileVersion;
   if (Joliet) {
     // The identifier leaves room for the version (MakeNamesUnique).
-    QString name = FJolietId;
+    QString name = JolietIdentifier();
     if (version && !name.isEmpty()) name += QLatin1String(";1");
     const qsizetype cap = cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars;
     return JolietBytes(ShortenKeepingExtension(name, cap));

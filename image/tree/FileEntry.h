@@ -13,6 +13,7 @@
 #include "foundation/streams/Ranges.h"
 #include "foundation/system/LongPath.h"
 #include "image/tree/BaseEntry.h"
+#include "image/tree/FragmentList.h"
 #include "image/tree/TreeTypes.h"
 
 class TDirEntry;
@@ -56,7 +57,8 @@ class TFileEntry : public TBaseEntry {
   void SetDeleteSourceFileWhenDestroy(bool v) { FDeleteSourceFileWhenDestroy = v; }
   bool IsAvStream() const { return FIsAvStream; }
   bool IsEncrypted() const { return false; }
-  const Tfile_fragment_Array& Fragments() const { return FFragments; }
+  // A copy: the entry keeps a single fragment in place.
+  Tfile_fragment_Array Fragments() const { return FFragments.ToArray(); }
   void SetFragments(const Tfile_fragment_Array& v);
   // Built from the folder and the name: returned by value.
   QString OriginalFilePath() const;
@@ -142,25 +144,26 @@ class TFileEntry : public TBaseEntry {
   };
   TRareDetails& Rare();
 
+  // First, so that they fill the end of the base's last word.
+  bool FImported : 1 = false;
+  bool FInCache : 1 = false;
+  bool FIsFromNetwork : 1 = false, FIsFromRemovableMedia : 1 = false;
+  bool FDeleteSourceFileWhenDestroy : 1 = false;
+  bool FIsAvStream : 1 = false;
+  bool FSelected : 1 = false;
+  // The source is the parent's source folder and the name (SourceName, else the
+  // image name); else it is FRare->SourcePath.
+  bool FSourceInFolder : 1 = false;
+  std::int32_t FWeight = 0;
   TDirEntry* FParentDir;
   TFileEntry* FNext = nullptr;
   std::int64_t FSize = 0;
-  Tfile_fragment_Array FFragments;
+  TFragmentList FFragments;
   std::unique_ptr<TRareDetails> FRare;
-  std::int32_t FWeight = 0;
   std::uint32_t FAttributes = 0;
   std::uint32_t FFileIndex = 0;
   std::uint32_t Fudf_file_entry_sector = 0;
   std::uint32_t FCacheLba = 0;
-  bool FImported = false;
-  bool FInCache = false;
-  bool FIsFromNetwork = false, FIsFromRemovableMedia = false;
-  bool FDeleteSourceFileWhenDestroy = false;
-  bool FIsAvStream = false;
-  bool FSelected = false;
-  // The source is the parent's source folder and the name (SourceName, else the
-  // image name); else it is FRare->SourcePath.
-  bool FSourceInFolder = false;
 };
 
 // "iso<image path>inner path": the form of a source inside an ISO image.

@@ -60,7 +60,7 @@ bool TFileEntry::CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode
     tree.AddLog(LK_ERROR, QStringLiteral("Verify: source file \"%s\" missing"), {OriginalFilePath()});
     return false;
   }
-  TFragmented_stream copy(RawStream, FFragments, 0);
+  TFragmented_stream copy(RawStream, Fragments(), 0);
   const std::int64_t length = source->GetSize();
   struct Advance {
     TImageTree& tree;
@@ -123,7 +123,7 @@ bool TFileEntry::CompareToFile(TStream& RawStream, const QString& Cmp_file, bool
     if (!tree.FileOpProgress(this, FOC_SOURCE_MISSING, FSize)) Cancelled = true;
     return false;
   }
-  TFragmented_stream copy(RawStream, FFragments, 0);
+  TFragmented_stream copy(RawStream, Fragments(), 0);
   const std::int64_t length = file->GetSize();
   tree.AddFileOpPos(length);
   if (length != copy.GetSize()) return false;
