@@ -1,5 +1,7 @@
 #include "image/tree/BaseEntry.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString& NoName() {
@@ -12,6 +14,22 @@ const QString& NoName() {
 TBaseEntry::TOtherNames& TBaseEntry::OtherNames() {
   if (!FOtherNames) FOtherNames = std::make_unique<TOtherNames>();
   return *FOtherNames;
+}
+
+QByteArrayView TBaseEntry::CompIsoNameView() const {
+  if (FIsoNameLength > kIsoNameInPlace) return FOtherNames->LongIsoName;
+  return {FIsoName, FIsoNameLength};
+}
+
+void TBaseEntry::SetCompIsoName(QByteArrayView v) {
+  if (static_cast<std::size_t>(v.size()) > kIsoNameInPlace) {
+    OtherNames().LongIsoName = v.toByteArray();
+    FIsoNameLength = kIsoNameInPlace + 1;
+    return;
+  }
+  if (FOtherNames) FOtherNames->LongIsoName.clear();
+  std::copy(v.begin(), v.end(), FIsoName);
+  FIsoNameLength = static_cast<std::uint8_t>(v.size());
 }
 
 void TBaseEntry::SetJolietName(const QString& v) {

@@ -3,6 +3,7 @@
 // systems, their UDF unique id, their times and their ISO/Joliet directory record.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +23,11 @@ class TBaseEntry {
   const QString& JolietName() const { return FJolietName; }
   // The identifiers that were the long name stay what they were.
   virtual void SetJolietName(const QString& v);
-  // The ISO 9660 identifier, without version.
-  const QByteArray& CompIsoName() const { return FIsoName; }
-  void SetCompIsoName(const QByteArray& v) { FIsoName = v; }
+  // The ISO 9660 identifier, without version; a copy of the bytes kept in the entry
+  // (the view reads them in place, valid until the name changes).
+  QByteArray CompIsoName() const { return CompIsoNameView().toByteArray(); }
+  QByteArrayView CompIsoNameView() const;
+  void SetCompIsoName(QByteArrayView v);
   // The Joliet identifier (UCS-2, capped, without version) and the UDF name, each
   // distinct in its folder; set with the ISO name before the layout.
   // Nearly always the long name itself: only the others are stored.
@@ -56,16 +59,20 @@ class TBaseEntry {
   explicit TBaseEntry(bool isDirectory) : FIsDirectory(isDirectory) {}
 
   QString FJolietName;
-  QByteArray FIsoName;
   std::uint64_t FUnique_Id = 0;
   TOn_Media_File_Time FTime;
 
  private:
   struct TOtherNames {
     QString JolietId, UdfName;
+    QByteArray LongIsoName;  // beyond what the entry holds in place
   };
   TOtherNames& OtherNames();
 
+  // ISO 9660 names have at most 31 characters (level 2): they fit in place.
+  static constexpr std::size_t kIsoNameInPlace = 31;
+  char FIsoName[kIsoNameInPlace] = {};
+  std::uint8_t FIsoNameLength = 0;  // kIsoNameInPlace + 1: FOtherNames->LongIsoName
   std::unique_ptr<TOtherNames> FOtherNames;
   bool FIsDirectory;
   bool FJolietIdIsName = false, FUdfNameIsName = false;

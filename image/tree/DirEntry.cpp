@@ -48,7 +48,7 @@ TDirEntry::TDirEntry(TImageTree* aTree, TDirEntry* aParentDir, const TFindData& 
   NormaliseMediaTimes(FTime);
   FJolietName = Fd.fileName;
   // Folder identifiers follow the directory rule: no "." and extension.
-  FIsoName = MakeIsoDirName(FJolietName, aTree->IsoLevel1(), true);
+  SetCompIsoName(MakeIsoDirName(FJolietName, aTree->IsoLevel1(), true));
   FDir_Index = aTree->NextDirIndex();
 }
 
@@ -59,7 +59,7 @@ std::unique_ptr<TDirEntry> TDirEntry::CreateFromMedia(TImageTree* aTree, TDirEnt
   d->FAttributes = FILE_ATTRIBUTE_DIRECTORY;
   d->FTime = File_Time;
   d->FJolietName = Name;
-  d->FIsoName = MakeIsoDirName(Name, aTree->IsoLevel1(), true);
+  d->SetCompIsoName(MakeIsoDirName(Name, aTree->IsoLevel1(), true));
   d->FDir_Index = aTree->NextDirIndex();
   d->FOnMediaDirIndex = aOnMediaDirIndex;
   return d;
@@ -136,11 +136,9 @@ bool TDirEntry::RemoveFile(const TFileEntry* Entry) {
 
 bool TDirEntry::RemoveFile(int Index) {
   if (Index < 0 || Index >= FileCount()) return false;
-  // Unlink before freeing so the entry's destructor sees its neighbours.
+  // Out of the list before it goes, whole.
   std::unique_ptr<TFileEntry> gone = std::move(FFileList[static_cast<std::size_t>(Index)]);
   FFileList.erase(FFileList.begin() + Index);
-  for (auto& f : FFileList)
-    if (f->Next() == gone.get()) f->SetNext(gone->Next());
   return true;
 }
 

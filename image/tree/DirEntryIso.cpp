@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "platform/base/QelError.h"
 #include "image/iso/IsoNames.h"
@@ -19,6 +20,19 @@ bool RecordOrderLess(const Text& a, const Text& b) {
   const auto split = [](const Text& t) {
     const qsizetype dot = t.lastIndexOf('.');
     return dot < 0 ? std::pair(t, Text()) : std::pair(t.left(dot), t.mid(dot + 1));
+  };
+  const auto [sa, ea] = split(a);
+  const auto [sb, eb] = split(b);
+  if (sa != sb) return sa < sb;
+  return ea < eb;
+}
+
+// The same order over the ISO names in place, without copies.
+bool IsoRecordOrderLess(QByteArrayView a, QByteArrayView b) {
+  const auto split = [](QByteArrayView t) {
+    const std::string_view s(t.data(), static_cast<std::size_t>(t.size()));
+    const std::size_t dot = s.rfind('.');
+    return dot == std::string_view::npos ? std::pair(s, std::string_view()) : std::pair(s.substr(0, dot), s.substr(dot + 1));
   };
   const auto [sa, ea] = split(a);
   const auto [sb, eb] = split(b);
@@ -48,7 +62,7 @@ std::span<const std::uint8_t> Bytes(const QByteArray& b) {
 QByteArray TDirEntry::RecordIdentifier(bool Joliet) const {
   const bool cgms = FTree->IncludeCGMSInISO;
   if (Joliet) return JolietBytes(JolietIdentifier().left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
-  return FIsoName.left(cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap);
+  return CompIsoName().left(cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap);
 }
 
 std::size_t TDirEntry::DirectoryRecordSize(bool Joliet) const {
@@ -92,7 +106,7 @@ std::uint32_t TDirEntry::IsoDirectoryTableSize(bool Joliet) {
               [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->JolietIdentifier(), b->JolietIdentifier()); });
   else
     std::sort(list.begin(), list.end(),
-              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->CompIsoName(), b->CompIsoName()); });
+              [](TBaseEntry* a, TBaseEntry* b) { return IsoRecordOrderLess(a->CompIsoNameView(), b->CompIsoNameView()); });
   std::int64_t pos = FTree->IncludeCGMSInISO ? 80 : 68;
   for (TBaseEntry* e : list) pos = e->PlaceDirectoryRecords(pos, Joliet);
   return static_cast<std::uint32_t>(pos);

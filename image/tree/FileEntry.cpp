@@ -100,7 +100,7 @@ void TFileEntry::SetFromFindData(const TFindData& Fd, const QString& name) {
   NormaliseMediaTimes(FTime);
   FSize = Fd.size;
   FJolietName = name;
-  FIsoName = MakeIsoFileName(FJolietName, tree.IsoLevel1(), true);
+  SetCompIsoName(MakeIsoFileName(FJolietName, tree.IsoLevel1(), true));
   FFragments = {Tfile_fragment{0, Sectors(FSize), FSize}};
   FIsFromNetwork = tree.RemoteRoot();
   FIsFromRemovableMedia = tree.RemovableRoot();
@@ -146,7 +146,7 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, c
   e->FTime = FileTime;
   e->FSize = aSize;
   e->FJolietName = aName;
-  e->FIsoName = MakeIsoFileName(aName, e->Tree().IsoLevel1(), true);
+  e->SetCompIsoName(MakeIsoFileName(aName, e->Tree().IsoLevel1(), true));
   e->FFragments = aFragments;
   e->FImported = true;
   e->FIsFromRemovableMedia = true;
@@ -162,7 +162,7 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aP
   e->FTime = Src.FTime;
   e->FSize = Src.FSize;
   e->FJolietName = Src.FJolietName;
-  e->FIsoName = Src.FIsoName;
+  e->SetCompIsoName(Src.CompIsoNameView());
   e->FFragments = {Tfile_fragment{0, Sectors(Src.FSize), Src.FSize}};
   e->FIsFromNetwork = Src.FIsFromNetwork;
   e->FIsFromRemovableMedia = Src.FIsFromRemovableMedia;
@@ -176,25 +176,28 @@ void TFileEntry::LinkIntoFolder() {
   // The Joliet name's extension decides: ISO names may have lost part of it.
   const QString ext = FJolietName.mid(FJolietName.lastIndexOf(u'.')).toUpper();
   FIsAvStream = FJolietName.contains(u'.') && (ext == u".VOB" || ext == u".M2TS");
-  if (FParentDir->FileCount() > 0) FParentDir->File(FParentDir->FileCount() - 1)->FNext = this;
   FFileIndex = tree.NextFileIndex();
   AddToTotals(+1);
   ComputeWeight();
 }
 
 void TFileEntry::ComputeWeight() {
-  FWeight = FParentDir->Root() ? 0 : DvdFileWeight(FParentDir->CompIsoName(), FIsoName);
+  FWeight = FParentDir->Root() ? 0 : DvdFileWeight(FParentDir->CompIsoName(), CompIsoName());
 }
 
 TFileEntry::~TFileEntry() {
   AddToTotals(-1);
   Tree().ReleaseFileIndex();
-  for (int i = 0; i < FParentDir->FileCount(); ++i)
-    if (FParentDir->File(i)->FNext == this) FParentDir->File(i)->FNext = FNext;
   if (FDeleteSourceFileWhenDestroy) {
     const QByteArray path = OriginalFilePath().toLocal8Bit();
     if (::unlink(path.constData()) != 0) ::rmdir(path.constData());
   }
+}
+
+TFileEntry* TFileEntry::Next() const {
+  for (int i = 0; i + 1 < FParentDir->FileCount(); ++i)
+    if (FParentDir->File(i) == this) return FParentDir->File(i + 1);
+  return nullptr;
 }
 
 TImageTree& TFileEntry::Tree() const { return FParentDir->Tree(); }
@@ -379,7 +382,7 @@ QByteArray TFileEntry::RecordIdentifier(bool Joliet) const {
     const qsizetype cap = cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars;
     return JolietBytes(ShortenKeepingExtension(name, cap));
   }
-  QByteArray name = FIsoName;
+  QByteArray name = CompIsoName();
   if (version && !name.isEmpty()) name += ";1";
   const qsizetype cap = cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap;
   return ShortenKeepingExtension(name, cap);

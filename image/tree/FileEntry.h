@@ -69,8 +69,8 @@ class TFileEntry : public TBaseEntry {
   void SetNativeSourcePath(const QByteArray& v);
   // The source name is kept apart once the image name differs from it.
   void SetJolietName(const QString& v) override;
-  TFileEntry* Next() const { return FNext; }
-  void SetNext(TFileEntry* v) { FNext = v; }
+  // The file after this one in its folder's list; searched for, not kept.
+  TFileEntry* Next() const;
   bool Selected() const { return FSelected; }
   void SetSelected(bool v) { FSelected = v; }
   const TFileEntry* Source_FileEntry() const { return FRare ? FRare->SourceEntry : nullptr; }
@@ -156,7 +156,6 @@ class TFileEntry : public TBaseEntry {
   bool FSourceInFolder : 1 = false;
   std::int32_t FWeight = 0;
   TDirEntry* FParentDir;
-  TFileEntry* FNext = nullptr;
   std::int64_t FSize = 0;
   TFragmentList FFragments;
   std::unique_ptr<TRareDetails> FRare;
