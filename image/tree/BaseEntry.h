@@ -62,18 +62,24 @@ class TBaseEntry {
   std::uint64_t FUnique_Id = 0;
   TOn_Media_File_Time FTime;
 
- private:
-  struct TOtherNames {
+ protected:
+  // What few entries need, kept apart from the many that need none of it.
+  struct TExtras {
+    virtual ~TExtras() = default;
     QString JolietId, UdfName;
     QByteArray LongIsoName;  // beyond what the entry holds in place
   };
-  TOtherNames& OtherNames();
+  // Made on first use, of the kind NewExtras answers.
+  TExtras& Extras();
+  const TExtras* ExtrasIfAny() const { return FExtras.get(); }
+  virtual std::unique_ptr<TExtras> NewExtras() const { return std::make_unique<TExtras>(); }
 
+ private:
   // ISO 9660 names have at most 31 characters (level 2): they fit in place.
   static constexpr std::size_t kIsoNameInPlace = 31;
   char FIsoName[kIsoNameInPlace] = {};
-  std::uint8_t FIsoNameLength = 0;  // kIsoNameInPlace + 1: FOtherNames->LongIsoName
-  std::unique_ptr<TOtherNames> FOtherNames;
+  std::uint8_t FIsoNameLength = 0;  // kIsoNameInPlace + 1: in the extras
+  std::unique_ptr<TExtras> FExtras;
   bool FIsDirectory;
   bool FJolietIdIsName = false, FUdfNameIsName = false;
 };

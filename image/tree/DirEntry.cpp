@@ -157,8 +157,6 @@ bool TDirEntry::RemoveDir(int Index) {
 }
 
 void TDirEntry::Clear() {
-  FSorted_Iso_Dir_List.clear();
-  FSorted_Joliet_Dir_List.clear();
   while (!FFileList.empty()) RemoveFile(FileCount() - 1);
   while (!FDirList.empty()) RemoveDir(DirCount() - 1);
   FSourceFolder.clear();

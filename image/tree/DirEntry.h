@@ -164,7 +164,10 @@ class TDirEntry : public TBaseEntry {
   void RenumberOnMediaIndex(std::uint16_t index);
   QByteArray RecordIdentifier(bool Joliet) const;
   QByteArray PathIdentifier(bool Joliet) const;
-  std::vector<TBaseEntry*>& SortedList(bool Joliet) { return Joliet ? FSorted_Joliet_Dir_List : FSorted_Iso_Dir_List; }
+  // The folder's entries in the order of its ISO (Joliet false) or Joliet table; sorted
+  // anew on each call rather than kept for every folder.
+  std::vector<TBaseEntry*> RecordOrder(bool Joliet) const;
+  std::uint32_t TableSize(const std::vector<TBaseEntry*>& order, bool Joliet) const;
   // Numbers the folders in path-table order and answers them in that order.
   std::vector<TDirEntry*> NumberPathTable(bool Joliet);
   void WriteUdfFileEntryOfFile(TStream& S, const TFileEntry& f, std::uint32_t lba);
@@ -180,7 +183,6 @@ class TDirEntry : public TBaseEntry {
   std::uint32_t FIsoDirectoryRecordTableLength = 0, FIsoDirectoryRecordTableLba = 0;
   std::uint32_t FJolietDirectoryRecordTableLength = 0, FJolietDirectoryRecordTableLba = 0;
   std::uint32_t Fudf_file_entry_sector = 0;
-  std::vector<TBaseEntry*> FSorted_Iso_Dir_List, FSorted_Joliet_Dir_List;
   std::uint32_t FDir_Index = 0;
   std::uint32_t Fiso_dir_index = 0, Fjoliet_dir_index = 0;
   TDirEntry* FNext = nullptr;

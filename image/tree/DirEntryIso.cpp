@@ -96,33 +96,41 @@ std::size_t TDirEntry::BuildRootDirectoryRecord(std::uint8_t* p, bool Joliet, bo
   return WriteIsoDirRecord(std::span(p, Cgms ? 40 : 34), f);
 }
 
-std::uint32_t TDirEntry::IsoDirectoryTableSize(bool Joliet) {
-  auto& list = SortedList(Joliet);
-  list.clear();
+std::vector<TBaseEntry*> TDirEntry::RecordOrder(bool Joliet) const {
+  std::vector<TBaseEntry*> list;
+  list.reserve(FDirList.size() + FFileList.size());
   for (auto& d : FDirList) list.push_back(d.get());
   for (auto& f : FFileList) list.push_back(f.get());
+  // Names are distinct within a table: the order is total, the same on every call.
   if (Joliet)
     std::sort(list.begin(), list.end(),
               [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->JolietIdentifier(), b->JolietIdentifier()); });
   else
     std::sort(list.begin(), list.end(),
               [](TBaseEntry* a, TBaseEntry* b) { return IsoRecordOrderLess(a->CompIsoNameView(), b->CompIsoNameView()); });
+  return list;
+}
+
+std::uint32_t TDirEntry::TableSize(const std::vector<TBaseEntry*>& order, bool Joliet) const {
   std::int64_t pos = FTree->IncludeCGMSInISO ? 80 : 68;
-  for (TBaseEntry* e : list) pos = e->PlaceDirectoryRecords(pos, Joliet);
+  for (TBaseEntry* e : order) pos = e->PlaceDirectoryRecords(pos, Joliet);
   return static_cast<std::uint32_t>(pos);
 }
+
+std::uint32_t TDirEntry::IsoDirectoryTableSize(bool Joliet) { return TableSize(RecordOrder(Joliet), Joliet); }
 
 std::uint32_t TDirEntry::IsoDirectoryTableAllocation(bool Joliet) {
   return SectorCount(IsoDirectoryTableSize(Joliet));
 }
 
 std::uint32_t TDirEntry::ComputeIsoDirectoryTableAllocation(bool Joliet, std::uint32_t& lba) {
-  const std::uint32_t sectors = IsoDirectoryTableAllocation(Joliet);
+  const std::vector<TBaseEntry*> order = RecordOrder(Joliet);
+  const std::uint32_t sectors = SectorCount(TableSize(order, Joliet));
   (Joliet ? FJolietDirectoryRecordTableLba : FIsoDirectoryRecordTableLba) = lba;
   (Joliet ? FJolietDirectoryRecordTableLength : FIsoDirectoryRecordTableLength) = sectors * kSector;
   lba += sectors;
   std::uint32_t total = sectors;
-  for (TBaseEntry* e : SortedList(Joliet))
+  for (TBaseEntry* e : order)
     if (e->IsDirectory()) total += static_cast<TDirEntry*>(e)->ComputeIsoDirectoryTableAllocation(Joliet, lba);
   return total;
 }
@@ -134,11 +142,12 @@ std::int64_t TDirEntry::WriteIsoDirectoryTable(TStream& S, bool Joliet, std::uin
   n += BuildRootDirectoryRecord(dots.data() + n, Joliet, cgms, true);
   S.WriteBuffer(dots.data(), static_cast<std::int64_t>(n));
   std::int64_t pos = static_cast<std::int64_t>(n);
-  for (TBaseEntry* e : SortedList(Joliet)) e->WriteDirectoryRecord(S, Joliet, pos);
+  const std::vector<TBaseEntry*> order = RecordOrder(Joliet);
+  for (TBaseEntry* e : order) e->WriteDirectoryRecord(S, Joliet, pos);
   const std::int64_t bytes = pos + PadToSector(S);
   Lba_Check += static_cast<std::uint32_t>(bytes / kSector);
   std::int64_t total = bytes;
-  for (TBaseEntry* e : SortedList(Joliet))
+  for (TBaseEntry* e : order)
     if (e->IsDirectory()) total += static_cast<TDirEntry*>(e)->WriteIsoDirectoryTable(S, Joliet, Lba_Check);
   return total;
 }

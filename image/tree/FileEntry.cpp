@@ -106,33 +106,30 @@ void TFileEntry::SetFromFindData(const TFindData& Fd, const QString& name) {
   FIsFromRemovableMedia = tree.RemovableRoot();
 }
 
-TFileEntry::TRareDetails& TFileEntry::Rare() {
-  if (!FRare) FRare = std::make_unique<TRareDetails>();
-  return *FRare;
-}
-
 QString TFileEntry::OriginalFilePath() const {
-  if (!FSourceInFolder) return FRare ? FRare->SourcePath : QString();
-  return FParentDir->SourceFolder() + (FRare && !FRare->SourceName.isNull() ? FRare->SourceName : FJolietName);
+  const TRareDetails* rare = RareIfAny();
+  if (!FSourceInFolder) return rare ? rare->SourcePath : QString();
+  return FParentDir->SourceFolder() + (rare && !rare->SourceName.isNull() ? rare->SourceName : FJolietName);
 }
 
 void TFileEntry::SetOriginalFilePath(const QString& v) {
   FSourceInFolder = false;
-  Rare().SourcePath = v;
-  FRare->SourceName = QString();
+  TRareDetails& rare = Rare();
+  rare.SourcePath = v;
+  rare.SourceName = QString();
 }
 
 const QByteArray& TFileEntry::NativeSourcePath() const {
   static const QByteArray none;
-  return FRare ? FRare->NativeSourcePath : none;
+  return RareIfAny() ? RareIfAny()->NativeSourcePath : none;
 }
 
 void TFileEntry::SetNativeSourcePath(const QByteArray& v) {
-  if (FRare || !v.isEmpty()) Rare().NativeSourcePath = v;
+  if (RareIfAny() || !v.isEmpty()) Rare().NativeSourcePath = v;
 }
 
 void TFileEntry::SetJolietName(const QString& v) {
-  if (FSourceInFolder && (!FRare || FRare->SourceName.isNull())) Rare().SourceName = FJolietName;
+  if (FSourceInFolder && (!RareIfAny() || RareIfAny()->SourceName.isNull())) Rare().SourceName = FJolietName;
   TBaseEntry::SetJolietName(v);
 }
 
@@ -157,7 +154,7 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, c
 std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aParentDir, const TFileEntry& Src) {
   std::unique_ptr<TFileEntry> e(new TFileEntry(aParentDir));
   e->Rare().SourcePath = Src.OriginalFilePath();
-  e->FRare->NativeSourcePath = Src.NativeSourcePath();
+  e->Rare().NativeSourcePath = Src.NativeSourcePath();
   e->FAttributes = Src.FAttributes;
   e->FTime = Src.FTime;
   e->FSize = Src.FSize;
@@ -166,7 +163,7 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aP
   e->FFragments = {Tfile_fragment{0, Sectors(Src.FSize), Src.FSize}};
   e->FIsFromNetwork = Src.FIsFromNetwork;
   e->FIsFromRemovableMedia = Src.FIsFromRemovableMedia;
-  e->FRare->SourceEntry = &Src;
+  e->Rare().SourceEntry = &Src;
   e->LinkIntoFolder();
   return e;
 }

@@ -73,7 +73,7 @@ class TFileEntry : public TBaseEntry {
   TFileEntry* Next() const;
   bool Selected() const { return FSelected; }
   void SetSelected(bool v) { FSelected = v; }
-  const TFileEntry* Source_FileEntry() const { return FRare ? FRare->SourceEntry : nullptr; }
+  const TFileEntry* Source_FileEntry() const { return RareIfAny() ? RareIfAny()->SourceEntry : nullptr; }
 
   std::int64_t AllocationSize() const;  // sectors
   std::uint32_t MediaStartLba() const;  // 0xFFFFFFFF without fragments
@@ -136,13 +136,15 @@ class TFileEntry : public TBaseEntry {
   };
   std::vector<TIsoExtent> IsoExtents() const;
   // What few files need, kept out of the many that come from a scanned folder.
-  struct TRareDetails {
+  struct TRareDetails : TExtras {
     QString SourcePath;  // the whole source path, when not the folder's path and the name
     QString SourceName;  // the name on disk, once the image name differs from it
     QByteArray NativeSourcePath;
     const TFileEntry* SourceEntry = nullptr;
   };
-  TRareDetails& Rare();
+  std::unique_ptr<TExtras> NewExtras() const override { return std::make_unique<TRareDetails>(); }
+  TRareDetails& Rare() { return static_cast<TRareDetails&>(Extras()); }
+  const TRareDetails* RareIfAny() const { return static_cast<const TRareDetails*>(ExtrasIfAny()); }
 
   // First, so that they fill the end of the base's last word.
   bool FImported : 1 = false;
@@ -152,13 +154,12 @@ class TFileEntry : public TBaseEntry {
   bool FIsAvStream : 1 = false;
   bool FSelected : 1 = false;
   // The source is the parent's source folder and the name (SourceName, else the
-  // image name); else it is FRare->SourcePath.
+  // image name); else it is the extras' SourcePath.
   bool FSourceInFolder : 1 = false;
   std::int32_t FWeight = 0;
   TDirEntry* FParentDir;
   std::int64_t FSize = 0;
   TFragmentList FFragments;
-  std::unique_ptr<TRareDetails> FRare;
   std::uint32_t FAttributes = 0;
   std::uint32_t FFileIndex = 0;
   std::uint32_t Fudf_file_entry_sector = 0;
