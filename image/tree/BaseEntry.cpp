@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString& NoName() {
-  static const QString none;
-  return none;
-}
-
-}  // namespace
-
 TBaseEntry::TExtras& TBaseEntry::Extras() {
   if (!FExtras) FExtras = NewExtras();
   return *FExtras;
@@ -33,32 +24,37 @@ void TBaseEntry::SetCompIsoName(QByteArrayView v) {
 }
 
 void TBaseEntry::SetJolietName(const QString& v) {
-  if (FJolietIdIsName) Extras().JolietId = FJolietName;
-  if (FUdfNameIsName) Extras().UdfName = FJolietName;
+  if (FJolietIdIsName) Extras().JolietId = JolietName();
+  if (FUdfNameIsName) Extras().UdfName = JolietName();
   FJolietIdIsName = FUdfNameIsName = false;
   FJolietName = v;
 }
 
-const QString& TBaseEntry::JolietIdentifier() const {
-  if (FJolietIdIsName) return FJolietName;
-  return FExtras ? FExtras->JolietId : NoName();
+QString TBaseEntry::JolietIdentifier() const {
+  if (FJolietIdIsName) return JolietName();
+  return FExtras ? FExtras->JolietId : QString();
+}
+
+QStringView TBaseEntry::JolietIdentifierView() const {
+  if (FJolietIdIsName) return JolietNameView();
+  return FExtras ? QStringView(FExtras->JolietId) : QStringView();
 }
 
 void TBaseEntry::SetJolietIdentifier(const QString& v) {
-  FJolietIdIsName = !v.isNull() && v == FJolietName;
+  FJolietIdIsName = !v.isNull() && v == JolietNameView();
   if (!FJolietIdIsName)
     Extras().JolietId = v;
   else if (FExtras)
     FExtras->JolietId.clear();
 }
 
-const QString& TBaseEntry::UdfName() const {
-  if (FUdfNameIsName) return FJolietName;
-  return FExtras ? FExtras->UdfName : NoName();
+QString TBaseEntry::UdfName() const {
+  if (FUdfNameIsName) return JolietName();
+  return FExtras ? FExtras->UdfName : QString();
 }
 
 void TBaseEntry::SetUdfName(const QString& v) {
-  FUdfNameIsName = !v.isNull() && v == FJolietName;
+  FUdfNameIsName = !v.isNull() && v == JolietNameView();
   if (!FUdfNameIsName)
     Extras().UdfName = v;
   else if (FExtras)

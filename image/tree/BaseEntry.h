@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "foundation/streams/Stream.h"
+#include "image/tree/CompactName.h"
 #include "image/udf/UdfTypes.h"
 
 class TBaseEntry {
@@ -20,7 +21,9 @@ class TBaseEntry {
 
   bool IsDirectory() const { return FIsDirectory; }
   // The long name: Joliet, UDF and the tree.
-  const QString& JolietName() const { return FJolietName; }
+  // A copy; the view reads the name in place, valid until it changes.
+  QString JolietName() const { return FJolietName.ToString(); }
+  QStringView JolietNameView() const { return FJolietName.View(); }
   // The identifiers that were the long name stay what they were.
   virtual void SetJolietName(const QString& v);
   // The ISO 9660 identifier, without version; a copy of the bytes kept in the entry
@@ -31,9 +34,10 @@ class TBaseEntry {
   // The Joliet identifier (UCS-2, capped, without version) and the UDF name, each
   // distinct in its folder; set with the ISO name before the layout.
   // Nearly always the long name itself: only the others are stored.
-  const QString& JolietIdentifier() const;
+  QString JolietIdentifier() const;
+  QStringView JolietIdentifierView() const;
   void SetJolietIdentifier(const QString& v);
-  const QString& UdfName() const;
+  QString UdfName() const;
   void SetUdfName(const QString& v);
   std::uint64_t Unique_ID() const { return FUnique_Id; }
   void SetUnique_ID(std::uint64_t v) { FUnique_Id = v; }
@@ -58,7 +62,7 @@ class TBaseEntry {
  protected:
   explicit TBaseEntry(bool isDirectory) : FIsDirectory(isDirectory) {}
 
-  QString FJolietName;
+  TCompactName FJolietName;
   std::uint64_t FUnique_Id = 0;
   TOn_Media_File_Time FTime;
 

@@ -48,7 +48,7 @@ TDirEntry::TDirEntry(TImageTree* aTree, TDirEntry* aParentDir, const TFindData& 
   NormaliseMediaTimes(FTime);
   FJolietName = Fd.fileName;
   // Folder identifiers follow the directory rule: no "." and extension.
-  SetCompIsoName(MakeIsoDirName(FJolietName, aTree->IsoLevel1(), true));
+  SetCompIsoName(MakeIsoDirName(Fd.fileName, aTree->IsoLevel1(), true));
   FDir_Index = aTree->NextDirIndex();
 }
 
@@ -72,15 +72,15 @@ TDirEntry::~TDirEntry() {
   Clear();
 }
 
-QString TDirEntry::MediaPath() const { return FParentDir ? FParentDir->MediaPath() + u'\\' + FJolietName : FJolietName; }
+QString TDirEntry::MediaPath() const { return FParentDir ? FParentDir->MediaPath() + u'\\' + JolietName() : JolietName(); }
 
 QString TDirEntry::AccessPath() const {
   if (!FParentDir) {
     QString prefix = FTree->FileAccessPrefix();
     while (prefix.endsWith(u'\\')) prefix.chop(1);
-    return prefix + FJolietName;
+    return prefix + JolietName();
   }
-  return FParentDir->AccessPath() + u'\\' + FJolietName;
+  return FParentDir->AccessPath() + u'\\' + JolietName();
 }
 
 TDirEntry* TDirEntry::AppendDir(std::unique_ptr<TDirEntry> dir) {
@@ -164,13 +164,13 @@ void TDirEntry::Clear() {
 
 bool TDirEntry::Isduplicated(const TFileEntry* Src) const {
   return std::any_of(FFileList.begin(), FFileList.end(),
-                     [&](const auto& f) { return f.get() != Src && f->JolietName() == Src->JolietName(); });
+                     [&](const auto& f) { return f.get() != Src && f->JolietNameView() == Src->JolietNameView(); });
 }
 
 int TDirEntry::RemoveDuplicate(const TFileEntry* Src) {
   int n = 0;
   for (int i = FileCount() - 1; i >= 0; --i)
-    if (File(i) != Src && File(i)->JolietName() == Src->JolietName()) n += RemoveFile(i) ? 1 : 0;
+    if (File(i) != Src && File(i)->JolietNameView() == Src->JolietNameView()) n += RemoveFile(i) ? 1 : 0;
   return n;
 }
 
@@ -405,10 +405,10 @@ void TDirEntry::OverlapList(const TFileEntry& Src, QList<TFileEntry*>& L, bool r
 void TDirEntry::Sort() {
   std::sort(FFileList.begin(), FFileList.end(), [](const auto& a, const auto& b) {
     if (a->Weight() != b->Weight()) return a->Weight() > b->Weight();
-    return QString::compare(a->JolietName(), b->JolietName(), Qt::CaseSensitive) < 0;
+    return a->JolietNameView().compare(b->JolietNameView(), Qt::CaseSensitive) < 0;
   });
   std::sort(FDirList.begin(), FDirList.end(), [](const auto& a, const auto& b) {
-    return QString::compare(a->JolietName(), b->JolietName(), Qt::CaseSensitive) < 0;
+    return a->JolietNameView().compare(b->JolietNameView(), Qt::CaseSensitive) < 0;
   });
   for (auto& d : FDirList) d->Sort();
 }

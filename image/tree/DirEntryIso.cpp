@@ -104,7 +104,7 @@ std::vector<TBaseEntry*> TDirEntry::RecordOrder(bool Joliet) const {
   // Names are distinct within a table: the order is total, the same on every call.
   if (Joliet)
     std::sort(list.begin(), list.end(),
-              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->JolietIdentifier(), b->JolietIdentifier()); });
+              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->JolietIdentifierView(), b->JolietIdentifierView()); });
   else
     std::sort(list.begin(), list.end(),
               [](TBaseEntry* a, TBaseEntry* b) { return IsoRecordOrderLess(a->CompIsoNameView(), b->CompIsoNameView()); });

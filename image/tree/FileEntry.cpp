@@ -100,7 +100,7 @@ void TFileEntry::SetFromFindData(const TFindData& Fd, const QString& name) {
   NormaliseMediaTimes(FTime);
   FSize = Fd.size;
   FJolietName = name;
-  SetCompIsoName(MakeIsoFileName(FJolietName, tree.IsoLevel1(), true));
+  SetCompIsoName(MakeIsoFileName(name, tree.IsoLevel1(), true));
   FFragments = {Tfile_fragment{0, Sectors(FSize), FSize}};
   FIsFromNetwork = tree.RemoteRoot();
   FIsFromRemovableMedia = tree.RemovableRoot();
@@ -109,7 +109,8 @@ void TFileEntry::SetFromFindData(const TFindData& Fd, const QString& name) {
 QString TFileEntry::OriginalFilePath() const {
   const TRareDetails* rare = RareIfAny();
   if (!FSourceInFolder) return rare ? rare->SourcePath : QString();
-  return FParentDir->SourceFolder() + (rare && !rare->SourceName.isNull() ? rare->SourceName : FJolietName);
+  QString path = FParentDir->SourceFolder();
+  return path.append(rare && !rare->SourceName.isNull() ? QStringView(rare->SourceName) : JolietNameView());
 }
 
 void TFileEntry::SetOriginalFilePath(const QString& v) {
@@ -129,7 +130,7 @@ void TFileEntry::SetNativeSourcePath(const QByteArray& v) {
 }
 
 void TFileEntry::SetJolietName(const QString& v) {
-  if (FSourceInFolder && (!RareIfAny() || RareIfAny()->SourceName.isNull())) Rare().SourceName = FJolietName;
+  if (FSourceInFolder && (!RareIfAny() || RareIfAny()->SourceName.isNull())) Rare().SourceName = JolietName();
   TBaseEntry::SetJolietName(v);
 }
 
@@ -171,8 +172,10 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aP
 void TFileEntry::LinkIntoFolder() {
   TImageTree& tree = Tree();
   // The Joliet name's extension decides: ISO names may have lost part of it.
-  const QString ext = FJolietName.mid(FJolietName.lastIndexOf(u'.')).toUpper();
-  FIsAvStream = FJolietName.contains(u'.') && (ext == u".VOB" || ext == u".M2TS");
+  const QStringView name = JolietNameView();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QStringView ext = dot < 0 ? name : name.mid(dot);
+  FIsAvStream = dot >= 0 && (ext.compare(u".VOB", Qt::CaseInsensitive) == 0 || ext.compare(u".M2TS", Qt::CaseInsensitive) == 0);
   FFileIndex = tree.NextFileIndex();
   AddToTotals(+1);
   ComputeWeight();
@@ -254,7 +257,7 @@ void TFileEntry::SetSize(std::int64_t v) {
   AddToTotals(+1);
 }
 
-QString TFileEntry::MediaFilePath() const { return FParentDir->MediaPath() + u'\\' + FJolietName; }
+QString TFileEntry::MediaFilePath() const { return FParentDir->MediaPath() + u'\\' + JolietName(); }
 
 QChar TFileEntry::OriginalFileDrive() const {
   const QString path = OriginalFilePath();
