@@ -268,6 +268,8 @@ int TDirEntry::GetAllFiles(QList<TFileEntry*>& L, bool recurse) const {
 }
 
 void TDirEntry::PopulateFileList(QList<TFileEntry*>& L) const {
+  // One list for the whole tree, sized once rather than grown.
+  if (L.isEmpty()) L.reserve(RecurseFileCount());
   for (const auto& f : FFileList)
     if (!f->Imported()) L.append(f.get());
   for (const auto& d : FDirList) d->PopulateFileList(L);
