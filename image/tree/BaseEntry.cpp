@@ -35,13 +35,8 @@ QString TBaseEntry::JolietIdentifier() const {
   return FExtras ? FExtras->JolietId : QString();
 }
 
-QStringView TBaseEntry::JolietIdentifierView() const {
-  if (FJolietIdIsName) return JolietNameView();
-  return FExtras ? QStringView(FExtras->JolietId) : QStringView();
-}
-
 void TBaseEntry::SetJolietIdentifier(const QString& v) {
-  FJolietIdIsName = !v.isNull() && v == JolietNameView();
+  FJolietIdIsName = !v.isNull() && QAnyStringView(v) == JolietNameView();
   if (!FJolietIdIsName)
     Extras().JolietId = v;
   else if (FExtras)
@@ -54,7 +49,7 @@ QString TBaseEntry::UdfName() const {
 }
 
 void TBaseEntry::SetUdfName(const QString& v) {
-  FUdfNameIsName = !v.isNull() && v == JolietNameView();
+  FUdfNameIsName = !v.isNull() && QAnyStringView(v) == JolietNameView();
   if (!FUdfNameIsName)
     Extras().UdfName = v;
   else if (FExtras)

@@ -23,7 +23,7 @@ class TBaseEntry {
   // The long name: Joliet, UDF and the tree.
   // A copy; the view reads the name in place, valid until it changes.
   QString JolietName() const { return FJolietName.ToString(); }
-  QStringView JolietNameView() const { return FJolietName.View(); }
+  QAnyStringView JolietNameView() const { return FJolietName.View(); }
   // The identifiers that were the long name stay what they were.
   virtual void SetJolietName(const QString& v);
   // The ISO 9660 identifier, without version; a copy of the bytes kept in the entry
@@ -35,7 +35,6 @@ class TBaseEntry {
   // distinct in its folder; set with the ISO name before the layout.
   // Nearly always the long name itself: only the others are stored.
   QString JolietIdentifier() const;
-  QStringView JolietIdentifierView() const;
   void SetJolietIdentifier(const QString& v);
   QString UdfName() const;
   void SetUdfName(const QString& v);

@@ -407,10 +407,10 @@ void TDirEntry::OverlapList(const TFileEntry& Src, QList<TFileEntry*>& L, bool r
 void TDirEntry::Sort() {
   std::sort(FFileList.begin(), FFileList.end(), [](const auto& a, const auto& b) {
     if (a->Weight() != b->Weight()) return a->Weight() > b->Weight();
-    return a->JolietNameView().compare(b->JolietNameView(), Qt::CaseSensitive) < 0;
+    return QAnyStringView::compare(a->JolietNameView(), b->JolietNameView(), Qt::CaseSensitive) < 0;
   });
   std::sort(FDirList.begin(), FDirList.end(), [](const auto& a, const auto& b) {
-    return a->JolietNameView().compare(b->JolietNameView(), Qt::CaseSensitive) < 0;
+    return QAnyStringView::compare(a->JolietNameView(), b->JolietNameView(), Qt::CaseSensitive) < 0;
   });
   for (auto& d : FDirList) d->Sort();
 }

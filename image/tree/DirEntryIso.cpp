@@ -102,12 +102,17 @@ std::vector<TBaseEntry*> TDirEntry::RecordOrder(bool Joliet) const {
   for (auto& d : FDirList) list.push_back(d.get());
   for (auto& f : FFileList) list.push_back(f.get());
   // Names are distinct within a table: the order is total, the same on every call.
-  if (Joliet)
-    std::sort(list.begin(), list.end(),
-              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->JolietIdentifierView(), b->JolietIdentifierView()); });
-  else
+  if (!Joliet) {
     std::sort(list.begin(), list.end(),
               [](TBaseEntry* a, TBaseEntry* b) { return IsoRecordOrderLess(a->CompIsoNameView(), b->CompIsoNameView()); });
+    return list;
+  }
+  // The identifiers are made once each, not at every comparison.
+  std::vector<std::pair<QString, TBaseEntry*>> keyed;
+  keyed.reserve(list.size());
+  for (TBaseEntry* e : list) keyed.emplace_back(e->JolietIdentifier(), e);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return RecordOrderLess(a.first, b.first); });
+  for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
   return list;
 }
 

@@ -109,8 +109,7 @@ void TFileEntry::SetFromFindData(const TFindData& Fd, const QString& name) {
 QString TFileEntry::OriginalFilePath() const {
   const TRareDetails* rare = RareIfAny();
   if (!FSourceInFolder) return rare ? rare->SourcePath : QString();
-  QString path = FParentDir->SourceFolder();
-  return path.append(rare && !rare->SourceName.isNull() ? QStringView(rare->SourceName) : JolietNameView());
+  return FParentDir->SourceFolder() + (rare && !rare->SourceName.isNull() ? rare->SourceName : JolietName());
 }
 
 void TFileEntry::SetOriginalFilePath(const QString& v) {
@@ -172,9 +171,9 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aP
 void TFileEntry::LinkIntoFolder() {
   TImageTree& tree = Tree();
   // The Joliet name's extension decides: ISO names may have lost part of it.
-  const QStringView name = JolietNameView();
+  const QString name = JolietName();
   const qsizetype dot = name.lastIndexOf(u'.');
-  const QStringView ext = dot < 0 ? name : name.mid(dot);
+  const QStringView ext = QStringView(name).mid(dot < 0 ? 0 : dot);
   FIsAvStream = dot >= 0 && (ext.compare(u".VOB", Qt::CaseInsensitive) == 0 || ext.compare(u".M2TS", Qt::CaseInsensitive) == 0);
   FFileIndex = tree.NextFileIndex();
   AddToTotals(+1);
