@@ -65,7 +65,6 @@ class TBaseEntry {
   std::uint64_t FUnique_Id = 0;
   TOn_Media_File_Time FTime;
 
- protected:
   // What few entries need, kept apart from the many that need none of it.
   struct TExtras {
     virtual ~TExtras() = default;

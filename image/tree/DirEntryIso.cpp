@@ -101,7 +101,8 @@ std::vector<TBaseEntry*> TDirEntry::RecordOrder(bool Joliet) const {
   list.reserve(FDirList.size() + FFileList.size());
   for (auto& d : FDirList) list.push_back(d.get());
   for (auto& f : FFileList) list.push_back(f.get());
-  // Names are distinct within a table: the order is total, the same on every call.
+  // The same entries go in in the same order on every call: the order out is the same
+  // each time, for sizing and for writing.
   if (!Joliet) {
     std::sort(list.begin(), list.end(),
               [](TBaseEntry* a, TBaseEntry* b) { return IsoRecordOrderLess(a->CompIsoNameView(), b->CompIsoNameView()); });

@@ -117,6 +117,8 @@ void TFileEntry::SetOriginalFilePath(const QString& v) {
   TRareDetails& rare = Rare();
   rare.SourcePath = v;
   rare.SourceName = QString();
+  // The system's form of the old path would still be opened in place of the new one.
+  rare.NativeSourcePath.clear();
 }
 
 const QByteArray& TFileEntry::NativeSourcePath() const {

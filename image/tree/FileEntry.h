@@ -60,7 +60,8 @@ class TFileEntry : public TBaseEntry {
   // A copy: the entry keeps a single fragment in place.
   Tfile_fragment_Array Fragments() const { return FFragments.ToArray(); }
   void SetFragments(const Tfile_fragment_Array& v);
-  // Built from the folder and the name: returned by value.
+  // Built from the folder and the name: returned by value. Setting it drops the
+  // native path, which named the old source.
   QString OriginalFilePath() const;
   void SetOriginalFilePath(const QString& v);
   // The source's path as the system knows it, when its name is not valid UTF-8 (the

@@ -171,6 +171,16 @@ TEST(FileEntries, NamesKeptInPlaceOrApart) {
   f->SetJolietName("again.txt");
   EXPECT_EQ("renamed.txt", f->JolietIdentifier());
   EXPECT_EQ("/x/name.txt", f->OriginalFilePath());
+
+  // A new source replaces the system's form of the old one too.
+  const fs::path src = fenwix::test::MakeTempDir("names") / "new.bin";
+  fenwix::test::WriteFile(src, "new bytes");
+  f->SetNativeSourcePath("/x/old\xFF.txt");
+  ASSERT_TRUE(f->ChangeSourceFile(QString::fromStdString(src.string()), false));
+  EXPECT_TRUE(f->NativeSourcePath().isEmpty());
+  const auto stream = f->GetMediaReadStream();
+  ASSERT_NE(nullptr, stream);
+  EXPECT_EQ("new bytes", ReadAll(*stream));
 }
 
 TEST(FileEntries, RecordOfALongJolietNameIsCappedAt254Bytes) {
