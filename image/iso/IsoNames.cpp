@@ -1,5 +1,7 @@
 #include "image/iso/IsoNames.h"
 
+#include <algorithm>
+
 namespace {
 
 // The end of the name proper: a final ";" followed by exactly one digit is not part of it.
@@ -78,6 +80,8 @@ QByteArray JolietBytes(const QString& name) {
 }
 
 QString ReplaceBeyondBmp(const QString& name) {
+  // Most names have nothing to replace: they stay shared, not copied.
+  if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); })) return name;
   QString out;
   out.reserve(name.size());
   for (qsizetype i = 0; i < name.size(); ++i) {

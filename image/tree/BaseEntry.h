@@ -3,11 +3,14 @@
 // systems, their UDF unique id, their times and their ISO/Joliet directory record.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/streams/Stream.h"
+#include "image/tree/CompactName.h"
 #include "image/udf/UdfTypes.h"
 
 class TBaseEntry {
@@ -18,17 +21,23 @@ class TBaseEntry {
 
   bool IsDirectory() const { return FIsDirectory; }
   // The long name: Joliet, UDF and the tree.
-  const QString& JolietName() const { return FJolietName; }
-  void SetJolietName(const QString& v) { FJolietName = v; }
-  // The ISO 9660 identifier, without version.
-  const QByteArray& CompIsoName() const { return FIsoName; }
-  void SetCompIsoName(const QByteArray& v) { FIsoName = v; }
+  // A copy; the view reads the name in place, valid until it changes.
+  QString JolietName() const { return FJolietName.ToString(); }
+  QAnyStringView JolietNameView() const { return FJolietName.View(); }
+  // The identifiers that were the long name stay what they were.
+  virtual void SetJolietName(const QString& v);
+  // The ISO 9660 identifier, without version; a copy of the bytes kept in the entry
+  // (the view reads them in place, valid until the name changes).
+  QByteArray CompIsoName() const { return CompIsoNameView().toByteArray(); }
+  QByteArrayView CompIsoNameView() const;
+  void SetCompIsoName(QByteArrayView v);
   // The Joliet identifier (UCS-2, capped, without version) and the UDF name, each
   // distinct in its folder; set with the ISO name before the layout.
-  const QString& JolietIdentifier() const { return FJolietId; }
-  void SetJolietIdentifier(const QString& v) { FJolietId = v; }
-  const QString& UdfName() const { return FUdfName; }
-  void SetUdfName(const QString& v) { FUdfName = v; }
+  // Nearly always the long name itself: only the others are stored.
+  QString JolietIdentifier() const;
+  void SetJolietIdentifier(const QString& v);
+  QString UdfName() const;
+  void SetUdfName(const QString& v);
   std::uint64_t Unique_ID() const { return FUnique_Id; }
   void SetUnique_ID(std::uint64_t v) { FUnique_Id = v; }
 
@@ -52,10 +61,27 @@ class TBaseEntry {
  protected:
   explicit TBaseEntry(bool isDirectory) : FIsDirectory(isDirectory) {}
 
-  bool FIsDirectory;
-  QString FJolietName;
-  QByteArray FIsoName;
-  QString FJolietId, FUdfName;
+  TCompactName FJolietName;
   std::uint64_t FUnique_Id = 0;
   TOn_Media_File_Time FTime;
+
+  // What few entries need, kept apart from the many that need none of it.
+  struct TExtras {
+    virtual ~TExtras() = default;
+    QString JolietId, UdfName;
+    QByteArray LongIsoName;  // beyond what the entry holds in place
+  };
+  // Made on first use, of the kind NewExtras answers.
+  TExtras& Extras();
+  const TExtras* ExtrasIfAny() const { return FExtras.get(); }
+  virtual std::unique_ptr<TExtras> NewExtras() const { return std::make_unique<TExtras>(); }
+
+ private:
+  // ISO 9660 names have at most 31 characters (level 2): they fit in place.
+  static constexpr std::size_t kIsoNameInPlace = 31;
+  char FIsoName[kIsoNameInPlace] = {};
+  std::uint8_t FIsoNameLength = 0;  // kIsoNameInPlace + 1: in the extras
+  std::unique_ptr<TExtras> FExtras;
+  bool FIsDirectory;
+  bool FJolietIdIsName = false, FUdfNameIsName = false;
 };

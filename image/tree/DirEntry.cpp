@@ -48,7 +48,7 @@ TDirEntry::TDirEntry(TImageTree* aTree, TDirEntry* aParentDir, const TFindData& 
   NormaliseMediaTimes(FTime);
   FJolietName = Fd.fileName;
   // Folder identifiers follow the directory rule: no "." and extension.
-  FIsoName = MakeIsoDirName(FJolietName, aTree->IsoLevel1(), true);
+  SetCompIsoName(MakeIsoDirName(Fd.fileName, aTree->IsoLevel1(), true));
   FDir_Index = aTree->NextDirIndex();
 }
 
@@ -59,7 +59,7 @@ std::unique_ptr<TDirEntry> TDirEntry::CreateFromMedia(TImageTree* aTree, TDirEnt
   d->FAttributes = FILE_ATTRIBUTE_DIRECTORY;
   d->FTime = File_Time;
   d->FJolietName = Name;
-  d->FIsoName = MakeIsoDirName(Name, aTree->IsoLevel1(), true);
+  d->SetCompIsoName(MakeIsoDirName(Name, aTree->IsoLevel1(), true));
   d->FDir_Index = aTree->NextDirIndex();
   d->FOnMediaDirIndex = aOnMediaDirIndex;
   return d;
@@ -72,15 +72,15 @@ TDirEntry::~TDirEntry() {
   Clear();
 }
 
-QString TDirEntry::MediaPath() const { return FParentDir ? FParentDir->MediaPath() + u'\\' + FJolietName : FJolietName; }
+QString TDirEntry::MediaPath() const { return FParentDir ? FParentDir->MediaPath() + u'\\' + JolietName() : JolietName(); }
 
 QString TDirEntry::AccessPath() const {
   if (!FParentDir) {
     QString prefix = FTree->FileAccessPrefix();
     while (prefix.endsWith(u'\\')) prefix.chop(1);
-    return prefix + FJolietName;
+    return prefix + JolietName();
   }
-  return FParentDir->AccessPath() + u'\\' + FJolietName;
+  return FParentDir->AccessPath() + u'\\' + JolietName();
 }
 
 TDirEntry* TDirEntry::AppendDir(std::unique_ptr<TDirEntry> dir) {
@@ -116,6 +116,8 @@ TFileEntry* TDirEntry::AddFile(const QString& aFqFileName, const TFindData& Fd) 
   return AddFile(std::make_unique<TFileEntry>(this, aFqFileName, Fd));
 }
 
+TFileEntry* TDirEntry::AddFile(const TFindData& Fd) { return AddFile(std::make_unique<TFileEntry>(this, Fd)); }
+
 TFileEntry* TDirEntry::AddFile(const QString& aFqFileName, const QString& aDstFileName, const TFindData& Fd) {
   return AddFile(std::make_unique<TFileEntry>(this, aFqFileName, Fd, aDstFileName));
 }
@@ -134,11 +136,9 @@ bool TDirEntry::RemoveFile(const TFileEntry* Entry) {
 
 bool TDirEntry::RemoveFile(int Index) {
   if (Index < 0 || Index >= FileCount()) return false;
-  // Unlink before freeing so the entry's destructor sees its neighbours.
+  // Out of the list before it goes, whole.
   std::unique_ptr<TFileEntry> gone = std::move(FFileList[static_cast<std::size_t>(Index)]);
   FFileList.erase(FFileList.begin() + Index);
-  for (auto& f : FFileList)
-    if (f->Next() == gone.get()) f->SetNext(gone->Next());
   return true;
 }
 
@@ -157,21 +157,20 @@ bool TDirEntry::RemoveDir(int Index) {
 }
 
 void TDirEntry::Clear() {
-  FSorted_Iso_Dir_List.clear();
-  FSorted_Joliet_Dir_List.clear();
   while (!FFileList.empty()) RemoveFile(FileCount() - 1);
   while (!FDirList.empty()) RemoveDir(DirCount() - 1);
+  FSourceFolder.clear();
 }
 
 bool TDirEntry::Isduplicated(const TFileEntry* Src) const {
   return std::any_of(FFileList.begin(), FFileList.end(),
-                     [&](const auto& f) { return f.get() != Src && f->JolietName() == Src->JolietName(); });
+                     [&](const auto& f) { return f.get() != Src && f->JolietNameView() == Src->JolietNameView(); });
 }
 
 int TDirEntry::RemoveDuplicate(const TFileEntry* Src) {
   int n = 0;
   for (int i = FileCount() - 1; i >= 0; --i)
-    if (File(i) != Src && File(i)->JolietName() == Src->JolietName()) n += RemoveFile(i) ? 1 : 0;
+    if (File(i) != Src && File(i)->JolietNameView() == Src->JolietNameView()) n += RemoveFile(i) ? 1 : 0;
   return n;
 }
 
@@ -269,6 +268,8 @@ int TDirEntry::GetAllFiles(QList<TFileEntry*>& L, bool recurse) const {
 }
 
 void TDirEntry::PopulateFileList(QList<TFileEntry*>& L) const {
+  // One list for the whole tree, sized once rather than grown.
+  if (L.isEmpty()) L.reserve(RecurseFileCount());
   for (const auto& f : FFileList)
     if (!f->Imported()) L.append(f.get());
   for (const auto& d : FDirList) d->PopulateFileList(L);
@@ -406,10 +407,10 @@ void TDirEntry::OverlapList(const TFileEntry& Src, QList<TFileEntry*>& L, bool r
 void TDirEntry::Sort() {
   std::sort(FFileList.begin(), FFileList.end(), [](const auto& a, const auto& b) {
     if (a->Weight() != b->Weight()) return a->Weight() > b->Weight();
-    return QString::compare(a->JolietName(), b->JolietName(), Qt::CaseSensitive) < 0;
+    return QAnyStringView::compare(a->JolietNameView(), b->JolietNameView(), Qt::CaseSensitive) < 0;
   });
   std::sort(FDirList.begin(), FDirList.end(), [](const auto& a, const auto& b) {
-    return QString::compare(a->JolietName(), b->JolietName(), Qt::CaseSensitive) < 0;
+    return QAnyStringView::compare(a->JolietNameView(), b->JolietNameView(), Qt::CaseSensitive) < 0;
   });
   for (auto& d : FDirList) d->Sort();
 }

@@ -53,12 +53,17 @@ class TDirEntry : public TBaseEntry {
   bool Empty() const { return FDirList.empty() && FFileList.empty(); }
   QString MediaPath() const;
   QString AccessPath() const;
+  // The folder on disk (with its trailing "/") whose files the scan put here; set once.
+  const QString& SourceFolder() const { return FSourceFolder; }
+  void SetSourceFolder(const QString& v) { FSourceFolder = v; }
 
   // Contents.
   TDirEntry* AddDir(const TFindData& Fd);
   // A folder from a medium; a sibling holding that on-media number moves up one.
   TDirEntry* AddDir(const QString& Name, const TOn_Media_File_Time& DirTime, std::uint16_t aOnMediaDirIndex);
   TFileEntry* AddFile(const QString& aFqFileName, const TFindData& Fd);
+  // A file of SourceFolder.
+  TFileEntry* AddFile(const TFindData& Fd);
   TFileEntry* AddFile(const QString& aFqFileName, const QString& aDstFileName, const TFindData& Fd);
   // An imported file; null when the tree's FileOpFilter refuses it.
   TFileEntry* AddFile(const QString& aFqFileName, std::uint32_t aAttributes, const TOn_Media_File_Time& FileTime,
@@ -159,7 +164,10 @@ class TDirEntry : public TBaseEntry {
   void RenumberOnMediaIndex(std::uint16_t index);
   QByteArray RecordIdentifier(bool Joliet) const;
   QByteArray PathIdentifier(bool Joliet) const;
-  std::vector<TBaseEntry*>& SortedList(bool Joliet) { return Joliet ? FSorted_Joliet_Dir_List : FSorted_Iso_Dir_List; }
+  // The folder's entries in the order of its ISO (Joliet false) or Joliet table; sorted
+  // anew on each call rather than kept for every folder.
+  std::vector<TBaseEntry*> RecordOrder(bool Joliet) const;
+  std::uint32_t TableSize(const std::vector<TBaseEntry*>& order, bool Joliet) const;
   // Numbers the folders in path-table order and answers them in that order.
   std::vector<TDirEntry*> NumberPathTable(bool Joliet);
   void WriteUdfFileEntryOfFile(TStream& S, const TFileEntry& f, std::uint32_t lba);
@@ -168,13 +176,13 @@ class TDirEntry : public TBaseEntry {
   std::vector<std::unique_ptr<TDirEntry>> FDirList;
   std::vector<std::unique_ptr<TFileEntry>> FFileList;
   TDirEntry* FParentDir = nullptr;
+  QString FSourceFolder;
   std::uint32_t FAttributes = 0;
   std::uint16_t FOnMediaDirIndex = 0xFFFF;
   TImageTree* FTree;
   std::uint32_t FIsoDirectoryRecordTableLength = 0, FIsoDirectoryRecordTableLba = 0;
   std::uint32_t FJolietDirectoryRecordTableLength = 0, FJolietDirectoryRecordTableLba = 0;
   std::uint32_t Fudf_file_entry_sector = 0;
-  std::vector<TBaseEntry*> FSorted_Iso_Dir_List, FSorted_Joliet_Dir_List;
   std::uint32_t FDir_Index = 0;
   std::uint32_t Fiso_dir_index = 0, Fjoliet_dir_index = 0;
   TDirEntry* FNext = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "platform/base/QelError.h"
 #include "image/iso/IsoNames.h"
@@ -19,6 +20,19 @@ bool RecordOrderLess(const Text& a, const Text& b) {
   const auto split = [](const Text& t) {
     const qsizetype dot = t.lastIndexOf('.');
     return dot < 0 ? std::pair(t, Text()) : std::pair(t.left(dot), t.mid(dot + 1));
+  };
+  const auto [sa, ea] = split(a);
+  const auto [sb, eb] = split(b);
+  if (sa != sb) return sa < sb;
+  return ea < eb;
+}
+
+// The same order over the ISO names in place, without copies.
+bool IsoRecordOrderLess(QByteArrayView a, QByteArrayView b) {
+  const auto split = [](QByteArrayView t) {
+    const std::string_view s(t.data(), static_cast<std::size_t>(t.size()));
+    const std::size_t dot = s.rfind('.');
+    return dot == std::string_view::npos ? std::pair(s, std::string_view()) : std::pair(s.substr(0, dot), s.substr(dot + 1));
   };
   const auto [sa, ea] = split(a);
   const auto [sb, eb] = split(b);
@@ -47,8 +61,8 @@ std::span<const std::uint8_t> Bytes(const QByteArray& b) {
 
 QByteArray TDirEntry::RecordIdentifier(bool Joliet) const {
   const bool cgms = FTree->IncludeCGMSInISO;
-  if (Joliet) return JolietBytes(FJolietId.left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
-  return FIsoName.left(cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap);
+  if (Joliet) return JolietBytes(JolietIdentifier().left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
+  return CompIsoName().left(cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap);
 }
 
 std::size_t TDirEntry::DirectoryRecordSize(bool Joliet) const {
@@ -82,33 +96,47 @@ std::size_t TDirEntry::BuildRootDirectoryRecord(std::uint8_t* p, bool Joliet, bo
   return WriteIsoDirRecord(std::span(p, Cgms ? 40 : 34), f);
 }
 
-std::uint32_t TDirEntry::IsoDirectoryTableSize(bool Joliet) {
-  auto& list = SortedList(Joliet);
-  list.clear();
+std::vector<TBaseEntry*> TDirEntry::RecordOrder(bool Joliet) const {
+  std::vector<TBaseEntry*> list;
+  list.reserve(FDirList.size() + FFileList.size());
   for (auto& d : FDirList) list.push_back(d.get());
   for (auto& f : FFileList) list.push_back(f.get());
-  if (Joliet)
+  // The same entries go in in the same order on every call: the order out is the same
+  // each time, for sizing and for writing.
+  if (!Joliet) {
     std::sort(list.begin(), list.end(),
-              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->JolietIdentifier(), b->JolietIdentifier()); });
-  else
-    std::sort(list.begin(), list.end(),
-              [](TBaseEntry* a, TBaseEntry* b) { return RecordOrderLess(a->CompIsoName(), b->CompIsoName()); });
+              [](TBaseEntry* a, TBaseEntry* b) { return IsoRecordOrderLess(a->CompIsoNameView(), b->CompIsoNameView()); });
+    return list;
+  }
+  // The identifiers are made once each, not at every comparison.
+  std::vector<std::pair<QString, TBaseEntry*>> keyed;
+  keyed.reserve(list.size());
+  for (TBaseEntry* e : list) keyed.emplace_back(e->JolietIdentifier(), e);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return RecordOrderLess(a.first, b.first); });
+  for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
+  return list;
+}
+
+std::uint32_t TDirEntry::TableSize(const std::vector<TBaseEntry*>& order, bool Joliet) const {
   std::int64_t pos = FTree->IncludeCGMSInISO ? 80 : 68;
-  for (TBaseEntry* e : list) pos = e->PlaceDirectoryRecords(pos, Joliet);
+  for (TBaseEntry* e : order) pos = e->PlaceDirectoryRecords(pos, Joliet);
   return static_cast<std::uint32_t>(pos);
 }
+
+std::uint32_t TDirEntry::IsoDirectoryTableSize(bool Joliet) { return TableSize(RecordOrder(Joliet), Joliet); }
 
 std::uint32_t TDirEntry::IsoDirectoryTableAllocation(bool Joliet) {
   return SectorCount(IsoDirectoryTableSize(Joliet));
 }
 
 std::uint32_t TDirEntry::ComputeIsoDirectoryTableAllocation(bool Joliet, std::uint32_t& lba) {
-  const std::uint32_t sectors = IsoDirectoryTableAllocation(Joliet);
+  const std::vector<TBaseEntry*> order = RecordOrder(Joliet);
+  const std::uint32_t sectors = SectorCount(TableSize(order, Joliet));
   (Joliet ? FJolietDirectoryRecordTableLba : FIsoDirectoryRecordTableLba) = lba;
   (Joliet ? FJolietDirectoryRecordTableLength : FIsoDirectoryRecordTableLength) = sectors * kSector;
   lba += sectors;
   std::uint32_t total = sectors;
-  for (TBaseEntry* e : SortedList(Joliet))
+  for (TBaseEntry* e : order)
     if (e->IsDirectory()) total += static_cast<TDirEntry*>(e)->ComputeIsoDirectoryTableAllocation(Joliet, lba);
   return total;
 }
@@ -120,11 +148,12 @@ std::int64_t TDirEntry::WriteIsoDirectoryTable(TStream& S, bool Joliet, std::uin
   n += BuildRootDirectoryRecord(dots.data() + n, Joliet, cgms, true);
   S.WriteBuffer(dots.data(), static_cast<std::int64_t>(n));
   std::int64_t pos = static_cast<std::int64_t>(n);
-  for (TBaseEntry* e : SortedList(Joliet)) e->WriteDirectoryRecord(S, Joliet, pos);
+  const std::vector<TBaseEntry*> order = RecordOrder(Joliet);
+  for (TBaseEntry* e : order) e->WriteDirectoryRecord(S, Joliet, pos);
   const std::int64_t bytes = pos + PadToSector(S);
   Lba_Check += static_cast<std::uint32_t>(bytes / kSector);
   std::int64_t total = bytes;
-  for (TBaseEntry* e : SortedList(Joliet))
+  for (TBaseEntry* e : order)
     if (e->IsDirectory()) total += static_cast<TDirEntry*>(e)->WriteIsoDirectoryTable(S, Joliet, Lba_Check);
   return total;
 }

@@ -16,7 +16,7 @@ constexpr std::size_t kParentFidSize = 40;
 
 std::size_t TDirEntry::Udf_file_ident_size() const {
   std::array<std::uint8_t, 255> name{};
-  const std::size_t used = WriteCompressedName(name, name.size(), FUdfName);
+  const std::size_t used = WriteCompressedName(name, name.size(), UdfName());
   return 38 + used + static_cast<std::size_t>(PadToMultiple(static_cast<std::int64_t>(38 + used), 4));
 }
 

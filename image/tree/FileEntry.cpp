@@ -75,11 +75,22 @@ bool SplitIsoSourcePath(const QString& name, QString& imagePath, QString& innerP
 
 TFileEntry::TFileEntry(TDirEntry* aParentDir) : TBaseEntry(false), FParentDir(aParentDir) {}
 
+TFileEntry::TFileEntry(TDirEntry* aParentDir, const TFindData& Fd) : TFileEntry(aParentDir) {
+  FSourceInFolder = true;
+  SetFromFindData(Fd, Fd.fileName);
+  LinkIntoFolder();
+}
+
 TFileEntry::TFileEntry(TDirEntry* aParentDir, const QString& aOriginalFilePath, const TFindData& Fd,
                        const QString& aDstFileName)
     : TFileEntry(aParentDir) {
+  Rare().SourcePath = aOriginalFilePath;
+  SetFromFindData(Fd, aDstFileName.isEmpty() ? Fd.fileName : aDstFileName);
+  LinkIntoFolder();
+}
+
+void TFileEntry::SetFromFindData(const TFindData& Fd, const QString& name) {
   TImageTree& tree = Tree();
-  FOriginalFilePath = aOriginalFilePath;
   FAttributes = Fd.attributes;
   FTime.Creation_time = FindDataTime(Fd.creationTime);
   FTime.modification_time = FindDataTime(Fd.lastWriteTime);
@@ -88,12 +99,40 @@ TFileEntry::TFileEntry(TDirEntry* aParentDir, const QString& aOriginalFilePath, 
   FTime.Biais = SystemZoneOffsets().EastMinutesAt(FTime.modification_time);
   NormaliseMediaTimes(FTime);
   FSize = Fd.size;
-  FJolietName = aDstFileName.isEmpty() ? Fd.fileName : aDstFileName;
-  FIsoName = MakeIsoFileName(FJolietName, tree.IsoLevel1(), true);
+  FJolietName = name;
+  SetCompIsoName(MakeIsoFileName(name, tree.IsoLevel1(), true));
   FFragments = {Tfile_fragment{0, Sectors(FSize), FSize}};
   FIsFromNetwork = tree.RemoteRoot();
   FIsFromRemovableMedia = tree.RemovableRoot();
-  LinkIntoFolder();
+}
+
+QString TFileEntry::OriginalFilePath() const {
+  const TRareDetails* rare = RareIfAny();
+  if (!FSourceInFolder) return rare ? rare->SourcePath : QString();
+  return FParentDir->SourceFolder() + (rare && !rare->SourceName.isNull() ? rare->SourceName : JolietName());
+}
+
+void TFileEntry::SetOriginalFilePath(const QString& v) {
+  FSourceInFolder = false;
+  TRareDetails& rare = Rare();
+  rare.SourcePath = v;
+  rare.SourceName = QString();
+  // The system's form of the old path would still be opened in place of the new one.
+  rare.NativeSourcePath.clear();
+}
+
+const QByteArray& TFileEntry::NativeSourcePath() const {
+  static const QByteArray none;
+  return RareIfAny() ? RareIfAny()->NativeSourcePath : none;
+}
+
+void TFileEntry::SetNativeSourcePath(const QByteArray& v) {
+  if (RareIfAny() || !v.isEmpty()) Rare().NativeSourcePath = v;
+}
+
+void TFileEntry::SetJolietName(const QString& v) {
+  if (FSourceInFolder && (!RareIfAny() || RareIfAny()->SourceName.isNull())) Rare().SourceName = JolietName();
+  TBaseEntry::SetJolietName(v);
 }
 
 std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, const QString& aOriginalFilePath,
@@ -101,12 +140,12 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, c
                                                         std::int64_t aSize, const QString& aName,
                                                         const Tfile_fragment_Array& aFragments) {
   std::unique_ptr<TFileEntry> e(new TFileEntry(aParentDir));
-  e->FOriginalFilePath = aOriginalFilePath;
+  e->Rare().SourcePath = aOriginalFilePath;
   e->FAttributes = aAttributes;
   e->FTime = FileTime;
   e->FSize = aSize;
   e->FJolietName = aName;
-  e->FIsoName = MakeIsoFileName(aName, e->Tree().IsoLevel1(), true);
+  e->SetCompIsoName(MakeIsoFileName(aName, e->Tree().IsoLevel1(), true));
   e->FFragments = aFragments;
   e->FImported = true;
   e->FIsFromRemovableMedia = true;
@@ -116,17 +155,17 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromMedia(TDirEntry* aParentDir, c
 
 std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aParentDir, const TFileEntry& Src) {
   std::unique_ptr<TFileEntry> e(new TFileEntry(aParentDir));
-  e->FOriginalFilePath = Src.FOriginalFilePath;
-  e->FNativeSourcePath = Src.FNativeSourcePath;
+  e->Rare().SourcePath = Src.OriginalFilePath();
+  e->Rare().NativeSourcePath = Src.NativeSourcePath();
   e->FAttributes = Src.FAttributes;
   e->FTime = Src.FTime;
   e->FSize = Src.FSize;
   e->FJolietName = Src.FJolietName;
-  e->FIsoName = Src.FIsoName;
+  e->SetCompIsoName(Src.CompIsoNameView());
   e->FFragments = {Tfile_fragment{0, Sectors(Src.FSize), Src.FSize}};
   e->FIsFromNetwork = Src.FIsFromNetwork;
   e->FIsFromRemovableMedia = Src.FIsFromRemovableMedia;
-  e->FSource_FileEntry = &Src;
+  e->Rare().SourceEntry = &Src;
   e->LinkIntoFolder();
   return e;
 }
@@ -134,27 +173,32 @@ std::unique_ptr<TFileEntry> TFileEntry::CreateFromSource_FileEntry(TDirEntry* aP
 void TFileEntry::LinkIntoFolder() {
   TImageTree& tree = Tree();
   // The Joliet name's extension decides: ISO names may have lost part of it.
-  const QString ext = FJolietName.mid(FJolietName.lastIndexOf(u'.')).toUpper();
-  FIsAvStream = FJolietName.contains(u'.') && (ext == u".VOB" || ext == u".M2TS");
-  if (FParentDir->FileCount() > 0) FParentDir->File(FParentDir->FileCount() - 1)->FNext = this;
+  const QString name = JolietName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QStringView ext = QStringView(name).mid(dot < 0 ? 0 : dot);
+  FIsAvStream = dot >= 0 && (ext.compare(u".VOB", Qt::CaseInsensitive) == 0 || ext.compare(u".M2TS", Qt::CaseInsensitive) == 0);
   FFileIndex = tree.NextFileIndex();
   AddToTotals(+1);
   ComputeWeight();
 }
 
 void TFileEntry::ComputeWeight() {
-  FWeight = FParentDir->Root() ? 0 : DvdFileWeight(FParentDir->CompIsoName(), FIsoName);
+  FWeight = FParentDir->Root() ? 0 : DvdFileWeight(FParentDir->CompIsoName(), CompIsoName());
 }
 
 TFileEntry::~TFileEntry() {
   AddToTotals(-1);
   Tree().ReleaseFileIndex();
-  for (int i = 0; i < FParentDir->FileCount(); ++i)
-    if (FParentDir->File(i)->FNext == this) FParentDir->File(i)->FNext = FNext;
   if (FDeleteSourceFileWhenDestroy) {
-    const QByteArray path = FOriginalFilePath.toLocal8Bit();
+    const QByteArray path = OriginalFilePath().toLocal8Bit();
     if (::unlink(path.constData()) != 0) ::rmdir(path.constData());
   }
+}
+
+TFileEntry* TFileEntry::Next() const {
+  for (int i = 0; i + 1 < FParentDir->FileCount(); ++i)
+    if (FParentDir->File(i) == this) return FParentDir->File(i + 1);
+  return nullptr;
 }
 
 TImageTree& TFileEntry::Tree() const { return FParentDir->Tree(); }
@@ -214,10 +258,11 @@ void TFileEntry::SetSize(std::int64_t v) {
   AddToTotals(+1);
 }
 
-QString TFileEntry::MediaFilePath() const { return FParentDir->MediaPath() + u'\\' + FJolietName; }
+QString TFileEntry::MediaFilePath() const { return FParentDir->MediaPath() + u'\\' + JolietName(); }
 
 QChar TFileEntry::OriginalFileDrive() const {
-  if (FOriginalFilePath.size() >= 3 && FOriginalFilePath[1] == u':') return FOriginalFilePath[0].toUpper();
+  const QString path = OriginalFilePath();
+  if (path.size() >= 3 && path[1] == u':') return path[0].toUpper();
   return u'-';
 }
 
@@ -274,15 +319,16 @@ bool TFileEntry::Defragment() {
 bool TFileEntry::Remove() { return FParentDir && FParentDir->RemoveFile(this); }
 
 std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) const {
-  if (FSource_FileEntry) return FSource_FileEntry->GetMediaReadStream(RawStream);
-  if (RawStream) return std::make_unique<TFragmented_stream>(*RawStream, FFragments, 0);
+  if (const TFileEntry* source = Source_FileEntry()) return source->GetMediaReadStream(RawStream);
+  if (RawStream) return std::make_unique<TFragmented_stream>(*RawStream, Fragments(), 0);
   // Only imported files live on the medium; files from disk of a tree read from one
   // come from their own source file.
   if (TStream* media = Tree().MediaStream(); media && FImported)
-    return std::make_unique<TFragmented_stream>(*media, FFragments, 0);
+    return std::make_unique<TFragmented_stream>(*media, Fragments(), 0);
   // The scan saw a regular file: it is opened with no further stat, and one that has
   // become a folder since fails its first read (reported with its name).
-  const QByteArray path = FNativeSourcePath.isEmpty() ? QFile::encodeName(FOriginalFilePath) : FNativeSourcePath;
+  const QByteArray& native = NativeSourcePath();
+  const QByteArray path = native.isEmpty() ? QFile::encodeName(OriginalFilePath()) : native;
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   return std::make_unique<THandleStream>(fd);
@@ -291,7 +337,7 @@ std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) cons
 bool TFileEntry::ChangeSourceFile(const QString& Fn, bool DeleteOnClose) {
   if (FImported) return false;
   AddToTotals(-1);
-  FOriginalFilePath = Fn;
+  SetOriginalFilePath(Fn);
   FSize = GetFileSize64(Fn);
   FFragments = {Tfile_fragment{FFragments.empty() ? 0 : FFragments.front().LBA, Sectors(FSize), FSize}};
   AddToTotals(+1);
@@ -303,7 +349,7 @@ void TFileEntry::UseMediaCopy(const QString& aSourcePath, std::uint32_t aAttribu
                               const Tfile_fragment_Array& aFragments) {
   // Totals follow, so that removing the entry later takes back what it added.
   AddToTotals(-1);
-  FOriginalFilePath = aSourcePath;
+  SetOriginalFilePath(aSourcePath);
   FAttributes = aAttributes;
   FImported = true;
   FSize = aSize;
@@ -313,15 +359,16 @@ void TFileEntry::UseMediaCopy(const QString& aSourcePath, std::uint32_t aAttribu
 }
 
 bool TFileEntry::FileEquivalent(const TFileEntry& Fe) const {
-  if (!FileExistsLong(Fe.FOriginalFilePath) || Fe.FSize != FSize) return false;
+  const QString other = Fe.OriginalFilePath();
+  if (!FileExistsLong(other) || Fe.FSize != FSize) return false;
   if (FSize == 0) return true;
-  return CompareFileContents(FOriginalFilePath, Fe.FOriginalFilePath) == 0;
+  return CompareFileContents(OriginalFilePath(), other) == 0;
 }
 
 std::size_t TFileEntry::Udf_file_ident_size() const {
   // The bytes the descriptor really holds: long names are shortened to fit 255.
   std::array<std::uint8_t, 255> name{};
-  const std::size_t used = WriteCompressedName(name, name.size(), FUdfName);
+  const std::size_t used = WriteCompressedName(name, name.size(), UdfName());
   return 38 + used + static_cast<std::size_t>(PadToMultiple(static_cast<std::int64_t>(38 + used), 4));
 }
 
@@ -331,12 +378,12 @@ QByteArray TFileEntry::RecordIdentifier(bool Joliet) const {
   const bool version = tree.IncludeIsoFileVersion;
   if (Joliet) {
     // The identifier leaves room for the version (MakeNamesUnique).
-    QString name = FJolietId;
+    QString name = JolietIdentifier();
     if (version && !name.isEmpty()) name += QLatin1String(";1");
     const qsizetype cap = cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars;
     return JolietBytes(ShortenKeepingExtension(name, cap));
   }
-  QByteArray name = FIsoName;
+  QByteArray name = CompIsoName();
   if (version && !name.isEmpty()) name += ";1";
   const qsizetype cap = cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap;
   return ShortenKeepingExtension(name, cap);
@@ -393,7 +440,7 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
   std::unique_ptr<TStream> src;
   try {
     src = GetMediaReadStream();
-    if (!src) throw EQelIoError(Format("Can't open file \"%s\"", {FOriginalFilePath}).toStdString());
+    if (!src) throw EQelIoError(Format("Can't open file \"%s\"", {OriginalFilePath()}).toStdString());
     src->SetPosition(0);
   } catch (const EQelError&) {
     if (!tree.RaiseFileError(FPK_CANNOT_OPEN, this)) throw;
@@ -406,7 +453,7 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
     if (!tree.RaiseFileError(bigger ? FPK_BIGGER : FPK_SMALLER, this))
       throw EQelIoError(Format(bigger ? "File \"%s\" BIGGER (%d) than expected (%d)"
                                       : "File \"%s\" SMALLER (%d) than expected (%d)",
-                               {FOriginalFilePath, actual, FSize})
+                               {OriginalFilePath(), actual, FSize})
                             .toStdString());
     sizeChangeAccepted = true;
   };
@@ -426,7 +473,7 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
       got = src->Read(buffer.data(), ask);
     } catch (const EStreamError& e) {
       throw EQelIoError(
-          Format("Read error on File \"%s\" at position %d: %s", {FOriginalFilePath, done, QString::fromUtf8(e.what())})
+          Format("Read error on File \"%s\" at position %d: %s", {OriginalFilePath(), done, QString::fromUtf8(e.what())})
               .toStdString());
     }
     srcEnded = got < ask;

@@ -13,6 +13,7 @@
 #include "foundation/streams/Ranges.h"
 #include "foundation/system/LongPath.h"
 #include "image/tree/BaseEntry.h"
+#include "image/tree/FragmentList.h"
 #include "image/tree/TreeTypes.h"
 
 class TDirEntry;
@@ -23,6 +24,9 @@ class TFileEntry : public TBaseEntry {
   // A file found on disk; aDstFileName (when not empty) is its name in the image.
   TFileEntry(TDirEntry* aParentDir, const QString& aOriginalFilePath, const TFindData& Fd,
              const QString& aDstFileName = {});
+  // A file named Fd.fileName in the folder on disk its folder's files come from
+  // (TDirEntry::SourceFolder): the path is not kept, only built when asked for.
+  TFileEntry(TDirEntry* aParentDir, const TFindData& Fd);
   // An entry read from a medium or image: its data stays where the fragments say.
   static std::unique_ptr<TFileEntry> CreateFromMedia(TDirEntry* aParentDir, const QString& aOriginalFilePath,
                                                      std::uint32_t aAttributes,
@@ -53,19 +57,24 @@ class TFileEntry : public TBaseEntry {
   void SetDeleteSourceFileWhenDestroy(bool v) { FDeleteSourceFileWhenDestroy = v; }
   bool IsAvStream() const { return FIsAvStream; }
   bool IsEncrypted() const { return false; }
-  const Tfile_fragment_Array& Fragments() const { return FFragments; }
+  // A copy: the entry keeps a single fragment in place.
+  Tfile_fragment_Array Fragments() const { return FFragments.ToArray(); }
   void SetFragments(const Tfile_fragment_Array& v);
-  const QString& OriginalFilePath() const { return FOriginalFilePath; }
-  void SetOriginalFilePath(const QString& v) { FOriginalFilePath = v; }
+  // Built from the folder and the name: returned by value. Setting it drops the
+  // native path, which named the old source.
+  QString OriginalFilePath() const;
+  void SetOriginalFilePath(const QString& v);
   // The source's path as the system knows it, when its name is not valid UTF-8 (the
   // original path then shows U+FFFD in place of each undecodable byte); else empty.
-  const QByteArray& NativeSourcePath() const { return FNativeSourcePath; }
-  void SetNativeSourcePath(const QByteArray& v) { FNativeSourcePath = v; }
-  TFileEntry* Next() const { return FNext; }
-  void SetNext(TFileEntry* v) { FNext = v; }
+  const QByteArray& NativeSourcePath() const;
+  void SetNativeSourcePath(const QByteArray& v);
+  // The source name is kept apart once the image name differs from it.
+  void SetJolietName(const QString& v) override;
+  // The file after this one in its folder's list; searched for, not kept.
+  TFileEntry* Next() const;
   bool Selected() const { return FSelected; }
   void SetSelected(bool v) { FSelected = v; }
-  const TFileEntry* Source_FileEntry() const { return FSource_FileEntry; }
+  const TFileEntry* Source_FileEntry() const { return RareIfAny() ? RareIfAny()->SourceEntry : nullptr; }
 
   std::int64_t AllocationSize() const;  // sectors
   std::uint32_t MediaStartLba() const;  // 0xFFFFFFFF without fragments
@@ -117,6 +126,7 @@ class TFileEntry : public TBaseEntry {
 
  private:
   explicit TFileEntry(TDirEntry* aParentDir);
+  void SetFromFindData(const TFindData& Fd, const QString& name);
   void LinkIntoFolder();
   void AddToTotals(int sign);
   void ComputeWeight();
@@ -126,25 +136,35 @@ class TFileEntry : public TBaseEntry {
     std::uint32_t Length;
   };
   std::vector<TIsoExtent> IsoExtents() const;
+  // What few files need, kept out of the many that come from a scanned folder.
+  struct TRareDetails : TExtras {
+    QString SourcePath;  // the whole source path, when not the folder's path and the name
+    QString SourceName;  // the name on disk, once the image name differs from it
+    QByteArray NativeSourcePath;
+    const TFileEntry* SourceEntry = nullptr;
+  };
+  std::unique_ptr<TExtras> NewExtras() const override { return std::make_unique<TRareDetails>(); }
+  TRareDetails& Rare() { return static_cast<TRareDetails&>(Extras()); }
+  const TRareDetails* RareIfAny() const { return static_cast<const TRareDetails*>(ExtrasIfAny()); }
 
+  // First, so that they fill the end of the base's last word.
+  bool FImported : 1 = false;
+  bool FInCache : 1 = false;
+  bool FIsFromNetwork : 1 = false, FIsFromRemovableMedia : 1 = false;
+  bool FDeleteSourceFileWhenDestroy : 1 = false;
+  bool FIsAvStream : 1 = false;
+  bool FSelected : 1 = false;
+  // The source is the parent's source folder and the name (SourceName, else the
+  // image name); else it is the extras' SourcePath.
+  bool FSourceInFolder : 1 = false;
   std::int32_t FWeight = 0;
   TDirEntry* FParentDir;
-  std::uint32_t FAttributes = 0;
   std::int64_t FSize = 0;
+  TFragmentList FFragments;
+  std::uint32_t FAttributes = 0;
   std::uint32_t FFileIndex = 0;
-  bool FImported = false;
   std::uint32_t Fudf_file_entry_sector = 0;
-  bool FInCache = false;
   std::uint32_t FCacheLba = 0;
-  bool FIsFromNetwork = false, FIsFromRemovableMedia = false;
-  bool FDeleteSourceFileWhenDestroy = false;
-  bool FIsAvStream = false;
-  Tfile_fragment_Array FFragments;
-  QString FOriginalFilePath;
-  QByteArray FNativeSourcePath;
-  TFileEntry* FNext = nullptr;
-  bool FSelected = false;
-  const TFileEntry* FSource_FileEntry = nullptr;
 };
 
 // "iso<image path>inner path": the form of a source inside an ISO image.

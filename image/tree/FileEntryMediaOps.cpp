@@ -57,10 +57,10 @@ bool TFileEntry::CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode
   if (!source) {
     tree.AddFileOpPos(FSize);
     progress(FOC_SOURCE_MISSING);
-    tree.AddLog(LK_ERROR, QStringLiteral("Verify: source file \"%s\" missing"), {FOriginalFilePath});
+    tree.AddLog(LK_ERROR, QStringLiteral("Verify: source file \"%s\" missing"), {OriginalFilePath()});
     return false;
   }
-  TFragmented_stream copy(RawStream, FFragments, 0);
+  TFragmented_stream copy(RawStream, Fragments(), 0);
   const std::int64_t length = source->GetSize();
   struct Advance {
     TImageTree& tree;
@@ -114,7 +114,7 @@ bool TFileEntry::CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode
 bool TFileEntry::CompareToFile(TStream& RawStream, const QString& Cmp_file, bool& Cancelled,
                                ECompareSettings CompareSettings, QStringList* report) {
   TImageTree& tree = Tree();
-  const QString path = Cmp_file.isEmpty() ? FOriginalFilePath : Cmp_file;
+  const QString path = Cmp_file.isEmpty() ? OriginalFilePath() : Cmp_file;
   std::unique_ptr<TQelFileStream> file;
   if (QFileInfo(path).isFile()) file = TQelFileStream::Create_to_read(path);
   if (!file || !file->Opened()) {
@@ -123,7 +123,7 @@ bool TFileEntry::CompareToFile(TStream& RawStream, const QString& Cmp_file, bool
     if (!tree.FileOpProgress(this, FOC_SOURCE_MISSING, FSize)) Cancelled = true;
     return false;
   }
-  TFragmented_stream copy(RawStream, FFragments, 0);
+  TFragmented_stream copy(RawStream, Fragments(), 0);
   const std::int64_t length = file->GetSize();
   tree.AddFileOpPos(length);
   if (length != copy.GetSize()) return false;

@@ -205,6 +205,7 @@ int TImageTree::MapOriginalFiles(const TImageTree& Source) {
     const QString path = src->ParentDir()->MediaPath() + QLatin1Char('\\') + src->JolietName();
     if (TFileEntry* here = FindMediaFile(path)) {
       here->SetOriginalFilePath(src->OriginalFilePath());
+      here->SetNativeSourcePath(src->NativeSourcePath());
       ++mapped;
     }
   }

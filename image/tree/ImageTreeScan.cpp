@@ -183,33 +183,41 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
   // A link back to a folder being scanned would never end.
   if (std::find(onPath.begin(), onPath.end(), id) != onPath.end()) return;
   onPath.push_back(id);
+  // The files keep the folder's path once, in their folder entry; one whose folder
+  // entry already takes files from elsewhere keeps its own path.
+  const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+  const QString shownPrefix = QFile::decodeName(prefix);
+  if (dir.SourceFolder().isNull()) dir.SetSourceFolder(shownPrefix);
+  const bool inFolder = dir.SourceFolder() == shownPrefix;
+  const bool prefixDecodes = QFile::encodeName(shownPrefix) == prefix;
   for (const auto& entry : entries) {
     if (Abort_Query) break;
     const QByteArray& name = entry.name;
-    const QByteArray path = folder == "/" ? folder + name : folder + '/' + name;
-    const QString shown = QFile::decodeName(path);
+    const QByteArray path = prefix + name;
     const QString decodedName = QFile::decodeName(name);
+    const auto shown = [&] { return shownPrefix + decodedName; };
     if (!entry.found || entry.dangling) {
-      ReportScanProblem(entry.dangling ? SPK_DANGLING_LINK : SPK_UNREADABLE_ENTRY, shown);
+      ReportScanProblem(entry.dangling ? SPK_DANGLING_LINK : SPK_UNREADABLE_ENTRY, shown());
       continue;
     }
     const bool isDir = S_ISDIR(entry.st.st_mode);
     if (!isDir && !S_ISREG(entry.st.st_mode)) {
-      ReportScanProblem(SPK_SPECIAL_FILE, shown);
+      ReportScanProblem(SPK_SPECIAL_FILE, shown());
       continue;
     }
     TFindData fd;
     FindDataOfStat(entry.st, entry.isLink, false, decodedName, fd);
     if (!isDir && SkippedByAttributes(fd, IncludeHidden)) continue;
-    if (QFile::encodeName(decodedName) != name)
+    const bool nameDecodes = QFile::encodeName(decodedName) == name;
+    if (!nameDecodes)
       AddLog(LK_WARNING,
              QStringLiteral("The name of \"%s\" is not valid UTF-8: each byte that cannot be decoded is written as "
                             "U+FFFD in Joliet and UDF"),
-             {shown});
+             {shown()});
     if (isDir) {
       const auto inner = ListFolder(path);
       if (!inner) {
-        ReportScanProblem(SPK_UNREADABLE_DIR, shown);
+        ReportScanProblem(SPK_UNREADABLE_DIR, shown());
         continue;
       }
       // Hidden folders are scanned like any other.
@@ -218,8 +226,8 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
       continue;
     }
     FHasHDFiles = true;
-    TFileEntry* file = dir.AddFile(shown, fd);
-    if (QFile::encodeName(shown) != path) file->SetNativeSourcePath(path);
+    TFileEntry* file = inFolder ? dir.AddFile(fd) : dir.AddFile(shown(), fd);
+    if (!prefixDecodes || !nameDecodes) file->SetNativeSourcePath(path);
     ReportProgress(FScanIndex, BIO_FILE_ADDED);
   }
   onPath.pop_back();

@@ -115,6 +115,74 @@ TEST(FileEntries, TotalsFollowEveryChange) {
   EXPECT_FALSE(m->Defragment());
 }
 
+// The list keeps one fragment in place and others apart: every step must leave it
+// holding what a plain vector given the same steps holds.
+TEST(FragmentLists, FollowAVectorThroughEveryCount) {
+  const Tfile_fragment a{1, 1, 100}, b{5, 2, 4096}, c{9, 1, 0};
+  TFragmentList list;
+  Tfile_fragment_Array model;
+  const auto same = [&](const char* step) {
+    ASSERT_EQ(model.size(), list.size()) << step;
+    EXPECT_EQ(model.empty(), list.empty()) << step;
+    const Tfile_fragment_Array copy = list.ToArray();
+    for (std::size_t i = 0; i < model.size(); ++i)
+      EXPECT_TRUE(copy[i].LBA == model[i].LBA && copy[i].alloc_len == model[i].alloc_len && copy[i].Len == model[i].Len)
+          << step << " at " << i;
+  };
+  same("new");
+  for (const Tfile_fragment& f : {a, b, c}) {
+    list.push_back(f);
+    model.push_back(f);
+    same("push");
+  }
+  const TFragmentList kept = list;
+  while (!model.empty()) {
+    list.pop_back();
+    model.pop_back();
+    same("pop");
+  }
+  EXPECT_EQ(3u, kept.size()) << "a copy stands alone";
+  for (const Tfile_fragment_Array& v : {Tfile_fragment_Array{}, {c}, {a, b}, {a, b, c}}) {
+    list = v;
+    model = v;
+    same("assign");
+    if (model.empty()) continue;
+    list.back().Len += 1;
+    model.back().Len += 1;
+    same("change the last");
+  }
+}
+
+TEST(FileEntries, NamesKeptInPlaceOrApart) {
+  TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
+  TFileEntry* f = tree.rootdir().AddFile("/x/name.txt", Fd("name.txt", 1));
+  for (const QByteArray& iso : {QByteArray("NAME.TXT"), QByteArray(31, 'A'), QByteArray(40, 'B'), QByteArray("N.T")}) {
+    f->SetCompIsoName(iso);
+    EXPECT_EQ(iso, f->CompIsoName());
+  }
+  // Identifiers set from the long name stay what they were when it changes.
+  f->SetJolietIdentifier("name.txt");
+  f->SetUdfName("other.txt");
+  f->SetJolietName("renamed.txt");
+  EXPECT_EQ("name.txt", f->JolietIdentifier());
+  EXPECT_EQ("other.txt", f->UdfName());
+  f->SetJolietIdentifier("renamed.txt");
+  f->SetJolietName("again.txt");
+  EXPECT_EQ("renamed.txt", f->JolietIdentifier());
+  EXPECT_EQ("/x/name.txt", f->OriginalFilePath());
+
+  // A new source replaces the system's form of the old one too.
+  const fs::path src = fenwix::test::MakeTempDir("names") / "new.bin";
+  fenwix::test::WriteFile(src, "new bytes");
+  f->SetNativeSourcePath("/x/old\xFF.txt");
+  ASSERT_TRUE(f->ChangeSourceFile(QString::fromStdString(src.string()), false));
+  EXPECT_TRUE(f->NativeSourcePath().isEmpty());
+  const auto stream = f->GetMediaReadStream();
+  ASSERT_NE(nullptr, stream);
+  EXPECT_EQ("new bytes", ReadAll(*stream));
+}
+
 TEST(FileEntries, RecordOfALongJolietNameIsCappedAt254Bytes) {
   TImageTree tree;
   tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;

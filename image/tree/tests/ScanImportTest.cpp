@@ -362,11 +362,35 @@ TEST(SessionLimit, WithoutPreviousSessionTheNewSessionStartsAtZero) {
   EXPECT_EQ(tree.NewSessionFreeBlocks(), 0u);
 }
 
+// Scanned files keep only their names, their folder entry the folder's path: files of a
+// second source folder scanned into the same folder entry must still be read from theirs.
+TEST(ScanSingle, TwoSourcesInOneFolderEachReadFromItsOwn) {
+  const fs::path dir = MakeTempDir("two");
+  WriteFile(dir / "a" / "one.txt", "from a");
+  WriteFile(dir / "b" / "two.txt", "from b");
+  WriteFile(dir / "b" / "sub" / "three.txt", "from b/sub");
+  TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
+  for (const char* source : {"a", "b"}) {
+    tree.SetSourceRoot(Q(dir / source));
+    ASSERT_TRUE(tree.ScanSingle());
+  }
+  ASSERT_EQ(3, tree.TotalFilecount());
+  EXPECT_EQ(Q(dir / "b" / "two.txt"), tree.FindMediaFile("\\two.txt")->OriginalFilePath());
+  EXPECT_EQ(Q(dir / "b" / "sub" / "three.txt"), tree.FindMediaFile("\\sub\\three.txt")->OriginalFilePath());
+  const fs::path image = dir / "two.iso";
+  ASSERT_GT(BuildImage(tree, image), 0);
+  ExtractWithXorriso(image, 0, dir / "out");
+  EXPECT_EQ("from a", ReadFile(dir / "out" / "one.txt"));
+  EXPECT_EQ("from b", ReadFile(dir / "out" / "two.txt"));
+  EXPECT_EQ("from b/sub", ReadFile(dir / "out" / "sub" / "three.txt"));
+}
+
 TEST(FixBdmv, ShortNamesGetTheirBluRayNames) {
   const fs::path dir = MakeTempDir("bd");
   for (const char* f : {"BDM/INDEX.BDM", "BDM/MOVIEOBJ.BDM", "BDM/CLIPINF/00000.CPI", "BDM/PLAYLIST/00000.MPL",
                         "BDM/STREAM/00000.MTS", "BDM/STREAM/00001.mts"})
-    WriteFile(dir / f, "x");
+    WriteFile(dir / f, f);
   TImageTree tree;
   tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
   tree.SetSourceRoot(Q(dir));
@@ -376,6 +400,14 @@ TEST(FixBdmv, ShortNamesGetTheirBluRayNames) {
                         "\\BDMV\\PLAYLIST\\00000.mpls", "\\BDMV\\STREAM\\00000.m2ts", "\\BDMV\\STREAM\\00001.mts"})
     EXPECT_NE(tree.FindMediaFile(f), nullptr) << f;
   EXPECT_EQ(tree.fix_bdmv_file_names(), 0);
+  // Renamed in the image, read from the file of the old name.
+  EXPECT_EQ(Q(dir / "BDM" / "CLIPINF" / "00000.CPI"),
+            tree.FindMediaFile("\\BDMV\\CLIPINF\\00000.clpi")->OriginalFilePath());
+  const fs::path image = dir / "bd.iso";
+  ASSERT_GT(BuildImage(tree, image), 0);
+  ExtractWithXorriso(image, 0, dir / "out");
+  EXPECT_EQ("BDM/MOVIEOBJ.BDM", ReadFile(dir / "out" / "BDMV" / "MovieObject.bdmv"));
+  EXPECT_EQ("BDM/STREAM/00000.MTS", ReadFile(dir / "out" / "BDMV" / "STREAM" / "00000.m2ts"));
 }
 
 }  // namespace
