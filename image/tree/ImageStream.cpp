@@ -12,6 +12,13 @@
 
 namespace {
 
+// A file read ahead is held whole in memory: bigger ones are read directly.
+constexpr int64_t kReadAheadFileBytes = int64_t{128} << 10;
+
+bool ReadAheadFits(const TFileEntry& f) {
+  return !f.InCache() && !f.Imported() && !f.Source_FileEntry() && f.AllocationSize() * kSector <= kReadAheadFileBytes;
+}
+
 std::unique_ptr<TStream> OpenCache(const QString& aCacheFile) {
   auto stream = TFileCluster::CreateSpannedReaderStream(aCacheFile);
   stream->FileCluster().SetDeleteOnDestroy(true);
@@ -23,7 +30,10 @@ std::unique_ptr<TStream> OpenCache(const QString& aCacheFile) {
 TImageStream::TImageStream(TImageTree& aTree, const QString& aCacheFile) : TImageStream(aTree, OpenCache(aCacheFile)) {}
 
 TImageStream::TImageStream(TImageTree& aTree, std::unique_ptr<TStream> CacheStream)
-    : FTree(aTree), FLba(aTree.NewSessionStartLba()), FCache_Stream(std::move(CacheStream)) {
+    : FTree(aTree),
+      FLba(aTree.NewSessionStartLba()),
+      FCache_Stream(std::move(CacheStream)),
+      FScheduleLba(aTree.DataLba()) {
   FTree.rootdir().PopulateFileList(FFileList);
   FCache_Stream->SetPosition(0);
 }
@@ -53,7 +63,10 @@ void TImageStream::OpenSource() {
   FcurrentFileName = f.OriginalFilePath();
   // A missing source answers none: that is a failed open like any other.
   try {
-    FOwnedDataFile = f.GetMediaReadStream();
+    if (auto ahead = FReadAhead.Take(FFileIndex))
+      FOwnedDataFile = std::move(*ahead);
+    else
+      FOwnedDataFile = f.GetMediaReadStream();
     if (!FOwnedDataFile) throw EQelIoError(Format("Can't open file \"%s\"", {FcurrentFileName}).toStdString());
   } catch (const EQelError&) {
     if (!FTree.RaiseFileError(FPK_CANNOT_OPEN, &f)) throw;
@@ -96,6 +109,7 @@ bool TImageStream::NextFile() {
     return false;
   }
   FCurrentFile = FFileList[FFileIndex];
+  ScheduleReadAhead();
   if (FCurrentFile->InCache()) {
     FCache_Stream->SetPosition(int64_t{FCurrentFile->CacheLba()} * kSector);
     FDataFile = FCache_Stream.get();
@@ -104,6 +118,29 @@ bool TImageStream::NextFile() {
     OpenSource();
   }
   return true;
+}
+
+void TImageStream::ScheduleReadAhead() {
+  if (!FReadAhead.WantsMore()) return;
+  if (FScheduleIndex <= FFileIndex) {
+    FScheduleIndex = FFileIndex + 1;
+    FScheduleLba = FCurrentFile ? FLba + FCurrentFile->AllocationSize() - FCurrentFilePosition : FTree.DataLba();
+  }
+  // The walk follows NextFile: imported files with data are skipped, the others take
+  // their sectors one after the other.
+  for (; FScheduleIndex < FFileList.size(); ++FScheduleIndex) {
+    const TFileEntry& f = *FFileList[FScheduleIndex];
+    if (f.Imported() && f.Size() > 0) continue;
+    const int64_t end = FScheduleLba + f.AllocationSize();
+    // An empty file at the end is opened by the next call.
+    if (end > FReadAheadEnd || (end == FReadAheadEnd && f.AllocationSize() == 0)) break;
+    if (ReadAheadFits(f)) {
+      if (!FReadAhead.HasRoom(f.AllocationSize() * kSector)) break;
+      FReadAhead.Add(FScheduleIndex, f, f.AllocationSize() * kSector);
+    }
+    FScheduleLba = end;
+  }
+  FReadAhead.Wake();
 }
 
 int64_t TImageStream::ReadData(uint8_t* p, int64_t sectors) {
@@ -157,6 +194,8 @@ int64_t TImageStream::Read(void* Buffer, int64_t Count) {
   const int64_t D = FTree.DataLba();
   const int64_t T = FTree.InCacheTrailingDataStartLba();
   const int64_t end = T + FTree.InCacheTrailingDataSize();
+  FReadAheadEnd = std::min(FLba + want, T);
+  if (FLba < T) ScheduleReadAhead();
   while (want > 0 && FLba < end) {
     int64_t n;
     if (FLba < D) {

@@ -5,12 +5,18 @@
 //
 // The stream is read once from its start. At its end, the sectors delivered are
 // checked against the layout; a difference raises.
+//
+// Small source files that a Read delivers whole are read ahead on worker threads
+// while that Read runs (TSourceReadAhead); the others are read directly. A file is
+// so never read ahead of the Read call that delivers it, and a change between two
+// calls is seen as it would be without the read-ahead.
 
 #include <QList>
 #include <QString>
 #include <memory>
 
 #include "foundation/streams/Stream.h"
+#include "image/tree/SourceReadAhead.h"
 
 class TImageTree;
 class TFileEntry;
@@ -38,6 +44,8 @@ class TImageStream : public TStream {
   bool NextFile();
   void CloseLastFile();
   void OpenSource();
+  // Queues the small files that lie whole before FReadAheadEnd.
+  void ScheduleReadAhead();
   // A source whose size is not the recorded one: goes on only when the tree's file-error
   // policy allows it, else raises with the file's name.
   void CheckSourceSize(int64_t actual);
@@ -56,4 +64,10 @@ class TImageStream : public TStream {
   // The policy let the current source differ from its recorded size: zeros or a cut
   // are expected, and not asked about again.
   bool FSizeChangeAccepted = false;
+  // The next file to consider for reading ahead, and the sector it starts at.
+  int FScheduleIndex = 0;
+  int64_t FScheduleLba = 0;
+  // The end of the sectors the running Read delivers.
+  int64_t FReadAheadEnd = 0;
+  TSourceReadAhead FReadAhead;
 };
