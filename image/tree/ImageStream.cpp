@@ -15,8 +15,10 @@ namespace {
 // A file read ahead is held whole in memory: bigger ones are read directly.
 constexpr int64_t kReadAheadFileBytes = int64_t{128} << 10;
 
-bool ReadAheadFits(const TFileEntry& f) {
-  return !f.InCache() && !f.Imported() && !f.Source_FileEntry() && f.AllocationSize() * kSector <= kReadAheadFileBytes;
+// A file larger than the Reads would be split between two of them, and so read directly.
+bool ReadAheadFits(const TFileEntry& f, int64_t readSectors) {
+  return !f.InCache() && !f.Imported() && !f.Source_FileEntry() && f.AllocationSize() <= readSectors &&
+         f.AllocationSize() * kSector <= kReadAheadFileBytes;
 }
 
 std::unique_ptr<TStream> OpenCache(const QString& aCacheFile) {
@@ -32,8 +34,7 @@ TImageStream::TImageStream(TImageTree& aTree, const QString& aCacheFile) : TImag
 TImageStream::TImageStream(TImageTree& aTree, std::unique_ptr<TStream> CacheStream)
     : FTree(aTree),
       FLba(aTree.NewSessionStartLba()),
-      FCache_Stream(std::move(CacheStream)),
-      FScheduleLba(aTree.DataLba()) {
+      FCache_Stream(std::move(CacheStream)) {
   FTree.rootdir().PopulateFileList(FFileList);
   FCache_Stream->SetPosition(0);
 }
@@ -63,7 +64,10 @@ void TImageStream::OpenSource() {
   FcurrentFileName = f.OriginalFilePath();
   // A missing source answers none: that is a failed open like any other.
   try {
-    if (auto ahead = FReadAhead.Take(FFileIndex))
+    // A file the running Read does not deliver whole is read directly, so that a change
+    // between two Reads is seen in it.
+    auto ahead = FReadAhead.Take(FFileIndex);
+    if (ahead && FLba + f.AllocationSize() <= FReadEnd)
       FOwnedDataFile = std::move(*ahead);
     else
       FOwnedDataFile = f.GetMediaReadStream();
@@ -122,23 +126,12 @@ bool TImageStream::NextFile() {
 
 void TImageStream::ScheduleReadAhead() {
   if (!FReadAhead.WantsMore()) return;
-  if (FScheduleIndex <= FFileIndex) {
-    FScheduleIndex = FFileIndex + 1;
-    FScheduleLba = FCurrentFile ? FLba + FCurrentFile->AllocationSize() - FCurrentFilePosition : FTree.DataLba();
-  }
-  // The walk follows NextFile: imported files with data are skipped, the others take
-  // their sectors one after the other.
+  FScheduleIndex = std::max(FScheduleIndex, FFileIndex + 1);
   for (; FScheduleIndex < FFileList.size(); ++FScheduleIndex) {
     const TFileEntry& f = *FFileList[FScheduleIndex];
-    if (f.Imported() && f.Size() > 0) continue;
-    const int64_t end = FScheduleLba + f.AllocationSize();
-    // An empty file at the end is opened by the next call.
-    if (end > FReadAheadEnd || (end == FReadAheadEnd && f.AllocationSize() == 0)) break;
-    if (ReadAheadFits(f)) {
-      if (!FReadAhead.HasRoom(f.AllocationSize() * kSector)) break;
-      FReadAhead.Add(FScheduleIndex, f, f.AllocationSize() * kSector);
-    }
-    FScheduleLba = end;
+    if (!ReadAheadFits(f, FReadSectors)) continue;
+    if (!FReadAhead.HasRoom(f.AllocationSize() * kSector)) break;
+    FReadAhead.Add(FScheduleIndex, f, f.AllocationSize() * kSector);
   }
   FReadAhead.Wake();
 }
@@ -194,7 +187,8 @@ int64_t TImageStream::Read(void* Buffer, int64_t Count) {
   const int64_t D = FTree.DataLba();
   const int64_t T = FTree.InCacheTrailingDataStartLba();
   const int64_t end = T + FTree.InCacheTrailingDataSize();
-  FReadAheadEnd = std::min(FLba + want, T);
+  FReadSectors = want;
+  FReadEnd = FLba + want;
   if (FLba < T) ScheduleReadAhead();
   while (want > 0 && FLba < end) {
     int64_t n;

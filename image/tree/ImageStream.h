@@ -6,10 +6,10 @@
 // The stream is read once from its start. At its end, the sectors delivered are
 // checked against the layout; a difference raises.
 //
-// Small source files that a Read delivers whole are read ahead on worker threads
-// while that Read runs (TSourceReadAhead); the others are read directly. A file is
-// so never read ahead of the Read call that delivers it, and a change between two
-// calls is seen as it would be without the read-ahead.
+// Small source files are read ahead, in order, on worker threads (TSourceReadAhead),
+// up to a window of files and bytes; the others are read directly. A file read ahead
+// is used only when one Read delivers it whole: one whose sectors two Reads share is
+// read again directly, so a change while it is delivered is seen.
 
 #include <QList>
 #include <QString>
@@ -44,7 +44,7 @@ class TImageStream : public TStream {
   bool NextFile();
   void CloseLastFile();
   void OpenSource();
-  // Queues the small files that lie whole before FReadAheadEnd.
+  // Queues the next small files while the window has room.
   void ScheduleReadAhead();
   // A source whose size is not the recorded one: goes on only when the tree's file-error
   // policy allows it, else raises with the file's name.
@@ -64,10 +64,10 @@ class TImageStream : public TStream {
   // The policy let the current source differ from its recorded size: zeros or a cut
   // are expected, and not asked about again.
   bool FSizeChangeAccepted = false;
-  // The next file to consider for reading ahead, and the sector it starts at.
+  // The next file to consider for reading ahead.
   int FScheduleIndex = 0;
-  int64_t FScheduleLba = 0;
-  // The end of the sectors the running Read delivers.
-  int64_t FReadAheadEnd = 0;
+  // The sectors the running Read asks for, and where they end.
+  int64_t FReadSectors = 0;
+  int64_t FReadEnd = 0;
   TSourceReadAhead FReadAhead;
 };

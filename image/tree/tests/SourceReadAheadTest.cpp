@@ -185,26 +185,29 @@ TEST(ImageStream, ReadAheadDeliversTheSameSessionInChunksOfEverySize) {
   }
 }
 
-// Nothing is read ahead of the Read that delivers it: a source that shrinks between
-// two Reads fails the second with its name.
-TEST(ImageStream, ASourceChangedBetweenReadsIsSeen) {
+// A source read ahead whose sectors two Reads share is read again when it is reached:
+// changed between the two, it fails the second with its name.
+TEST(ImageStream, ASourceChangedWhileItIsDeliveredIsSeenThoughReadAhead) {
   TSession s = BuildMixed();
   TImageTree& tree = *s.scanned->tree;
   const TDirEntry& root = tree.rootdir();
-  const TFileEntry* last = nullptr;
+  // The first small file of several sectors after the first 200 sectors of data.
+  const std::int64_t after = tree.DataLba() + 200;
+  const TFileEntry* split = nullptr;
   for (int i = 0; i < root.FileCount(); ++i)
-    if (const TFileEntry* f = root.File(i); f->Size() > 0 && f->Size() < 8000 && (!last || f->MediaStartLba() > last->MediaStartLba()))
-      last = f;
-  ASSERT_NE(nullptr, last);
+    if (const TFileEntry* f = root.File(i); f->AllocationSize() > 1 && f->Size() < 8000 && f->MediaStartLba() > after &&
+                                            (!split || f->MediaStartLba() < split->MediaStartLba()))
+      split = f;
+  ASSERT_NE(nullptr, split);
   auto stream = OpenSession(s);
-  std::string buf(std::size_t{last->MediaStartLba()} * 2048, '\0');
+  std::string buf((std::size_t{split->MediaStartLba()} + 1) * 2048, '\0');
   ASSERT_EQ(static_cast<std::int64_t>(buf.size()), stream->Read(buf.data(), static_cast<std::int64_t>(buf.size())));
-  WriteBytes(last->OriginalFilePath().toStdString(), 10, 5);
+  WriteBytes(split->OriginalFilePath().toStdString(), 10, 5);
   try {
     ReadSession(*stream, 1 << 20);
-    ADD_FAILURE() << "a source changed between two reads passed";
+    ADD_FAILURE() << "a source changed while it was delivered passed";
   } catch (const EQelIoError& e) {
-    EXPECT_NE(std::string(e.what()).find(last->OriginalFilePath().toStdString()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(split->OriginalFilePath().toStdString()), std::string::npos) << e.what();
   }
 }
 
