@@ -32,9 +32,7 @@ std::unique_ptr<TStream> OpenCache(const QString& aCacheFile) {
 TImageStream::TImageStream(TImageTree& aTree, const QString& aCacheFile) : TImageStream(aTree, OpenCache(aCacheFile)) {}
 
 TImageStream::TImageStream(TImageTree& aTree, std::unique_ptr<TStream> CacheStream)
-    : FTree(aTree),
-      FLba(aTree.NewSessionStartLba()),
-      FCache_Stream(std::move(CacheStream)) {
+    : FTree(aTree), FLba(aTree.NewSessionStartLba()), FCache_Stream(std::move(CacheStream)) {
   FTree.rootdir().PopulateFileList(FFileList);
   FCache_Stream->SetPosition(0);
 }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/streams/Stream.h"
+#include "foundation/tasks/Processors.h"
 #include "image/tree/FileEntry.h"
 
 struct TSourceReadAhead::TJob {
@@ -29,9 +30,13 @@ namespace {
 // first read, the size's at GetSize.
 class TReadAheadStream : public TStream {
  public:
-  TReadAheadStream(std::unique_ptr<std::uint8_t[]> Bytes, std::int64_t Got, std::exception_ptr ReadError,
-                   bool Sized, std::int64_t Size, std::exception_ptr SizeError)
-      : FBytes(std::move(Bytes)), FGot(Got), FReadError(std::move(ReadError)), FSized(Sized), FSize(Size),
+  TReadAheadStream(std::unique_ptr<std::uint8_t[]> Bytes, std::int64_t Got, std::exception_ptr ReadError, bool Sized,
+                   std::int64_t Size, std::exception_ptr SizeError)
+      : FBytes(std::move(Bytes)),
+        FGot(Got),
+        FReadError(std::move(ReadError)),
+        FSized(Sized),
+        FSize(Size),
         FSizeError(std::move(SizeError)) {}
 
   int64_t Read(void* Buffer, int64_t Count) override {
@@ -67,7 +72,9 @@ class TReadAheadStream : public TStream {
 }  // namespace
 
 TSourceReadAhead::TSourceReadAhead(int Workers, int WindowFiles, std::int64_t WindowBytes)
-    : FWorkers(std::max(Workers, 1)), FWindowFiles(std::max(WindowFiles, 1)), FWindowBytes(WindowBytes) {}
+    : FWorkers(Workers > 0 ? Workers : std::clamp(GetUsableProcessorCount() - 1, 1, kMaxDefaultWorkers)),
+      FWindowFiles(std::max(WindowFiles, 1)),
+      FWindowBytes(WindowBytes) {}
 
 TSourceReadAhead::~TSourceReadAhead() {
   for (auto& t : FThreads) t.request_stop();

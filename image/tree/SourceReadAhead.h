@@ -26,12 +26,13 @@ class TStream;
 
 class TSourceReadAhead {
  public:
-  static constexpr int kDefaultWorkers = 3;
+  static constexpr int kMaxDefaultWorkers = 6;
   static constexpr int kDefaultWindowFiles = 256;
   static constexpr std::int64_t kDefaultWindowBytes = std::int64_t{2} << 20;
 
-  // Threads are started with the first file queued.
-  explicit TSourceReadAhead(int Workers = kDefaultWorkers, int WindowFiles = kDefaultWindowFiles,
+  // Threads are started with the first file queued. Workers 0: one per usable processor
+  // but the owner's, at least one and at most kMaxDefaultWorkers.
+  explicit TSourceReadAhead(int Workers = 0, int WindowFiles = kDefaultWindowFiles,
                             std::int64_t WindowBytes = kDefaultWindowBytes);
   ~TSourceReadAhead();
   TSourceReadAhead(const TSourceReadAhead&) = delete;
@@ -63,8 +64,8 @@ class TSourceReadAhead {
   std::int64_t FQueuedBytes = 0;
 
   std::mutex FLock;
-  std::condition_variable_any FWorkReady;  // a job to run, or stop
-  std::condition_variable FJobDone;        // the owner waits on the oldest job
+  std::condition_variable_any FWorkReady;   // a job to run, or stop
+  std::condition_variable FJobDone;         // the owner waits on the oldest job
   std::deque<std::unique_ptr<TJob>> FJobs;  // oldest first; a job is popped only once done
   std::size_t FNextToRun = 0;               // index in FJobs of the first job no worker took
   int FIdle = 0;

@@ -67,9 +67,14 @@ TEST(SourceReadAhead, HandsBackWhatADirectReadMeets) {
     std::size_t scanned;
     int now;  // bytes on disk when read; -1 removed, -2 a folder
   } cases[] = {
-      {"short of its sectors", 3000, 3000},   {"fills its sectors", 4096, 4096}, {"empty", 0, 0},
-      {"grown past its sectors", 4096, 9000}, {"grown within", 3000, 4000},       {"shrunk", 5000, 100},
-      {"removed", 3000, -1},                  {"a folder now", 3000, -2},
+      {"short of its sectors", 3000, 3000},
+      {"fills its sectors", 4096, 4096},
+      {"empty", 0, 0},
+      {"grown past its sectors", 4096, 9000},
+      {"grown within", 3000, 4000},
+      {"shrunk", 5000, 100},
+      {"removed", 3000, -1},
+      {"a folder now", 3000, -2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,8 +164,8 @@ TSession BuildMixed() {
 
 // Over the session's cache, which stays for the next stream.
 std::unique_ptr<TImageStream> OpenSession(TSession& s) {
-  return std::make_unique<TImageStream>(*s.scanned->tree,
-                                        TFileCluster::CreateSpannedReaderStream(QString::fromStdString(s.cache.string())));
+  return std::make_unique<TImageStream>(
+      *s.scanned->tree, TFileCluster::CreateSpannedReaderStream(QString::fromStdString(s.cache.string())));
 }
 
 TEST(ImageStream, ReadAheadDeliversTheSameSessionInChunksOfEverySize) {
