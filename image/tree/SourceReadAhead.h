@@ -3,13 +3,13 @@
 // the thread writing the image never waits on their open, read and close.
 //
 // Each queued file gets exactly what the stream does to a source it reads whole: it is
-// opened (TFileEntry::GetMediaReadStream), its first Capacity bytes are read in one
-// Read, and its size is asked only when they filled Capacity. Take hands back a stream
-// that replays that: the same bytes, and the same exceptions at the same calls.
+// opened (TFileEntry::GetMediaReadStream), its first Capacity bytes are read with one
+// ReadUpTo, and its size is asked only when they filled Capacity. Take hands back a
+// stream that replays that: the same bytes, and the same exceptions at the same calls.
 //
 // The window is bounded in files and bytes; files are queued in the order they are
-// taken. The owner (one thread) queues and takes; the entries must not change while
-// they are queued. Destruction stops the workers and joins them; files not taken are
+// taken. The owner (one thread) queues and takes. GetMediaReadStream runs on the
+// workers, several at once: the entries must not change while they are queued. Destruction stops the workers and joins them; files not taken are
 // dropped.
 
 #include <condition_variable>
