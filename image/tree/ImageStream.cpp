@@ -12,6 +12,15 @@
 
 namespace {
 
+// A file read ahead is held whole in memory: bigger ones are read directly.
+constexpr int64_t kReadAheadFileBytes = int64_t{128} << 10;
+
+// A file larger than the Reads would be split between two of them, and so read directly.
+bool ReadAheadFits(const TFileEntry& f, int64_t readSectors) {
+  return !f.InCache() && !f.Imported() && !f.Source_FileEntry() && f.AllocationSize() <= readSectors &&
+         f.AllocationSize() * kSector <= kReadAheadFileBytes;
+}
+
 std::unique_ptr<TStream> OpenCache(const QString& aCacheFile) {
   auto stream = TFileCluster::CreateSpannedReaderStream(aCacheFile);
   stream->FileCluster().SetDeleteOnDestroy(true);
@@ -53,7 +62,13 @@ void TImageStream::OpenSource() {
   FcurrentFileName = f.OriginalFilePath();
   // A missing source answers none: that is a failed open like any other.
   try {
-    FOwnedDataFile = f.GetMediaReadStream();
+    // A file the running Read does not deliver whole is read directly, so that a change
+    // between two Reads is seen in it.
+    auto ahead = FReadAhead.Take(FFileIndex);
+    if (ahead && FLba + f.AllocationSize() <= FReadEnd)
+      FOwnedDataFile = std::move(*ahead);
+    else
+      FOwnedDataFile = f.GetMediaReadStream();
     if (!FOwnedDataFile) throw EQelIoError(Format("Can't open file \"%s\"", {FcurrentFileName}).toStdString());
   } catch (const EQelError&) {
     if (!FTree.RaiseFileError(FPK_CANNOT_OPEN, &f)) throw;
@@ -96,6 +111,7 @@ bool TImageStream::NextFile() {
     return false;
   }
   FCurrentFile = FFileList[FFileIndex];
+  ScheduleReadAhead();
   if (FCurrentFile->InCache()) {
     FCache_Stream->SetPosition(int64_t{FCurrentFile->CacheLba()} * kSector);
     FDataFile = FCache_Stream.get();
@@ -104,6 +120,18 @@ bool TImageStream::NextFile() {
     OpenSource();
   }
   return true;
+}
+
+void TImageStream::ScheduleReadAhead() {
+  if (!FReadAhead.WantsMore()) return;
+  FScheduleIndex = std::max(FScheduleIndex, FFileIndex + 1);
+  for (; FScheduleIndex < FFileList.size(); ++FScheduleIndex) {
+    const TFileEntry& f = *FFileList[FScheduleIndex];
+    if (!ReadAheadFits(f, FReadSectors)) continue;
+    if (!FReadAhead.HasRoom(f.AllocationSize() * kSector)) break;
+    FReadAhead.Add(FScheduleIndex, f, f.AllocationSize() * kSector);
+  }
+  FReadAhead.Wake();
 }
 
 int64_t TImageStream::ReadData(uint8_t* p, int64_t sectors) {
@@ -157,6 +185,9 @@ int64_t TImageStream::Read(void* Buffer, int64_t Count) {
   const int64_t D = FTree.DataLba();
   const int64_t T = FTree.InCacheTrailingDataStartLba();
   const int64_t end = T + FTree.InCacheTrailingDataSize();
+  FReadSectors = want;
+  FReadEnd = FLba + want;
+  if (FLba < T) ScheduleReadAhead();
   while (want > 0 && FLba < end) {
     int64_t n;
     if (FLba < D) {

@@ -5,12 +5,18 @@
 //
 // The stream is read once from its start. At its end, the sectors delivered are
 // checked against the layout; a difference raises.
+//
+// Small source files are read ahead, in order, on worker threads (TSourceReadAhead),
+// up to a window of files and bytes; the others are read directly. A file read ahead
+// is used only when one Read delivers it whole: one whose sectors two Reads share is
+// read again directly, so a change while it is delivered is seen.
 
 #include <QList>
 #include <QString>
 #include <memory>
 
 #include "foundation/streams/Stream.h"
+#include "image/tree/SourceReadAhead.h"
 
 class TImageTree;
 class TFileEntry;
@@ -38,6 +44,8 @@ class TImageStream : public TStream {
   bool NextFile();
   void CloseLastFile();
   void OpenSource();
+  // Queues the next small files while the window has room.
+  void ScheduleReadAhead();
   // A source whose size is not the recorded one: goes on only when the tree's file-error
   // policy allows it, else raises with the file's name.
   void CheckSourceSize(int64_t actual);
@@ -56,4 +64,10 @@ class TImageStream : public TStream {
   // The policy let the current source differ from its recorded size: zeros or a cut
   // are expected, and not asked about again.
   bool FSizeChangeAccepted = false;
+  // The next file to consider for reading ahead.
+  int FScheduleIndex = 0;
+  // The sectors the running Read asks for, and where they end.
+  int64_t FReadSectors = 0;
+  int64_t FReadEnd = 0;
+  TSourceReadAhead FReadAhead;
 };

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr int64_t kSectorsPerRead = 32;
+// A megabyte per read and write: few system calls, and small source files are read
+// ahead only when one read takes them whole.
+constexpr int64_t kSectorsPerRead = 512;
 
 // Only a regular file (or a link to one) is replaced, and only through the temporary
 // file: a device, FIFO, socket or folder named as the output is left alone.

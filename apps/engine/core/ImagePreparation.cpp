@@ -271,7 +271,8 @@ bool TEngineRun::WriteIsoTarget() {
   int64_t written = 0;
   try {
     TImageStream stream(*UdfImage, FTemporaryImageFile);
-    std::vector<char> buffer(32 * kSector);
+    // A megabyte per write; small sources are read ahead only for a read that takes them whole.
+    std::vector<char> buffer(512 * kSector);
     for (int64_t n; (n = stream.Read(buffer.data(), int64_t(buffer.size()))) > 0;) {
       if (FCancelled || UdfImage->Abort_Query) {
         AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
