@@ -141,7 +141,10 @@ TEST_F(ProjectModel, FolderMergeAndMoves) {
   project->SetProjectMode(PROJECT_KIND_DATA);
   MakeFile(dir / "one/pics/a.jpg", "a");
   MakeFile(dir / "two/pics/b.jpg", "b");
-  // The second folder was made later: it compares newer.
+  // The second folder is newer; set apart, since two folders made in one clock tick share a date.
+  const auto day = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(dir / "one/pics", day);
+  fs::last_write_time(dir / "two/pics", day + std::chrono::seconds(100));
   project->SetFileDuplicatePolicy({FDP_IfNewer, FDP_Folders_Merge});
   auto* pics = static_cast<TManagerFolderEntry*>(project->RootDir().AddEntry(Q(dir / "one/pics"), {}));
   ASSERT_TRUE(pics);
