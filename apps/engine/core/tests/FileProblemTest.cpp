@@ -8,6 +8,7 @@
 
 #include "apps/engine/buffer/tests/QueuePoster.h"
 #include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/tests/TestWindow.h"
 #include "apps/engine/core/tests/ProjectMaker.h"
 #include "apps/manager/project/ProjectKinds.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -21,25 +22,9 @@ namespace fs = std::filesystem;
 
 const std::string kContent(5000, 'A');
 
-struct ProblemWindow : IEngineWindow {
-  TEngineRun* run = nullptr;
+struct ProblemWindow : TestWindow {
   std::optional<bool> answer;  // none: the dialog is not expected
   std::vector<int> asked;      // the problem types shown
-  bool closed = false;
-  bool AskFolder(QString&) override { return false; }
-  bool AskWarningYesNo(const QString&) override { return false; }
-  void CloseWindow() override {
-    if (!closed && run->CloseQuery()) {
-      closed = true;
-      run->Close();
-    }
-  }
-  void SetMainCaption(const QString&) override {}
-  QString CancelCaption() const override { return QStringLiteral("Cancel"); }
-  void SetCancelCaption(const QString&) override {}
-  void SetCancelEnabled(bool) override {}
-  void ReassertTopmost() override {}
-  void ShowTimeText(const QString&) override {}
   bool AskFileProblem(const QString& FileName, int Type, bool Fix) override {
     EXPECT_TRUE(FileName.endsWith(QStringLiteral("data.bin"))) << FileName.toStdString();
     asked.push_back(Type);

@@ -8,6 +8,7 @@
 
 #include "apps/engine/buffer/tests/QueuePoster.h"
 #include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/tests/TestWindow.h"
 #include "apps/engine/core/Etr.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -30,28 +31,14 @@ QStringList LinesStartingWith(const TCustomLog& log, const QString& prefix) {
   return out;
 }
 
-struct TimeWindow : IEngineWindow {
-  TEngineRun* run = nullptr;
+struct TimeWindow : TestWindow {
   QString folder;
-  bool closed = false;
   QString timeText, title;
   int64_t progressMax = 0, progress = -1;
   bool AskFolder(QString& f) override {
     f = folder;
     return true;
   }
-  bool AskWarningYesNo(const QString&) override { return false; }
-  void CloseWindow() override {
-    if (!closed && run->CloseQuery()) {
-      closed = true;
-      run->Close();
-    }
-  }
-  void SetMainCaption(const QString&) override {}
-  QString CancelCaption() const override { return QStringLiteral("Cancel"); }
-  void SetCancelCaption(const QString&) override {}
-  void SetCancelEnabled(bool) override {}
-  void ReassertTopmost() override {}
   void ShowTimeText(const QString& t) override { timeText = t; }
   void SetApplicationTitle(const QString& t) override { title = t; }
   void SetProgress(int64_t, int64_t max, int64_t position) override {

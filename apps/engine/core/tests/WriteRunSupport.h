@@ -10,6 +10,7 @@
 #include <string>
 
 #include "apps/engine/core/EngineRun.h"
+#include "apps/engine/core/tests/TestWindow.h"
 #include "apps/engine/core/tests/StartedLog.h"
 #include "apps/engine/core/tests/ProjectMaker.h"
 #include "drive/write/tests/WriteTestSupport.h"
@@ -26,13 +27,10 @@ using fenwix::test::Recorder;
 inline const QString kKey = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
 
 // A window that answers every question with yes and remembers the outcome it showed.
-struct Window : IEngineWindow {
-  TEngineRun* run = nullptr;
-  bool closed = false;
+struct Window : TestWindow {
   bool outcome = false;
   bool failedLook = false;
   QString retry;
-  QString cancelCaption = QStringLiteral("Cancel");
   // Called with each step caption and with each progress position.
   std::function<void(const QString&)> onCaption;
   std::function<void(int64_t)> onProgress;
@@ -42,20 +40,7 @@ struct Window : IEngineWindow {
   void SetProgress(int64_t, int64_t, int64_t position) override {
     if (onProgress) onProgress(position);
   }
-  bool AskFolder(QString&) override { return false; }
   bool AskWarningYesNo(const QString&) override { return true; }
-  void CloseWindow() override {
-    if (!closed && run->CloseQuery()) {
-      closed = true;
-      run->Close();
-    }
-  }
-  void SetMainCaption(const QString&) override {}
-  QString CancelCaption() const override { return cancelCaption; }
-  void SetCancelCaption(const QString& c) override { cancelCaption = c; }
-  void SetCancelEnabled(bool) override {}
-  void ReassertTopmost() override {}
-  void ShowTimeText(const QString&) override {}
   void ShowOutcome(bool failed, const QString& retryCaption) override {
     outcome = true;
     failedLook = failed;
