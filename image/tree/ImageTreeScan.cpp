@@ -93,7 +93,8 @@ std::optional<std::vector<TImageTree::TListedEntry>> TImageTree::ListFolder(cons
   // entries: the order and the results are those of one loop.
   constexpr std::size_t kEntriesPerSlice = 32;
   const std::size_t n = entries.size();
-  const int slices = static_cast<int>(std::min<std::size_t>(n / kEntriesPerSlice, static_cast<std::size_t>(GlobalTaskPool().nb_thread())));
+  const auto workers = static_cast<std::size_t>(GlobalTaskPool().nb_thread());
+  const int slices = static_cast<int>(std::min(n / kEntriesPerSlice, workers));
   if (slices < 2) {
     statRange(0, n);
   } else {
@@ -215,7 +216,8 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
     const QByteArray& name = entry.name;
     // Most names are ASCII, which every locale decodes to itself: no conversion and no
     // round trip to check.
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const QString decodedName = ascii ? QString::fromLatin1(name) : QFile::decodeName(name);
     const auto shown = [&] { return shownPrefix + decodedName; };
     if (!entry.found || entry.dangling) {

@@ -37,7 +37,8 @@ TEST(LargeFolderScan, EachEntryKeepsItsOwnStatusInNameOrder) {
   tree.SetSourceRoot(Q(src));
   ASSERT_TRUE(tree.ScanSingle());
 
-  EXPECT_EQ((std::map<std::string, TSCAN_PROBLEM_KIND>{{(src / "f0100-dangling").string(), SPK_DANGLING_LINK}}), problems);
+  const std::map<std::string, TSCAN_PROBLEM_KIND> expected{{(src / "f0100-dangling").string(), SPK_DANGLING_LINK}};
+  EXPECT_EQ(expected, problems);
   const TDirEntry& root = tree.rootdir();
   ASSERT_EQ(kFiles + 1, root.FileCount());
   ASSERT_EQ(1, root.DirCount());
