@@ -9,12 +9,14 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/streams/Ranges.h"
 #include "foundation/system/LongPath.h"
 #include "image/tree/BaseEntry.h"
 #include "image/tree/FileEntry.h"
+#include "image/tree/TableOrder.h"
 #include "image/tree/TreeTypes.h"
 
 class TImageTree;
@@ -121,11 +123,10 @@ class TDirEntry : public TBaseEntry {
   // table (recursive).
   void MakeNamesUnique();
 
-  // ISO and Joliet directory tables.
-  std::uint32_t IsoDirectoryTableSize(bool Joliet);
-  std::uint32_t IsoDirectoryTableAllocation(bool Joliet);
-  std::uint32_t ComputeIsoDirectoryTableAllocation(bool Joliet, std::uint32_t& lba);
-  std::int64_t WriteIsoDirectoryTable(TStream& S, bool Joliet, std::uint32_t& Lba_Check);
+  // ISO and Joliet directory tables. The allocation appends each folder's record order
+  // to Order; the writing takes the same order back from it, folder by folder.
+  std::uint32_t ComputeIsoDirectoryTableAllocation(bool Joliet, std::uint32_t& lba, TTableOrder& Order);
+  std::int64_t WriteIsoDirectoryTable(TStream& S, bool Joliet, std::uint32_t& Lba_Check, TTableOrder& Order);
   std::size_t BuildRootDirectoryRecord(std::uint8_t* p, bool Joliet, bool Cgms, bool DoubleDot) const;
 
   // Path tables.
@@ -164,10 +165,9 @@ class TDirEntry : public TBaseEntry {
   void RenumberOnMediaIndex(std::uint16_t index);
   QByteArray RecordIdentifier(bool Joliet) const;
   QByteArray PathIdentifier(bool Joliet) const;
-  // The folder's entries in the order of its ISO (Joliet false) or Joliet table; sorted
-  // anew on each call rather than kept for every folder.
-  std::vector<TBaseEntry*> RecordOrder(bool Joliet) const;
-  std::uint32_t TableSize(const std::vector<TBaseEntry*>& order, bool Joliet) const;
+  // Appends the folder's entries in the order of its ISO (Joliet false) or Joliet table.
+  void AppendRecordOrder(bool Joliet, std::vector<TBaseEntry*>& list) const;
+  std::uint32_t TableSize(std::span<TBaseEntry* const> order, bool Joliet) const;
   // Numbers the folders in path-table order and answers them in that order.
   std::vector<TDirEntry*> NumberPathTable(bool Joliet);
   void WriteUdfFileEntryOfFile(TStream& S, const TFileEntry& f, std::uint32_t lba);

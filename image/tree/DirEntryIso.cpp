@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/base/QelError.h"
@@ -14,17 +15,17 @@
 
 namespace {
 
-// Stem then extension, both ordinal; the extension starts at the last ".".
-template <class Text>
-bool RecordOrderLess(const Text& a, const Text& b) {
-  const auto split = [](const Text& t) {
-    const qsizetype dot = t.lastIndexOf('.');
-    return dot < 0 ? std::pair(t, Text()) : std::pair(t.left(dot), t.mid(dot + 1));
+// Stem then extension, both ordinal; the extension starts at the last ".". The parts
+// are views: a sort compares each name many times.
+bool RecordOrderLess(QStringView a, QStringView b) {
+  const auto split = [](QStringView t) {
+    const qsizetype dot = t.lastIndexOf(u'.');
+    return dot < 0 ? std::pair(t, QStringView()) : std::pair(t.left(dot), t.mid(dot + 1));
   };
   const auto [sa, ea] = split(a);
   const auto [sb, eb] = split(b);
-  if (sa != sb) return sa < sb;
-  return ea < eb;
+  if (const int c = sa.compare(sb); c != 0) return c < 0;
+  return ea.compare(eb) < 0;
 }
 
 // The same order over the ISO names in place, without copies.
@@ -96,65 +97,63 @@ std::size_t TDirEntry::BuildRootDirectoryRecord(std::uint8_t* p, bool Joliet, bo
   return WriteIsoDirRecord(std::span(p, Cgms ? 40 : 34), f);
 }
 
-std::vector<TBaseEntry*> TDirEntry::RecordOrder(bool Joliet) const {
-  std::vector<TBaseEntry*> list;
-  list.reserve(FDirList.size() + FFileList.size());
+void TDirEntry::AppendRecordOrder(bool Joliet, std::vector<TBaseEntry*>& list) const {
+  const auto first = static_cast<std::ptrdiff_t>(list.size());
   for (auto& d : FDirList) list.push_back(d.get());
   for (auto& f : FFileList) list.push_back(f.get());
-  // The same entries go in in the same order on every call: the order out is the same
-  // each time, for sizing and for writing.
+  const auto begin = list.begin() + first;
   if (!Joliet) {
-    std::sort(list.begin(), list.end(),
+    std::sort(begin, list.end(),
               [](TBaseEntry* a, TBaseEntry* b) { return IsoRecordOrderLess(a->CompIsoNameView(), b->CompIsoNameView()); });
-    return list;
+    return;
   }
   // The identifiers are made once each, not at every comparison.
   std::vector<std::pair<QString, TBaseEntry*>> keyed;
-  keyed.reserve(list.size());
-  for (TBaseEntry* e : list) keyed.emplace_back(e->JolietIdentifier(), e);
+  keyed.reserve(static_cast<std::size_t>(list.end() - begin));
+  for (auto it = begin; it != list.end(); ++it) keyed.emplace_back((*it)->JolietIdentifier(), *it);
   std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return RecordOrderLess(a.first, b.first); });
-  for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
-  return list;
+  std::transform(keyed.begin(), keyed.end(), begin, [](const auto& k) { return k.second; });
 }
 
-std::uint32_t TDirEntry::TableSize(const std::vector<TBaseEntry*>& order, bool Joliet) const {
+std::uint32_t TDirEntry::TableSize(std::span<TBaseEntry* const> order, bool Joliet) const {
   std::int64_t pos = FTree->IncludeCGMSInISO ? 80 : 68;
   for (TBaseEntry* e : order) pos = e->PlaceDirectoryRecords(pos, Joliet);
   return static_cast<std::uint32_t>(pos);
 }
 
-std::uint32_t TDirEntry::IsoDirectoryTableSize(bool Joliet) { return TableSize(RecordOrder(Joliet), Joliet); }
-
-std::uint32_t TDirEntry::IsoDirectoryTableAllocation(bool Joliet) {
-  return SectorCount(IsoDirectoryTableSize(Joliet));
-}
-
-std::uint32_t TDirEntry::ComputeIsoDirectoryTableAllocation(bool Joliet, std::uint32_t& lba) {
-  const std::vector<TBaseEntry*> order = RecordOrder(Joliet);
-  const std::uint32_t sectors = SectorCount(TableSize(order, Joliet));
+std::uint32_t TDirEntry::ComputeIsoDirectoryTableAllocation(bool Joliet, std::uint32_t& lba, TTableOrder& Order) {
+  // Indexes, not iterators: the folders below append to the same list.
+  const std::size_t first = Order.Entries.size();
+  AppendRecordOrder(Joliet, Order.Entries);
+  const std::size_t count = Order.Entries.size() - first;
+  const std::uint32_t sectors = SectorCount(TableSize(std::span(Order.Entries).subspan(first, count), Joliet));
   (Joliet ? FJolietDirectoryRecordTableLba : FIsoDirectoryRecordTableLba) = lba;
   (Joliet ? FJolietDirectoryRecordTableLength : FIsoDirectoryRecordTableLength) = sectors * kSector;
   lba += sectors;
   std::uint32_t total = sectors;
-  for (TBaseEntry* e : order)
-    if (e->IsDirectory()) total += static_cast<TDirEntry*>(e)->ComputeIsoDirectoryTableAllocation(Joliet, lba);
+  for (std::size_t i = first; i < first + count; ++i)
+    if (TBaseEntry* e = Order.Entries[i]; e->IsDirectory())
+      total += static_cast<TDirEntry*>(e)->ComputeIsoDirectoryTableAllocation(Joliet, lba, Order);
   return total;
 }
 
-std::int64_t TDirEntry::WriteIsoDirectoryTable(TStream& S, bool Joliet, std::uint32_t& Lba_Check) {
+std::int64_t TDirEntry::WriteIsoDirectoryTable(TStream& S, bool Joliet, std::uint32_t& Lba_Check, TTableOrder& Order) {
+  const std::size_t count = FDirList.size() + FFileList.size();
+  if (Order.Next + count > Order.Entries.size()) throw std::logic_error("Directory table written without its layout");
+  const std::span<TBaseEntry* const> order = std::span(Order.Entries).subspan(Order.Next, count);
+  Order.Next += count;
   const bool cgms = FTree->IncludeCGMSInISO;
   std::array<std::uint8_t, 80> dots{};
   std::size_t n = BuildRootDirectoryRecord(dots.data(), Joliet, cgms, false);
   n += BuildRootDirectoryRecord(dots.data() + n, Joliet, cgms, true);
   S.WriteBuffer(dots.data(), static_cast<std::int64_t>(n));
   std::int64_t pos = static_cast<std::int64_t>(n);
-  const std::vector<TBaseEntry*> order = RecordOrder(Joliet);
   for (TBaseEntry* e : order) e->WriteDirectoryRecord(S, Joliet, pos);
   const std::int64_t bytes = pos + PadToSector(S);
   Lba_Check += static_cast<std::uint32_t>(bytes / kSector);
   std::int64_t total = bytes;
   for (TBaseEntry* e : order)
-    if (e->IsDirectory()) total += static_cast<TDirEntry*>(e)->WriteIsoDirectoryTable(S, Joliet, Lba_Check);
+    if (e->IsDirectory()) total += static_cast<TDirEntry*>(e)->WriteIsoDirectoryTable(S, Joliet, Lba_Check, Order);
   return total;
 }
 

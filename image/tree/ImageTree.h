@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <sys/types.h>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -215,10 +216,11 @@ class TImageTree : public QObject {
   void PrepareVolumeIdentity();
   void CheckSessionCanBeLaidOut(bool udfOnly) const;
   void ReportScanProblem(TSCAN_PROBLEM_KIND kind, const QString& path);
-  void LayoutClassic();
+  // Orders: the ISO 9660 [0] and Joliet [1] table orders, from the layout to the writing.
+  void LayoutClassic(std::array<TTableOrder, 2>& Orders);
   // Sets the proposal and LayerBreakGap for a session whose data would start at lba.
   void ProposeLayerBreak(std::uint32_t lba);
-  bool WriteClassic(TStream& S);
+  bool WriteClassic(TStream& S, std::array<TTableOrder, 2>& Orders);
   void LayoutUdf250();
   bool WriteUdf250(TStream& S);
 

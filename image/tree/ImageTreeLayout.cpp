@@ -81,12 +81,13 @@ bool TImageTree::BuildStructures(TStream& S) {
   FRootDir->MakeNamesUnique();
   if (udfOnly) return BuildUDF250Structures(S);
   PrepareVolumeIdentity();
-  LayoutClassic();
+  std::array<TTableOrder, 2> orders;
+  LayoutClassic(orders);
   ReportProgress(0, BIO_WRITING_STARTS);
-  return WriteClassic(S);
+  return WriteClassic(S, orders);
 }
 
-void TImageTree::LayoutClassic() {
+void TImageTree::LayoutClassic(std::array<TTableOrder, 2>& Orders) {
   const std::uint32_t S0 = FNewSessionStartLba;
   std::uint32_t lba = S0 + 16;
   FVol.Iso.VDLba = FVol.Joliet.VDLba = 0;
@@ -123,7 +124,7 @@ void TImageTree::LayoutClassic() {
     if (!(joliet ? IncludeJoliet : IncludeIso)) continue;
     TIsoParameters& p = joliet ? FVol.Joliet : FVol.Iso;
     p.DRTLba = lba;
-    p.DRTAllocation = FRootDir->ComputeIsoDirectoryTableAllocation(joliet, lba);
+    p.DRTAllocation = FRootDir->ComputeIsoDirectoryTableAllocation(joliet, lba, Orders[joliet ? 1 : 0]);
   }
   if (IncludeUdf) {
     udf.RootDirectoryLba = udf.PartitionStart = lba;
@@ -152,7 +153,7 @@ void TImageTree::LayoutClassic() {
   FInCacheTrailingDataSize = static_cast<std::uint32_t>(FImageSize + S0 - FVol.VolumeSize);
 }
 
-bool TImageTree::WriteClassic(TStream& S) {
+bool TImageTree::WriteClassic(TStream& S, std::array<TTableOrder, 2>& Orders) {
   const std::uint32_t S0 = FNewSessionStartLba;
   std::int64_t lba = S0;
   PadToLba(S, lba, S0 + 16);
@@ -212,8 +213,9 @@ bool TImageTree::WriteClassic(TStream& S) {
   std::uint32_t at = static_cast<std::uint32_t>(lba);
   if (IncludeIso) FRootDir->WritePathTable(S, at, false);
   if (IncludeJoliet) FRootDir->WritePathTable(S, at, true);
-  if (IncludeIso) FRootDir->WriteIsoDirectoryTable(S, false, at);
-  if (IncludeJoliet) FRootDir->WriteIsoDirectoryTable(S, true, at);
+  if (IncludeIso) FRootDir->WriteIsoDirectoryTable(S, false, at, Orders[0]);
+  if (IncludeJoliet) FRootDir->WriteIsoDirectoryTable(S, true, at, Orders[1]);
+  Orders = {};  // the data that follows is the long part: the orders need not stay
   if (IncludeUdf) {
     WriteUdfFileSet(S, udf, FLastSession, FRootDir->udf_file_entry_sector());
     at += FLastSession ? 2 : 1;

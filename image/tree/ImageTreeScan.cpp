@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "foundation/system/LongPath.h"
+#include "foundation/tasks/TaskPool.h"
 #include "image/read/SourceListLine.h"
 #include "image/tree/ImageTree.h"
 #include "image/udf/UdfPrimitives.h"
@@ -58,19 +61,24 @@ struct TImageTree::TListedEntry {
 // folder is closed again before the caller goes deeper, so a deep tree holds one
 // descriptor at a time.
 std::optional<std::vector<TImageTree::TListedEntry>> TImageTree::ListFolder(const QByteArray& folder) {
-  DIR* d = ::opendir(folder.constData());
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.constData()), &::closedir);
+  DIR* d = dir.get();
   if (!d) return std::nullopt;
-  std::vector<TListedEntry> entries;
+  std::vector<QByteArray> names;
   errno = 0;
   while (const dirent* e = ::readdir(d)) {
-    const QByteArray name(e->d_name);
-    if (name != "." && name != "..") entries.push_back({name});
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
     errno = 0;
   }
-  const bool complete = errno == 0;
-  if (complete) {
-    const int fd = ::dirfd(d);
-    for (TListedEntry& e : entries) {
+  if (errno != 0) return std::nullopt;
+  // Sorted by name alone, before the entries grow their status.
+  std::sort(names.begin(), names.end());
+  std::vector<TListedEntry> entries(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) entries[i].name = std::move(names[i]);
+  const int fd = ::dirfd(d);
+  const auto statRange = [fd, &entries](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      TListedEntry& e = entries[i];
       e.found = ::fstatat(fd, e.name.constData(), &e.st, AT_SYMLINK_NOFOLLOW) == 0;
       if (!e.found || !S_ISLNK(e.st.st_mode)) continue;
       e.isLink = true;
@@ -80,10 +88,23 @@ std::optional<std::vector<TImageTree::TListedEntry>> TImageTree::ListFolder(cons
       else
         e.dangling = true;
     }
+  };
+  // A large folder's stat calls go to the task pool in slices, each filling its own
+  // entries: the order and the results are those of one loop.
+  constexpr std::size_t kEntriesPerSlice = 32;
+  const std::size_t n = entries.size();
+  const auto workers = static_cast<std::size_t>(GlobalTaskPool().nb_thread());
+  const int slices = static_cast<int>(std::min(n / kEntriesPerSlice, workers));
+  if (slices < 2) {
+    statRange(0, n);
+  } else {
+    GlobalTaskPool().ScheduleSlicedTask(
+        [&](ITask&, int id, int count) {
+          const auto part = [&](int k) { return n * static_cast<std::size_t>(k) / static_cast<std::size_t>(count); };
+          statRange(part(id), part(id + 1));
+        },
+        slices, false);
   }
-  ::closedir(d);
-  if (!complete) return std::nullopt;
-  std::sort(entries.begin(), entries.end(), [](const TListedEntry& a, const TListedEntry& b) { return a.name < b.name; });
   return entries;
 }
 
@@ -193,8 +214,11 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
   for (const auto& entry : entries) {
     if (Abort_Query) break;
     const QByteArray& name = entry.name;
-    const QByteArray path = prefix + name;
-    const QString decodedName = QFile::decodeName(name);
+    // Most names are ASCII, which every locale decodes to itself: no conversion and no
+    // round trip to check.
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const QString decodedName = ascii ? QString::fromLatin1(name) : QFile::decodeName(name);
     const auto shown = [&] { return shownPrefix + decodedName; };
     if (!entry.found || entry.dangling) {
       ReportScanProblem(entry.dangling ? SPK_DANGLING_LINK : SPK_UNREADABLE_ENTRY, shown());
@@ -208,13 +232,14 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
     TFindData fd;
     FindDataOfStat(entry.st, entry.isLink, false, decodedName, fd);
     if (!isDir && SkippedByAttributes(fd, IncludeHidden)) continue;
-    const bool nameDecodes = QFile::encodeName(decodedName) == name;
+    const bool nameDecodes = ascii || QFile::encodeName(decodedName) == name;
     if (!nameDecodes)
       AddLog(LK_WARNING,
              QStringLiteral("The name of \"%s\" is not valid UTF-8: each byte that cannot be decoded is written as "
                             "U+FFFD in Joliet and UDF"),
              {shown()});
     if (isDir) {
+      const QByteArray path = prefix + name;
       const auto inner = ListFolder(path);
       if (!inner) {
         ReportScanProblem(SPK_UNREADABLE_DIR, shown());
@@ -227,7 +252,7 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
     }
     FHasHDFiles = true;
     TFileEntry* file = inFolder ? dir.AddFile(fd) : dir.AddFile(shown(), fd);
-    if (!prefixDecodes || !nameDecodes) file->SetNativeSourcePath(path);
+    if (!prefixDecodes || !nameDecodes) file->SetNativeSourcePath(prefix + name);
     ReportProgress(FScanIndex, BIO_FILE_ADDED);
   }
   onPath.pop_back();
