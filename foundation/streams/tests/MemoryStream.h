@@ -3,14 +3,18 @@
 // bytes than asked, as a failing device or a shrunk file would.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/streams/Stream.h"
 
 class TTestMemoryStream : public TStream {
  public:
-  explicit TTestMemoryStream(std::string bytes = {}) : FBytes(std::move(bytes)) {}
+  TTestMemoryStream() = default;
+  explicit TTestMemoryStream(std::string bytes) : FBytes(std::move(bytes)) {}
+  explicit TTestMemoryStream(const std::vector<std::uint8_t>& bytes) : FBytes(bytes.begin(), bytes.end()) {}
 
   // Each read delivers at most this many bytes (negative: no limit).
   void SetReadLimit(int64_t limit) { FReadLimit = limit; }

@@ -10,7 +10,7 @@
 #include "image/iso/IsoNames.h"
 #include "image/iso/IsoRecords.h"
 #include "image/iso/IsoVD.h"
-#include "image/iso/tests/MemoryStream.h"
+#include "foundation/streams/tests/MemoryStream.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "image/iso/IsoVD.h"
-#include "image/iso/tests/MemoryStream.h"
+#include "foundation/streams/tests/MemoryStream.h"
 #include "platform/base/QelError.h"
 
 namespace {
@@ -185,7 +185,7 @@ TEST(IsoVD, ReadsAndSearchesDescriptors) {
   EXPECT_EQ(16u, rawVd.SectorOffset());
   EXPECT_EQ(18 * 2352 + 16, raw.GetPosition());
 
-  TTestMemoryStream empty({});
+  TTestMemoryStream empty;
   EXPECT_FALSE(vd.SearchIsoVolume(empty, 0));
 }
 
