@@ -9,8 +9,8 @@
 //
 // The window is bounded in files and bytes; files are queued in the order they are
 // taken. The owner (one thread) queues and takes. GetMediaReadStream runs on the
-// workers, several at once: the entries must not change while they are queued. Destruction stops the workers and joins them; files not taken are
-// dropped.
+// workers, several at once: the entries must not change while they are queued.
+// Destruction stops the workers and joins them; files not taken are dropped.
 
 #include <condition_variable>
 #include <cstdint>

@@ -107,9 +107,6 @@ bool TEngineRun::VerifyTreeSession(TAbstractDevice& Drive) {
   TImageTree& tree = *UdfImage;
   tree.SetFileOpCounters(0, total);
   int64_t failure = 0;
-  tree.OnLog = [](QObject*, TLog_Kind kind, const QString& pattern, const TFormatArgs& args) {
-    AddToLogFmt(kind, pattern, std::span<const TFormatArg>(args.data(), args.size()));
-  };
   tree.OnFileOp = [this, &failure](QObject*, const TFileEntry*, int64_t local, int64_t, int64_t pos, int64_t max,
                                    bool& ok) {
     if (local < 0 && failure == 0) failure = local;
@@ -129,7 +126,6 @@ bool TEngineRun::VerifyTreeSession(TAbstractDevice& Drive) {
     if (stop) break;
   }
   tree.OnFileOp = nullptr;
-  tree.OnLog = nullptr;
   return equal;
 }
 
