@@ -7,8 +7,7 @@
 
 namespace {
 std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 }  // namespace
 
@@ -24,14 +23,12 @@ TSparseSectorSource::TSparseSectorSource(std::span<const std::uint8_t> input) : 
 }
 
 bool TSparseSectorSource::ReadInto(std::uint32_t lba, std::uint32_t count, std::span<std::uint8_t> dst) {
-  if (lba >= FSectors || count > FSectors - lba || dst.size() < std::size_t{count} * kFsSectorSize)
-    return false;
+  if (lba >= FSectors || count > FSectors - lba || dst.size() < std::size_t{count} * kFsSectorSize) return false;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint8_t* out = dst.data() + std::size_t{i} * kFsSectorSize;
     std::memset(out, 0, kFsSectorSize);
     if (const auto it = FAt.find(lba + i); it != FAt.end())
-      std::memcpy(out, FInput.data() + it->second,
-                  std::min<std::size_t>(kFsSectorSize, FInput.size() - it->second));
+      std::memcpy(out, FInput.data() + it->second, std::min<std::size_t>(kFsSectorSize, FInput.size() - it->second));
   }
   return true;
 }

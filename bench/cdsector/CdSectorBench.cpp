@@ -88,8 +88,7 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark((std::string("Mode1Sector/") + k->Name).c_str(), BM_Mode1Sector, k);
   for (const TCdSectorKernels* k : fenwix::image::CdSectorKernelVariants())
     for (const auto& [name, part] : {std::pair{"Edc", TPart::Edc}, std::pair{"PParity", TPart::P},
-                                     std::pair{"QParity", TPart::Q},
-                                     std::pair{"Scramble", TPart::Scramble}})
+                                     std::pair{"QParity", TPart::Q}, std::pair{"Scramble", TPart::Scramble}})
       benchmark::RegisterBenchmark((std::string(name) + "/" + k->Name).c_str(), BM_Part, k, part);
   benchmark::RegisterBenchmark("Mode1Sector/BuildRawSector(active)", BM_BuildRawSector);
   benchmark::RegisterBenchmark("Memcpy2352", BM_Memcpy);

@@ -79,8 +79,10 @@ TTree MakeTree(const TTreeShape& shape) {
   for (char& c : noise) c = static_cast<char>(rng());
   const std::string prefix = "a long file name whose first characters are the same in every file ";
   for (int64_t i = 0; i < shape.files; ++i) {
-    const int64_t size = shape.minBytes + static_cast<int64_t>(rng() % static_cast<uint64_t>(shape.maxBytes - shape.minBytes + 1));
-    const std::string name = shape.colliding ? prefix + std::to_string(i) + ".dat" : "file " + std::to_string(i) + ".dat";
+    const int64_t size =
+        shape.minBytes + static_cast<int64_t>(rng() % static_cast<uint64_t>(shape.maxBytes - shape.minBytes + 1));
+    const std::string name =
+        shape.colliding ? prefix + std::to_string(i) + ".dat" : "file " + std::to_string(i) + ".dat";
     const fs::path p = folders[static_cast<std::size_t>(i) % folders.size()] / name;
     const int fd = ::open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0) std::abort();
@@ -210,14 +212,14 @@ int main() {
   const QStringList picked =
       QString::fromStdString(EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k")).split(u',');
   const int pairs = static_cast<int>(EnvOr("FENWIX_BENCH_IMAGE_PAIRS", 3));
-  std::printf("sink %s%s, %d interleaved pairs, builder / other per pair\n", kSink.c_str(), kSync ? " with fdatasync" : "",
-              pairs);
+  std::printf("sink %s%s, %d interleaved pairs, builder / other per pair\n", kSink.c_str(),
+              kSync ? " with fdatasync" : "", pairs);
   fenwix::bench::PrintRatioHeader();
   for (const TTreeShape& shape : shapes) {
     if (!picked.contains(QString::fromStdString(shape.name))) continue;
     const TTree t = MakeTree(shape);
-    const std::vector<std::string> jolietLong = shape.colliding ? std::vector<std::string>{"-joliet-long"}
-                                                               : std::vector<std::string>{};
+    const std::vector<std::string> jolietLong =
+        shape.colliding ? std::vector<std::string>{"-joliet-long"} : std::vector<std::string>{};
     std::vector<std::string> genisoimage{"genisoimage", "-quiet", "-J"};
     genisoimage.insert(genisoimage.end(), jolietLong.begin(), jolietLong.end());
     const std::vector<std::string> xorriso{"xorriso", "-as", "mkisofs", "-quiet", "-J"};
@@ -238,8 +240,8 @@ int main() {
       oursMiB.push_back(b.peakMiB);
       genisoMiB.push_back(g.peakMiB);
     }
-    const std::string what = shape.name + " (" + std::to_string(shape.files) + " files, " +
-                             std::to_string(t.bytes >> 20) + " MiB)";
+    const std::string what =
+        shape.name + " (" + std::to_string(shape.files) + " files, " + std::to_string(t.bytes >> 20) + " MiB)";
     if (failed) std::printf("%s: a run failed\n", what.c_str());
     fenwix::bench::PrintRatioRow(what.c_str(), "genisoimage", ours, geniso, "s");
     fenwix::bench::PrintRatioRow(what.c_str(), "xorriso", ours, xorr, "s");

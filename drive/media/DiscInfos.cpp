@@ -41,17 +41,24 @@ TDiscKind DiscKindOfProfile(uint16_t profile, int64_t blankSize, int bdStructure
     case 17:
       if (blankSize > 2926772224) return DK_DVDR_SL;
       return blankSize > 1468006400 ? DK_MINI_DVD_DL : DK_MINI_DVD_SL;
-    case 19: case 20: return DK_DVDRW;
+    case 19:
+    case 20: return DK_DVDRW;
     case 21: return DK_DVDR_DL;
     case 26: return DK_DVDPLUSRW;
     case 27: return DK_DVDPLUSR_SL;
     case 42: return DK_DVDPLUSRW_DL;
     case 43: return DK_DVDPLUSR_DL;
-    case 65: case 66: case 67:
+    case 65:
+    case 66:
+    case 67:
       switch (bdStructure) {
         case -1: return DK_NO_DISC;
-        case 0x11: case 0x12: case 0x14: return DK_BD25;
-        case 0x21: case 0x22: case 0x24: return DK_BD50;
+        case 0x11:
+        case 0x12:
+        case 0x14: return DK_BD25;
+        case 0x21:
+        case 0x22:
+        case 0x24: return DK_BD50;
         default: return DK_BD75;
       }
     default: return DK_NO_DISC;

@@ -5,7 +5,9 @@
 #include "image/tree/ImageTree.h"
 
 TMediaInfos::TMediaInfos(TMediaInfosHolder* holder, TAbstractDevice* device, TFenwixSettings* settings)
-    : FParent(holder), FDevice(device), FPreviousSessions(std::make_unique<TImageTree>()),
+    : FParent(holder),
+      FDevice(device),
+      FPreviousSessions(std::make_unique<TImageTree>()),
       FDetails(std::make_unique<TMediaInsertedDetails>(device, *FPreviousSessions, settings)) {}
 
 TMediaInfos::~TMediaInfos() {

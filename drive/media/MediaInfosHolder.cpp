@@ -113,8 +113,10 @@ void TMediaInfosHolder::FillComboBox(QComboBox* combo, bool refreshFirst, char d
   }
   FDefaultDrive = drive;
   FTargetCombo = combo;
-  if (refreshFirst) StartScan();
-  else FillFromList();
+  if (refreshFirst)
+    StartScan();
+  else
+    FillFromList();
 }
 
 void TMediaInfosHolder::FillFromList() {
@@ -122,9 +124,7 @@ void TMediaInfosHolder::FillFromList() {
   if (combo == nullptr) return;
   const int kind = FProject != nullptr ? FProject->ProjectMode() : 0;
   combo->clear();
-  auto add = [combo](const TMediaInfos& entry) {
-    combo->addItem(entry.Text(), QVariant::fromValue(quintptr(&entry)));
-  };
+  auto add = [combo](const TMediaInfos& entry) { combo->addItem(entry.Text(), QVariant::fromValue(quintptr(&entry))); };
   if (FList.empty()) {
     combo->addItem(L("No writer found on your computer"));
     combo->setCurrentIndex(0);

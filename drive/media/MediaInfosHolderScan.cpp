@@ -25,9 +25,12 @@ QString EntryText(TAbstractDevice& device) {
   const QString revision = QString::fromStdString(device.ProductRev());
   const char letter = device.DosDevice();
   QString text;
-  if (letter == 0) text = vendor + u' ' + product + u' ' + revision;
-  else if (vendor.isEmpty() && product.isEmpty()) text = L("Device in use") + QStringLiteral(" [") + letter + QStringLiteral(":]");
-  else text = QStringLiteral("[") + letter + QStringLiteral(":] ") + vendor + u' ' + product + u' ' + revision;
+  if (letter == 0)
+    text = vendor + u' ' + product + u' ' + revision;
+  else if (vendor.isEmpty() && product.isEmpty())
+    text = L("Device in use") + QStringLiteral(" [") + letter + QStringLiteral(":]");
+  else
+    text = QStringLiteral("[") + letter + QStringLiteral(":] ") + vendor + u' ' + product + u' ' + revision;
   if (device.GetExclusiveUseState() == DEU_EXTERNALLY_OWNED)
     text += QStringLiteral(" [") + L("Used by") + u' ' + QString::fromStdString(device.GetExclusiveUseOwner()) + u']';
   return text;
@@ -117,10 +120,10 @@ void TMediaInfosHolder::OnScanEnded() {
   auto keep = [&](const TMediaInfos& entry) {
     if (result->isoOnly) return entry.IsISO();
     if (entry.IsISO()) return FAddISOOutput;
-    return std::find_if(result->letters.begin(), result->letters.end(),
-                        [&](char l) { return std::toupper(static_cast<unsigned char>(l)) ==
-                                             std::toupper(static_cast<unsigned char>(entry.Letter())); }) !=
-           result->letters.end();
+    return std::find_if(result->letters.begin(), result->letters.end(), [&](char l) {
+             return std::toupper(static_cast<unsigned char>(l)) ==
+                    std::toupper(static_cast<unsigned char>(entry.Letter()));
+           }) != result->letters.end();
   };
   for (auto it = FList.end(); it != FList.begin();) {
     --it;
@@ -131,8 +134,10 @@ void TMediaInfosHolder::OnScanEnded() {
   for (TScanItem& item : result->items) {
     if (!item.created) continue;
     // The pseudo-writer leads the list, as it was added first.
-    if (item.created->IsISO()) FList.insert(FList.begin(), std::move(item.created));
-    else FList.push_back(std::move(item.created));
+    if (item.created->IsISO())
+      FList.insert(FList.begin(), std::move(item.created));
+    else
+      FList.push_back(std::move(item.created));
   }
   for (const auto& entry : FList) entry->MediaInsertedDetails().Publish();
   FillFromList();

@@ -26,8 +26,7 @@ using media_texts::NotReady;
 
 TMediaInsertedDetails::TMediaInsertedDetails(TAbstractDevice* device, TImageTree& previousSessions,
                                              TFenwixSettings* settings)
-    : FDevice(device), FPreviousSessions(previousSessions), FSettings(settings),
-      FState(std::make_unique<TState>()) {}
+    : FDevice(device), FPreviousSessions(previousSessions), FSettings(settings), FState(std::make_unique<TState>()) {}
 
 TMediaInsertedDetails::~TMediaInsertedDetails() = default;
 
@@ -84,15 +83,21 @@ void TMediaInsertedDetails::Run(int projectKind, TState& s) {
   }
   TDevBusyStatus busy = DEV_NOT_BUSY;
   s.ReadyStatus = FDevice->ReadyStatus(busy);
-  const bool incompatible =
-      s.ReadyStatus != READYSTATUS_READY && FDevice->SenseKey() == 0x02 && FDevice->Asc() == 0x30 && FDevice->AscQ() == 0;
+  const bool incompatible = s.ReadyStatus != READYSTATUS_READY && FDevice->SenseKey() == 0x02 &&
+                            FDevice->Asc() == 0x30 && FDevice->AscQ() == 0;
   int32_t early = -1;
-  if (incompatible) early = RSI_NO_WRITABLE_DISC;
-  else if (FDevice->GetExclusiveUseState() == DEU_EXTERNALLY_OWNED) early = RSI_USED_ELSEWHERE;
-  else if (FDevice->IsTrayOpen()) early = RSI_TRAY_OPEN;
-  else if (FDevice->IsTrayClosedAndNoMediaInserted()) early = RSI_NO_DISC;
-  else if (FDevice->IsTrayClosedAndInvalidMedia()) early = RSI_NO_WRITABLE_DISC;
-  else if (s.ReadyStatus == READYSTATUS_CHANGING) early = RSI_PARSING;
+  if (incompatible)
+    early = RSI_NO_WRITABLE_DISC;
+  else if (FDevice->GetExclusiveUseState() == DEU_EXTERNALLY_OWNED)
+    early = RSI_USED_ELSEWHERE;
+  else if (FDevice->IsTrayOpen())
+    early = RSI_TRAY_OPEN;
+  else if (FDevice->IsTrayClosedAndNoMediaInserted())
+    early = RSI_NO_DISC;
+  else if (FDevice->IsTrayClosedAndInvalidMedia())
+    early = RSI_NO_WRITABLE_DISC;
+  else if (s.ReadyStatus == READYSTATUS_CHANGING)
+    early = RSI_PARSING;
   if (early >= 0) {
     s.ReadyStatusID = early;
     s.Result = true;
@@ -107,7 +112,9 @@ void TMediaInsertedDetails::Run(int projectKind, TState& s) {
   switch (s.ReadyStatusID) {
     case RSI_TRAY_OPEN: s.ReadyStatusAsString = NotReady("tray opened."); break;
     case RSI_PARSING: s.ReadyStatusAsString = L("Please, wait while the disc is being parsed..."); break;
-    case RSI_USED_ELSEWHERE: s.ReadyStatusAsString = L("Selected drive is currently used by another application."); break;
+    case RSI_USED_ELSEWHERE:
+      s.ReadyStatusAsString = L("Selected drive is currently used by another application.");
+      break;
     case RSI_NO_WRITABLE_DISC: s.ReadyStatusAsString = NotReady("no writable disc in selected device."); break;
     case RSI_NO_DISC: s.ReadyStatusAsString = NotReady("no disc found in selected device."); break;
     default: break;
@@ -180,8 +187,10 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
             s.ReadyStatusAsString = SafeFormat(L("Incomplete disc : %d sessions"), {int64_t(s.SessionCount)});
             s.Suitable = true;
             if (s.MultisessionStatus == Ms_None && (projectKind == 0 || projectKind == 7)) {
-              if (!ReadPreviousSession()) s.MultisessionStatus = Ms_SkipPreviousSession;
-              else s.MultisessionStatus = rewritable ? Ms_AskForImport : Ms_ImportPreviousSessions;
+              if (!ReadPreviousSession())
+                s.MultisessionStatus = Ms_SkipPreviousSession;
+              else
+                s.MultisessionStatus = rewritable ? Ms_AskForImport : Ms_ImportPreviousSessions;
             }
           }
         } else if (rewritable) {

@@ -4,10 +4,10 @@
 #include "drive/media/MediaInsertedState.h"
 #include "foundation/settings/FenwixSettings.h"
 
-#define FX_PUBLISHED(type, name, expr)        \
+#define FX_PUBLISHED(type, name, expr)       \
   type TMediaInsertedDetails::name() const { \
-    std::lock_guard guard(FLock);             \
-    return expr;                              \
+    std::lock_guard guard(FLock);            \
+    return expr;                             \
   }
 
 FX_PUBLISHED(TReadyStatus, ReadyStatus, FState->ReadyStatus)

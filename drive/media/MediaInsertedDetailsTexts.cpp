@@ -23,16 +23,17 @@ bool TMediaInsertedDetails::StatusHint(QString& header, QString& description, bo
   description.clear();
   if (withMultisession) {
     QString line;
-    if (!s.Suitable) line = L("Multisession feature can't be used with inserted disc");
-    else if (s.SessionCount <= 0) line = L("Inserted disc can be used to start multisession");
-    else line = SafeFormat(L("Multisession disc inserted, %d sessions found"), {int64_t(s.SessionCount)});
+    if (!s.Suitable)
+      line = L("Multisession feature can't be used with inserted disc");
+    else if (s.SessionCount <= 0)
+      line = L("Inserted disc can be used to start multisession");
+    else
+      line = SafeFormat(L("Multisession disc inserted, %d sessions found"), {int64_t(s.SessionCount)});
     description = br + line + br + br;
   }
   // The multisession line above leads whatever the status adds.
   switch (s.ReadyStatusID) {
-    case RSI_ISO_OUTPUT:
-      header = br + br + br + L("ISO image creation mode.") + br;
-      break;
+    case RSI_ISO_OUTPUT: header = br + br + br + L("ISO image creation mode.") + br; break;
     case RSI_CD_READY:
     case RSI_DVD_READY:
     case RSI_OTHER_READY: {
@@ -48,9 +49,7 @@ bool TMediaInsertedDetails::StatusHint(QString& header, QString& description, bo
       break;
     }
     case RSI_PARSING:
-    case RSI_USED_ELSEWHERE:
-      header = br + s.ReadyStatusAsString;
-      break;
+    case RSI_USED_ELSEWHERE: header = br + s.ReadyStatusAsString; break;
     default:
       header += br + s.ReadyStatusAsString + br + br + L("How to solve:") + br + QStringLiteral("     ") +
                 L("insert a suitable disc");

@@ -24,13 +24,9 @@ void CopySense(const TAbstractDevice& d, uint8_t* sense) {
 
 }  // namespace
 
-TAbstractModePage::TAbstractModePage(TAbstractDevice* dev) : FTransitionTimeoutSec(10), FDev(dev) {
-  ResizePage(220);
-}
+TAbstractModePage::TAbstractModePage(TAbstractDevice* dev) : FTransitionTimeoutSec(10), FDev(dev) { ResizePage(220); }
 
-TAbstractModePage::TAbstractModePage(TAbstractDevice* dev, uint16_t bufferSize) : FDev(dev) {
-  ResizePage(bufferSize);
-}
+TAbstractModePage::TAbstractModePage(TAbstractDevice* dev, uint16_t bufferSize) : FDev(dev) { ResizePage(bufferSize); }
 
 TAbstractModePage::~TAbstractModePage() = default;
 
@@ -80,8 +76,7 @@ bool TAbstractModePage::ReadPage(uint8_t* sense) {
       ZeroBuffer();
       uint16_t blockLength = 0;
       FSectorDensity = 0;
-      FReadOk = FDev->Mode_Sense(FPageNum, blockLength, FSectorDensity, Fpage.data(), FAllocSize, 0,
-                                 &FMediumType);
+      FReadOk = FDev->Mode_Sense(FPageNum, blockLength, FSectorDensity, Fpage.data(), FAllocSize, 0, &FMediumType);
       if (sense != nullptr && !FReadOk) CopySense(*FDev, sense);
       FSectorSize = blockLength;
       if (FReadOk) break;

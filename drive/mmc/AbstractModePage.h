@@ -71,9 +71,7 @@ class TAbstractModePage {
   // Bounded big-endian reads of the buffer: 0 past its end.
   uint8_t Byte(size_t at) const { return at < Fpage.size() ? Fpage[at] : 0; }
   bool Bit(size_t at, int bit) const { return (Byte(at) >> bit) & 1; }
-  uint8_t Bits(size_t at, int low, int count) const {
-    return uint8_t((Byte(at) >> low) & ((1u << count) - 1));
-  }
+  uint8_t Bits(size_t at, int low, int count) const { return uint8_t((Byte(at) >> low) & ((1u << count) - 1)); }
   uint16_t Word(size_t at) const { return uint16_t(Byte(at) << 8 | Byte(at + 1)); }
   uint32_t U24(size_t at) const { return uint32_t(Byte(at)) << 16 | uint32_t(Word(at + 1)); }
   uint32_t Long(size_t at) const { return uint32_t(Word(at)) << 16 | Word(at + 2); }

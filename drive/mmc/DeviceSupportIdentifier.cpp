@@ -145,15 +145,13 @@ void TDeviceSupportIdentifier::TakeFeature(uint16_t code, std::span<const uint8_
 }
 
 bool TDeviceSupportIdentifier::BurnDVD() const {
-  return FWriteDVDR || FWriteDVDPLUSRW || FWriteDVDRAM || FWriteDVDPLUSR || FWriteDVDRWSEQ ||
-         FWriteDVDRWRO || FWriteDLDVDPLUSR || FWriteDLDVDPLUSRW || FWriteDLDVDMINUSR ||
-         FWriteDLDVDMINUSRW || FWriteBDRS || FWriteBDRR || FWriteBDRE || FWriteHDDVDR ||
-         FWriteHDDVDRW || FWriteHDDVDRAM || FWriteDLHDDVDR || FWriteDLHDDVDRW;
+  return FWriteDVDR || FWriteDVDPLUSRW || FWriteDVDRAM || FWriteDVDPLUSR || FWriteDVDRWSEQ || FWriteDVDRWRO ||
+         FWriteDLDVDPLUSR || FWriteDLDVDPLUSRW || FWriteDLDVDMINUSR || FWriteDLDVDMINUSRW || FWriteBDRS || FWriteBDRR ||
+         FWriteBDRE || FWriteHDDVDR || FWriteHDDVDRW || FWriteHDDVDRAM || FWriteDLHDDVDR || FWriteDLHDDVDRW;
 }
 
 bool TDeviceSupportIdentifier::IsWriter() const {
-  return FWriteCDR || FWriteCDRW || FWriteHDBCDRW || FWriteDDCDRW || FWriteHDBCDR || FWriteDDCDR ||
-         BurnDVD();
+  return FWriteCDR || FWriteCDRW || FWriteHDBCDRW || FWriteDDCDRW || FWriteHDBCDR || FWriteDDCDR || BurnDVD();
 }
 
 std::string TDeviceSupportIdentifier::SupportedMediaNames() const {

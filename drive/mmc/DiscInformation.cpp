@@ -6,7 +6,6 @@
 
 namespace {
 
-
 int32_t Hmsf(uint8_t h, uint8_t m, uint8_t s, uint8_t f) {
   return int32_t(h) * 270000 + int32_t(m) * 4500 + int32_t(s) * 75 + f;
 }

@@ -15,8 +15,7 @@ bool SendStructure(TAbstractDevice* dev, uint8_t format, uint8_t* list, uint16_t
 
 }  // namespace
 
-TDvdSetTimeStamp::TDvdSetTimeStamp(TAbstractDevice* dev)
-    : FTimeStamp(QDateTime::currentDateTime()), FDev(dev) {}
+TDvdSetTimeStamp::TDvdSetTimeStamp(TAbstractDevice* dev) : FTimeStamp(QDateTime::currentDateTime()), FDev(dev) {}
 
 bool TDvdSetTimeStamp::SendTimeStamp() {
   uint8_t list[22] = {};

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // The printable bytes of buf[from..to], not trimmed: pieces joined before trimming.
 std::string Printable(std::span<const uint8_t> buf, size_t from, size_t to) {
   std::string out;

@@ -14,8 +14,7 @@ class TDiscStructureReader : public TAbstractModePage {
   void ClearPage() override { ZeroBuffer(); }
 
  protected:
-  TDiscStructureReader(TAbstractDevice* dev, uint16_t bufferSize, uint8_t format)
-      : TAbstractModePage(dev, bufferSize) {
+  TDiscStructureReader(TAbstractDevice* dev, uint16_t bufferSize, uint8_t format) : TAbstractModePage(dev, bufferSize) {
     FPageNum = format;
   }
   virtual bool BdForm() const { return false; }

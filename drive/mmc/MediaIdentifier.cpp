@@ -13,13 +13,9 @@
 
 namespace {
 
-bool In(uint16_t p, std::initializer_list<uint16_t> set) {
-  return std::find(set.begin(), set.end(), p) != set.end();
-}
+bool In(uint16_t p, std::initializer_list<uint16_t> set) { return std::find(set.begin(), set.end(), p) != set.end(); }
 
-std::span<uint8_t, 16> Digest(std::array<uint8_t, 20>& hash) {
-  return std::span<uint8_t, 16>(hash.data(), 16);
-}
+std::span<uint8_t, 16> Digest(std::array<uint8_t, 20>& hash) { return std::span<uint8_t, 16>(hash.data(), 16); }
 
 // The standard factor nearest to s measured against the family's 1x speed.
 float Nearest(uint32_t s, float oneX, std::initializer_list<float> factors) {
@@ -67,9 +63,7 @@ float TMediaIdentifier::FactorOf(uint32_t s) const {
   }
 }
 
-float TMediaIdentifier::RefSpeed() const {
-  return FRefSpeed != 0 ? FRefSpeed : GetMediaTypeRefSpeed(FMediaType);
-}
+float TMediaIdentifier::RefSpeed() const { return FRefSpeed != 0 ? FRefSpeed : GetMediaTypeRefSpeed(FMediaType); }
 
 void TMediaIdentifier::Populate() {
   if (FDev == nullptr) return;
@@ -205,8 +199,7 @@ void TMediaIdentifier::RefreshWriteSpeeds() {
   const uint16_t p = FProfile;
   if (In(p, {9, 10, 33, 34, 129, 130})) {
     SpeedsFromPage2A();
-  } else if ((p >= 17 && p <= 22) || In(p, {26, 27, 42, 43}) || (p >= 64 && p <= 67) ||
-             (p >= 80 && p <= 82)) {
+  } else if ((p >= 17 && p <= 22) || In(p, {26, 27, 42, 43}) || (p >= 64 && p <= 67) || (p >= 80 && p <= 82)) {
     TWriteSpeedPerformance perf(FDev);
     perf.SetStartingLba(0);
     if (perf.ReadPage()) {

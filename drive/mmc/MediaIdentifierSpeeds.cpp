@@ -14,9 +14,7 @@ std::string OneDecimal(float factor, const char* suffix) {
   return std::string(buf, end.ptr) + suffix;
 }
 
-std::string Whole(float factor, const char* suffix) {
-  return std::to_string(int(std::nearbyint(factor))) + suffix;
-}
+std::string Whole(float factor, const char* suffix) { return std::to_string(int(std::nearbyint(factor))) + suffix; }
 
 void EraseAll(std::string& s, const std::string& what) {
   for (size_t at; (at = s.find(what)) != std::string::npos;) s.erase(at, what.size());
@@ -84,8 +82,8 @@ int TMediaIdentifier::WriteSpeedStringListWithSpeed(std::vector<TSpeedFactorText
     if (text.empty()) continue;
     EraseAll(text, ".0");
     ++count;
-    const bool known = std::any_of(list.begin(), list.end(),
-                                   [&](const TSpeedFactorText& item) { return item.Text == text; });
+    const bool known =
+        std::any_of(list.begin(), list.end(), [&](const TSpeedFactorText& item) { return item.Text == text; });
     if (!known) list.push_back({text, FactorOf(s)});
   }
   return count;

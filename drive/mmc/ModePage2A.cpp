@@ -41,8 +41,7 @@ std::vector<std::string> TModePage2A::Allowed_Write_speeds_list() {
     WriteBigEndianWord(cdb + 4, uint16_t(SpeedFactorToKbps(n, kCdSpeed1x)));
     FDev->FastSendCommand(cdb, kSetCdSpeedTimeOutMs, false, nullptr, 0, nullptr);
     ReadPage();
-    if (KbpsToSpeedFactor(Current_Write_speed(), kCdSpeed1x) == n)
-      list.insert(list.begin(), std::to_string(n) + "x");
+    if (KbpsToSpeedFactor(Current_Write_speed(), kCdSpeed1x) == n) list.insert(list.begin(), std::to_string(n) + "x");
   }
   return list;
 }

@@ -55,9 +55,7 @@ uint32_t TWriteSpeedPerformance::WriteSpeed(int i) const {
   return Long(20 + 16 * size_t(i));
 }
 
-TSetStreaming::TSetStreaming(TAbstractDevice* dev) : TAbstractModePage(dev, 28) {
-  TSetStreaming::ClearPage();
-}
+TSetStreaming::TSetStreaming(TAbstractDevice* dev) : TAbstractModePage(dev, 28) { TSetStreaming::ClearPage(); }
 
 void TSetStreaming::ClearPage() {
   ZeroBuffer();

@@ -53,9 +53,7 @@ bool TProfileList::ReadPage(uint8_t* sense) {
   return FReadOk;
 }
 
-size_t TProfileList::End() const {
-  return std::min<size_t>(FReadOk ? FSize : 0, Fpage.size());
-}
+size_t TProfileList::End() const { return std::min<size_t>(FReadOk ? FSize : 0, Fpage.size()); }
 
 int TProfileList::FeatureCount() const {
   if (!FReadOk || FSize < 9) return 0;
@@ -165,8 +163,7 @@ bool MediaProtectionStatus(TAbstractDevice& dev, uint8_t& protectionType, uint8_
   cdb[7] = format;
   cdb[8] = 0x80;
   cdb[9] = 0x04;
-  const bool ok = dev.FastSendCommand(cdb, kStructureTimeOutMs, false, reply.data(),
-                                      uint32_t(reply.size()), nullptr);
+  const bool ok = dev.FastSendCommand(cdb, kStructureTimeOutMs, false, reply.data(), uint32_t(reply.size()), nullptr);
   if (ok && list.BdType()) protectionType = 16;
   if (ok && list.DvdType() && dev.LastTransferLength() >= 6) {
     const uint8_t type = reply[4];

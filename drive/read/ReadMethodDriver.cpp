@@ -31,8 +31,14 @@ void ReadCdFields(uint16_t size, uint8_t& flags, uint8_t& sub) {
   switch (size) {
     case 2048: flags = 0x10; break;
     case 2336: flags = 0x18; break;
-    case 2368: flags = 0xF8; sub = 2; break;
-    case 2448: flags = 0xF8; sub = 1; break;
+    case 2368:
+      flags = 0xF8;
+      sub = 2;
+      break;
+    case 2448:
+      flags = 0xF8;
+      sub = 1;
+      break;
     default: flags = 0xF8; break;
   }
 }
@@ -59,34 +65,35 @@ TReadMethodInfo ReadMethodInfo(int method) {
   };
   switch (method) {
     case RM_Unknown:
-    case RM_Unsupported:
-      return info;
-    case RM_MMC: case RM_MMC_PQ: case RM_MMC_PW:
+    case RM_Unsupported: return info;
+    case RM_MMC:
+    case RM_MMC_PQ:
+    case RM_MMC_PW:
       info.command = TReadMethodInfo::ReadCd;
       info.sectorSize = method == RM_MMC ? 2352 : method == RM_MMC_PQ ? 2368 : 2448;
       ReadCdFields(info.sectorSize, info.readCdFlags, info.subChannel);
       return info;
-    case RM_MMC_2048: case RM_MMC_2336:
+    case RM_MMC_2048:
+    case RM_MMC_2336:
       info.command = TReadMethodInfo::ReadCd;
       info.sectorSize = method == RM_MMC_2048 ? 2048 : 2336;
       ReadCdFields(info.sectorSize, info.readCdFlags, info.subChannel);
       info.scrambled = true;
       return info;
-    case RM_CDDA_2352: case RM_CDDA_2368: case RM_CDDA_2448:
-      vendor(TReadMethodInfo::VendorD8, kScsiSizes[2 + method - RM_CDDA_2352]);
-      return info;
-    case RM_NEC_2352: case RM_NEC_2368: case RM_NEC_2448:
-      vendor(TReadMethodInfo::VendorD4, kScsiSizes[2 + method - RM_NEC_2352]);
-      return info;
-    case RM_C2_2352: case RM_C2_2368: case RM_C2_2448:
-      vendor(TReadMethodInfo::VendorD5, kScsiSizes[2 + method - RM_C2_2352]);
-      return info;
+    case RM_CDDA_2352:
+    case RM_CDDA_2368:
+    case RM_CDDA_2448: vendor(TReadMethodInfo::VendorD8, kScsiSizes[2 + method - RM_CDDA_2352]); return info;
+    case RM_NEC_2352:
+    case RM_NEC_2368:
+    case RM_NEC_2448: vendor(TReadMethodInfo::VendorD4, kScsiSizes[2 + method - RM_NEC_2352]); return info;
+    case RM_C2_2352:
+    case RM_C2_2368:
+    case RM_C2_2448: vendor(TReadMethodInfo::VendorD5, kScsiSizes[2 + method - RM_C2_2352]); return info;
     case RM_CDDA_96_2352:
       info.command = TReadMethodInfo::Cdda96;
       info.sectorSize = 2448;
       return info;
-    default:
-      break;
+    default: break;
   }
   if (method >= RM_SCSI_2048_00 && method <= RM_SCSI_2448_82)
     scsi(TReadMethodInfo::Read10, method - RM_SCSI_2048_00);
@@ -123,8 +130,8 @@ void TReadMethodDriver::SetRead_Method(int m) {
       FReadCd = FReadCdMSF = &TReadMethodDriver::ReadNone;
       FRead_Ready = false;
     } else {
-      FReadCd = info.command == TReadMethodInfo::Cdda96 ? &TReadMethodDriver::ReadCdda96
-                                                         : &TReadMethodDriver::ReadMethodLba;
+      FReadCd =
+          info.command == TReadMethodInfo::Cdda96 ? &TReadMethodDriver::ReadCdda96 : &TReadMethodDriver::ReadMethodLba;
       FReadCdMSF = &TReadMethodDriver::ReadMethodMsf;
       if (info.selectSize != 0)
         FRead_Ready = FDev != nullptr && FDev->Select_sSize(info.selectSize, info.density);
@@ -148,8 +155,8 @@ void TReadMethodDriver::NoteTimedOut() {
 
 bool TReadMethodDriver::Send(uint8_t* cdb, void* data, uint32_t len, bool dirOut, uint32_t timeOutMs) {
   if (FDev == nullptr) return false;
-  const bool ok = FDev->FastSendCommand(cdb, int(timeOutMs != 0 ? timeOutMs : FReadTimeOut), dirOut, data, len,
-                                        nullptr);
+  const bool ok =
+      FDev->FastSendCommand(cdb, int(timeOutMs != 0 ? timeOutMs : FReadTimeOut), dirOut, data, len, nullptr);
   NoteTimedOut();
   // A reply shorter than asked would leave bytes of an earlier read in the caller's buffer.
   return ok && (dirOut || FDev->LastTransferLength() == len);
@@ -199,8 +206,7 @@ bool TReadMethodDriver::ReadMethodLba(uint8_t* Data, uint32_t Sector, uint32_t S
       WriteBigEndianLongWord(cdb + 6, SectorCount);
       if (info.command != TReadMethodInfo::Read12) cdb[10] = info.subChannel;
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (!Send(cdb, Data, SectorCount * FOutputSectorSize)) return false;
   Deinterleave(Data, SectorCount);
@@ -330,11 +336,10 @@ namespace {
 
 std::vector<TREAD_METHOD> FastList(uint16_t size) {
   const int i = SizeIndex(size);
-  return {TREAD_METHOD(RM_SCSI_12_2352_82 + i), TREAD_METHOD(RM_SCSI_12_2352_04 + i),
-          TREAD_METHOD(RM_SCSI_2352_82 + i),    TREAD_METHOD(RM_SCSI_2352_04 + i),
-          TREAD_METHOD(RM_SCSI_06_2352_82 + i), TREAD_METHOD(RM_SCSI_06_2352_04 + i),
-          TREAD_METHOD(RM_CDDA_2352 + i),       TREAD_METHOD(RM_NEC_2352 + i),
-          TREAD_METHOD(RM_C2_2352 + i)};
+  return {
+      TREAD_METHOD(RM_SCSI_12_2352_82 + i), TREAD_METHOD(RM_SCSI_12_2352_04 + i), TREAD_METHOD(RM_SCSI_2352_82 + i),
+      TREAD_METHOD(RM_SCSI_2352_04 + i),    TREAD_METHOD(RM_SCSI_06_2352_82 + i), TREAD_METHOD(RM_SCSI_06_2352_04 + i),
+      TREAD_METHOD(RM_CDDA_2352 + i),       TREAD_METHOD(RM_NEC_2352 + i),        TREAD_METHOD(RM_C2_2352 + i)};
 }
 
 std::vector<TREAD_METHOD> SearchList(TREAD_TYPE type) {

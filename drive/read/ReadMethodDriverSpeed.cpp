@@ -84,10 +84,15 @@ bool TReadMethodDriver::SpeedNewMmc(uint16_t Rate) {
 
 bool TReadMethodDriver::SpeedPlextor(uint16_t Rate) {
   if (FDev == nullptr) return false;
-  const uint8_t code = Rate <= 351 ? 0 : Rate <= 704 ? 1 : Rate <= 1410 ? 3 : Rate <= 2115 ? 4 : Rate <= 5643 ? 5 : 0xFF;
-  const uint8_t page[4] = {0x31, 2, code,
-                           uint8_t((NoSlowdownOnError ? 1 : 0) | (DisableSpinupWait ? 2 : 0) |
-                                   (DisableAntiVibration ? 4 : 0))};
+  const uint8_t code = Rate <= 351    ? 0
+                       : Rate <= 704  ? 1
+                       : Rate <= 1410 ? 3
+                       : Rate <= 2115 ? 4
+                       : Rate <= 5643 ? 5
+                                      : 0xFF;
+  const uint8_t page[4] = {
+      0x31, 2, code,
+      uint8_t((NoSlowdownOnError ? 1 : 0) | (DisableSpinupWait ? 2 : 0) | (DisableAntiVibration ? 4 : 0))};
   return FDev->Mode_Select(0, 0, page);
 }
 

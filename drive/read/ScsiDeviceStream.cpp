@@ -45,7 +45,9 @@ int64_t TSCSIDevice_Stream::MediumSize(TAbstractDevice& dev) {
   switch (profile) {
     case 0x08: fallback = 838860800LL; break;
     case 0x10: fallback = 9437184000LL; break;
-    case 0x20: case 0x40: case 0x41: fallback = 53687091200LL; break;
+    case 0x20:
+    case 0x40:
+    case 0x41: fallback = 53687091200LL; break;
     case 0x50: fallback = 42949672960LL; break;
     case 0x80: fallback = 1677721600LL; break;
     default: return GetProfileNominalBytes(profile);

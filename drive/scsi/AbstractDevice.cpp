@@ -63,13 +63,12 @@ TAbstractDevice::~TAbstractDevice() {
 
 // --- sending -------------------------------------------------------------------
 
-bool TAbstractDevice::FastSendBufCommand(uint8_t* cdb, const TAspi32buff& buff, bool dirOut,
-                                         int timeOutMs, uint8_t* senseBuf) {
+bool TAbstractDevice::FastSendBufCommand(uint8_t* cdb, const TAspi32buff& buff, bool dirOut, int timeOutMs,
+                                         uint8_t* senseBuf) {
   return FastSendCommand(cdb, timeOutMs, dirOut, buff.AB_BufPointer, buff.AB_BufLen, senseBuf);
 }
 
-int32_t TAbstractDevice::IntfSendCommand(uint8_t* cdb, bool dirOut, void* data, uint32_t dataLen,
-                                         uint8_t* senseBuf) {
+int32_t TAbstractDevice::IntfSendCommand(uint8_t* cdb, bool dirOut, void* data, uint32_t dataLen, uint8_t* senseBuf) {
   return FastSendCommand(cdb, kIntfTimeOutMs, dirOut, data, dataLen, senseBuf) ? -1 : 0;
 }
 
@@ -113,8 +112,7 @@ void TAbstractDevice::SetDwSense(uint32_t v) {
 
 std::string TAbstractDevice::GetSenseDetails() const {
   if (!FTransportFailure.empty()) return FTransportFailure;
-  return Format("Code %.2x %.2x %.2x [%s]", FSensekey, FAsc, FAscQ,
-                SenseCodeToText(FSensekey, FAsc, FAscQ).c_str());
+  return Format("Code %.2x %.2x %.2x [%s]", FSensekey, FAsc, FAscQ, SenseCodeToText(FSensekey, FAsc, FAscQ).c_str());
 }
 
 bool TAbstractDevice::SetSenseSpt(const SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER& record) {
@@ -178,8 +176,7 @@ bool TAbstractDevice::GetAlignedMem(TAspi32buff& mem) {
     auto* raw = static_cast<uint8_t*>(std::malloc(size_t(mask) + mem.AB_BufLen));
     if (raw == nullptr) return false;
     mem.AB_Reserved = raw;
-    mem.AB_BufPointer =
-        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + mask) & ~uintptr_t(mask));
+    mem.AB_BufPointer = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + mask) & ~uintptr_t(mask));
   }
   if (mem.AB_BufPointer != nullptr && mem.AB_ZeroFill) std::memset(mem.AB_BufPointer, 0, mem.AB_BufLen);
   return mem.AB_BufPointer != nullptr;
@@ -239,12 +236,18 @@ bool TAbstractDevice::QueryStorageProperties(fenwix::platform::IScsiDevice* hand
   FAlignmentMask = handle->AlignmentMask();
   const std::string bus = handle->BusType();
   // The Windows storage bus numbers.
-  if (bus == "scsi") FBusType = 1;
-  else if (bus == "ata") FBusType = 3;
-  else if (bus == "ieee1394") FBusType = 4;
-  else if (bus == "usb") FBusType = 7;
-  else if (bus == "sata") FBusType = 11;
-  else FBusType = 0;
+  if (bus == "scsi")
+    FBusType = 1;
+  else if (bus == "ata")
+    FBusType = 3;
+  else if (bus == "ieee1394")
+    FBusType = 4;
+  else if (bus == "usb")
+    FBusType = 7;
+  else if (bus == "sata")
+    FBusType = 11;
+  else
+    FBusType = 0;
   return true;
 }
 
@@ -255,18 +258,16 @@ void TAbstractDevice::SetDosDevice(char value) {
 }
 
 uint32_t TAbstractDevice::GetUnitCode() const {
-  return (uint32_t(FPort) << 24) | (uint32_t(FHa) << 16) | (uint32_t(FId) << 8) |
-         (uint32_t(FLun & 15) << 4) | uint32_t(FBusType & 15);
+  return (uint32_t(FPort) << 24) | (uint32_t(FHa) << 16) | (uint32_t(FId) << 8) | (uint32_t(FLun & 15) << 4) |
+         uint32_t(FBusType & 15);
 }
 
-bool TAbstractDevice::UnitMatchesLetter(char letter) const {
-  return letter != 0 && letter == FDosDevice;
-}
+bool TAbstractDevice::UnitMatchesLetter(char letter) const { return letter != 0 && letter == FDosDevice; }
 
 std::string TAbstractDevice::BusTypeName() const {
-  static const char* const kNames[] = {"",    "Scsi",          "Ide",  "Ata",  "Firewire",
-                                       "Ssa", "Fibre channel", "Usb",  "Raid", "iScsi",
-                                       "Sas", "Serial Ata",    "Sd",   "Mmc",  "Max"};
+  static const char* const kNames[] = {"",    "Scsi",          "Ide", "Ata",  "Firewire",
+                                       "Ssa", "Fibre channel", "Usb", "Raid", "iScsi",
+                                       "Sas", "Serial Ata",    "Sd",  "Mmc",  "Max"};
   const int bus = GetBusType();
   return bus >= 0 && bus < int(std::size(kNames)) ? kNames[bus] : "";
 }
@@ -290,8 +291,8 @@ std::string TAbstractDevice::UnitString(bool withAddress) const {
 
 std::string TAbstractDevice::EndUserFriendlyUnitString() const {
   const std::string letter = FDosDevice != 0 ? std::string(1, FDosDevice) : "-";
-  std::string s = Format("[%s] %s %s %s", letter.c_str(), Trim(FVendorID).c_str(),
-                         Trim(FProductId).c_str(), FProductRev.c_str());
+  std::string s =
+      Format("[%s] %s %s %s", letter.c_str(), Trim(FVendorID).c_str(), Trim(FProductId).c_str(), FProductRev.c_str());
   const std::string bus = BusTypeName();
   if (!bus.empty()) s += " (" + bus + ")";
   return s;

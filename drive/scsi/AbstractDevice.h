@@ -62,8 +62,7 @@ class IScsiDevice {
  public:
   virtual ~IScsiDevice() = default;
   // Sends with a 360 s time-out; -1 for success, 0 for failure.
-  virtual int32_t IntfSendCommand(uint8_t* cdb, bool dirOut, void* data, uint32_t dataLen,
-                                  uint8_t* senseBuf) = 0;
+  virtual int32_t IntfSendCommand(uint8_t* cdb, bool dirOut, void* data, uint32_t dataLen, uint8_t* senseBuf) = 0;
 };
 
 constexpr int kInquiryDataSize = 240;
@@ -80,12 +79,10 @@ class TAbstractDevice : public IScsiDevice {
   // Sends one command and waits. The CDB length follows from its operation code;
   // dataLen 0 means no data phase; senseBuf, when given, receives 18 sense bytes.
   // True on good status; the sense fields then hold the command's sense (or 0s).
-  virtual bool FastSendCommand(uint8_t* cdb, int timeOutMs, bool dirOut, void* data,
-                               uint32_t dataLen, uint8_t* senseBuf) = 0;
-  bool FastSendBufCommand(uint8_t* cdb, const TAspi32buff& buff, bool dirOut, int timeOutMs,
-                          uint8_t* senseBuf);
-  int32_t IntfSendCommand(uint8_t* cdb, bool dirOut, void* data, uint32_t dataLen,
-                          uint8_t* senseBuf) override;
+  virtual bool FastSendCommand(uint8_t* cdb, int timeOutMs, bool dirOut, void* data, uint32_t dataLen,
+                               uint8_t* senseBuf) = 0;
+  bool FastSendBufCommand(uint8_t* cdb, const TAspi32buff& buff, bool dirOut, int timeOutMs, uint8_t* senseBuf);
+  int32_t IntfSendCommand(uint8_t* cdb, bool dirOut, void* data, uint32_t dataLen, uint8_t* senseBuf) override;
   // Bytes the last command actually moved (never more than it asked for).
   uint32_t LastTransferLength() const { return FLastTransferLength; }
 
@@ -108,9 +105,7 @@ class TAbstractDevice : public IScsiDevice {
   std::string UnitStringForDB() const;
   std::string UnitStringForNewDb() const;
   bool UnitMatches(uint32_t unitCode) const { return GetUnitCode() == unitCode; }
-  bool UnitMatches(uint8_t ha, uint8_t id, uint8_t lun) const {
-    return FHa == ha && FId == id && FLun == lun;
-  }
+  bool UnitMatches(uint8_t ha, uint8_t id, uint8_t lun) const { return FHa == ha && FId == id && FLun == lun; }
   bool UnitMatchesLetter(char letter) const;
   std::string BusTypeName() const;
 
@@ -120,8 +115,8 @@ class TAbstractDevice : public IScsiDevice {
   virtual bool FreeAlignedMem(TAspi32buff& mem);
 
   // --- mode pages ---------------------------------------------------------------
-  virtual bool Mode_Sense(uint8_t page, uint16_t& sSize, uint8_t& sDens, uint8_t* pData,
-                          int pLen, uint8_t pageControlBit = 0, uint8_t* pMediumType = nullptr);
+  virtual bool Mode_Sense(uint8_t page, uint16_t& sSize, uint8_t& sDens, uint8_t* pData, int pLen,
+                          uint8_t pageControlBit = 0, uint8_t* pMediumType = nullptr);
   virtual bool Mode_Select(uint16_t sSize, uint8_t sDens, const uint8_t* pData);
   virtual bool Sense_sSize(uint16_t& sSize, uint8_t& sDens);
   virtual bool Select_sSize(uint16_t sSize, uint8_t sDens);
@@ -131,8 +126,7 @@ class TAbstractDevice : public IScsiDevice {
   virtual TReadyStatus ReadyStatus(TDevBusyStatus& devStatus);
   virtual std::string DetailedReadyStatusAsString();
   virtual bool WaitForNewlyInsertedMediaReadiness(int timeOutSec);
-  virtual bool Request_Sense(uint8_t& aKey, uint8_t& aAsc, uint8_t& aAscQ,
-                             uint8_t* senseBuffer = nullptr);
+  virtual bool Request_Sense(uint8_t& aKey, uint8_t& aAsc, uint8_t& aAscQ, uint8_t* senseBuffer = nullptr);
   virtual bool Wait_Until_Long_Op_Finishes(int timeOutMs);
   bool IsTrayOpen();
   bool IsTrayClosedAndNoMediaInserted();
@@ -152,9 +146,8 @@ class TAbstractDevice : public IScsiDevice {
   virtual int64_t GetReadTime(uint32_t atSector, uint16_t blkSize);
   virtual int64_t GetRead12Time(uint32_t atSector, uint32_t blkSize);
   virtual void Nop() {}
-  bool GetRPCState(uint8_t& typeCode, uint8_t& numberOfResetAvailable,
-                   uint8_t& numberOfUserChangesAvailable, uint8_t& driveRegionMask,
-                   uint8_t& rpcScheme);
+  bool GetRPCState(uint8_t& typeCode, uint8_t& numberOfResetAvailable, uint8_t& numberOfUserChangesAvailable,
+                   uint8_t& driveRegionMask, uint8_t& rpcScheme);
 
   // --- sharing state (mutex, exclusive use, autorun, DMA, AnyDVD) ----------------
   void SetAddress(uint8_t port, uint8_t ha, uint8_t id, uint8_t lun);
@@ -262,16 +255,14 @@ class TAbstractDevice : public IScsiDevice {
 
   // Sends cdb with byte 1 replaced by retryByte1 once more when the first send fails.
   bool SendWithRetry(uint8_t* cdb, int timeOutMs, uint8_t retryByte1);
-  bool SendNoData(uint8_t* cdb, int timeOutMs) {
-    return FastSendCommand(cdb, timeOutMs, false, nullptr, 0, nullptr);
-  }
+  bool SendNoData(uint8_t* cdb, int timeOutMs) { return FastSendCommand(cdb, timeOutMs, false, nullptr, 0, nullptr); }
 
   uint8_t FDevType = 0;
   char FDosDevice = 0;
   uint8_t FPort = 0, FHa = 0, FId = 0, FLun = 0;
   std::string FVendorID, FProductId, FProductRev, FFwDate;
-  uint8_t FSensekey = 0, FAsc = 0, FAscQ = 0, FSenseCommandSpecificInfo = 0,
-          FFieldReplaceableUnitCode = 0, FSenseAdditionnalLength = 0;
+  uint8_t FSensekey = 0, FAsc = 0, FAscQ = 0, FSenseCommandSpecificInfo = 0, FFieldReplaceableUnitCode = 0,
+          FSenseAdditionnalLength = 0;
   int32_t FSenseInfo = 0;
   uint32_t FSenseKeySpecific = 0;
   std::string FTransportFailure;

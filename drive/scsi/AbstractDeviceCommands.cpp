@@ -36,8 +36,8 @@ class TScopedBuffer {
 // descriptors from 8 (density byte 8, block length 14-15 as read here).
 // 6-byte header: 0 data length, 1 medium type, 3 descriptor length, descriptors from 4.
 
-bool TAbstractDevice::Mode_Sense(uint8_t page, uint16_t& sSize, uint8_t& sDens, uint8_t* pData,
-                                 int pLen, uint8_t pageControlBit, uint8_t* pMediumType) {
+bool TAbstractDevice::Mode_Sense(uint8_t page, uint16_t& sSize, uint8_t& sDens, uint8_t* pData, int pLen,
+                                 uint8_t pageControlBit, uint8_t* pMediumType) {
   pLen = std::max(pLen, 0);
   TScopedBuffer buf(*this, uint32_t(pLen) + 24, true);
   if (!buf.ok()) return false;
@@ -107,9 +107,7 @@ bool TAbstractDevice::Mode_Sense(uint8_t page, uint16_t& sSize, uint8_t& sDens, 
   return true;
 }
 
-bool TAbstractDevice::Sense_sSize(uint16_t& sSize, uint8_t& sDens) {
-  return Mode_Sense(0, sSize, sDens, nullptr, 0);
-}
+bool TAbstractDevice::Sense_sSize(uint16_t& sSize, uint8_t& sDens) { return Mode_Sense(0, sSize, sDens, nullptr, 0); }
 
 // --- MODE SELECT (SPC 55 / 15), page-format bit set ----------------------------------
 
@@ -149,14 +147,11 @@ bool TAbstractDevice::Mode_Select(uint16_t sSize, uint8_t sDens, const uint8_t* 
   return FastSendCommand(cdb, kModeTimeOutMs, true, list, listLen, nullptr);
 }
 
-bool TAbstractDevice::Select_sSize(uint16_t sSize, uint8_t sDens) {
-  return Mode_Select(sSize, sDens, nullptr);
-}
+bool TAbstractDevice::Select_sSize(uint16_t sSize, uint8_t sDens) { return Mode_Select(sSize, sDens, nullptr); }
 
 // --- REQUEST SENSE (03) ------------------------------------------------------------
 
-bool TAbstractDevice::Request_Sense(uint8_t& aKey, uint8_t& aAsc, uint8_t& aAscQ,
-                                    uint8_t* senseBuffer) {
+bool TAbstractDevice::Request_Sense(uint8_t& aKey, uint8_t& aAsc, uint8_t& aAscQ, uint8_t* senseBuffer) {
   aKey = aAsc = aAscQ = 0;
   if (!FOnline) {
     if (senseBuffer != nullptr) std::memset(senseBuffer, 0, kSenseBufferSize);
@@ -278,8 +273,7 @@ int64_t TAbstractDevice::GetRead12Time(uint32_t atSector, uint32_t blkSize) {
 // --- REPORT KEY (A4), RPC state ------------------------------------------------------------
 
 bool TAbstractDevice::GetRPCState(uint8_t& typeCode, uint8_t& numberOfResetAvailable,
-                                  uint8_t& numberOfUserChangesAvailable, uint8_t& driveRegionMask,
-                                  uint8_t& rpcScheme) {
+                                  uint8_t& numberOfUserChangesAvailable, uint8_t& driveRegionMask, uint8_t& rpcScheme) {
   TScopedBuffer buf(*this, 8, true);
   if (!buf.ok()) return false;
   uint8_t cdb[16] = {0xA4};

@@ -19,8 +19,7 @@ bool StillBecomingReady(uint32_t dwSense) {
 
 // TEST UNIT READY polled every 100 ms while keepWaiting(sense) holds, pumping events,
 // for at most timeOutSec seconds.
-bool PollReady(TAbstractDevice& d, int timeOutSec, uint8_t* sb,
-               const std::function<bool(uint32_t)>& keepWaiting) {
+bool PollReady(TAbstractDevice& d, int timeOutSec, uint8_t* sb, const std::function<bool(uint32_t)>& keepWaiting) {
   auto once = [&] {
     uint8_t cdb[16] = {0x00};
     return d.FastSendCommand(cdb, kTestUnitReadyTimeOutMs, false, nullptr, 0, sb);

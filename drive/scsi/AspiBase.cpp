@@ -20,9 +20,7 @@ void WriteBigEndianWord(uint8_t* p, uint16_t value) {
 
 uint16_t ReadBigEndianWord(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
-uint32_t ReadBigEndian24(const uint8_t* p) {
-  return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-}
+uint32_t ReadBigEndian24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
 
 uint32_t ReadBigEndianLongWord(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];

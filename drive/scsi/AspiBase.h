@@ -20,6 +20,6 @@ int CdbLengthForOpcode(uint8_t opcode);
 struct TAspi32buff {
   uint8_t* AB_BufPointer = nullptr;  // the usable, aligned buffer
   uint32_t AB_BufLen = 0;
-  uint32_t AB_ZeroFill = 0;          // clear after allocation
-  void* AB_Reserved = nullptr;       // the raw block when aligned by hand, else null
+  uint32_t AB_ZeroFill = 0;     // clear after allocation
+  void* AB_Reserved = nullptr;  // the raw block when aligned by hand, else null
 };

@@ -37,9 +37,7 @@ TAspi::TAspi() : FLockName(ProgramLockName()) {
   // platform's broadcast folder is private to the user.
   if (QCoreApplication::instance() != nullptr)
     FWindow = std::make_unique<fenwix::platform::HiddenWindow>(
-        [this](uint32_t msg, fenwix::platform::WPARAM w, fenwix::platform::LPARAM) {
-          HandleMessage(msg, w);
-        });
+        [this](uint32_t msg, fenwix::platform::WPARAM w, fenwix::platform::LPARAM) { HandleMessage(msg, w); });
 }
 
 TAspi::~TAspi() {
@@ -91,20 +89,21 @@ bool TAspi::BestConnect() {
   return FConnected;
 }
 
-bool TAspi::UserConnect(bool& connected, const std::string& regKey,
-                        fenwix::platform::RegRoot regRoot) {
+bool TAspi::UserConnect(bool& connected, const std::string& regKey, fenwix::platform::RegRoot regRoot) {
   Registry reg(regRoot);
   try {
     if (!reg.OpenKeyReadOnly(QString::fromStdString(regKey))) return false;
-    if (reg.ValueExists("PollDeviceChange"))
-      notify_device_arrival_removal = reg.ReadBool("PollDeviceChange");
+    if (reg.ValueExists("PollDeviceChange")) notify_device_arrival_removal = reg.ReadBool("PollDeviceChange");
     if (!reg.ValueExists("CnxInterface")) return false;
     const std::string text = reg.ReadString("CnxInterface").toStdString();
     const std::string lower = Lower(text);
     SCSI_INTERFACE_TYPE type = SIT_None;
-    if (lower.find("aspi") != std::string::npos) type = SIT_AspiDll;
-    else if (lower.find("spti") != std::string::npos) type = SIT_Spti;
-    else if (lower.find("driver") != std::string::npos) type = SIT_Korvane;
+    if (lower.find("aspi") != std::string::npos)
+      type = SIT_AspiDll;
+    else if (lower.find("spti") != std::string::npos)
+      type = SIT_Spti;
+    else if (lower.find("driver") != std::string::npos)
+      type = SIT_Korvane;
     if (type == SIT_None) {
       DriveDebugOutput("User set unknown interface \"" + text + "\"");
     } else {
@@ -129,8 +128,7 @@ bool TAspi::Disconnect() {
 std::string TAspi::LogReport() const {
   switch (Fcnx_interface) {
     case SIT_None: return {};
-    case SIT_Spti:
-      return FSupport_Spti_Locking ? "Using Advanced SPTI interface" : "Using SPTI interface";
+    case SIT_Spti: return FSupport_Spti_Locking ? "Using Advanced SPTI interface" : "Using SPTI interface";
     case SIT_AspiDll:
     case SIT_Korvane: return {};  // the version texts of layers that do not exist here
     default: return "Not access interface specified";

@@ -51,9 +51,7 @@ int MsfToFrames(const uint8_t* msf) {
   return Wrap(frames);
 }
 
-int BcdMsfToFrames(const uint8_t* msf) {
-  return Wrap((Bcd(msf[0]) * 60 + Bcd(msf[1])) * 75 + Bcd(msf[2]));
-}
+int BcdMsfToFrames(const uint8_t* msf) { return Wrap((Bcd(msf[0]) * 60 + Bcd(msf[1])) * 75 + Bcd(msf[2])); }
 
 int MsfFramesToLba(int frames) { return frames < 0 ? frames : frames - kMsfLbaOffset; }
 
@@ -77,8 +75,7 @@ void ScrambleSector(uint8_t* sector) {
 }
 
 bool FindRawSectorSync(const uint8_t* raw, int& offset, int& address, uint8_t& mode) {
-  static constexpr uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  static constexpr uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
   static constexpr uint8_t kHeaderScramble[4] = {0x01, 0x80, 0x00, 0x60};
   for (int at = 0; at <= kRawSector - 16; ++at) {
     if (std::memcmp(raw + at, kSync, kSyncSize) != 0) continue;

@@ -15,8 +15,7 @@ void TDeviceChangeThread::Run(std::shared_ptr<State> state, fenwix::platform::Wi
                               TLetterSource letters, std::string known, int pollMs) {
   std::unique_lock guard(state->lock);
   while (state->install) {
-    if (state->wake.wait_for(guard, std::chrono::milliseconds(pollMs), [&] { return !state->install; }))
-      break;
+    if (state->wake.wait_for(guard, std::chrono::milliseconds(pollMs), [&] { return !state->install; })) break;
     guard.unlock();
     std::string now = letters();
     if (now != known) {
@@ -29,8 +28,7 @@ void TDeviceChangeThread::Run(std::shared_ptr<State> state, fenwix::platform::Wi
   state->wake.notify_all();
 }
 
-TDeviceChangeThread::TDeviceChangeThread(fenwix::platform::WindowHandle window, TLetterSource letters,
-                                         int pollMs)
+TDeviceChangeThread::TDeviceChangeThread(fenwix::platform::WindowHandle window, TLetterSource letters, int pollMs)
     : state_(std::make_shared<State>()) {
   // Taken here, so a change right after installing is not missed.
   std::string known = letters();

@@ -59,8 +59,8 @@ void Enum_Devices(TAspi& aspi, const TDeviceEnumeration& enumerator) {
     const TDeviceSupportIdentifier caps(d);
     const TReleaseOnExit wrapper{TDeviceWrapper::Create(d)};
     bool stop = false;
-    enumerator(wrapper.device, caps.ReadCDROM(), caps.ReadDVDROM(), caps.ReadBD(), caps.WriteCDR(),
-               caps.WriteDVDR(), caps.WriteBDR(), stop);
+    enumerator(wrapper.device, caps.ReadCDROM(), caps.ReadDVDROM(), caps.ReadBD(), caps.WriteCDR(), caps.WriteDVDR(),
+               caps.WriteBDR(), stop);
     if (stop) break;
   }
 }

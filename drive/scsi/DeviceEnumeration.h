@@ -36,8 +36,8 @@ struct TWriterListItem {
 void GetWriterList(TAspi& aspi, std::vector<TWriterListItem>& list, bool abstractDevAsObject);
 
 // Called per drive with its abilities; setting stop ends the enumeration.
-using TDeviceEnumeration = std::function<void(IDevice* device, bool readCd, bool readDvd, bool readBd,
-                                              bool writeCdR, bool writeDvdR, bool writeBdR, bool& stop)>;
+using TDeviceEnumeration = std::function<void(IDevice* device, bool readCd, bool readDvd, bool readBd, bool writeCdR,
+                                              bool writeDvdR, bool writeBdR, bool& stop)>;
 void Enum_Devices(TAspi& aspi, const TDeviceEnumeration& enumerator);
 
 // The last item whose object is the drive's unit code; -1 when none.

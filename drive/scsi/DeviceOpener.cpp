@@ -12,8 +12,7 @@ std::mutex& OpenerLock() {
   return lock;
 }
 
-std::unique_ptr<fenwix::platform::IScsiDevice> OpenByTable(char letter,
-                                                           fenwix::platform::DeviceOpenMode mode,
+std::unique_ptr<fenwix::platform::IScsiDevice> OpenByTable(char letter, fenwix::platform::DeviceOpenMode mode,
                                                            std::string* error) {
   const std::string path = GetMountedDeviceName(letter);
   if (path.empty()) {
@@ -30,8 +29,8 @@ TDeviceOpener& Opener() {
 
 }  // namespace
 
-std::unique_ptr<fenwix::platform::IScsiDevice> OpenDriveDevice(
-    char letter, fenwix::platform::DeviceOpenMode mode, std::string* error) {
+std::unique_ptr<fenwix::platform::IScsiDevice> OpenDriveDevice(char letter, fenwix::platform::DeviceOpenMode mode,
+                                                               std::string* error) {
   TDeviceOpener opener;
   {
     std::lock_guard guard(OpenerLock());

@@ -13,8 +13,8 @@ using TDeviceOpener = std::function<std::unique_ptr<fenwix::platform::IScsiDevic
     char letter, fenwix::platform::DeviceOpenMode mode, std::string* error)>;
 
 // Opens the device of a drive letter through the installed opener.
-std::unique_ptr<fenwix::platform::IScsiDevice> OpenDriveDevice(
-    char letter, fenwix::platform::DeviceOpenMode mode, std::string* error = nullptr);
+std::unique_ptr<fenwix::platform::IScsiDevice> OpenDriveDevice(char letter, fenwix::platform::DeviceOpenMode mode,
+                                                               std::string* error = nullptr);
 
 // The device node or folder of a drive letter ("/dev/sr0"); empty when unknown.
 std::string GetMountedDeviceName(char letter);

@@ -44,9 +44,7 @@ void TAbstractDevice::SetAddress(uint8_t port, uint8_t ha, uint8_t id, uint8_t l
   FMtx = NamedMutex::Create(QString::fromStdString(MutexName()));
 }
 
-bool TAbstractDevice::TryToReserve() {
-  return FMtx && fenwix::platform::WaitSucceeded(FMtx->Wait(0));
-}
+bool TAbstractDevice::TryToReserve() { return FMtx && fenwix::platform::WaitSucceeded(FMtx->Wait(0)); }
 
 bool TAbstractDevice::ReleaseDevice() {
   if (!FMtx) return false;
@@ -104,8 +102,7 @@ bool TAbstractDevice::Claim_exclusive_use(bool silentMode) {
     return true;
   }
   FClaimFailure = error.empty() ? "The drive cannot be opened for exclusive use" : error;
-  DriveDebugOutput("Claim_exclusive_use " + std::string(1, FDosDevice ? FDosDevice : '-') + ": " +
-                   FClaimFailure);
+  DriveDebugOutput("Claim_exclusive_use " + std::string(1, FDosDevice ? FDosDevice : '-') + ": " + FClaimFailure);
   if (tookMutex) {
     ReleaseDevice();
     FClaimed = false;
@@ -185,8 +182,7 @@ const DMA_entry kDmaTable[] = {
 
 constexpr int kIdeBus = 2;
 const QString kChannelsKey = "\\SYSTEM\\CurrentControlSet\\Enum\\PCIIDE\\IDEChannel";
-const QString kClassKey =
-    "\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\%1";
+const QString kClassKey = "\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\%1";
 
 struct TIdeNames {
   QString channel;  // "primary" / "secondary"
@@ -226,8 +222,7 @@ DMA_entry TAbstractDevice::ReadDma() {
   Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
 
   const QString target = ChannelTargetKey(FHa, FId);
-  if (!target.isEmpty() && reg.OpenKeyReadOnly(target) &&
-      IsIdeTarget(reg, "DeviceType", "DeviceTimingMode")) {
+  if (!target.isEmpty() && reg.OpenKeyReadOnly(target) && IsIdeTarget(reg, "DeviceType", "DeviceTimingMode")) {
     FCurrentDMA = uint32_t(reg.ReadInteger("DeviceTimingMode"));
     found = true;
   }
@@ -253,8 +248,7 @@ DMA_entry TAbstractDevice::ReadDma() {
   Registry user(fenwix::platform::HKEY_CURRENT_USER);
   if (user.OpenKey("\\SOFTWARE\\Qel\\DMA", true)) {
     const QString name = names.channel + names.device;
-    const uint32_t best =
-        user.GetDataType(name) == fenwix::platform::REG_DWORD ? uint32_t(user.ReadInteger(name)) : 0;
+    const uint32_t best = user.GetDataType(name) == fenwix::platform::REG_DWORD ? uint32_t(user.ReadInteger(name)) : 0;
     FBestDma = std::max(best, FCurrentDMA);
     user.WriteInteger(name, int32_t(FBestDma));
   }
@@ -282,8 +276,7 @@ bool TAbstractDevice::WriteDma(uint32_t newVal) {
   const QString device = (FId & 1) ? "Slave" : "Master";
   Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
   const QString target = ChannelTargetKey(FHa, FId);
-  if (!target.isEmpty() && reg.OpenKey(target, false) &&
-      IsIdeTarget(reg, "DeviceType", "DeviceTimingMode")) {
+  if (!target.isEmpty() && reg.OpenKey(target, false) && IsIdeTarget(reg, "DeviceType", "DeviceTimingMode")) {
     reg.WriteInteger("DeviceTimingMode", int32_t(newVal));
     reg.WriteInteger("DeviceTimingModeSupported", int32_t(0xFFFFFFFF));
     reg.WriteInteger("DeviceDetectionTimeout", 30);

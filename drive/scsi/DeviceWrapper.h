@@ -100,9 +100,7 @@ class TDeviceWrapper final : public IDevice {
   QString UnitString() override { return Q(FDevice->UnitString(true)); }
   QString UnitStringWithStatus() override { return Q(FDevice->UnitStringWithStatus()); }
   QString EndUserFriendlyUnitString() override { return Q(FDevice->EndUserFriendlyUnitString()); }
-  QString EndUserFriendlyUnitStringWithStatus() override {
-    return Q(FDevice->EndUserFriendlyUnitStringWithStatus());
-  }
+  QString EndUserFriendlyUnitStringWithStatus() override { return Q(FDevice->EndUserFriendlyUnitStringWithStatus()); }
   QString DetailedReadyStatusAsString() override { return Q(FDevice->DetailedReadyStatusAsString()); }
   uint8_t SenseKey() override { return FDevice->SenseKey(); }
   uint8_t Asc() override { return FDevice->Asc(); }

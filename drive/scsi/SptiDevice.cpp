@@ -28,9 +28,7 @@ TSptiDevice::~TSptiDevice() {
   ReleaseIoctlHandle();
 }
 
-uint32_t TSptiDevice::GetUnitCode() const {
-  return uint32_t(std::toupper(static_cast<unsigned char>(FDosDevice)));
-}
+uint32_t TSptiDevice::GetUnitCode() const { return uint32_t(std::toupper(static_cast<unsigned char>(FDosDevice))); }
 
 namespace {
 
@@ -53,8 +51,8 @@ uint32_t TSptiDevice::PassThroughTimeOut(int timeOutMs) {
   return uint32_t(std::max(timeOutMs / 500, 30));
 }
 
-bool TSptiDevice::FastSendCommand(uint8_t* cdb, int timeOutMs, bool dirOut, void* data,
-                                  uint32_t dataLen, uint8_t* senseBuf) {
+bool TSptiDevice::FastSendCommand(uint8_t* cdb, int timeOutMs, bool dirOut, void* data, uint32_t dataLen,
+                                  uint8_t* senseBuf) {
   const int cdbLen = CdbLengthForOpcode(cdb[0]);
   fenwix::platform::IScsiDevice* handle = IoctlHandle();
   if (cdbLen == 0 || handle == nullptr) return false;
@@ -62,13 +60,11 @@ bool TSptiDevice::FastSendCommand(uint8_t* cdb, int timeOutMs, bool dirOut, void
 
   // A caller buffer that misses the drive's alignment goes through an aligned copy.
   TAspi32buff aligned;
-  const bool copy =
-      data != nullptr && (reinterpret_cast<uintptr_t>(data) & GetAlignmentMask()) != 0;
+  const bool copy = data != nullptr && (reinterpret_cast<uintptr_t>(data) & GetAlignmentMask()) != 0;
   if (copy) {
     if (!GetAlignedMem(aligned, dataLen, false)) {
       char text[96];
-      std::snprintf(text, sizeof text, "Cannot allocate %u bytes in TSptiDevice.FastSendCommand",
-                    dataLen);
+      std::snprintf(text, sizeof text, "Cannot allocate %u bytes in TSptiDevice.FastSendCommand", dataLen);
       throw EQelError(text);
     }
     if (dirOut) std::memcpy(aligned.AB_BufPointer, data, dataLen);
@@ -124,8 +120,8 @@ bool TSptiDevice::Refresh() {
   if (!ok) {
     const int error = IoctlHandle() != nullptr ? IoctlHandle()->LastTransport().error : 0;
     char text[160];
-    std::snprintf(text, sizeof text, "%s Error 0x%.8X - %s", "IOCTL_CDROM_GET_INQUIRY_DATA",
-                  unsigned(error), error != 0 ? std::strerror(error) : "");
+    std::snprintf(text, sizeof text, "%s Error 0x%.8X - %s", "IOCTL_CDROM_GET_INQUIRY_DATA", unsigned(error),
+                  error != 0 ? std::strerror(error) : "");
     DriveDebugOutput(text);
     return false;
   }

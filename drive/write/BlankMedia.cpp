@@ -58,7 +58,12 @@ bool TBlankMedia::CanBlank() {
   TProfileList config(Device());
   if (config.ReadPage()) {
     switch (config.CurrentProfile()) {
-      case 10: case 18: case 19: case 20: case 26: case 34: return true;
+      case 10:
+      case 18:
+      case 19:
+      case 20:
+      case 26:
+      case 34: return true;
       default: return false;
     }
   }

@@ -135,11 +135,11 @@ bool TBlankPlusRW::WriteChunk(int32_t lba, uint8_t* buffer) {
   TAbstractDevice* dev = Device();
   const int64_t firstMs = Clock().NowMs();
   for (;;) {
-    uint8_t cdb[16] = {0x2A, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0, 0,
-                       uint8_t(kChunk)};
+    uint8_t cdb[16] = {0x2A, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba),
+                       0,    0, uint8_t(kChunk)};
     const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = dev->FastSendCommand(cdb, lba == 0 ? 180000 : 140000, true, buffer, uint32_t(kChunk) * 2048,
-                                         nullptr);
+    const bool ok =
+        dev->FastSendCommand(cdb, lba == 0 ? 180000 : 140000, true, buffer, uint32_t(kChunk) * 2048, nullptr);
     const int64_t us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
     if (ok) {

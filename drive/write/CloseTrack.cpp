@@ -88,18 +88,20 @@ bool TCloseSession::StartCloseSession(uint16_t aProfile) {
 bool TCloseDisc::StartCloseDisc(uint16_t aProfile) {
   if (InProgress()) return true;
   switch (aProfile) {
-    case 9: case 10: case 17: case 21:
-      return StartClose(TCloseAction::Send, 2, 0);
-    case 19: case 20:
-      return StartClose(TCloseAction::Send, 3, 0);
-    case 27: case 43:
-      return StartClose(TCloseAction::Send, EnforceMinBurnRadius ? 5 : 6, 0);
-    case 26: case 42:
-      return StartClose(TCloseAction::Send, EnforceMinBurnRadius ? 2 : 3, 1);
-    case 65: case 66: case 81:
-      return StartClose(TCloseAction::Send, 6, 0);
-    default:
-      return StartClose(TCloseAction::Fail, 0, 0);
+    case 9:
+    case 10:
+    case 17:
+    case 21: return StartClose(TCloseAction::Send, 2, 0);
+    case 19:
+    case 20: return StartClose(TCloseAction::Send, 3, 0);
+    case 27:
+    case 43: return StartClose(TCloseAction::Send, EnforceMinBurnRadius ? 5 : 6, 0);
+    case 26:
+    case 42: return StartClose(TCloseAction::Send, EnforceMinBurnRadius ? 2 : 3, 1);
+    case 65:
+    case 66:
+    case 81: return StartClose(TCloseAction::Send, 6, 0);
+    default: return StartClose(TCloseAction::Fail, 0, 0);
   }
 }
 

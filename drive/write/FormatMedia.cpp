@@ -21,11 +21,13 @@ bool FormatInProgress(TAbstractDevice& dev) {
 std::optional<TFormatDescriptor> DescriptorFor(TAbstractDevice* dev, uint16_t profile, bool quick, bool hdBurn) {
   TFormatDescriptor d;
   switch (profile) {
-    case 9: case 10:
+    case 9:
+    case 10:
       if (!hdBurn) return std::nullopt;
       d.type = quick ? 0x15 : 0x10;
       return d;
-    case 19: case 20:
+    case 19:
+    case 20:
       d.type = quick ? 0x15 : 0x00;
       d.parameter = quick ? 16 : 2048;
       return d;
@@ -60,8 +62,7 @@ std::optional<TFormatDescriptor> DescriptorFor(TAbstractDevice* dev, uint16_t pr
       }
       return d;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

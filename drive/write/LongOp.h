@@ -107,7 +107,7 @@ class TLongOp {
   int64_t FPollStartMs = 0;
   int64_t FElapsedMs = 0;
   TDateTime FEstimatedDays = 0;
-  int64_t FLearnedMs = 0;          // the estimate as loaded, before it grows
+  int64_t FLearnedMs = 0;  // the estimate as loaded, before it grows
   uint16_t FBestDriveProgress = 0;
   int64_t FLastAdvanceMs = 0;
   uint16_t FShownProgress = 0;

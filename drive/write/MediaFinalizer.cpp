@@ -52,31 +52,34 @@ void TMediaFinalizer::AddReport(const QString& text) {
 std::vector<TMediaFinalizer::TStep> TMediaFinalizer::Chain() const {
   using S = TStep;
   const bool tao = FTaoWritingMode, ms = FMultisession;
-  const std::vector<S> taoClose = ms ? std::vector<S>{S::Flush, S::Track, S::Session}
-                                     : std::vector<S>{S::Flush, S::Track, S::Session, S::Disc};
+  const std::vector<S> taoClose =
+      ms ? std::vector<S>{S::Flush, S::Track, S::Session} : std::vector<S>{S::Flush, S::Track, S::Session, S::Disc};
   const std::vector<S> daoClose = {S::Flush, ms ? S::Session : S::Disc};
   switch (FMediaProfile) {
-    case 9: case 129: case 130:
-      return tao ? taoClose : daoClose;
-    case 10:
-      return tao ? std::vector<S>{S::Flush, S::Track, S::Session} : daoClose;
-    case 17: case 21:
-      return tao ? taoClose : std::vector<S>{S::Flush};
-    case 18: case 67: case 82:
-      return {S::Flush};
+    case 9:
+    case 129:
+    case 130: return tao ? taoClose : daoClose;
+    case 10: return tao ? std::vector<S>{S::Flush, S::Track, S::Session} : daoClose;
+    case 17:
+    case 21: return tao ? taoClose : std::vector<S>{S::Flush};
+    case 18:
+    case 67:
+    case 82: return {S::Flush};
     case 20:
       // A sequential DVD-RW left appendable has its session closed, not the disc.
-      return ms ? std::vector<S>{S::Flush, S::Track, S::Session} : std::vector<S>{S::Flush, S::Track, S::Session, S::Disc};
-    case 19: case 83: case 90:
-      return {S::Flush, S::Track, S::Session, S::Disc};
-    case 26:
-      return {S::Flush, S::Disc};
-    case 27: case 43:
-      return {S::Flush, S::Track, ms ? S::Session : S::Disc};
-    case 65: case 66: case 81: case 88:
-      return taoClose;
-    default:
-      return {};
+      return ms ? std::vector<S>{S::Flush, S::Track, S::Session}
+                : std::vector<S>{S::Flush, S::Track, S::Session, S::Disc};
+    case 19:
+    case 83:
+    case 90: return {S::Flush, S::Track, S::Session, S::Disc};
+    case 26: return {S::Flush, S::Disc};
+    case 27:
+    case 43: return {S::Flush, S::Track, ms ? S::Session : S::Disc};
+    case 65:
+    case 66:
+    case 81:
+    case 88: return taoClose;
+    default: return {};
   }
 }
 
@@ -119,7 +122,8 @@ bool TMediaFinalizer::StartFinalize() {
     return false;
   }
   FDivisor = uint32_t(FChain.size());
-  for (TStep step : FChain) Op(step).OnCompleted = [this](void* sender) { StepCompleted(*static_cast<TLongOp*>(sender)); };
+  for (TStep step : FChain)
+    Op(step).OnCompleted = [this](void* sender) { StepCompleted(*static_cast<TLongOp*>(sender)); };
   // A refused first step completes at once and its completion carries the chain on;
   // the run's end is then reported by OnCompleted, once, so the start counts as made.
   StartStep();
@@ -163,8 +167,7 @@ void TMediaFinalizer::StepProgress(uint16_t p) {
 
 void TMediaFinalizer::Finish(bool notify) {
   AddReport("Finalisation complete");
-  if (OnProgress)
-    OnProgress(this, MsToDays(fenwix::platform::Clock().NowMs() - FStartMs), 0, 65535);
+  if (OnProgress) OnProgress(this, MsToDays(fenwix::platform::Clock().NowMs() - FStartMs), 0, 65535);
   FInProgress = false;
   if (notify && OnCompleted) OnCompleted(this);
 }

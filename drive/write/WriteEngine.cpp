@@ -20,12 +20,29 @@
 
 namespace {
 
-constexpr std::array<const char*, 23> kWritingModeNames = {
-    "UNKNOWN",        "DVD-R DAO",         "DVD-R PACKET",   "DVD-RW",        "DVD-RW SEQ",
-    "DVD+R",          "DVD+RW",            "DL DVD+RW",      "DL DVD+R",      "DVD-RAM",
-    "CD TAO",         "CD SAO COOKED",     "CD SAO RAW",     "CD SAO AUDIO",  "CDDAO PQ",
-    "CDDAO PW",       "DL DVD-R",          "Blu-Ray R TAO",  "Blu-Ray RE TAO", "HD-DVD TAO",
-    "HD-DVD-RAM Packet", "HD-DVD-RW Packet", "Dual Layer HD-DVD-R"};
+constexpr std::array<const char*, 23> kWritingModeNames = {"UNKNOWN",
+                                                           "DVD-R DAO",
+                                                           "DVD-R PACKET",
+                                                           "DVD-RW",
+                                                           "DVD-RW SEQ",
+                                                           "DVD+R",
+                                                           "DVD+RW",
+                                                           "DL DVD+RW",
+                                                           "DL DVD+R",
+                                                           "DVD-RAM",
+                                                           "CD TAO",
+                                                           "CD SAO COOKED",
+                                                           "CD SAO RAW",
+                                                           "CD SAO AUDIO",
+                                                           "CDDAO PQ",
+                                                           "CDDAO PW",
+                                                           "DL DVD-R",
+                                                           "Blu-Ray R TAO",
+                                                           "Blu-Ray RE TAO",
+                                                           "HD-DVD TAO",
+                                                           "HD-DVD-RAM Packet",
+                                                           "HD-DVD-RW Packet",
+                                                           "Dual Layer HD-DVD-R"};
 
 // The 1x speed of a media family. BD's 1x is 4495.5 kB/s (36 Mbit/s); the family
 // table's BD value is 1.5 times that and would turn a chosen 4x into 6x.
@@ -90,9 +107,7 @@ void TWriteEngine::DoLog(TLog_Kind Severity, const QString& Pattern, const TForm
   if (OnLog) OnLog(this, Severity, Pattern, Args);
 }
 
-QString TWriteEngine::Sense() const {
-  return FDevice ? QString::fromStdString(FDevice->GetSenseDetails()) : QString();
-}
+QString TWriteEngine::Sense() const { return FDevice ? QString::fromStdString(FDevice->GetSenseDetails()) : QString(); }
 
 uint16_t TWriteEngine::Profile() {
   if (!FDevice) return 0;
@@ -122,10 +137,15 @@ uint16_t TWriteEngine::Profile() {
 
 bool TWriteEngine::Rewritable() {
   switch (Profile()) {
-    case 10: case 18: case 19: case 20: case 26: case 34: case 67: case 130:
-      return true;
-    default:
-      return false;
+    case 10:
+    case 18:
+    case 19:
+    case 20:
+    case 26:
+    case 34:
+    case 67:
+    case 130: return true;
+    default: return false;
   }
 }
 
@@ -160,25 +180,24 @@ int64_t TWriteEngine::FreeSpace(bool WhenBlank) { return WhenBlank ? BlankFreeSp
 bool TWriteEngine::InitDataWrite() {
   RawData = false;
   switch (LastProfile) {
-    case 9: case 10: return InitCdData();
+    case 9:
+    case 10: return InitCdData();
     case 17: return InitDvdR();
     case 18: return InitDvdRam();
     case 19: return InitDvdRwRestricted();
     case 20: return InitDvdRwSequential();
     case 21: return InitDvdRDao(true);
-    case 22:
-      DoLog(LK_ERROR, "Init failure: DVD-R DL Jump Recording not supported");
-      return false;
+    case 22: DoLog(LK_ERROR, "Init failure: DVD-R DL Jump Recording not supported"); return false;
     case 26: return InitDvdPlusRW();
     case 27: return InitDvdPlusR();
-    case 42:
-      DoLog(LK_ERROR, "Init Failed: DVD+RW Dual Layer is not supported");
-      return false;
+    case 42: DoLog(LK_ERROR, "Init Failed: DVD+RW Dual Layer is not supported"); return false;
     case 43: return InitDvdPlusRDl();
-    case 65: case 66: return InitBd(false);
+    case 65:
+    case 66: return InitBd(false);
     case 67: return InitBd(true);
     case 81: return InitDvdRPacket(true);
-    case 129: case 130: return InitHdBurnCd();
+    case 129:
+    case 130: return InitHdBurnCd();
     default: return false;
   }
 }
@@ -188,12 +207,18 @@ namespace {
 // The refusal text of a CD-only preparation for another medium.
 QString NotCdText(uint16_t profile, bool audio) {
   switch (profile) {
-    case 8: case 16: case 32:
-      return audio ? "This Media is read-only" : "This media is read-only";
-    case 17: case 18: case 19: case 20: case 26: case 27: case 33: case 34:
-      return audio ? "This media is not CD-DA (Audio CD) compatible" : "This media is not CUE SHEET compatible";
-    default:
-      return "This media type is unknown";
+    case 8:
+    case 16:
+    case 32: return audio ? "This Media is read-only" : "This media is read-only";
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 26:
+    case 27:
+    case 33:
+    case 34: return audio ? "This media is not CD-DA (Audio CD) compatible" : "This media is not CUE SHEET compatible";
+    default: return "This media type is unknown";
   }
 }
 

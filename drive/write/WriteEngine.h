@@ -75,8 +75,7 @@ class TWriteEngine : public QObject {
   bool HdBurn = false;
   bool No_Audio_Gap = false;
   eDVDRWritingAffinity DVDRWriteAffinity = WRITE_AFFINITY_AUTOMATIC;
-  bool ExcludeTao = false, ExcludeSaoCooked = false, ExcludeSaoRaw = false, ExcludeDaoPq = false,
-       ExcludeDaoPw = false;
+  bool ExcludeTao = false, ExcludeSaoCooked = false, ExcludeSaoRaw = false, ExcludeDaoPq = false, ExcludeDaoPw = false;
   int32_t RecommendedLayerBreak = 0;
   float UserFloatSpeed = 0;
   float ReferenceSpeed = 0;
@@ -199,7 +198,7 @@ class TWriteEngine : public QObject {
 
 // The audio cue sheet of a track list (N + 1 positions for N tracks) and the data one;
 // hostPregap: the first pregap is sent by the host.
-std::vector<uint8_t> BuildAudioCueSheet(const std::vector<int32_t>& trackList, int32_t blockCount,
-                                        bool hostPregap, bool noAudioGap);
-std::vector<uint8_t> BuildDataCueSheet(const std::vector<int32_t>& trackList, int32_t blockCount,
-                                       bool hostPregap, bool raw, bool cdXa);
+std::vector<uint8_t> BuildAudioCueSheet(const std::vector<int32_t>& trackList, int32_t blockCount, bool hostPregap,
+                                        bool noAudioGap);
+std::vector<uint8_t> BuildDataCueSheet(const std::vector<int32_t>& trackList, int32_t blockCount, bool hostPregap,
+                                       bool raw, bool cdXa);

@@ -11,8 +11,7 @@ constexpr int kMaxCdTracks = 99;
 
 // Absolute time of position t in sectors (00:00:00 is LBA -150).
 void PutEntry(std::vector<uint8_t>& sheet, uint8_t ctl, uint8_t tno, uint8_t index, uint8_t form, int64_t t) {
-  sheet.insert(sheet.end(), {ctl, tno, index, form, 0x00, uint8_t(t / 4500), uint8_t((t / 75) % 60),
-                             uint8_t(t % 75)});
+  sheet.insert(sheet.end(), {ctl, tno, index, form, 0x00, uint8_t(t / 4500), uint8_t((t / 75) % 60), uint8_t(t % 75)});
 }
 
 // A track list holds N + 1 rising positions for 1 to 99 tracks, the last one the end.

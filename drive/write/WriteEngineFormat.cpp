@@ -72,16 +72,16 @@ bool TWriteEngine::Format() {
   const uint16_t profile = Profile();
   const bool sessionOpenOrDone = FLastSessionState == 0 || FLastSessionState == 3;
   switch (profile) {
-    case 9: case 10:
+    case 9:
+    case 10:
       if (!(HdBurn && SessionCount == 1)) return NothingToDo(*FFormat);
       return HdBurnPreparation() && QuickFormat(LastProfile, true, kDefaultTimeOutMs);
-    case 19: case 20: case 26:
-      return sessionOpenOrDone ? QuickFormat(profile, false, kDefaultTimeOutMs) : NothingToDo(*FFormat);
+    case 19:
+    case 20:
+    case 26: return sessionOpenOrDone ? QuickFormat(profile, false, kDefaultTimeOutMs) : NothingToDo(*FFormat);
     case 67:
-      return DiscStatus == 0 && sessionOpenOrDone ? QuickFormat(profile, false, kBdReTimeOutMs)
-                                                  : NothingToDo(*FFormat);
-    default:
-      return true;
+      return DiscStatus == 0 && sessionOpenOrDone ? QuickFormat(profile, false, kBdReTimeOutMs) : NothingToDo(*FFormat);
+    default: return true;
   }
 }
 
@@ -89,10 +89,12 @@ bool TWriteEngine::Format(bool QuickOp) {
   const uint16_t profile = Profile();
   const bool sessionOpenOrDone = FLastSessionState == 0 || FLastSessionState == 3;
   switch (profile) {
-    case 9: case 10:
+    case 9:
+    case 10:
       if (!(HdBurn && SessionCount == 1)) return true;
       return HdBurnPreparation() && QuickFormat(LastProfile, true, kDefaultTimeOutMs);
-    case 19: case 20: {
+    case 19:
+    case 20: {
       if (!sessionOpenOrDone) return true;
       TBlankMedia& op = *FBlank;
       op.QuickOp = QuickOp;
@@ -115,7 +117,6 @@ bool TWriteEngine::Format(bool QuickOp) {
     case 67:
       if (!(DiscStatus == 0 && sessionOpenOrDone)) return true;
       return QuickFormat(profile, false, kBdReTimeOutMs);
-    default:
-      return true;
+    default: return true;
   }
 }

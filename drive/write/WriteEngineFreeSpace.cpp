@@ -82,7 +82,18 @@ int64_t TWriteEngine::RealFreeSpace() {
   TDiscInformation disc(FDevice);
   bool read = false;
   switch (profile) {
-    case 9: case 10: case 17: case 19: case 20: case 21: case 22: case 65: case 66: case 81: case 83: case 88:
+    case 9:
+    case 10:
+    case 17:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 65:
+    case 66:
+    case 81:
+    case 83:
+    case 88:
     case 90: {
       if (!disc.ReadPage()) return 0;
       FirstSectorIndex = 0;
@@ -96,7 +107,7 @@ int64_t TWriteEngine::RealFreeSpace() {
       const uint8_t last = disc.LastTrackNumberInLastSession();
       if (DiscStatus == 1 && v == 0 && last > 1) {
         TTrackInformation before(FDevice);
-      read = ReadTrack(before, 1, uint32_t(last - 1));
+        read = ReadTrack(before, 1, uint32_t(last - 1));
         if (read && before.FreeBlocks() > 0) {
           LastTrackNumber = uint8_t(last - 1);
           MediaIsPacketFormatted = true;
@@ -135,14 +146,15 @@ int64_t TWriteEngine::RealFreeSpace() {
       FirstSectorIndex = int32_t(track.TrackStartAddress());
       return track.TrackSize();
     }
-    case 26: case 27: {
+    case 26:
+    case 27: {
       if (!disc.ReadPage()) return 0;
       LastTrackNumber = disc.LastTrackNumberInLastSession();
       TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
       int64_t result = 0;
       if (SessionCount >= 1) {
         TTrackInformation track(FDevice);
-      read = ReadTrack(track, 1, LastTrackNumber);
+        read = ReadTrack(track, 1, LastTrackNumber);
         if (read) {
           // A DVD+R takes its next session in the invisible track only (none on a
           // closed disc); the format capacity is the whole disc.
@@ -161,7 +173,8 @@ int64_t TWriteEngine::RealFreeSpace() {
       DriveCheck(true);
       return result;
     }
-    case 42: case 43: {
+    case 42:
+    case 43: {
       if (!disc.ReadPage()) return 0;
       LastTrackNumber = disc.LastTrackNumberInLastSession();
       TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
@@ -189,13 +202,13 @@ int64_t TWriteEngine::RealFreeSpace() {
       DriveCheck(false);
       return result;
     }
-    case 129: case 130: {
+    case 129:
+    case 130: {
       if (!disc.ReadPage() || disc.DiscStatus() == 2 || disc.DiscStatus() == 3) return 0;
       TATIPReader atip(FDevice);
       return atip.ReadPage() ? 2 * int64_t(std::max(0, MsfFramesToLba(atip.ATIPLastPossibleStartTimeOfLeadOut()))) : 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -207,27 +220,32 @@ int64_t TWriteEngine::BlankFreeSpace() {
   bool read = false;
   int64_t result = 0;
   switch (profile) {
-    case 9: case 10:
+    case 9:
+    case 10:
       if (disc.ReadPage()) result = std::max<int64_t>(0, MsfFramesToLba(disc.LastPossibleLeadOutStartLBA()));
       for (const TCapacity& c : Capacities(FDevice))
         if (c.type == 0x00 && c.parameter == 2048) result = std::max(result, c.blocks);
       break;
-    case 17: case 19: case 20:
-      result = std::min(Largest(Capacities(FDevice), 0x00, 2048), kDvdRBlankCap);
-      break;
-    case 18:
-      return RealFreeSpace();
-    case 21: case 22: case 81: case 83: case 88: case 90:
-      result = Largest(Capacities(FDevice), 0x00, 2048);
-      break;
-    case 26: case 27:
+    case 17:
+    case 19:
+    case 20: result = std::min(Largest(Capacities(FDevice), 0x00, 2048), kDvdRBlankCap); break;
+    case 18: return RealFreeSpace();
+    case 21:
+    case 22:
+    case 81:
+    case 83:
+    case 88:
+    case 90: result = Largest(Capacities(FDevice), 0x00, 2048); break;
+    case 26:
+    case 27:
       for (const TCapacity& c : Capacities(FDevice))
         if (c.type == 0x26) {
           result = std::max<int64_t>(0, c.blocks);
           break;
         }
       break;
-    case 42: case 43: {
+    case 42:
+    case 43: {
       if (!disc.ReadPage()) return 0;
       LastTrackNumber = disc.LastTrackNumberInLastSession();
       TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
@@ -236,17 +254,15 @@ int64_t TWriteEngine::BlankFreeSpace() {
       FirstSectorIndex = int32_t(disc.BinLastSessionLeadInStartLBA());
       return std::max<int64_t>(read ? int64_t(track.FreeBlocks()) : 0, kDlPlusRErasable);
     }
-    case 65: case 66:
-      result = Largest(Capacities(FDevice), 0x32, 0);
-      break;
+    case 65:
+    case 66: result = Largest(Capacities(FDevice), 0x32, 0); break;
     case 67:
       for (const TCapacity& c : Capacities(FDevice))
         if (c.type == 0x31 && c.parameter > 0) result = c.blocks;
       break;
-    case 129: case 130:
-      return RealFreeSpace();
-    default:
-      return 0;
+    case 129:
+    case 130: return RealFreeSpace();
+    default: return 0;
   }
   DriveCheck(true);
   return result;

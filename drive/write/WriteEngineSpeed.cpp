@@ -122,8 +122,8 @@ bool TWriteEngine::ApplyDVDSpeedSetting(int32_t EndLba) {
   }
   uint16_t ws = uint16_t(std::min<uint32_t>(wmax, kMaxSpeed));
   if (UserFloatSpeed > 0) {
-    const double ref = ReferenceSpeed > 0 ? ReferenceSpeed
-                                          : (LastMediaType == MT_BD ? 4495.5 : GetMediaTypeRefSpeed(LastMediaType));
+    const double ref =
+        ReferenceSpeed > 0 ? ReferenceSpeed : (LastMediaType == MT_BD ? 4495.5 : GetMediaTypeRefSpeed(LastMediaType));
     ws = SpeedKBs(double(UserFloatSpeed) * 1.05 * ref);
   }
   bool set = false;

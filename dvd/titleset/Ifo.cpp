@@ -17,10 +17,10 @@
 TIfo::TIfo() { SetFps(30); }
 
 TIfoPart* TIfo::Part(int i) {
-  TIfoPart* const parts[] = {&FP_PGC_Table,       &VMG_PTT_SRPT,          &VMGM_PGCI_UT_Table,   &VMG_PTL_MAIT_Table,
-                             &VMG_VTS_ATRT_Table, &VMG_TXTDT_MG_Table,    &VMGM_C_ADT_Table,     &VMGM_VOBU_ADMAP_Table,
-                             &VMG_VOBS_Attributes, &VTS_PTT_SRPT,         &VTS_PGCI_Table,       &VTSM_PGCI_UT_Table,
-                             &VTS_TMAPTI_Table,   &VTSM_C_ADT_Table,      &VTSM_VOBU_ADMAP_Table, &VTS_C_ADT_Table,
+  TIfoPart* const parts[] = {&FP_PGC_Table,         &VMG_PTT_SRPT,       &VMGM_PGCI_UT_Table,    &VMG_PTL_MAIT_Table,
+                             &VMG_VTS_ATRT_Table,   &VMG_TXTDT_MG_Table, &VMGM_C_ADT_Table,      &VMGM_VOBU_ADMAP_Table,
+                             &VMG_VOBS_Attributes,  &VTS_PTT_SRPT,       &VTS_PGCI_Table,        &VTSM_PGCI_UT_Table,
+                             &VTS_TMAPTI_Table,     &VTSM_C_ADT_Table,   &VTSM_VOBU_ADMAP_Table, &VTS_C_ADT_Table,
                              &VTS_VOBU_ADMAP_Table, &VTS_VOBS_Attributes};
   return i >= 0 && i < 18 ? parts[i] : nullptr;
 }
@@ -148,20 +148,23 @@ void TIfo::SaveToFile(const QString& Fn) {
   const bool ok = fenwix::platform::WriteAll(fd, TableBase(), static_cast<std::size_t>(TableSize()));
   const int err = errno;
   if (::close(fd) != 0 || !ok)
-    throw EQelIoError(Format("Cannot write %s: %s", {Fn, QString::fromLocal8Bit(std::strerror(ok ? errno : err))}).toStdString());
+    throw EQelIoError(
+        Format("Cannot write %s: %s", {Fn, QString::fromLocal8Bit(std::strerror(ok ? errno : err))}).toStdString());
   FFileName = Fn;
 }
 
 QString TIfo::SaveToTempFile(const QString& Folder) {
   static std::atomic<unsigned> counter{0};
-  const QString base = IncludeTrailingBackslash(Folder) +
-                       (FFileName.isEmpty() ? QStringLiteral("IFO") : ExtractFileNamePart(FFileName));
+  const QString base =
+      IncludeTrailingBackslash(Folder) + (FFileName.isEmpty() ? QStringLiteral("IFO") : ExtractFileNamePart(FFileName));
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const QString name = QStringLiteral("%1.%2-%3.TMP").arg(base).arg(::getpid()).arg(counter++);
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0)
-      throw EQelIoError(Format("Cannot create %s: %s", {name, QString::fromLocal8Bit(std::strerror(errno))}).toStdString());
+      throw EQelIoError(
+          Format("Cannot create %s: %s", {name, QString::fromLocal8Bit(std::strerror(errno))}).toStdString());
     const bool ok = fenwix::platform::WriteAll(fd, TableBase(), static_cast<std::size_t>(TableSize()));
     if (::close(fd) != 0 || !ok) {
       ::unlink(QFile::encodeName(name).constData());

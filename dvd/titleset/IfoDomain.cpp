@@ -46,7 +46,8 @@ double TIfo::RoughtDuration() const {
 int64_t TIfo::ReadVOB(int64_t RelativeSector, void* Data, int64_t count) const {
   // The title VOBs of this set (VTS_nn_1.VOB on), read as one stream.
   if (FFileName.isEmpty() || FTsIndex <= 0) return 0;
-  const QString first = FindFileNoCase(ExtractFileDirPart(FFileName, true), QString::asprintf("VTS_%.2d_1.VOB", FTsIndex));
+  const QString first =
+      FindFileNoCase(ExtractFileDirPart(FFileName, true), QString::asprintf("VTS_%.2d_1.VOB", FTsIndex));
   if (!FileExistsLong(first)) return 0;
   try {
     TFileClusterReadOnlyStream stream(TFileCluster::CreateVobCluster(first));

@@ -89,7 +89,9 @@ bool TIfoPart::InRange(int64_t ofs, int64_t count) const {
   return false;
 }
 
-uint8_t TIfoPart::GetByte(int64_t ofs) const { return InRange(ofs, 1) ? FStore->FBuffer[static_cast<std::size_t>(FOffset + ofs)] : 0; }
+uint8_t TIfoPart::GetByte(int64_t ofs) const {
+  return InRange(ofs, 1) ? FStore->FBuffer[static_cast<std::size_t>(FOffset + ofs)] : 0;
+}
 
 uint16_t TIfoPart::GetBE16(int64_t ofs) const {
   if (!InRange(ofs, 2)) return 0;

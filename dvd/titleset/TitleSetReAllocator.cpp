@@ -18,7 +18,9 @@ QString BupFileName(int TsIndex) {
 
 TTitleSetReAllocator::TTitleSetReAllocator(const QString& aPath, TNoUpdate) : FPath(IncludeTrailingBackslash(aPath)) {}
 
-TTitleSetReAllocator::TTitleSetReAllocator(const QString& aPath) : TTitleSetReAllocator(aPath, TNoUpdate{}) { Update(); }
+TTitleSetReAllocator::TTitleSetReAllocator(const QString& aPath) : TTitleSetReAllocator(aPath, TNoUpdate{}) {
+  Update();
+}
 
 QString TTitleSetReAllocator::FolderFile(const QString& name) const { return FindFileNoCase(FPath, name); }
 

@@ -16,7 +16,9 @@ QStringList TextToList(const QString& text) {
     qsizetype end = pos;
     while (end < text.size() && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n')) ++end;
     lines << text.mid(pos, end - pos);
-    if (end < text.size() && text.at(end) == QLatin1Char('\r') && end + 1 < text.size() && text.at(end + 1) == QLatin1Char('\n')) ++end;
+    if (end < text.size() && text.at(end) == QLatin1Char('\r') && end + 1 < text.size() &&
+        text.at(end + 1) == QLatin1Char('\n'))
+      ++end;
     pos = end + 1;
   }
   return lines;
@@ -50,23 +52,17 @@ QString PropValueToText(const TPublishedProp& prop) {
   const QVariant v = prop.Get();
   switch (prop.Kind) {
     case TPublishedKind::Integer:
-    case TPublishedKind::Int64:
-      return QString::number(v.toLongLong());
-    case TPublishedKind::Char:
-      return v.toChar().isNull() ? QString() : QString(v.toChar());
+    case TPublishedKind::Int64: return QString::number(v.toLongLong());
+    case TPublishedKind::Char: return v.toChar().isNull() ? QString() : QString(v.toChar());
     case TPublishedKind::Enumeration: {
       const QString id = prop.IdentifierOf(v.toInt());
       return id.isEmpty() ? QString::number(v.toInt()) : id;
     }
-    case TPublishedKind::Float:
-      return QLocale::c().toString(v.toDouble(), 'g', 15);
+    case TPublishedKind::Float: return QLocale::c().toString(v.toDouble(), 'g', 15);
     case TPublishedKind::String:
-    case TPublishedKind::Variant:
-      return v.toString();
-    case TPublishedKind::Set:
-      return SetToText(prop, v.toInt());
-    case TPublishedKind::Class:
-      return prop.Object == TPublishedObject::List ? ListToText(v.toStringList()) : QString();
+    case TPublishedKind::Variant: return v.toString();
+    case TPublishedKind::Set: return SetToText(prop, v.toInt());
+    case TPublishedKind::Class: return prop.Object == TPublishedObject::List ? ListToText(v.toStringList()) : QString();
   }
   return {};
 }
@@ -87,8 +83,7 @@ bool TextToPropValue(const TPublishedProp& prop, const QString& text) {
       const qlonglong value = text.trimmed().toLongLong(&ok);
       return ok && prop.Set(value);
     }
-    case TPublishedKind::Char:
-      return !text.isEmpty() && prop.Set(text.at(0));
+    case TPublishedKind::Char: return !text.isEmpty() && prop.Set(text.at(0));
     case TPublishedKind::Enumeration: {
       const std::optional<int> value = prop.ValueOf(text.trimmed());
       return value && prop.Set(*value);
@@ -102,10 +97,8 @@ bool TextToPropValue(const TPublishedProp& prop, const QString& text) {
       return ok && prop.Set(value);
     }
     case TPublishedKind::String:
-    case TPublishedKind::Variant:
-      return prop.Set(text);
-    case TPublishedKind::Class:
-      return prop.Object == TPublishedObject::List && prop.Set(TextToList(text));
+    case TPublishedKind::Variant: return prop.Set(text);
+    case TPublishedKind::Class: return prop.Object == TPublishedObject::List && prop.Set(TextToList(text));
   }
   return false;
 }

@@ -105,8 +105,9 @@ TPublishedProp MakeFloat(const QString& name, std::function<double()> get, std::
 
 namespace {
 
-TPublishedProp MakeList(const QString& name, std::function<QStringList()> get, std::function<void(const QStringList&)> set,
-                        std::function<bool(int, const QString&)> setLine, std::function<bool(int)> hasObject = {}) {
+TPublishedProp MakeList(const QString& name, std::function<QStringList()> get,
+                        std::function<void(const QStringList&)> set, std::function<bool(int, const QString&)> setLine,
+                        std::function<bool(int)> hasObject = {}) {
   TPublishedProp p = Make(
       name, TPublishedKind::Class, [get] { return QVariant(get()); },
       [set](const QVariant& v) {
@@ -154,7 +155,8 @@ TPublishedProp FontEnum(const QString& name, std::vector<std::pair<QString, int>
 // accept any value of their range.
 Props FontSubProps(QWidget* w) {
   Props subs;
-  subs.push_back(MakeInt(QStringLiteral("Charset"), [] { return 1; }, [](int v) { return v >= 0 && v <= 255; }));
+  subs.push_back(MakeInt(
+      QStringLiteral("Charset"), [] { return 1; }, [](int v) { return v >= 0 && v <= 255; }));
   subs.push_back(MakeInt(
       QStringLiteral("Color"),
       [w] {
@@ -178,18 +180,22 @@ Props FontSubProps(QWidget* w) {
         return true;
       }));
   subs.push_back(MakeInt(
-      QStringLiteral("Height"), [w] { return -static_cast<int>(std::lround(w->font().pointSizeF() * kDesignDpi / 72)); },
+      QStringLiteral("Height"),
+      [w] { return -static_cast<int>(std::lround(w->font().pointSizeF() * kDesignDpi / 72)); },
       [w](int v) {
         if (v == 0) return false;
-        ChangeFont(w, [v](QFont& f) { f.setPointSize(static_cast<int>(std::lround(std::abs(v) * 72.0 / kDesignDpi))); });
+        ChangeFont(w,
+                   [v](QFont& f) { f.setPointSize(static_cast<int>(std::lround(std::abs(v) * 72.0 / kDesignDpi))); });
         return true;
       }));
   subs.push_back(MakeString(
       QStringLiteral("Name"), [w] { return w->font().family(); },
       [w](const QString& family) { ChangeFont(w, [&](QFont& f) { f.setFamily(family); }); }));
-  subs.push_back(MakeInt(QStringLiteral("Orientation"), [] { return 0; }, [](int v) { return v > -3600 && v < 3600; }));
+  subs.push_back(MakeInt(
+      QStringLiteral("Orientation"), [] { return 0; }, [](int v) { return v > -3600 && v < 3600; }));
   subs.push_back(FontEnum(
-      QStringLiteral("Pitch"), {{QStringLiteral("fpDefault"), 0}, {QStringLiteral("fpVariable"), 1}, {QStringLiteral("fpFixed"), 2}},
+      QStringLiteral("Pitch"),
+      {{QStringLiteral("fpDefault"), 0}, {QStringLiteral("fpVariable"), 1}, {QStringLiteral("fpFixed"), 2}},
       [w] { return w->font().fixedPitch() ? 2 : 0; },
       [w](int v) { ChangeFont(w, [v](QFont& f) { f.setFixedPitch(v == 2); }); }));
   subs.push_back(MakeInt(
@@ -217,14 +223,20 @@ Props FontSubProps(QWidget* w) {
         });
         return true;
       });
-  style.Members = {{QStringLiteral("fsBold"), 1}, {QStringLiteral("fsItalic"), 2}, {QStringLiteral("fsUnderline"), 4},
+  style.Members = {{QStringLiteral("fsBold"), 1},
+                   {QStringLiteral("fsItalic"), 2},
+                   {QStringLiteral("fsUnderline"), 4},
                    {QStringLiteral("fsStrikeOut"), 8}};
   subs.push_back(style);
   // Qt knows only whether text is smoothed: the other qualities read as the default.
   subs.push_back(FontEnum(
       QStringLiteral("Quality"),
-      {{QStringLiteral("fqDefault"), 0}, {QStringLiteral("fqDraft"), 1}, {QStringLiteral("fqProof"), 2},
-       {QStringLiteral("fqNonAntialiased"), 3}, {QStringLiteral("fqAntialiased"), 4}, {QStringLiteral("fqClearType"), 5},
+      {{QStringLiteral("fqDefault"), 0},
+       {QStringLiteral("fqDraft"), 1},
+       {QStringLiteral("fqProof"), 2},
+       {QStringLiteral("fqNonAntialiased"), 3},
+       {QStringLiteral("fqAntialiased"), 4},
+       {QStringLiteral("fqClearType"), 5},
        {QStringLiteral("fqClearTypeNatural"), 6}},
       [w] {
         const QFont::StyleStrategy s = w->font().styleStrategy();
@@ -251,9 +263,7 @@ TPublishedProp FontProp(QWidget* w) {
   return p;
 }
 
-QStringList SplitLines(const QString& text) {
-  return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
+QStringList SplitLines(const QString& text) { return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')); }
 
 void AddComboProps(QComboBox* c, Props& props) {
   props.push_back(MakeString(
@@ -403,27 +413,33 @@ void AddCaption(QWidget* w, Props& props) {
             return true;
           }));
     } else {
-      props.push_back(MakeString(caption, [label] { return label->text(); }, [label](const QString& t) { label->setText(t); }));
+      props.push_back(MakeString(
+          caption, [label] { return label->text(); }, [label](const QString& t) { label->setText(t); }));
     }
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-    props.push_back(MakeString(caption, [button] { return button->text(); }, [button](const QString& t) { button->setText(t); }));
+    props.push_back(MakeString(
+        caption, [button] { return button->text(); }, [button](const QString& t) { button->setText(t); }));
   } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-    props.push_back(MakeString(caption, [group] { return group->title(); }, [group](const QString& t) { group->setTitle(t); }));
+    props.push_back(MakeString(
+        caption, [group] { return group->title(); }, [group](const QString& t) { group->setTitle(t); }));
   } else if (auto* menu = qobject_cast<QMenu*>(w)) {
-    props.push_back(MakeString(caption, [menu] { return menu->title(); }, [menu](const QString& t) { menu->setTitle(t); }));
+    props.push_back(MakeString(
+        caption, [menu] { return menu->title(); }, [menu](const QString& t) { menu->setTitle(t); }));
   } else if (QTabWidget* tabs = TabOfPage(w)) {
     props.push_back(MakeString(
         caption, [tabs, w] { return tabs->tabText(tabs->indexOf(w)); },
         [tabs, w](const QString& t) { tabs->setTabText(tabs->indexOf(w), t); }));
   } else if (w->isWindow()) {
-    props.push_back(MakeString(caption, [w] { return w->windowTitle(); }, [w](const QString& t) { w->setWindowTitle(t); }));
+    props.push_back(MakeString(
+        caption, [w] { return w->windowTitle(); }, [w](const QString& t) { w->setWindowTitle(t); }));
   }
 }
 
 void AddWidgetProps(QWidget* w, Props& props) {
   AddCaption(w, props);
   if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-    props.push_back(MakeString(QStringLiteral("Text"), [edit] { return edit->text(); }, [edit](const QString& t) { edit->setText(t); }));
+    props.push_back(MakeString(
+        QStringLiteral("Text"), [edit] { return edit->text(); }, [edit](const QString& t) { edit->setText(t); }));
     props.push_back(MakeString(
         QStringLiteral("EmptyText"), [edit] { return edit->placeholderText(); },
         [edit](const QString& t) { edit->setPlaceholderText(t); }));
@@ -468,9 +484,11 @@ void AddWidgetProps(QWidget* w, Props& props) {
   }
   if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable()) {
     props.push_back(MakeBool(
-        QStringLiteral("Checked"), [button] { return button->isChecked(); }, [button](bool on) { button->setChecked(on); }));
+        QStringLiteral("Checked"), [button] { return button->isChecked(); },
+        [button](bool on) { button->setChecked(on); }));
   }
-  props.push_back(MakeString(QStringLiteral("Hint"), [w] { return w->toolTip(); }, [w](const QString& t) { w->setToolTip(t); }));
+  props.push_back(MakeString(
+      QStringLiteral("Hint"), [w] { return w->toolTip(); }, [w](const QString& t) { w->setToolTip(t); }));
   AddCollectionProps(w, props);
   props.push_back(FontProp(w));
   props.push_back(MakeBool(
@@ -483,28 +501,29 @@ void AddWidgetProps(QWidget* w, Props& props) {
 }
 
 void AddActionProps(QAction* a, Props& props) {
-  props.push_back(MakeString(QStringLiteral("Caption"), [a] { return a->text(); }, [a](const QString& t) { a->setText(t); }));
-  props.push_back(MakeString(QStringLiteral("Hint"), [a] { return a->toolTip(); }, [a](const QString& t) { a->setToolTip(t); }));
+  props.push_back(MakeString(
+      QStringLiteral("Caption"), [a] { return a->text(); }, [a](const QString& t) { a->setText(t); }));
+  props.push_back(MakeString(
+      QStringLiteral("Hint"), [a] { return a->toolTip(); }, [a](const QString& t) { a->setToolTip(t); }));
   if (a->isCheckable()) {
-    props.push_back(MakeBool(QStringLiteral("Checked"), [a] { return a->isChecked(); }, [a](bool on) { a->setChecked(on); }));
+    props.push_back(MakeBool(
+        QStringLiteral("Checked"), [a] { return a->isChecked(); }, [a](bool on) { a->setChecked(on); }));
   }
 }
 
 // The Qt property names that a mapped name stands for, hidden from the generic list.
 const QStringList& CoveredQtNames() {
   static const QStringList names{
-      QStringLiteral("text"),      QStringLiteral("title"),       QStringLiteral("windowTitle"),
-      QStringLiteral("toolTip"),   QStringLiteral("checked"),     QStringLiteral("currentIndex"),
+      QStringLiteral("text"),       QStringLiteral("title"),       QStringLiteral("windowTitle"),
+      QStringLiteral("toolTip"),    QStringLiteral("checked"),     QStringLiteral("currentIndex"),
       QStringLiteral("currentRow"), QStringLiteral("currentText"), QStringLiteral("plainText"),
-      QStringLiteral("value"),     QStringLiteral("font"),        QStringLiteral("dateTime"),
-      QStringLiteral("date"),      QStringLiteral("time"),        QStringLiteral("placeholderText"),
+      QStringLiteral("value"),      QStringLiteral("font"),        QStringLiteral("dateTime"),
+      QStringLiteral("date"),       QStringLiteral("time"),        QStringLiteral("placeholderText"),
       QStringLiteral("currentFont")};
   return names;
 }
 
-bool SameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 bool HasName(const Props& props, const QString& name) {
   for (const TPublishedProp& p : props) {
@@ -522,25 +541,17 @@ TPublishedKind KindOfType(int typeId) {
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-      return TPublishedKind::Integer;
+    case QMetaType::UChar: return TPublishedKind::Integer;
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-      return TPublishedKind::Int64;
-    case QMetaType::Bool:
-      return TPublishedKind::Enumeration;
+    case QMetaType::ULongLong: return TPublishedKind::Int64;
+    case QMetaType::Bool: return TPublishedKind::Enumeration;
     case QMetaType::Double:
-    case QMetaType::Float:
-      return TPublishedKind::Float;
-    case QMetaType::QString:
-      return TPublishedKind::String;
-    case QMetaType::QChar:
-      return TPublishedKind::Char;
+    case QMetaType::Float: return TPublishedKind::Float;
+    case QMetaType::QString: return TPublishedKind::String;
+    case QMetaType::QChar: return TPublishedKind::Char;
     case QMetaType::QStringList:
-    case QMetaType::QFont:
-      return TPublishedKind::Class;
-    default:
-      return TPublishedKind::Variant;
+    case QMetaType::QFont: return TPublishedKind::Class;
+    default: return TPublishedKind::Variant;
   }
 }
 
@@ -639,10 +650,6 @@ QObject* FindComponent(QObject* base, const QString& name) {
   return nullptr;
 }
 
-bool IsListBox(const QObject* obj) {
-  return qobject_cast<const QListWidget*>(obj) != nullptr;
-}
+bool IsListBox(const QObject* obj) { return qobject_cast<const QListWidget*>(obj) != nullptr; }
 
-bool IsComboBox(const QObject* obj) {
-  return qobject_cast<const QComboBox*>(obj) != nullptr;
-}
+bool IsComboBox(const QObject* obj) { return qobject_cast<const QComboBox*>(obj) != nullptr; }

@@ -8,16 +8,16 @@ int ModalResultOf(TMsgDlgBtn b) {
 }
 
 QString ButtonCaption(TMsgDlgBtn b) {
-  static const char* const kCaptions[] = {"Yes",        "No",   "OK",   "Cancel", "Abort", "Retry",
-                                          "Ignore",     "All",  "No to all", "Yes to all", "Help", "Close"};
+  static const char* const kCaptions[] = {"Yes",    "No",  "OK",        "Cancel",     "Abort", "Retry",
+                                          "Ignore", "All", "No to all", "Yes to all", "Help",  "Close"};
   return QString::fromLatin1(kCaptions[b]);
 }
 
 void TQelDialogsBody::SetDialogType(TMsgDlgType t) {
   if (t == FDialogType) return;
   FDialogType = t;
-  static const QStringList kNames = {QStringLiteral("Warning"), QStringLiteral("Error"),
-                                     QStringLiteral("Information"), QStringLiteral("Confirmation")};
+  static const QStringList kNames = {QStringLiteral("Warning"), QStringLiteral("Error"), QStringLiteral("Information"),
+                                     QStringLiteral("Confirmation")};
   if (t != mtCustom && (Caption.isEmpty() || kNames.contains(Caption))) Caption = kNames[t];
 }
 

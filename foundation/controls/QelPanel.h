@@ -29,7 +29,7 @@ struct TQelCaptionSettings {
   TCaptionAlignment Alignment = caLeft;
   int Height = 16;
   QFont Font;
-  QColor Color = QColor(0x99, 0xB4, 0xD1);          // focused
+  QColor Color = QColor(0x99, 0xB4, 0xD1);  // focused
   QColor ColorUnfocused = QColor(0xBF, 0xCD, 0xDB);
   QColor ColorCollapsed = QColor(0x80, 0x80, 0x80);
   QColor ButtonColor = Qt::black;

@@ -8,8 +8,7 @@
 
 QRgb QelColorToRgb(TQelColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-TQelStackedProgressBarSection::TQelStackedProgressBarSection(TQelStackedProgressBarSections& owner)
-    : FOwner(owner) {}
+TQelStackedProgressBarSection::TQelStackedProgressBarSection(TQelStackedProgressBarSections& owner) : FOwner(owner) {}
 
 void TQelStackedProgressBarSection::SetGradientColor(TQelColor v) {
   FGradientColor = v;

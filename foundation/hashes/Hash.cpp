@@ -50,7 +50,6 @@ bool Thash::IsCorrectHash(const void* Buffer, std::size_t Size, std::string_view
   if (Hash.empty()) return false;
   std::string computed = ComputeHash(Buffer, Size);
   if (Hash.front() == '$') computed.insert(computed.begin(), '$');
-  return computed.size() == Hash.size() &&
-         std::equal(computed.begin(), computed.end(), Hash.begin(),
-                    [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
+  return computed.size() == Hash.size() && std::equal(computed.begin(), computed.end(), Hash.begin(),
+                                                      [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
 }

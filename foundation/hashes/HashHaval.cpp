@@ -10,15 +10,20 @@ constexpr int kPasses = 5;
 constexpr int kVersion = 1;
 
 constexpr std::array<uint32_t, 8> kHavalInit = {0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344,
-                               0xA4093822, 0x299F31D0, 0x082EFA98, 0xEC4E6C89};
+                                                0xA4093822, 0x299F31D0, 0x082EFA98, 0xEC4E6C89};
 
 // Word order of each pass.
 constexpr uint8_t kOrder[5][32] = {
-    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
-    {5, 14, 26, 18, 11, 28, 7, 16, 0, 23, 20, 22, 1, 10, 4, 8, 30, 3, 21, 9, 17, 24, 29, 6, 19, 12, 15, 13, 2, 25, 31, 27},
-    {19, 9, 4, 20, 28, 17, 8, 22, 29, 14, 25, 12, 24, 30, 16, 26, 31, 15, 7, 3, 1, 0, 18, 27, 13, 6, 21, 10, 23, 11, 5, 2},
-    {24, 4, 0, 14, 2, 7, 28, 23, 26, 6, 30, 20, 18, 25, 19, 3, 22, 11, 31, 21, 8, 27, 12, 9, 1, 29, 5, 15, 17, 10, 16, 13},
-    {27, 3, 21, 26, 17, 11, 20, 29, 19, 0, 12, 7, 13, 8, 31, 10, 5, 9, 14, 30, 18, 6, 28, 24, 2, 23, 16, 22, 4, 1, 25, 15},
+    {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+     16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
+    {5,  14, 26, 18, 11, 28, 7,  16, 0,  23, 20, 22, 1, 10, 4,  8,
+     30, 3,  21, 9,  17, 24, 29, 6,  19, 12, 15, 13, 2, 25, 31, 27},
+    {19, 9,  4, 20, 28, 17, 8,  22, 29, 14, 25, 12, 24, 30, 16, 26,
+     31, 15, 7, 3,  1,  0,  18, 27, 13, 6,  21, 10, 23, 11, 5,  2},
+    {24, 4,  0,  14, 2, 7,  28, 23, 26, 6,  30, 20, 18, 25, 19, 3,
+     22, 11, 31, 21, 8, 27, 12, 9,  1,  29, 5,  15, 17, 10, 16, 13},
+    {27, 3, 21, 26, 17, 11, 20, 29, 19, 0,  12, 7,  13, 8, 31, 10,
+     5,  9, 14, 30, 18, 6,  28, 24, 2,  23, 16, 22, 4,  1, 25, 15},
 };
 
 // Step constants: the fraction of pi, continued after the initial values. Pass 1 adds none.
@@ -62,11 +67,16 @@ inline uint32_t F5(uint32_t x6, uint32_t x5, uint32_t x4, uint32_t x3, uint32_t 
 // Each pass's function under the 5-pass input permutation.
 template <int Pass>
 inline uint32_t Phi(uint32_t x6, uint32_t x5, uint32_t x4, uint32_t x3, uint32_t x2, uint32_t x1, uint32_t x0) {
-  if constexpr (Pass == 0) return F1(x3, x4, x1, x0, x5, x2, x6);
-  else if constexpr (Pass == 1) return F2(x6, x2, x1, x0, x3, x4, x5);
-  else if constexpr (Pass == 2) return F3(x2, x6, x0, x4, x3, x1, x5);
-  else if constexpr (Pass == 3) return F4(x1, x5, x3, x2, x0, x4, x6);
-  else return F5(x2, x5, x0, x6, x4, x3, x1);
+  if constexpr (Pass == 0)
+    return F1(x3, x4, x1, x0, x5, x2, x6);
+  else if constexpr (Pass == 1)
+    return F2(x6, x2, x1, x0, x3, x4, x5);
+  else if constexpr (Pass == 2)
+    return F3(x2, x6, x0, x4, x3, x1, x5);
+  else if constexpr (Pass == 3)
+    return F4(x1, x5, x3, x2, x0, x4, x6);
+  else
+    return F5(x2, x5, x0, x6, x4, x3, x1);
 }
 
 // Step I of the 160: the word that plays x_k sits at index (k - I) mod 8.
@@ -88,11 +98,16 @@ inline void Steps(uint32_t (&t)[8], const uint32_t (&w)[32], std::index_sequence
 THash_haval::THash_haval() : TBlockHash(HID_HAVAL, 256, "Haval", kHavalInit) { Init(); }
 
 void THash_haval::SetHashSize(int bits) {
-  if (bits <= 128) fHashSize = 128;
-  else if (bits <= 160) fHashSize = 160;
-  else if (bits <= 192) fHashSize = 192;
-  else if (bits <= 224) fHashSize = 224;
-  else fHashSize = 256;
+  if (bits <= 128)
+    fHashSize = 128;
+  else if (bits <= 160)
+    fHashSize = 160;
+  else if (bits <= 192)
+    fHashSize = 192;
+  else if (bits <= 224)
+    fHashSize = 224;
+  else
+    fHashSize = 256;
 }
 
 void THash_haval::Compress(const uint8_t* block) {
@@ -138,8 +153,7 @@ void THash_haval::Fold() {
       f[5] += (f[7] >> 4) & 0x1F;
       f[6] += f[7] & 0x0F;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

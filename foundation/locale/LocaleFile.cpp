@@ -30,12 +30,11 @@ QString EnUsDateTimeText(const QDateTime& moment) {
 }
 
 QDateTime EnUsDateTimeFromText(const QString& text) {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toDateTime(text.trimmed(), QStringLiteral("M/d/yyyy h:mm:ss AP"));
+  return QLocale(QLocale::English, QLocale::UnitedStates)
+      .toDateTime(text.trimmed(), QStringLiteral("M/d/yyyy h:mm:ss AP"));
 }
 
-QString UserDateTimeText(const QDateTime& moment) {
-  return QLocale().toString(moment, QLocale::LongFormat);
-}
+QString UserDateTimeText(const QDateTime& moment) { return QLocale().toString(moment, QLocale::LongFormat); }
 
 void TLocale_file::set_file_name(const QString& name) {
   file_name_ = name;
@@ -58,14 +57,16 @@ const QImage& TLocale_file::Image() {
     image_.emplace();
     const QString path = FQflag_file();
     const QString ext = QFileInfo(path).suffix().toLower();
-    static const QStringList kExtensions{QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif")};
+    static const QStringList kExtensions{QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("png"),
+                                         QStringLiteral("gif")};
     if (kExtensions.contains(ext) && QFileInfo::exists(path)) image_->load(path);
   }
   return *image_;
 }
 
 bool TLocale_file::ReadHeader(const TUnicodeIniFile& ini) {
-  Valid = ini.ReadString(kLocale, QStringLiteral("Ident")) == kIdent && ini.ReadInteger(kLocale, QStringLiteral("version"), 0) > 0;
+  Valid = ini.ReadString(kLocale, QStringLiteral("Ident")) == kIdent &&
+          ini.ReadInteger(kLocale, QStringLiteral("version"), 0) > 0;
   if (!Valid) return false;
   const auto text = [&](const char* key, QString& field) {
     const QString k = QString::fromLatin1(key);
@@ -79,7 +80,8 @@ bool TLocale_file::ReadHeader(const TUnicodeIniFile& ini) {
   text("email", email);
   text("loc_name", localised_language_name);
   text("eng_name", english_language_name);
-  if (ini.ValueExists(kLocale, QStringLiteral("comment"))) comment = UnquoteLiteral(ini.ReadString(kLocale, QStringLiteral("comment")));
+  if (ini.ValueExists(kLocale, QStringLiteral("comment")))
+    comment = UnquoteLiteral(ini.ReadString(kLocale, QStringLiteral("comment")));
   text("translator_name", translator_name);
   code_page = ini.ReadInteger(kLocale, QStringLiteral("code_page"), code_page);
   bool ok = false;
@@ -157,7 +159,8 @@ void TLocale_file::SetLocaleDefaults(Lcid lcid) {
   translator_name = QStringLiteral("Qel Team");
   flag_file = QStringLiteral("flag_") + country + QStringLiteral(".png");
   // The language is part of the name: two languages of one country must not share a file.
-  set_file_name(owner_.file_prefix + FileNamePart(language) + QLatin1Char('_') + FileNamePart(country) + QStringLiteral(".ini"));
+  set_file_name(owner_.file_prefix + FileNamePart(language) + QLatin1Char('_') + FileNamePart(country) +
+                QStringLiteral(".ini"));
 }
 
 TLocale_file& TLocale_files::Add(std::unique_ptr<TLocale_file> file) {

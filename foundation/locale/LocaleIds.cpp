@@ -161,9 +161,8 @@ const LocaleId* FindByLocale(const QLocale& locale) {
 }
 
 LCID Resolve(LCID lcid) {
-  return (lcid == LOCALE_NEUTRAL || lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT)
-             ? GetUserDefaultLCID()
-             : lcid;
+  return (lcid == LOCALE_NEUTRAL || lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT) ? GetUserDefaultLCID()
+                                                                                                  : lcid;
 }
 
 }  // namespace

@@ -60,9 +60,7 @@ bool WriteLocaleFile(fenwix::platform::RegRoot root, const QString& key, const Q
 // Rows of a language-choice list carry their file.
 constexpr int kFileRole = Qt::UserRole + 1;
 
-QVariant FileData(TLocale_file* file) {
-  return QVariant::fromValue(reinterpret_cast<quintptr>(file));
-}
+QVariant FileData(TLocale_file* file) { return QVariant::fromValue(reinterpret_cast<quintptr>(file)); }
 
 int RowOf(QWidget* list, TLocale_file* file) {
   if (auto* combo = qobject_cast<QComboBox*>(list)) return combo->findData(FileData(file), kFileRole);
@@ -124,9 +122,7 @@ void TLocaliser::StoredStringNotify(TStored_string& entry, TCollectionNotificati
   if (OnStoredStringNotify) OnStoredStringNotify(*this, entry, action);
 }
 
-int32_t TLocaliser::selected_code_page() const {
-  return selected_ ? selected_->code_page : kSystemAnsiCodePage;
-}
+int32_t TLocaliser::selected_code_page() const { return selected_ ? selected_->code_page : kSystemAnsiCodePage; }
 
 fenwix::platform::LCID TLocaliser::selected_LCID() const {
   return selected_ ? selected_->LCID : fenwix::platform::GetUserDefaultLCID();
@@ -151,12 +147,12 @@ void TLocaliser::Loaded() {
     return;
   }
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                        [start, connection](Qt::ApplicationState state) {
-                          if (state != Qt::ApplicationActive) return;
-                          QObject::disconnect(*connection);
-                          start();
-                        });
+  *connection =
+      connect(qApp, &QGuiApplication::applicationStateChanged, this, [start, connection](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) return;
+        QObject::disconnect(*connection);
+        start();
+      });
 }
 
 void TLocaliser::HotLanguageSwitch() {
@@ -234,7 +230,8 @@ QString TLocaliser::FindOwnOriginalsFile() const {
   const QStringList found = MatchingFiles(program_folder, file_prefix + QStringLiteral("original.ini"));
   for (const QString& path : found) {
     TUnicodeIniFile ini;
-    if (ini.LoadFromFile(path) && ini.SectionExists(kOriginal) && ini.ReadInteger(kOriginal, QStringLiteral("revision"), 0) >= 0) {
+    if (ini.LoadFromFile(path) && ini.SectionExists(kOriginal) &&
+        ini.ReadInteger(kOriginal, QStringLiteral("revision"), 0) >= 0) {
       return path;
     }
   }
@@ -250,7 +247,8 @@ bool TLocaliser::load_original(const QString& fileName) {
   original_date = EnUsDateTimeFromText(ini.ReadString(kOriginal, QStringLiteral("save_date")));
   original_date_locale = ini.ReadString(kOriginal, QStringLiteral("save_date_locale"));
   folder_name = ini.ReadString(kOriginal, QStringLiteral("folder_name"), folder_name);
-  folder_origin = SpecialPathFromIdentifier(ini.ReadString(kOriginal, QStringLiteral("folder_origin"))).value_or(folder_origin);
+  folder_origin =
+      SpecialPathFromIdentifier(ini.ReadString(kOriginal, QStringLiteral("folder_origin"))).value_or(folder_origin);
   file_prefix = ini.ReadString(kOriginal, QStringLiteral("file_prefix"), file_prefix);
   reg_key = ini.ReadString(kOriginal, QStringLiteral("reg_key"), reg_key);
   exe_rev = ini.ReadString(kOriginal, QStringLiteral("exe_rev"));
@@ -279,7 +277,8 @@ QString TLocaliser::save_original(const QString& fileName) {
   ini.WriteString(kOriginal, QStringLiteral("reg_key"), reg_key);
   ini.WriteString(kOriginal, QStringLiteral("folder_origin"), SpecialPathIdentifier(folder_origin));
   ini.WriteString(kOriginal, QStringLiteral("exe_rev"),
-                  QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(" (") + version + QLatin1Char(')'));
+                  QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(" (") + version +
+                      QLatin1Char(')'));
   in_code.Save_original(ini);
   in_comps.Save_original(ini);
   if (!ini.SaveToFile(path)) return {};

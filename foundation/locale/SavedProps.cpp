@@ -30,20 +30,15 @@ QString ComponentPath(const QObject* component) {
 std::vector<TPublishedKind> Tsaved_prop::AllowedKinds() const {
   using K = TPublishedKind;
   switch (kind) {
-    case PROP_ORDINAL:
-      return {K::Integer, K::Enumeration, K::Int64};
-    case PROP_FLOAT:
-      return {K::Float};
-    case PROP_TEXT:
-      return {K::Char, K::String, K::Variant};
-    case PROP_SET:
-      return {K::Set};
+    case PROP_ORDINAL: return {K::Integer, K::Enumeration, K::Int64};
+    case PROP_FLOAT: return {K::Float};
+    case PROP_TEXT: return {K::Char, K::String, K::Variant};
+    case PROP_SET: return {K::Set};
     case PROP_STRINGS:
     case PROP_STRINGS_ASSTRING:
     case PROP_FONT:
     case PROP_CLASS:
-    case PROP_COLLECTION:
-      return {K::Class};
+    case PROP_COLLECTION: return {K::Class};
   }
   return {};
 }
@@ -69,10 +64,8 @@ bool Tsaved_prop::Accept(QObject* component) const {
   }
   switch (kind) {
     case PROP_STRINGS:
-    case PROP_STRINGS_ASSTRING:
-      return prop->Object == TPublishedObject::List;
-    case PROP_FONT:
-      return prop->Object == TPublishedObject::Font;
+    case PROP_STRINGS_ASSTRING: return prop->Object == TPublishedObject::List;
+    case PROP_FONT: return prop->Object == TPublishedObject::Font;
     case PROP_CLASS: {
       const std::vector<TPublishedProp> subs = prop->SubProps();
       if (SubPropNames.isEmpty()) return !subs.empty();
@@ -80,10 +73,8 @@ bool Tsaved_prop::Accept(QObject* component) const {
       return std::any_of(SubPropNames.Items().begin(), SubPropNames.Items().end(),
                          [&](const QString& sub) { return GetSubPropPathText(*prop, sub, text); });
     }
-    case PROP_COLLECTION:
-      return prop->Object == TPublishedObject::Collection;
-    default:
-      return true;
+    case PROP_COLLECTION: return prop->Object == TPublishedObject::Collection;
+    default: return true;
   }
 }
 
@@ -155,16 +146,11 @@ void Tsaved_props::SetDefaults() {
     const char* checkName;
   };
   static constexpr Rule kRules[] = {
-      {"Caption", PROP_TEXT, nullptr},
-      {"EmptyText", PROP_TEXT, nullptr},
-      {"Text", PROP_TEXT, nullptr},
-      {"HTMLText", PROP_STRINGS_ASSTRING, nullptr},
-      {"Hint", PROP_TEXT, "ShowHint"},
-      {"HTMLHint", PROP_TEXT, "ShowHint"},
-      {"Items", PROP_STRINGS, nullptr},
-      {"Strings", PROP_STRINGS, nullptr},
-      {"Lines", PROP_STRINGS, nullptr},
-      {"Font", PROP_FONT, "ParentFont"},
+      {"Caption", PROP_TEXT, nullptr},  {"EmptyText", PROP_TEXT, nullptr},
+      {"Text", PROP_TEXT, nullptr},     {"HTMLText", PROP_STRINGS_ASSTRING, nullptr},
+      {"Hint", PROP_TEXT, "ShowHint"},  {"HTMLHint", PROP_TEXT, "ShowHint"},
+      {"Items", PROP_STRINGS, nullptr}, {"Strings", PROP_STRINGS, nullptr},
+      {"Lines", PROP_STRINGS, nullptr}, {"Font", PROP_FONT, "ParentFont"},
   };
   for (const Rule& r : kRules) {
     Tsaved_prop& rule = Add();

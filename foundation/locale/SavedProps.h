@@ -47,7 +47,7 @@ class Tsaved_prop {
 
   QString name;
   TPropKind kind = PROP_ORDINAL;
-  QString CheckName;   // a property that must hold CheckValue for the rule to apply
+  QString CheckName;  // a property that must hold CheckValue for the rule to apply
   int32_t CheckValue = 0;
   TSortedNames SubPropNames;  // PROP_CLASS, PROP_COLLECTION: the sub-properties forming the text; empty: all
   TSortedNames components;

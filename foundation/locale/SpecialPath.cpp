@@ -10,30 +10,21 @@
 
 namespace {
 
-constexpr std::array<const char*, 9> kIdentifiers{"SP_NONE",      "SP_EXELOCATION",   "SP_MYDOCUMENTS",
-                                                  "SP_COMMONDOCUMENTS", "SP_APPDATA", "SP_COMMONAPPDATA",
-                                                  "SP_WINDOWS",   "SP_SYSTEM",        "SP_ABSOLUTE"};
+constexpr std::array<const char*, 9> kIdentifiers{
+    "SP_NONE",          "SP_EXELOCATION", "SP_MYDOCUMENTS", "SP_COMMONDOCUMENTS", "SP_APPDATA",
+    "SP_COMMONAPPDATA", "SP_WINDOWS",     "SP_SYSTEM",      "SP_ABSOLUTE"};
 
 QString BaseFolder(Tspecial_Path origin) {
   switch (origin) {
-    case SP_NONE:
-      return QDir::currentPath();
-    case SP_EXELOCATION:
-      return ProgramFolder();
-    case SP_MYDOCUMENTS:
-      return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    case SP_COMMONDOCUMENTS:
-      return {};
-    case SP_APPDATA:
-      return GetSpecialFolderPath(CSIDL_APPDATA);
-    case SP_COMMONAPPDATA:
-      return GetSpecialFolderPath(CSIDL_COMMON_APPDATA);
-    case SP_WINDOWS:
-      return GetWindowsFolder();
-    case SP_SYSTEM:
-      return GetSystemFolder();
-    case SP_ABSOLUTE:
-      return {};
+    case SP_NONE: return QDir::currentPath();
+    case SP_EXELOCATION: return ProgramFolder();
+    case SP_MYDOCUMENTS: return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case SP_COMMONDOCUMENTS: return {};
+    case SP_APPDATA: return GetSpecialFolderPath(CSIDL_APPDATA);
+    case SP_COMMONAPPDATA: return GetSpecialFolderPath(CSIDL_COMMON_APPDATA);
+    case SP_WINDOWS: return GetWindowsFolder();
+    case SP_SYSTEM: return GetSystemFolder();
+    case SP_ABSOLUTE: return {};
   }
   return {};
 }
@@ -63,9 +54,7 @@ QString SpecialPath(Tspecial_Path origin, const QString& folder, const QString& 
   return path + fileName;
 }
 
-QString ProgramFolder() {
-  return QFileInfo(GetModulePath(nullptr)).absolutePath();
-}
+QString ProgramFolder() { return QFileInfo(GetModulePath(nullptr)).absolutePath(); }
 
 QString InsertBeforeExtension(const QString& fileName, const QString& text) {
   const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));

@@ -5,15 +5,15 @@
 #include <optional>
 
 enum Tspecial_Path {
-  SP_NONE,             // the current directory
-  SP_EXELOCATION,      // the program's folder
+  SP_NONE,         // the current directory
+  SP_EXELOCATION,  // the program's folder
   SP_MYDOCUMENTS,
   SP_COMMONDOCUMENTS,
-  SP_APPDATA,          // per-user application data
-  SP_COMMONAPPDATA,    // all-users application data (private to the user here)
+  SP_APPDATA,        // per-user application data
+  SP_COMMONAPPDATA,  // all-users application data (private to the user here)
   SP_WINDOWS,
   SP_SYSTEM,
-  SP_ABSOLUTE,         // the folder name is a full path
+  SP_ABSOLUTE,  // the folder name is a full path
 };
 
 // "SP_EXELOCATION" and back (case ignored); none for an unknown identifier.

@@ -59,9 +59,7 @@ TStored_string_status TStored_string::status() const {
   return STS_INVALID;
 }
 
-bool TStored_string::update_locale(bool force) {
-  return force || status() == STS_UP_TO_DATE;
-}
+bool TStored_string::update_locale(bool force) { return force || status() == STS_UP_TO_DATE; }
 
 bool TStored_string::update_original(const QString& S) {
   if (S == original_) return false;
@@ -226,9 +224,7 @@ bool Tin_comp_string::update_locale(bool force) {
   return false;
 }
 
-bool Tin_comp_string::restore_original() {
-  return source && ApplyText(*this, original());
-}
+bool Tin_comp_string::restore_original() { return source && ApplyText(*this, original()); }
 
 void Tin_comp_string::Save(TUnicodeIniFile& ini, const QString& section, bool withLocale) const {
   ini.WriteString(section, QStringLiteral("control"), StringForSorting());

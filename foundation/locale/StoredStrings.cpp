@@ -23,9 +23,7 @@ int TStored_Strings::IndexOf(const TStored_string* entry) const {
   return -1;
 }
 
-TStored_string* TStored_Strings::Find(const QString& S) const {
-  return hash_.ValueOf(S);
-}
+TStored_string* TStored_Strings::Find(const QString& S) const { return hash_.ValueOf(S); }
 
 bool TStored_Strings::Find(const QString& S, int& index) const {
   index = IndexOf(Find(S));
@@ -95,9 +93,7 @@ QString TStored_Strings::SectionName(int index) const {
   return QStringLiteral("%1").arg(index, 4, 16, QLatin1Char('0')).toUpper() + SectionSuffix();
 }
 
-QString TStored_Strings::CountKey() const {
-  return ItemClassName() + QStringLiteral("_count");
-}
+QString TStored_Strings::CountKey() const { return ItemClassName() + QStringLiteral("_count"); }
 
 QStringList TStored_Strings::PresentSections(const TUnicodeIniFile& ini) const {
   // A count is only believed as far as the file holds sections, and a section
@@ -111,8 +107,7 @@ QStringList TStored_Strings::PresentSections(const TUnicodeIniFile& ini) const {
     const qulonglong number = name.left(name.size() - suffix.size()).toULongLong(&ok, 16);
     if (ok) numbered.emplace_back(number, name);
   }
-  std::stable_sort(numbered.begin(), numbered.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QStringList sections;
   for (const auto& [number, name] : numbered) {
     if (sections.size() >= count) break;
@@ -167,9 +162,7 @@ void Tin_code_strings::restore_original() {
   for (int i = 0; i < Count(); ++i) Items(i).ClearOkToApply();
 }
 
-std::unique_ptr<TStored_string> Tin_code_strings::NewItem() {
-  return std::make_unique<Tin_code_string>(this);
-}
+std::unique_ptr<TStored_string> Tin_code_strings::NewItem() { return std::make_unique<Tin_code_string>(this); }
 
 QString Tin_code_strings::SectionKey(const TUnicodeIniFile& ini, const QString& section) const {
   return UnquoteLiteral(ini.ReadString(section, QStringLiteral("original")));
@@ -191,9 +184,7 @@ int Tin_comps_strings::Remove_component_ref(const QObject* component) {
   return count;
 }
 
-std::unique_ptr<TStored_string> Tin_comps_strings::NewItem() {
-  return std::make_unique<Tin_comp_string>(this);
-}
+std::unique_ptr<TStored_string> Tin_comps_strings::NewItem() { return std::make_unique<Tin_comp_string>(this); }
 
 QString Tin_comps_strings::SectionKey(const TUnicodeIniFile& ini, const QString& section) const {
   return ini.ReadString(section, QStringLiteral("control"));

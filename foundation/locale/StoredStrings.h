@@ -91,7 +91,9 @@ class Tin_code_strings : public TStored_Strings {
   Tin_code_string& Find_or_add(const QString& S, bool* found = nullptr) {
     return static_cast<Tin_code_string&>(TStored_Strings::Find_or_add(S, found));
   }
-  Tin_code_string& direct_add(const QString& S) { return static_cast<Tin_code_string&>(TStored_Strings::direct_add(S)); }
+  Tin_code_string& direct_add(const QString& S) {
+    return static_cast<Tin_code_string&>(TStored_Strings::direct_add(S));
+  }
   void restore_original() override;
 
  protected:
@@ -110,7 +112,9 @@ class Tin_comps_strings : public TStored_Strings {
   Tin_comp_string& Find_or_add(const QString& S, bool* found = nullptr) {
     return static_cast<Tin_comp_string&>(TStored_Strings::Find_or_add(S, found));
   }
-  Tin_comp_string& direct_add(const QString& S) { return static_cast<Tin_comp_string&>(TStored_Strings::direct_add(S)); }
+  Tin_comp_string& direct_add(const QString& S) {
+    return static_cast<Tin_comp_string&>(TStored_Strings::direct_add(S));
+  }
   // Writes every bound entry's original back into its component.
   void restore_original() override;
   // Unbinds every entry bound to component; the count.

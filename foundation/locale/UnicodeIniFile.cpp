@@ -6,9 +6,7 @@
 
 namespace {
 
-QString Key(const QString& name) {
-  return name.toLower();
-}
+QString Key(const QString& name) { return name.toLower(); }
 
 QString DecodeUtf16Le(const QByteArray& bytes) {
   qsizetype start = 0;
@@ -96,9 +94,7 @@ void TUnicodeIniFile::SetValue(Section& section, const QString& key, const QStri
   section.values.emplace_back(key, value);
 }
 
-bool TUnicodeIniFile::SectionExists(const QString& section) const {
-  return FindSection(section) != nullptr;
-}
+bool TUnicodeIniFile::SectionExists(const QString& section) const { return FindSection(section) != nullptr; }
 
 QStringList TUnicodeIniFile::SectionNames() const {
   QStringList names;

@@ -151,7 +151,7 @@ void OnFatalSignal(int signo, siginfo_t* info, void* ucontext) {
     Line line;
     Begin(line, "Error       ");
     line.Add((record.ExceptionFlags & EXCEPTION_NONCONTINUABLE) ? "Non continuable external exception "
-                                                                 : "Continuable external exception ");
+                                                                : "Continuable external exception ");
     line.Hex(record.ExceptionCode);
     line.Add(" [");
     line.Add(ExceptionCodeName(record.ExceptionCode));
@@ -182,10 +182,10 @@ void OnFatalSignal(int signo, siginfo_t* info, void* ucontext) {
 void Install() {
   tzset();
   const time_t now = time(nullptr);
-  struct tm local{};
+  struct tm local {};
   localtime_r(&now, &local);
   gUtcOffset.store(local.tm_gmtoff);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);

@@ -218,8 +218,8 @@ void TCustomLog::AddSessionLine(const QString& words) {
   const QString gap = words.endsWith(QLatin1String("stop")) ? QStringLiteral("  ") : QStringLiteral(" ");
   const QDateTime now = LocalNow();
   const QString pid = QStringLiteral(" PID ") + QString::number(::getpid());
-  const QString unlocalised = stars + u' ' + words + gap +
-                              now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + pid + stars;
+  const QString unlocalised =
+      stars + u' ' + words + gap + now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + pid + stars;
   const QString localised = stars + u' ' + LocaliseText(words) + gap +
                             DateTimeText(LocaliseText(QStringLiteral("dd-mmm hh:nn:ss.zzz")), now) + pid + stars;
   AddRecord(this, LK_DECORATION, unlocalised, localised);

@@ -157,7 +157,7 @@ class TCustomLog : public QObject {
 
   TLogEventList FLogEvents;
   std::atomic<uint16_t> FLogContent{0};
-  QString FLastLogEntry;   // under the list lock
+  QString FLastLogEntry;  // under the list lock
   std::atomic<uint32_t> FCurrent_ID{0};
   std::atomic<uint16_t> FAccept_kinds{4095};
   std::atomic<bool> FThread_Translation_Requests{true};

@@ -211,8 +211,8 @@ bool TLogFile::SaveWhole() {
     // This process's earlier block goes; lines that others wrote since stay.
     const qsizetype at = FindBlock(lines, FSavedBlock, top);
     if (at >= 0) lines.remove(at, FSavedBlock.size());
-    const QStringList block = top ? recordLines + QStringList{kSeparator, kSeparator}
-                                  : QStringList{kSeparator, kSeparator} + recordLines;
+    const QStringList block =
+        top ? recordLines + QStringList{kSeparator, kSeparator} : QStringList{kSeparator, kSeparator} + recordLines;
     lines = top ? block + lines : lines + block;
     if (limit >= 0 && lines.size() > limit) lines = top ? lines.first(limit) : lines.last(limit);
     const qsizetype kept = std::min(block.size(), lines.size());
@@ -222,8 +222,8 @@ bool TLogFile::SaveWhole() {
   }
 
   const QByteArray bytes = QByteArray(kBom) + Encode(lines);
-  const bool written = ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteBytes(fd.get(), bytes) &&
-                       ::ftruncate(fd.get(), bytes.size()) == 0;
+  const bool written =
+      ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteBytes(fd.get(), bytes) && ::ftruncate(fd.get(), bytes.size()) == 0;
   FNbSavedLine = static_cast<int>(records.size()) + 2;
   FSaveClockMs.store(fenwix::platform::Clock().NowMs());
   return written;

@@ -10,9 +10,7 @@ constexpr const char16_t* kKindTexts[LOG_KIND_COUNT] = {
 
 }  // namespace
 
-QString LogKindText(TLog_Kind kind) {
-  return kind < LOG_KIND_COUNT ? QString::fromUtf16(kKindTexts[kind]) : QString();
-}
+QString LogKindText(TLog_Kind kind) { return kind < LOG_KIND_COUNT ? QString::fromUtf16(kKindTexts[kind]) : QString(); }
 
 std::optional<TLog_Kind> LogKindFromText(const QString& text) {
   for (int k = 0; k < LOG_KIND_COUNT; ++k) {

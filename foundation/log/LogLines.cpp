@@ -43,7 +43,8 @@ QStringList DecodeLogLines(const QByteArray& bytes) {
 QStringList ReadCrashLogNewestFirst(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw EQelIoError("The crash log " + fileName.toStdString() + " cannot be read: " + file.errorString().toStdString());
+    throw EQelIoError("The crash log " + fileName.toStdString() +
+                      " cannot be read: " + file.errorString().toStdString());
   }
   if (file.size() > kMaxCrashLogSize) {
     throw EQelIoError("The crash log " + fileName.toStdString() + " is too large to be shown");

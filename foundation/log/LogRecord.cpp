@@ -16,9 +16,9 @@ QString TLogRecord::GetFormatedLine(const QString& Fmt) const {
   static constexpr struct {
     const char16_t* name;
     Item item;
-  } kPlaceholders[] = {{u"{id}", kId},         {u"{date}", kDate},       {u"{time}", kTime},
-                       {u"{datetime}", kDateTime}, {u"{kind}", kKind}, {u"{engtext}", kEngText},
-                       {u"{loctext}", kLocText}, {u"{tick}", kTick}};
+  } kPlaceholders[] = {
+      {u"{id}", kId},     {u"{date}", kDate},       {u"{time}", kTime},       {u"{datetime}", kDateTime},
+      {u"{kind}", kKind}, {u"{engtext}", kEngText}, {u"{loctext}", kLocText}, {u"{tick}", kTick}};
   const QLocale locale;
   const auto value = [&](Item item) -> QString {
     switch (item) {

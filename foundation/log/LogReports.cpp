@@ -130,7 +130,7 @@ void TCustomLog::AddMemory(TLog_Kind Kind) {
     const int64_t committed = info.value(QStringLiteral("Committed_AS"));
     status.availPageFile = status.totalPageFile > committed ? status.totalPageFile - committed : 0;
   } else {
-    struct sysinfo si{};
+    struct sysinfo si {};
     if (sysinfo(&si) != 0) return;
     status.totalPhys = static_cast<int64_t>(si.totalram) * si.mem_unit;
     status.availPhys = static_cast<int64_t>(si.freeram + si.bufferram) * si.mem_unit;
@@ -174,9 +174,10 @@ void TCustomLog::AddException(const TExceptionRecord& P) {
   // Linked records are followed, at most 64 deep.
   int depth = 0;
   for (const TExceptionRecord* record = &P; record && depth < 64; ++depth) {
-    const QString pattern = (record->ExceptionFlags & EXCEPTION_NONCONTINUABLE)
-                                ? QStringLiteral("Non continuable external exception 0x%.8x [%s] raised at address 0x%.8x")
-                                : QStringLiteral("Continuable external exception 0x%.8x [%s] raised at address 0x%.8x");
+    const QString pattern =
+        (record->ExceptionFlags & EXCEPTION_NONCONTINUABLE)
+            ? QStringLiteral("Non continuable external exception 0x%.8x [%s] raised at address 0x%.8x")
+            : QStringLiteral("Continuable external exception 0x%.8x [%s] raised at address 0x%.8x");
     AddLog(LK_ERROR, pattern,
            {record->ExceptionCode, QString::fromLatin1(ExceptionCodeName(record->ExceptionCode)),
             static_cast<unsigned long long>(record->ExceptionAddress)});

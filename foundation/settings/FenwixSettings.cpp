@@ -14,9 +14,9 @@
 
 namespace {
 
-const QStringList kDefaultQuickAccess{
-    QStringLiteral("Act_AddFiles"),    QStringLiteral("Act_AddFolder"),       QStringLiteral("Act_SaveProject"),
-    QStringLiteral("Act_OpenProject"), QStringLiteral("Act_GeneralSettings"), QStringLiteral("Act_StartWrite")};
+const QStringList kDefaultQuickAccess{QStringLiteral("Act_AddFiles"),        QStringLiteral("Act_AddFolder"),
+                                      QStringLiteral("Act_SaveProject"),     QStringLiteral("Act_OpenProject"),
+                                      QStringLiteral("Act_GeneralSettings"), QStringLiteral("Act_StartWrite")};
 
 QStringList SplitActionNames(const QString& text) {
   static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
@@ -151,7 +151,7 @@ bool TFenwixSettings::Save() {
     QString* setting;
     const char* prefix;
   } sounds[] = {
-      {&FSe_OnCompletion, "OnOperationComplete_"},   {&FSe_OnQuestion, "OnQuestion_"},
+      {&FSe_OnCompletion, "OnOperationComplete_"},        {&FSe_OnQuestion, "OnQuestion_"},
       {&FSe_OnMediaRequired, "OnWritableMediaRequired_"}, {&FSe_OnProblemDetected, "OnProblemDetected_"},
       {&FSe_OnUpdateAvailable, "OnNewVersion_"},
   };
@@ -238,7 +238,7 @@ bool TFenwixSettings::BuildTempFileName(QString& name, int64_t minimumSize) {
 }
 
 std::optional<float> TFenwixSettings::GetNearestFloatWritingSpeed(std::span<const float> speeds, float desired,
-                                                                   int& index) {
+                                                                  int& index) {
   if (speeds.empty()) {
     index = -1;
     return std::nullopt;

@@ -15,7 +15,7 @@
 
 // A setting: the property, its getter and setter and the field F<name>. The setter
 // only stores the value.
-#define FX_SETTING(type, name)                   \
+#define FX_SETTING(type, name)                    \
   Q_PROPERTY(type name READ name WRITE Set##name) \
  public:                                          \
   type name() const { return F##name; }           \

@@ -10,9 +10,7 @@
 
 namespace {
 
-QString InFolder(const QString& folder, const QString& program) {
-  return IncludeTrailingBackslash(folder) + program;
-}
+QString InFolder(const QString& folder, const QString& program) { return IncludeTrailingBackslash(folder) + program; }
 
 }  // namespace
 

@@ -30,9 +30,10 @@ void ReportDamagedSetting(const QString& key, const QString& name, const char* t
 }
 
 void ReportUnreadSetting(const QString& key, const QString& name, const ERegistryException& e) {
-  AddToLog(LK_WARNING, QStringLiteral("Settings %1: the value \"%2\" cannot be read (%3); the current value is kept and the "
-                                      "stored one is left as it is")
-                           .arg(key, name, QString::fromUtf8(e.what())));
+  AddToLog(LK_WARNING,
+           QStringLiteral("Settings %1: the value \"%2\" cannot be read (%3); the current value is kept and the "
+                          "stored one is left as it is")
+               .arg(key, name, QString::fromUtf8(e.what())));
 }
 
 QString RunningProductPath() {
@@ -120,22 +121,16 @@ std::optional<QVariant> ReadSetting(const RegValue& v, const QMetaProperty& p) {
 
 RegValue StoredForm(const QVariant& value, const QMetaProperty& p) {
   switch (TQelSettings::SettingKind(p)) {
-    case Kind::Boolean:
-      return RegValue::String(value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    case Kind::Enumeration:
-      return RegValue::String(QLatin1String(p.enumerator().valueToKey(value.toInt())));
-    case Kind::Integer:
-      return RegValue::Dword(static_cast<uint32_t>(value.toInt()));
-    case Kind::Character:
-      return RegValue::Dword(static_cast<uint8_t>(value.value<char>()));
+    case Kind::Boolean: return RegValue::String(value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    case Kind::Enumeration: return RegValue::String(QLatin1String(p.enumerator().valueToKey(value.toInt())));
+    case Kind::Integer: return RegValue::Dword(static_cast<uint32_t>(value.toInt()));
+    case Kind::Character: return RegValue::Dword(static_cast<uint8_t>(value.value<char>()));
     case Kind::Float: {
       const TExtended80 bytes = ExtendedFromFloat(value.toFloat());
       return RegValue::Binary(QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
-    case Kind::Int64:
-      return RegValue::String(QString::number(value.toLongLong()));
-    case Kind::Text:
-      return RegValue::String(value.toString());
+    case Kind::Int64: return RegValue::String(QString::number(value.toLongLong()));
+    case Kind::Text: return RegValue::String(value.toString());
     case Kind::Unsupported: break;
   }
   return {};

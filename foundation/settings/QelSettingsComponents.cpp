@@ -15,9 +15,7 @@ namespace {
 
 using Kind = TQelSettings::TSettingKind;
 
-bool IsFont(const QMetaProperty& p) {
-  return p.metaType().id() == QMetaType::QFont;
-}
+bool IsFont(const QMetaProperty& p) { return p.metaType().id() == QMetaType::QFont; }
 
 // The first of names that component publishes.
 std::optional<TPublishedProp> FirstProp(QObject* component, std::initializer_list<const char*> names) {
@@ -47,23 +45,17 @@ QVariant IntegerSetting(Kind kind, int value) {
 // The setting's value as the text its own published form gives.
 QString SettingText(const QMetaProperty& p, Kind kind, const QVariant& value) {
   switch (kind) {
-    case Kind::Boolean:
-      return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case Kind::Enumeration:
-      return QString::fromLatin1(p.enumerator().valueToKey(value.toInt()));
-    case Kind::Integer:
-      return QString::number(value.toInt());
+    case Kind::Boolean: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case Kind::Enumeration: return QString::fromLatin1(p.enumerator().valueToKey(value.toInt()));
+    case Kind::Integer: return QString::number(value.toInt());
     case Kind::Character: {
       const char c = value.value<char>();
       return c ? QString(QChar::fromLatin1(c)) : QString();
     }
-    case Kind::Float:
-      return QLocale::c().toString(value.toDouble(), 'g', 9);
-    case Kind::Int64:
-      return QString::number(value.toLongLong());
+    case Kind::Float: return QLocale::c().toString(value.toDouble(), 'g', 9);
+    case Kind::Int64: return QString::number(value.toLongLong());
     case Kind::Text:
-    case Kind::Unsupported:
-      return value.toString();
+    case Kind::Unsupported: return value.toString();
   }
   return {};
 }
@@ -88,8 +80,9 @@ std::optional<QVariant> SettingFromText(const QMetaProperty& p, Kind kind, const
     }
     case Kind::Character:
       if (text.isEmpty()) return QVariant::fromValue(char(0));
-      return text.at(0).unicode() < 256 ? std::optional<QVariant>(QVariant::fromValue(static_cast<char>(text.at(0).unicode())))
-                                        : std::nullopt;
+      return text.at(0).unicode() < 256
+                 ? std::optional<QVariant>(QVariant::fromValue(static_cast<char>(text.at(0).unicode())))
+                 : std::nullopt;
     case Kind::Float: {
       const float value = QLocale::c().toFloat(t, &ok);
       return ok ? std::optional<QVariant>(value) : std::nullopt;
@@ -99,8 +92,7 @@ std::optional<QVariant> SettingFromText(const QMetaProperty& p, Kind kind, const
       return ok ? std::optional<QVariant>(value) : std::nullopt;
     }
     case Kind::Text:
-    case Kind::Unsupported:
-      return QVariant(text);
+    case Kind::Unsupported: return QVariant(text);
   }
   return std::nullopt;
 }
@@ -155,7 +147,8 @@ void PutToComponent(QObject* comp, const QMetaProperty& p, Kind kind, const QVar
       if (IsListBox(comp)) {
         const auto items = FindPublishedProp(comp, QStringLiteral("Items"));
         const auto index = FindPublishedProp(comp, QStringLiteral("ItemIndex"));
-        if (items && index) index->Set(text.isEmpty() ? -1 : static_cast<int>(items->Get().toStringList().indexOf(text)));
+        if (items && index)
+          index->Set(text.isEmpty() ? -1 : static_cast<int>(items->Get().toStringList().indexOf(text)));
       } else if (auto target = FirstProp(comp, {"Text", "Caption"})) {
         target->Set(text);
       }

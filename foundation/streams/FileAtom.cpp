@@ -15,8 +15,7 @@ QString TFileAtom::FileName() const {
   if (!FCluster) return FFileName;
   const QString path = FCluster->Path();
   // An absolute stored name lies outside Path and stands as it is.
-  if (path.isEmpty() || FFileName.startsWith(u'/') || FFileName.toUpper().startsWith(path.toUpper()))
-    return FFileName;
+  if (path.isEmpty() || FFileName.startsWith(u'/') || FFileName.toUpper().startsWith(path.toUpper())) return FFileName;
   return IncludeTrailingBackslash(path) + FFileName;
 }
 

@@ -81,8 +81,7 @@ TFileAtom* TFileCluster::InsertFileAtom(int Index, const QString& FileName, int6
   atom->FOriginalSizeLimit = Max_Size;
   atom->FMaxFileSize = std::max(Max_Size, atom->FFileSize);
   atom->FCluster_offset = FAtoms[static_cast<size_t>(Index)]->FCluster_offset;
-  for (size_t i = static_cast<size_t>(Index); i < FAtoms.size(); ++i)
-    FAtoms[i]->FCluster_offset += atom->FFileSize;
+  for (size_t i = static_cast<size_t>(Index); i < FAtoms.size(); ++i) FAtoms[i]->FCluster_offset += atom->FFileSize;
   auto* result = atom.get();
   FAtoms.insert(FAtoms.begin() + Index, std::move(atom));
   return result;
@@ -181,9 +180,7 @@ QString TFileCluster::Path() const {
   return FPath;
 }
 
-void TFileCluster::SetPath(const QString& path) {
-  FPath = path.isEmpty() ? path : IncludeTrailingBackslash(path);
-}
+void TFileCluster::SetPath(const QString& path) { FPath = path.isEmpty() ? path : IncludeTrailingBackslash(path); }
 
 QString TFileCluster::file_names() const {
   if (FAtoms.empty()) return QString();

@@ -69,7 +69,8 @@ int64_t TFileClusterStream::Read(void* Buffer, int64_t Count) {
       FPosition += placed;
       total += placed;
       if (placed != n)
-        throw EReadError(QStringLiteral("File \"%1\" holds fewer bytes than expected").arg(atom.FileName()).toStdString());
+        throw EReadError(
+            QStringLiteral("File \"%1\" holds fewer bytes than expected").arg(atom.FileName()).toStdString());
       Count -= n;
     }
     if (Count <= 0 || FCurrentFileIndex == count - 1) break;
@@ -89,9 +90,8 @@ int64_t TFileClusterStream::Write(const void* Buffer, int64_t Count) {
   const int count = FFileCluster->Count();
   while (Count > 0 && FCurrentFileIndex >= 0) {
     TFileAtom& atom = *FFileCluster->GetAtom(FCurrentFileIndex);
-    const int64_t n = atom.MaxFileSize() == 0
-                          ? Count
-                          : std::min(Count, atom.Cluster_offset() + atom.MaxFileSize() - FPosition);
+    const int64_t n =
+        atom.MaxFileSize() == 0 ? Count : std::min(Count, atom.Cluster_offset() + atom.MaxFileSize() - FPosition);
     int64_t put = 0;
     if (n > 0) {
       if (!atom.Stream()) {
@@ -134,9 +134,7 @@ void TFileClusterStream::SetSize(int64_t NewSize) {
   Seek(std::min(FPosition, FSize), TSeekOrigin::soBeginning);
 }
 
-TFileClusterRWStream::TFileClusterRWStream(TFileCluster& aFileCluster) : TFileClusterStream(aFileCluster) {
-  Open();
-}
+TFileClusterRWStream::TFileClusterRWStream(TFileCluster& aFileCluster) : TFileClusterStream(aFileCluster) { Open(); }
 
 TFileClusterRWStream::TFileClusterRWStream(std::unique_ptr<TFileCluster> aFileCluster)
     : TFileClusterStream(std::move(aFileCluster)) {
@@ -151,8 +149,7 @@ void TFileClusterRWStream::Open() {
   Seek(FSize, TSeekOrigin::soBeginning);
 }
 
-TFileClusterReadOnlyStream::TFileClusterReadOnlyStream(TFileCluster& aFileCluster)
-    : TFileClusterStream(aFileCluster) {
+TFileClusterReadOnlyStream::TFileClusterReadOnlyStream(TFileCluster& aFileCluster) : TFileClusterStream(aFileCluster) {
   Open();
 }
 

@@ -10,9 +10,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  throw EStreamError(std::string(what) + ": " + std::strerror(errno));
-}
+[[noreturn]] void Fail(const char* what) { throw EStreamError(std::string(what) + ": " + std::strerror(errno)); }
 
 }  // namespace
 
@@ -58,7 +56,7 @@ int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   if (FHandle < 0) return 0;
   const int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
                      : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                         : SEEK_END;
+                                                        : SEEK_END;
   const off_t pos = ::lseek(FHandle, static_cast<off_t>(Offset), whence);
   if (pos < 0) Fail("File seek error");
   return pos;

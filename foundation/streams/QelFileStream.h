@@ -16,8 +16,7 @@ enum class TFileDisposition {
 
 class TQelFileStream : public THandleStream, public IFileName {
  public:
-  TQelFileStream(const QString& filename, bool DoForceDirectories, TFileAccess access,
-                 TFileDisposition disposition);
+  TQelFileStream(const QString& filename, bool DoForceDirectories, TFileAccess access, TFileDisposition disposition);
 
   // Existing file only, read access.
   static std::unique_ptr<TQelFileStream> Create_to_read(const QString& filename);

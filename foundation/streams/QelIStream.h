@@ -36,8 +36,7 @@ class TQelIStream : public IStream, public IFileName, public std::enable_shared_
   struct Tag {};
 
  public:
-  TQelIStream(Tag, TStream* stream, std::unique_ptr<TStream> owned)
-      : FStream(stream), FOwnedStream(std::move(owned)) {}
+  TQelIStream(Tag, TStream* stream, std::unique_ptr<TStream> owned) : FStream(stream), FOwnedStream(std::move(owned)) {}
 
  private:
   TStream* FStream;

@@ -37,8 +37,7 @@ bool MergeRanges(TRange& a, const TRange& b, int magnet) {
 int NormalizeRanges(TRange_Array& ranges, int magnet) {
   if (ranges.size() >= 2) {
     TRange_Array sorted = ranges;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const TRange& x, const TRange& y) { return x.Start_Pos < y.Start_Pos; });
+    std::sort(sorted.begin(), sorted.end(), [](const TRange& x, const TRange& y) { return x.Start_Pos < y.Start_Pos; });
     TRange_Array out{sorted.front()};
     for (size_t i = 1; i < sorted.size(); ++i)
       if (!MergeRanges(out.back(), sorted[i], magnet)) out.push_back(sorted[i]);

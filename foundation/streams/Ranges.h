@@ -31,9 +31,7 @@ using Tfile_fragment_Array = std::vector<Tfile_fragment>;
 inline bool RangeEndsBefore(const TRange& range, int64_t pos) { return range.End_Pos < pos; }
 inline bool RangeStartsAfter(const TRange& range, int64_t pos) { return pos < range.Start_Pos; }
 inline bool RangeIsEmpty(const TRange& range) { return range.End_Pos < range.Start_Pos; }
-inline bool RangeContains(const TRange& range, int64_t pos) {
-  return range.Start_Pos <= pos && pos <= range.End_Pos;
-}
+inline bool RangeContains(const TRange& range, int64_t pos) { return range.Start_Pos <= pos && pos <= range.End_Pos; }
 
 // Joins b into a when they overlap or at most magnet positions lie between them
 // (with magnet 0, touching ranges stay apart). An empty range joins anything.

@@ -8,8 +8,7 @@ TSkipped_zones_Stream::TSkipped_zones_Stream(TStream& aSource_stream, const TRan
   NormalizeRanges(FZones, 0);
 }
 
-TSkipped_zones_Stream::TSkipped_zones_Stream(std::unique_ptr<TStream> aSource_stream,
-                                             const TRange_Array& aSkippedZones)
+TSkipped_zones_Stream::TSkipped_zones_Stream(std::unique_ptr<TStream> aSource_stream, const TRange_Array& aSkippedZones)
     : FSource_stream(aSource_stream.get()), FOwnedSource(std::move(aSource_stream)), FZones(aSkippedZones) {
   NormalizeRanges(FZones, 0);
 }

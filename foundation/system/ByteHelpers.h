@@ -7,9 +7,7 @@
 #include <cstring>
 
 // (value + alignment - 1) rounded down to a multiple of alignment (a power of two).
-constexpr uint32_t AlignUp(uint32_t value, uint32_t alignment) {
-  return (value + alignment - 1) & ~(alignment - 1);
-}
+constexpr uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
 // The same on 64 bits. The alignment comes first.
 constexpr int64_t AlignUp64(int64_t alignment, int64_t value) {
@@ -21,13 +19,9 @@ constexpr uint32_t ByteSwap32(uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
 }
 
-constexpr int32_t ByteSwapInt32(int32_t v) {
-  return static_cast<int32_t>(ByteSwap32(static_cast<uint32_t>(v)));
-}
+constexpr int32_t ByteSwapInt32(int32_t v) { return static_cast<int32_t>(ByteSwap32(static_cast<uint32_t>(v))); }
 
-constexpr uint16_t ByteSwap16(uint16_t v) {
-  return static_cast<uint16_t>((v >> 8) | (v << 8));
-}
+constexpr uint16_t ByteSwap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
 
 // Swaps the bytes of each of count 16-bit words in place.
 void SwapWordsInPlace(uint16_t* words, size_t count);
@@ -44,6 +38,4 @@ inline bool SameBytes(const void* a, const void* b, size_t length) {
 bool IsZeroFilled(const void* buffer, size_t length);
 
 // low <= v < high, unsigned.
-constexpr bool IsInHalfOpenRange(uint32_t v, uint32_t low, uint32_t high) {
-  return low <= v && v < high;
-}
+constexpr bool IsInHalfOpenRange(uint32_t v, uint32_t low, uint32_t high) { return low <= v && v < high; }

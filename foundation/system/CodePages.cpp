@@ -84,14 +84,17 @@ std::vector<TCodePageEntry> Build() {
   std::vector<TCodePageEntry> list;
   const auto add = [&](const QString& text, int number) {
     // Sorted by text without regard to case; a text already present is not added again.
-    const auto less = [](const TCodePageEntry& e, const QString& t) { return e.text.compare(t, Qt::CaseInsensitive) < 0; };
+    const auto less = [](const TCodePageEntry& e, const QString& t) {
+      return e.text.compare(t, Qt::CaseInsensitive) < 0;
+    };
     auto at = std::lower_bound(list.begin(), list.end(), text, less);
     if (at != list.end() && at->text.compare(text, Qt::CaseInsensitive) == 0) return;
     list.insert(at, TCodePageEntry{text, number});
   };
   for (const KnownCodePage& page : kKnown) {
     if (!ConverterOffers(page.iconvName)) continue;
-    add(QStringLiteral("%1 (%2)").arg(page.number, 5, 10, QLatin1Char('0')).arg(QLatin1String(page.description)), page.number);
+    add(QStringLiteral("%1 (%2)").arg(page.number, 5, 10, QLatin1Char('0')).arg(QLatin1String(page.description)),
+        page.number);
   }
   add(QStringLiteral("00000 (No code page)"), 0);
   return list;

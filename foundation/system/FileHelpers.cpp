@@ -28,7 +28,9 @@ QString Slashed(const QString& s) {
   return out.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
-std::filesystem::path ToPath(const QString& name) { return std::filesystem::path(QFile::encodeName(name).toStdString()); }
+std::filesystem::path ToPath(const QString& name) {
+  return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
 
 // statvfs needs an existing path; a name not yet created is measured on its nearest
 // existing folder.
@@ -140,16 +142,11 @@ QString GetCdromDriveLetters() { return OpticalDriveLetters(); }
 
 QString GetSpecialFolderPath(int id) {
   switch (id) {
-    case CSIDL_APPDATA:
-      return fenwix::platform::UserAppDataFolder();
-    case CSIDL_FONTS:
-      return fenwix::platform::FontsFolder();
-    case CSIDL_LOCAL_APPDATA:
-      return fenwix::platform::LocalAppDataFolder();
-    case CSIDL_COMMON_APPDATA:
-      return fenwix::platform::AllUsersAppDataFolder();
-    default:
-      return {};
+    case CSIDL_APPDATA: return fenwix::platform::UserAppDataFolder();
+    case CSIDL_FONTS: return fenwix::platform::FontsFolder();
+    case CSIDL_LOCAL_APPDATA: return fenwix::platform::LocalAppDataFolder();
+    case CSIDL_COMMON_APPDATA: return fenwix::platform::AllUsersAppDataFolder();
+    default: return {};
   }
 }
 

@@ -8,9 +8,9 @@
 
 // Shell folder ids the suite asks for.
 constexpr int CSIDL_FONTS = 20;
-constexpr int CSIDL_APPDATA = 26;          // per-user application data
-constexpr int CSIDL_LOCAL_APPDATA = 28;    // per-user local application data
-constexpr int CSIDL_COMMON_APPDATA = 35;   // all-users application data (private per user here)
+constexpr int CSIDL_APPDATA = 26;         // per-user application data
+constexpr int CSIDL_LOCAL_APPDATA = 28;   // per-user local application data
+constexpr int CSIDL_COMMON_APPDATA = 35;  // all-users application data (private per user here)
 
 // The size of the file's directory entry; 0 when there is none.
 int64_t GetFileSize64(const QString& name);

@@ -121,8 +121,7 @@ QString Convert(const QString& fmt, const Conversion& conv, const TFormatArg& ar
       if (!s) Fail(fmt);
       return conv.precision >= 0 ? s->left(conv.precision) : *s;
     }
-    default:
-      Fail(fmt);
+    default: Fail(fmt);
   }
 }
 

@@ -76,7 +76,8 @@ QDateTime FromTimespec(const timespec& ts) {
 }
 
 bool FillFromStat(const QByteArray& path, const QString& fileName, TFindData& data) {
-  struct stat link {}, target {};
+  struct stat link {
+  }, target{};
   if (!StatAt(path, link, false)) return false;
   const bool isLink = S_ISLNK(link.st_mode);
   const bool dangling = isLink && !StatAt(path, target);
@@ -208,7 +209,8 @@ bool FindFirstFileLong(const QString& name, TFindData& data) {
   ::closedir(dir);
   entries.sort();
   for (const QString& entry : entries) {
-    if (match.match(entry).hasMatch()) return FillFromStat(QFile::encodeName(folder + QLatin1Char('/') + entry), entry, data);
+    if (match.match(entry).hasMatch())
+      return FillFromStat(QFile::encodeName(folder + QLatin1Char('/') + entry), entry, data);
   }
   errno = ENOENT;
   return false;

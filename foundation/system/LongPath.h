@@ -38,8 +38,8 @@ struct TFindData {
   QDateTime lastAccessTime;  // UTC
   QDateTime lastWriteTime;   // UTC
   int64_t size = 0;
-  QString fileName;          // the name part found
-  QString alternateFileName; // no 8.3 names here: empty
+  QString fileName;           // the name part found
+  QString alternateFileName;  // no 8.3 names here: empty
 };
 
 // "C:\a" -> "\\?\C:\a", "\\srv\share\a" -> "\\?\UNC\srv\share\a"; relative names,

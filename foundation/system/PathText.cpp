@@ -6,9 +6,7 @@ namespace {
 
 bool IsDelimiter(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
 
-bool HasDrive(const QString& s) {
-  return s.size() >= 2 && s.at(1) == QLatin1Char(':') && s.at(0).isLetter();
-}
+bool HasDrive(const QString& s) { return s.size() >= 2 && s.at(1) == QLatin1Char(':') && s.at(0).isLetter(); }
 
 // The delimiter a text uses: "/" for native paths, "\" for Windows-style ones.
 QChar DelimiterOf(const QString& s) {

@@ -3,8 +3,8 @@
 #include "foundation/system/Format.h"
 
 namespace {
-const QString kSizeWords[] = {QStringLiteral("b."), QStringLiteral("Kb."), QStringLiteral("Mb."),
-                              QStringLiteral("Gb."), QStringLiteral("Tb.")};
+const QString kSizeWords[] = {QStringLiteral("b."), QStringLiteral("Kb."), QStringLiteral("Mb."), QStringLiteral("Gb."),
+                              QStringLiteral("Tb.")};
 }
 
 QString FormatByteSize(int64_t bytes) {

@@ -5,9 +5,7 @@
 
 namespace {
 
-bool IsBreak(QChar c, const QString& breakChars) {
-  return c.unicode() <= 0xFF && breakChars.contains(c);
-}
+bool IsBreak(QChar c, const QString& breakChars) { return c.unicode() <= 0xFF && breakChars.contains(c); }
 
 // Splits like the class library's comma text: commas and blanks separate, double
 // quotes group ("" inside quotes is one quote).
@@ -119,7 +117,7 @@ void CutTextLineNear(QString& text, const QString& breakChars, int col, QString&
     const bool jValid = j >= 0;
     const bool iValid = i < length && i <= maxCol;
     if (!jValid && !iValid) break;
-    const qsizetype k = (jValid && IsBreak(text.at(j), breakChars)) ? j
+    const qsizetype k = (jValid && IsBreak(text.at(j), breakChars))   ? j
                         : (iValid && IsBreak(text.at(i), breakChars)) ? i
                                                                       : -1;
     if (k >= 0) {
@@ -157,8 +155,8 @@ void CutTextLineBefore(QString& text, const QString& breakChars, int target, QSt
 
 QString GuidToText(const TGuid& g) {
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.D1, g.D2, g.D3,
-                g.D4[0], g.D4[1], g.D4[2], g.D4[3], g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
+  std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.D1, g.D2, g.D3, g.D4[0],
+                g.D4[1], g.D4[2], g.D4[3], g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
   return QString::fromLatin1(buffer);
 }
 

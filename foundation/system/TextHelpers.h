@@ -31,9 +31,7 @@ QString TrimControls(const QString& s);
 QString RemoveExtension(const QString& name);
 
 // "A"-"Z" become "a"-"z"; every other byte unchanged.
-constexpr char LowerAsciiChar(char ch) {
-  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
+constexpr char LowerAsciiChar(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
 // Empties list, splits a zero-terminated single-byte text at "," and "|", lower-casing
 // "A"-"Z" and skipping empty parts; answers the list's count. A null text gives 0.

@@ -35,8 +35,10 @@ bool GetFixedFileInfo(const QString& file, TFixedFileInfo& info) {
   const auto record = RecordOf(file);
   if (!record) return false;
   TFixedFileInfo fixed;
-  if (!PackVersion(record->Value(QStringLiteral("FileVersion")), fixed.dwFileVersionMS, fixed.dwFileVersionLS)) return false;
-  if (!PackVersion(record->Value(QStringLiteral("ProductVersion")), fixed.dwProductVersionMS, fixed.dwProductVersionLS)) {
+  if (!PackVersion(record->Value(QStringLiteral("FileVersion")), fixed.dwFileVersionMS, fixed.dwFileVersionLS))
+    return false;
+  if (!PackVersion(record->Value(QStringLiteral("ProductVersion")), fixed.dwProductVersionMS,
+                   fixed.dwProductVersionLS)) {
     fixed.dwProductVersionMS = fixed.dwFileVersionMS;
     fixed.dwProductVersionLS = fixed.dwFileVersionLS;
   }

@@ -7,7 +7,7 @@
 
 // The fixed file information in its 52-byte Windows layout.
 struct TFixedFileInfo {
-  uint32_t dwSignature = 0;         // 0xFEEF04BD
+  uint32_t dwSignature = 0;  // 0xFEEF04BD
   uint32_t dwStrucVersion = 0;
   uint32_t dwFileVersionMS = 0;
   uint32_t dwFileVersionLS = 0;

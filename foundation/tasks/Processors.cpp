@@ -19,9 +19,7 @@ cpu_set_t ProcessAffinityMask() {
   return mask;
 }
 
-int UsableProcessorCount(const cpu_set_t& mask) {
-  return std::clamp(CPU_COUNT(&mask), 1, kMaxPoolProcessors);
-}
+int UsableProcessorCount(const cpu_set_t& mask) { return std::clamp(CPU_COUNT(&mask), 1, kMaxPoolProcessors); }
 
 int GetUsableProcessorCount() {
   static const int count = UsableProcessorCount(ProcessAffinityMask());

@@ -10,12 +10,9 @@ namespace {
 
 constexpr std::int32_t kFramesIn100Minutes = 450000;
 
-constexpr std::uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr std::uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
-const fenwix::image::TCdSectorKernels& Kernels() {
-  return fenwix::image::ActiveCdSectorKernels();
-}
+const fenwix::image::TCdSectorKernels& Kernels() { return fenwix::image::ActiveCdSectorKernels(); }
 
 void PutEdc(std::uint8_t* at, std::uint32_t edc) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(edc >> (8 * i));
@@ -29,8 +26,7 @@ std::uint8_t ToBcd(int value) {
   return static_cast<std::uint8_t>((low / 10) << 4 | (low % 10));
 }
 
-void LbaToBcdMsf(std::int32_t address, std::uint8_t& minute, std::uint8_t& second,
-                 std::uint8_t& frame) {
+void LbaToBcdMsf(std::int32_t address, std::uint8_t& minute, std::uint8_t& second, std::uint8_t& frame) {
   // An address further back than 100 minutes wraps again rather than going negative.
   if (address < 0) address = address % kFramesIn100Minutes + kFramesIn100Minutes;
   frame = ToBcd(address % 75);
@@ -38,8 +34,7 @@ void LbaToBcdMsf(std::int32_t address, std::uint8_t& minute, std::uint8_t& secon
   minute = ToBcd(address / 4500);
 }
 
-std::uint32_t RawSectorEdc(std::span<const std::uint8_t> data, std::size_t start,
-                           std::size_t end) {
+std::uint32_t RawSectorEdc(std::span<const std::uint8_t> data, std::size_t start, std::size_t end) {
   end = std::min(end, data.size());
   if (start >= end) return 0;
   return Kernels().Edc(data.data() + start, end - start);
@@ -72,9 +67,7 @@ std::int64_t BuildRawSector(TRawSector sector, int kind, std::int32_t address) {
       k.QParity(s);
       return edc;
     }
-    case kCdSectorMode2Formless:
-      WriteRawSectorHeader(sector, kind, address);
-      return 0;
+    case kCdSectorMode2Formless: WriteRawSectorHeader(sector, kind, address); return 0;
     case kCdSectorMode2Form1: {
       const std::uint32_t edc = k.Edc(s + 16, 2072 - 16);
       PutEdc(s + 2072, edc);
@@ -91,8 +84,7 @@ std::int64_t BuildRawSector(TRawSector sector, int kind, std::int32_t address) {
       PutEdc(s + 2348, edc);
       return edc;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 

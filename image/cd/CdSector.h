@@ -33,15 +33,13 @@ void ScrambleRawSector(TRawSector sector, bool swap, std::size_t length);
 
 // Absolute frame count to BCD minute, second and frame. A negative address counts back
 // from 100:00:00 (-1 is 99:59:74); a minute of 100 or more is not BCD-converted.
-void LbaToBcdMsf(std::int32_t address, std::uint8_t& minute, std::uint8_t& second,
-                 std::uint8_t& frame);
+void LbaToBcdMsf(std::int32_t address, std::uint8_t& minute, std::uint8_t& second, std::uint8_t& frame);
 
 // Low byte of value as two BCD digits when below 100, else the low byte unchanged.
 std::uint8_t ToBcd(int value);
 
 // CD-ROM EDC over data[start, end); 0 for an empty range. The range is clipped to data.
-std::uint32_t RawSectorEdc(std::span<const std::uint8_t> data, std::size_t start,
-                           std::size_t end);
+std::uint32_t RawSectorEdc(std::span<const std::uint8_t> data, std::size_t start, std::size_t end);
 
 // Bytes 12-15: the BCD address and the mode (0 for kind 0, 1 for kind 1, 2 otherwise).
 void WriteRawSectorHeader(TRawSector sector, int kind, std::int32_t address);

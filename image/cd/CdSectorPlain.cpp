@@ -10,8 +10,8 @@ using namespace cdtables;
 
 // Accumulators for every code word at once, so that each table lookup depends only on
 // the previous step of its own code word.
-inline void PutCheckRows(const std::uint8_t* acc, const std::uint8_t* sum, std::size_t n,
-                         std::uint8_t* first, std::uint8_t* second) {
+inline void PutCheckRows(const std::uint8_t* acc, const std::uint8_t* sum, std::size_t n, std::uint8_t* first,
+                         std::uint8_t* second) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t a = kParity.FromAcc[acc[i]] ^ kParity.FromSum[sum[i]];
     first[i] = a;
@@ -66,7 +66,7 @@ void SwapPlain(std::uint8_t* sector) {
 
 }  // namespace
 
-const TCdSectorKernels kCdSectorKernelsPlain = {"plain", EdcSliced, PParityPlain, QParityPlain,
-                                                ScramblePlain, SwapPlain};
+const TCdSectorKernels kCdSectorKernelsPlain = {"plain",      EdcSliced,     PParityPlain,
+                                                QParityPlain, ScramblePlain, SwapPlain};
 
 }  // namespace fenwix::image

@@ -28,8 +28,7 @@ struct V128 {
 
 }  // namespace
 
-const TCdSectorKernels kCdSectorKernelsSse2 = {"sse2", EdcSliced, PParityVector<V128>,
-                                               QParityVector<V128>, ScrambleVector<V128>,
-                                               SwapVector<V128>};
+const TCdSectorKernels kCdSectorKernelsSse2 = {
+    "sse2", EdcSliced, PParityVector<V128>, QParityVector<V128>, ScrambleVector<V128>, SwapVector<V128>};
 
 }  // namespace fenwix::image

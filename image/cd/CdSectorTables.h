@@ -102,7 +102,7 @@ inline constexpr auto kScrambler = MakeScrambler();
 
 // Geometry of the product code over the 1170 words from sector byte 12.
 inline constexpr std::size_t kParityBase = 12;
-inline constexpr std::size_t kPRowBytes = 86;    // 43 words, both planes
+inline constexpr std::size_t kPRowBytes = 86;  // 43 words, both planes
 inline constexpr std::size_t kPDataRows = 24;
 inline constexpr std::size_t kPArea = 2076;
 inline constexpr std::size_t kQDiagonalBytes = 52;  // 26 diagonals, both planes
@@ -128,11 +128,9 @@ inline std::uint32_t EdcSliced(const std::uint8_t* data, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const std::uint32_t lo = edc ^ (std::uint32_t{data[i]} | std::uint32_t{data[i + 1]} << 8 |
-                                    std::uint32_t{data[i + 2]} << 16 |
-                                    std::uint32_t{data[i + 3]} << 24);
-    edc = kEdc[7][lo & 0xFF] ^ kEdc[6][(lo >> 8) & 0xFF] ^ kEdc[5][(lo >> 16) & 0xFF] ^
-          kEdc[4][lo >> 24] ^ kEdc[3][data[i + 4]] ^ kEdc[2][data[i + 5]] ^
-          kEdc[1][data[i + 6]] ^ kEdc[0][data[i + 7]];
+                                    std::uint32_t{data[i + 2]} << 16 | std::uint32_t{data[i + 3]} << 24);
+    edc = kEdc[7][lo & 0xFF] ^ kEdc[6][(lo >> 8) & 0xFF] ^ kEdc[5][(lo >> 16) & 0xFF] ^ kEdc[4][lo >> 24] ^
+          kEdc[3][data[i + 4]] ^ kEdc[2][data[i + 5]] ^ kEdc[1][data[i + 6]] ^ kEdc[0][data[i + 7]];
   }
   for (; i < n; ++i) edc = (edc >> 8) ^ kEdc[0][(edc ^ data[i]) & 0xFF];
   return edc;

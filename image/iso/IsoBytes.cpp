@@ -15,8 +15,7 @@ void PutLittle(std::span<std::uint8_t> dst, std::uint32_t value, std::size_t byt
 
 void PutBig(std::span<std::uint8_t> dst, std::uint32_t value, std::size_t bytes) {
   Need(dst.size(), bytes);
-  for (std::size_t i = 0; i < bytes; ++i)
-    dst[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
+  for (std::size_t i = 0; i < bytes; ++i) dst[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
 }
 
 std::uint32_t GetLittle(std::span<const std::uint8_t> src, std::size_t bytes) {
@@ -56,7 +55,5 @@ std::uint16_t GetLittleEndian16(std::span<const std::uint8_t> src) {
   return static_cast<std::uint16_t>(GetLittle(src, 2));
 }
 std::uint32_t GetLittleEndian32(std::span<const std::uint8_t> src) { return GetLittle(src, 4); }
-std::uint16_t GetBigEndian16(std::span<const std::uint8_t> src) {
-  return static_cast<std::uint16_t>(GetBig(src, 2));
-}
+std::uint16_t GetBigEndian16(std::span<const std::uint8_t> src) { return static_cast<std::uint16_t>(GetBig(src, 2)); }
 std::uint32_t GetBigEndian32(std::span<const std::uint8_t> src) { return GetBig(src, 4); }

@@ -7,8 +7,7 @@ namespace {
 // The end of the name proper: a final ";" followed by exactly one digit is not part of it.
 qsizetype NameEnd(const QString& name) {
   const qsizetype n = name.size();
-  if (n >= 2 && name[n - 2] == u';' && name[n - 1].isDigit() && name[n - 1].unicode() < 128)
-    return n - 2;
+  if (n >= 2 && name[n - 2] == u';' && name[n - 1].isDigit() && name[n - 1].unicode() < 128) return n - 2;
   return n;
 }
 

@@ -85,12 +85,10 @@ std::size_t IsoPathTableEntryLength(std::size_t identifierLength) {
   return EvenUp(P::Identifier + std::max<std::size_t>(identifierLength, 1));
 }
 
-std::size_t WriteIsoPathTableEntry(std::span<std::uint8_t> dst, TPathTableOrder order,
-                                   std::uint32_t location, std::uint16_t parent,
-                                   std::span<const std::uint8_t> identifier) {
+std::size_t WriteIsoPathTableEntry(std::span<std::uint8_t> dst, TPathTableOrder order, std::uint32_t location,
+                                   std::uint16_t parent, std::span<const std::uint8_t> identifier) {
   const std::size_t length = IsoPathTableEntryLength(identifier.size());
-  if (identifier.size() > 255 || dst.size() < length)
-    throw std::out_of_range("path table entry does not fit");
+  if (identifier.size() > 255 || dst.size() < length) throw std::out_of_range("path table entry does not fit");
   std::fill_n(dst.begin(), length, 0);
   dst[P::IdentifierLength] = static_cast<std::uint8_t>(std::max<std::size_t>(identifier.size(), 1));
   if (order == TPathTableOrder::LittleEndian) {

@@ -83,6 +83,5 @@ enum class TPathTableOrder { LittleEndian, BigEndian };  // L table, M table
 std::size_t IsoPathTableEntryLength(std::size_t identifierLength);
 // Writes one entry; an empty identifier writes the root's single 0 byte. Raises
 // std::out_of_range when dst is too short or the identifier passes 255 bytes.
-std::size_t WriteIsoPathTableEntry(std::span<std::uint8_t> dst, TPathTableOrder order,
-                                   std::uint32_t location, std::uint16_t parent,
-                                   std::span<const std::uint8_t> identifier);
+std::size_t WriteIsoPathTableEntry(std::span<std::uint8_t> dst, TPathTableOrder order, std::uint32_t location,
+                                   std::uint16_t parent, std::span<const std::uint8_t> identifier);

@@ -15,10 +15,10 @@ namespace F = IsoVdField;
 constexpr char kStandardId[] = "CD001";
 
 // Windows-1252 for 0x80-0x9F; the rest of the 8-bit range is Latin-1. 0 = unassigned.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::uint8_t ToCp1252(QChar c) {
   const char16_t u = c.unicode();
@@ -33,13 +33,10 @@ QChar FromCp1252(std::uint8_t b) {
   return QChar(b);
 }
 
-bool IsAChar(unsigned low) {
-  return (low >= 32 && low <= 34) || (low >= 37 && low <= 90) || low == 95;
-}
+bool IsAChar(unsigned low) { return (low >= 32 && low <= 34) || (low >= 37 && low <= 90) || low == 95; }
 
 bool IsDChar(unsigned low) {
-  return low == 46 || (low >= 48 && low <= 57) || low == 59 || (low >= 65 && low <= 90) ||
-         low == 95;
+  return low == 46 || (low >= 48 && low <= 57) || low == 59 || (low >= 65 && low <= 90) || low == 95;
 }
 
 constexpr std::uint8_t kJolietEscapes[3] = {0x40, 0x43, 0x45};
@@ -122,8 +119,7 @@ void TIsoVD::BuildEmptyRootDirectoryRecord() {
 // a- or d-characters by the low 8 bits of each unit; then it is stored in the ANSI
 // code page padded with spaces, or in a Joliet descriptor as UTF-16 big-endian of half
 // the field's length (an odd last byte keeps what it held).
-void TIsoVD::SetText(std::size_t at, std::size_t length, TCharRule rule, bool alsoInJoliet,
-                     const QString& value) {
+void TIsoVD::SetText(std::size_t at, std::size_t length, TCharRule rule, bool alsoInJoliet, const QString& value) {
   const bool joliet = Joliet();
   QString text = value;
   if (!joliet || alsoInJoliet) {
@@ -141,10 +137,8 @@ void TIsoVD::SetText(std::size_t at, std::size_t length, TCharRule rule, bool al
           if (!ok) {
             if (FCharsetCompliance == ICC_FAIL_ON_ERRORS && i < given) {
               char message[512];
-              std::snprintf(message, sizeof message,
-                            "ISO rule : char at position %d (%s) in \"%s\" is not in the %s",
-                            static_cast<int>(i + 1), QString(text[i]).toUtf8().constData(),
-                            value.toUtf8().constData(),
+              std::snprintf(message, sizeof message, "ISO rule : char at position %d (%s) in \"%s\" is not in the %s",
+                            static_cast<int>(i + 1), QString(text[i]).toUtf8().constData(), value.toUtf8().constData(),
                             rule == TCharRule::A ? "A-CHAR" : "D-CHAR");
               throw EQelBadInput(message);
             }
@@ -180,29 +174,17 @@ QString TIsoVD::GetText(std::size_t at, std::size_t length) const {
 }
 
 QString TIsoVD::SystemIdentifier() const { return GetText(F::SystemId, F::SystemIdLength); }
-void TIsoVD::SetSystemIdentifier(const QString& v) {
-  SetText(F::SystemId, F::SystemIdLength, TCharRule::A, false, v);
-}
+void TIsoVD::SetSystemIdentifier(const QString& v) { SetText(F::SystemId, F::SystemIdLength, TCharRule::A, false, v); }
 QString TIsoVD::VolumeIdentifier() const { return GetText(F::VolumeId, F::VolumeIdLength); }
-void TIsoVD::SetVolumeIdentifier(const QString& v) {
-  SetText(F::VolumeId, F::VolumeIdLength, TCharRule::D, false, v);
-}
+void TIsoVD::SetVolumeIdentifier(const QString& v) { SetText(F::VolumeId, F::VolumeIdLength, TCharRule::D, false, v); }
 QString TIsoVD::VolumeSetId() const { return GetText(F::VolumeSetId, F::VolumeSetIdLength); }
-void TIsoVD::SetVolumeSetId(const QString& v) {
-  SetText(F::VolumeSetId, F::VolumeSetIdLength, TCharRule::D, false, v);
-}
+void TIsoVD::SetVolumeSetId(const QString& v) { SetText(F::VolumeSetId, F::VolumeSetIdLength, TCharRule::D, false, v); }
 QString TIsoVD::PublisherId() const { return GetText(F::PublisherId, F::LongIdLength); }
-void TIsoVD::SetPublisherId(const QString& v) {
-  SetText(F::PublisherId, F::LongIdLength, TCharRule::A, true, v);
-}
+void TIsoVD::SetPublisherId(const QString& v) { SetText(F::PublisherId, F::LongIdLength, TCharRule::A, true, v); }
 QString TIsoVD::DataPreparerId() const { return GetText(F::DataPreparerId, F::LongIdLength); }
-void TIsoVD::SetDataPreparerId(const QString& v) {
-  SetText(F::DataPreparerId, F::LongIdLength, TCharRule::A, true, v);
-}
+void TIsoVD::SetDataPreparerId(const QString& v) { SetText(F::DataPreparerId, F::LongIdLength, TCharRule::A, true, v); }
 QString TIsoVD::ApplicationId() const { return GetText(F::ApplicationId, F::LongIdLength); }
-void TIsoVD::SetApplicationId(const QString& v) {
-  SetText(F::ApplicationId, F::LongIdLength, TCharRule::A, false, v);
-}
+void TIsoVD::SetApplicationId(const QString& v) { SetText(F::ApplicationId, F::LongIdLength, TCharRule::A, false, v); }
 QString TIsoVD::CopyrightFileId() const { return GetText(F::CopyrightFileId, F::FileIdLength); }
 void TIsoVD::SetCopyrightFileId(const QString& v) {
   SetText(F::CopyrightFileId, F::FileIdLength, TCharRule::D, false, v);
@@ -211,9 +193,7 @@ QString TIsoVD::AbstractFileId() const { return GetText(F::AbstractFileId, F::Fi
 void TIsoVD::SetAbstractFileId(const QString& v) {
   SetText(F::AbstractFileId, F::FileIdLength, TCharRule::A, false, v);
 }
-QString TIsoVD::BibliographicFileId() const {
-  return GetText(F::BibliographicFileId, F::FileIdLength);
-}
+QString TIsoVD::BibliographicFileId() const { return GetText(F::BibliographicFileId, F::FileIdLength); }
 void TIsoVD::SetBibliographicFileId(const QString& v) {
   SetText(F::BibliographicFileId, F::FileIdLength, TCharRule::A, false, v);
 }
@@ -221,15 +201,9 @@ void TIsoVD::SetBibliographicFileId(const QString& v) {
 std::uint32_t TIsoVD::VolumeSpaceSize() const {
   return GetLittleEndian32(std::span(IsoVD).subspan(F::VolumeSpaceSize));
 }
-void TIsoVD::SetVolumeSpaceSize(std::uint32_t v) {
-  PutBothEndian32(std::span(IsoVD).subspan(F::VolumeSpaceSize), v);
-}
-std::uint16_t TIsoVD::VolumeSetSize() const {
-  return GetLittleEndian16(std::span(IsoVD).subspan(F::VolumeSetSize));
-}
-void TIsoVD::SetVolumeSetSize(std::uint16_t v) {
-  PutBothEndian16(std::span(IsoVD).subspan(F::VolumeSetSize), v);
-}
+void TIsoVD::SetVolumeSpaceSize(std::uint32_t v) { PutBothEndian32(std::span(IsoVD).subspan(F::VolumeSpaceSize), v); }
+std::uint16_t TIsoVD::VolumeSetSize() const { return GetLittleEndian16(std::span(IsoVD).subspan(F::VolumeSetSize)); }
+void TIsoVD::SetVolumeSetSize(std::uint16_t v) { PutBothEndian16(std::span(IsoVD).subspan(F::VolumeSetSize), v); }
 std::uint16_t TIsoVD::VolumeSequenceNumber() const {
   return GetLittleEndian16(std::span(IsoVD).subspan(F::VolumeSequenceNumber));
 }
@@ -239,33 +213,19 @@ void TIsoVD::SetVolumeSequenceNumber(std::uint16_t v) {
 std::uint16_t TIsoVD::LogicalBlockSize() const {
   return GetLittleEndian16(std::span(IsoVD).subspan(F::LogicalBlockSize));
 }
-void TIsoVD::SetLogicalBlockSize(std::uint16_t v) {
-  PutBothEndian16(std::span(IsoVD).subspan(F::LogicalBlockSize), v);
-}
-std::uint32_t TIsoVD::PathTableSize() const {
-  return GetLittleEndian32(std::span(IsoVD).subspan(F::PathTableSize));
-}
-void TIsoVD::SetPathTableSize(std::uint32_t v) {
-  PutBothEndian32(std::span(IsoVD).subspan(F::PathTableSize), v);
-}
-std::uint32_t TIsoVD::LPathTableLocation() const {
-  return GetLittleEndian32(std::span(IsoVD).subspan(F::LPathTable));
-}
-void TIsoVD::SetLPathTableLocation(std::uint32_t v) {
-  PutLittleEndian32(std::span(IsoVD).subspan(F::LPathTable), v);
-}
+void TIsoVD::SetLogicalBlockSize(std::uint16_t v) { PutBothEndian16(std::span(IsoVD).subspan(F::LogicalBlockSize), v); }
+std::uint32_t TIsoVD::PathTableSize() const { return GetLittleEndian32(std::span(IsoVD).subspan(F::PathTableSize)); }
+void TIsoVD::SetPathTableSize(std::uint32_t v) { PutBothEndian32(std::span(IsoVD).subspan(F::PathTableSize), v); }
+std::uint32_t TIsoVD::LPathTableLocation() const { return GetLittleEndian32(std::span(IsoVD).subspan(F::LPathTable)); }
+void TIsoVD::SetLPathTableLocation(std::uint32_t v) { PutLittleEndian32(std::span(IsoVD).subspan(F::LPathTable), v); }
 std::uint32_t TIsoVD::OptLPathTableLocation() const {
   return GetLittleEndian32(std::span(IsoVD).subspan(F::OptLPathTable));
 }
 void TIsoVD::SetOptLPathTableLocation(std::uint32_t v) {
   PutLittleEndian32(std::span(IsoVD).subspan(F::OptLPathTable), v);
 }
-std::uint32_t TIsoVD::MPathTableLocation() const {
-  return GetBigEndian32(std::span(IsoVD).subspan(F::MPathTable));
-}
-void TIsoVD::SetMPathTableLocation(std::uint32_t v) {
-  PutBigEndian32(std::span(IsoVD).subspan(F::MPathTable), v);
-}
+std::uint32_t TIsoVD::MPathTableLocation() const { return GetBigEndian32(std::span(IsoVD).subspan(F::MPathTable)); }
+void TIsoVD::SetMPathTableLocation(std::uint32_t v) { PutBigEndian32(std::span(IsoVD).subspan(F::MPathTable), v); }
 std::uint32_t TIsoVD::OptMPathTableLocation() const {
   return GetBigEndian32(std::span(IsoVD).subspan(F::OptMPathTable));
 }
@@ -334,8 +294,8 @@ TDateTime TIsoVD::GetDate(std::size_t at) {
   const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
   const int hour = number(8, 2), minute = number(10, 2), second = number(12, 2);
   const int hundredths = number(14, 2);
-  if (year <= 0 || year > 3000 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
-      minute < 0 || second < 0 || hundredths < 0)
+  if (year <= 0 || year > 3000 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || minute < 0 ||
+      second < 0 || hundredths < 0)
     return 0;
   const TDateTime local = EncodeDateTime(year, month, day, hour, minute, second, hundredths * 10);
   if (local == 0) return 0;

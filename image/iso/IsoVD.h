@@ -66,8 +66,7 @@ class TIsoVD {
   std::span<std::uint8_t, kIsoSectorSize> pVd() { return IsoVD; }
   std::span<const std::uint8_t, kIsoSectorSize> pVd() const { return IsoVD; }
   std::span<std::uint8_t, kIsoRootRecordSize> pRoot() {
-    return std::span<std::uint8_t, kIsoRootRecordSize>(IsoVD.data() + IsoVdField::RootRecord,
-                                                       kIsoRootRecordSize);
+    return std::span<std::uint8_t, kIsoRootRecordSize>(IsoVD.data() + IsoVdField::RootRecord, kIsoRootRecordSize);
   }
 
   std::uint32_t PhysicalSectorSize() const { return FPhysicalSectorSize; }
@@ -155,8 +154,7 @@ class TIsoVD {
  private:
   enum class TCharRule { A, D };
   QString GetText(std::size_t at, std::size_t length) const;
-  void SetText(std::size_t at, std::size_t length, TCharRule rule, bool alsoInJoliet,
-               const QString& value);
+  void SetText(std::size_t at, std::size_t length, TCharRule rule, bool alsoInJoliet, const QString& value);
   TDateTime GetDate(std::size_t at);
   void SetDate(std::size_t at, TDateTime localTime);
 

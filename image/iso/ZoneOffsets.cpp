@@ -31,8 +31,8 @@ int TZoneOffsets::EastMinutesAt(TDateTime utc) const {
   // current year) the offsets of 28 years earlier stand in.
   if (!FChanges.empty())
     while (utc >= FChanges.back().from + kDaysIn28Years) utc -= kDaysIn28Years;
-  const auto after = std::upper_bound(FChanges.begin(), FChanges.end(), utc,
-                                      [](TDateTime t, const TChange& c) { return t < c.from; });
+  const auto after =
+      std::upper_bound(FChanges.begin(), FChanges.end(), utc, [](TDateTime t, const TChange& c) { return t < c.from; });
   return after == FChanges.begin() ? FBefore : std::prev(after)->eastMinutes;
 }
 

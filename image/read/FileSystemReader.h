@@ -25,4 +25,3 @@ struct TFileSystemReadResult {
 // tree is kept in result.Root. Raises nothing for any content of the medium.
 bool ReadFileSystem(TSectorSource& s, std::uint32_t sessionStartLba, const TFsReadOptions& options,
                     TFileSystemReadResult& result);
-

@@ -66,8 +66,7 @@ void ScanFirstSectors(Bytes area, std::uint32_t start, TPrecedentSessionScan& sc
     const Bytes s = area.subspan(std::size_t{i} * kFsSectorSize, kFsSectorSize);
     const std::uint8_t type = s[0];
     if (type == 0) {
-      if (Starts(s, 1, "CD001") && Starts(s, 7, "EL TORITO SPECIFICATION"))
-        scan.EltoritoLba = start + i;
+      if (Starts(s, 1, "CD001") && Starts(s, 7, "EL TORITO SPECIFICATION")) scan.EltoritoLba = start + i;
       if ((Starts(s, 1, "NSR02") || Starts(s, 1, "NSR03")) && s[6] == 1 && s[7] == 0 && i > 0) {
         scan.Udf.Present = true;
         scan.Udf.BVRSLba = start + i - 1;
@@ -111,8 +110,8 @@ void ReadIntegrity(TSectorSource& src, std::uint32_t length, TScannedUdfVolume& 
   for (std::size_t at = 0; at + kFsSectorSize <= seq.size(); at += kFsSectorSize) {
     const Bytes d = Bytes(seq).subspan(at, kFsSectorSize);
     if (Tag(d) != kUdfTagIntegrity) continue;
-    udf.MaxUniqueId = std::uint64_t{GetLittleEndian32(d.subspan(40))} |
-                      std::uint64_t{GetLittleEndian32(d.subspan(44))} << 32;
+    udf.MaxUniqueId = std::uint64_t{GetLittleEndian32(d.subspan(40))} | std::uint64_t{GetLittleEndian32(d.subspan(44))}
+                                                                            << 32;
     const std::uint32_t partitions = GetLittleEndian32(d.subspan(72));
     const std::uint32_t useLength = GetLittleEndian32(d.subspan(76));
     // The implementation use follows the free-space and size tables (3/10.10).
@@ -129,8 +128,7 @@ void ReadIntegrity(TSectorSource& src, std::uint32_t length, TScannedUdfVolume& 
 }
 
 void ReadPartitionMaps(Bytes d, TScannedUdfVolume& udf) {
-  const std::uint32_t tableLength = std::min<std::uint32_t>(GetLittleEndian32(d.subspan(264)),
-                                                            kFsSectorSize - 440);
+  const std::uint32_t tableLength = std::min<std::uint32_t>(GetLittleEndian32(d.subspan(264)), kFsSectorSize - 440);
   const std::uint32_t count = GetLittleEndian32(d.subspan(268));
   std::size_t at = 440;
   const std::size_t end = 440 + tableLength;
@@ -161,8 +159,7 @@ struct TFileSetPlace {
   std::uint16_t Ref = 0;
 };
 
-void WalkSequence(Bytes seq, TSectorSource& src, TPrecedentSessionScan& scan,
-                  std::optional<TFileSetPlace>& fileSet) {
+void WalkSequence(Bytes seq, TSectorSource& src, TPrecedentSessionScan& scan, std::optional<TFileSetPlace>& fileSet) {
   TScannedUdfVolume& udf = scan.Udf;
   for (std::size_t at = 0; at + kFsSectorSize <= seq.size(); at += kFsSectorSize) {
     const Bytes d = seq.subspan(at, kFsSectorSize);
@@ -175,14 +172,12 @@ void WalkSequence(Bytes seq, TSectorSource& src, TPrecedentSessionScan& scan,
         udf.TimeBiais = tz;
         break;
       }
-      case kUdfTagImplementationUse:
-        udf.VolumeId = DString(d.subspan(116, 128));
-        break;
+      case kUdfTagImplementationUse: udf.VolumeId = DString(d.subspan(116, 128)); break;
       case kUdfTagPartition:
         udf.PartitionStart = GetLittleEndian32(d.subspan(188));
         udf.PartitionSize = GetLittleEndian32(d.subspan(192));
-        scan.VolumeSize = std::max<std::uint64_t>(
-            scan.VolumeSize, std::uint64_t{udf.PartitionStart} + udf.PartitionSize);
+        scan.VolumeSize =
+            std::max<std::uint64_t>(scan.VolumeSize, std::uint64_t{udf.PartitionStart} + udf.PartitionSize);
         break;
       case kUdfTagLogicalVolume: {
         udf.VolumeId = DString(d.subspan(84, 128));
@@ -204,8 +199,7 @@ bool ReadMetadataFile(TSectorSource& src, std::uint32_t lba, TScannedUdfVolume& 
   std::vector<std::uint8_t> sector;
   if (!src.Read(lba, 1, sector)) return false;
   const auto a = ReadUdfAllocation(sector, 0);
-  if (!a || (a->FileType != kUdfFileTypeMetadata && a->FileType != kUdfFileTypeMetadataMirror) ||
-      a->Embedded)
+  if (!a || (a->FileType != kUdfFileTypeMetadata && a->FileType != kUdfFileTypeMetadataMirror) || a->Embedded)
     return false;
   Tfile_fragment_Array extents;
   std::uint64_t blocks = 0;
@@ -223,8 +217,7 @@ bool ReadMetadataFile(TSectorSource& src, std::uint32_t lba, TScannedUdfVolume& 
 
 bool ReadFileSet(TSectorSource& src, const TFileSetPlace& place, TPrecedentSessionScan& scan) {
   TScannedUdfVolume& udf = scan.Udf;
-  if (udf.HasMetadataPartition &&
-      !ReadMetadataFile(src, udf.PartitionStart + udf.MetaDataFileStart, udf) &&
+  if (udf.HasMetadataPartition && !ReadMetadataFile(src, udf.PartitionStart + udf.MetaDataFileStart, udf) &&
       !ReadMetadataFile(src, udf.PartitionStart + udf.MirrorMetaDataFileStart, udf)) {
     scan.Log << QStringLiteral("UDF metadata file unreadable");
     return false;
@@ -238,8 +231,7 @@ bool ReadFileSet(TSectorSource& src, const TFileSetPlace& place, TPrecedentSessi
   // A file-set place in the physical partition that holds the metadata file's own entry
   // (an older writer's 2.50 layout): the descriptor is the metadata partition's block 0.
   if (Tag(sector) != kUdfTagFileSet && udf.HasMetadataPartition && place.Ref < udf.PartitionMaps.size() &&
-      udf.PartitionMaps[place.Ref] == TUdfPartitionKind::Physical &&
-      place.Block == udf.MetaDataFileStart) {
+      udf.PartitionMaps[place.Ref] == TUdfPartitionKind::Physical && place.Block == udf.MetaDataFileStart) {
     const auto first = UdfBlockToLba(udf, 1, 0, false);
     if (first && src.Read(*first, 1, sector) && Tag(sector) == kUdfTagFileSet) lba = first;
   }
@@ -273,8 +265,7 @@ void ScanUdf(TSectorSource& src, std::uint32_t start, TPrecedentSessionScan& sca
   const auto sectors = [](std::uint32_t bytes) {
     return std::clamp<std::uint32_t>(bytes / kFsSectorSize, 1, kMaxSequenceSectors);
   };
-  if (!src.Read(udf.MVDSLba, sectors(mainLength), seq) &&
-      !src.Read(udf.RVDSLba, sectors(reserveLength), seq)) {
+  if (!src.Read(udf.MVDSLba, sectors(mainLength), seq) && !src.Read(udf.RVDSLba, sectors(reserveLength), seq)) {
     scan.Log << QStringLiteral("UDF volume descriptor sequences unreadable");
     return;
   }
@@ -285,8 +276,8 @@ void ScanUdf(TSectorSource& src, std::uint32_t start, TPrecedentSessionScan& sca
 
 }  // namespace
 
-std::optional<std::uint32_t> UdfBlockToLba(const TScannedUdfVolume& udf, std::uint16_t ref,
-                                           std::uint32_t block, bool wrap) {
+std::optional<std::uint32_t> UdfBlockToLba(const TScannedUdfVolume& udf, std::uint16_t ref, std::uint32_t block,
+                                           bool wrap) {
   if (ref >= udf.PartitionMaps.size()) return std::nullopt;
   switch (udf.PartitionMaps[ref]) {
     case TUdfPartitionKind::Physical: {
@@ -314,8 +305,7 @@ std::optional<std::uint32_t> UdfBlockToLba(const TScannedUdfVolume& udf, std::ui
   return std::nullopt;
 }
 
-bool ReadIsoVolumeDescriptor(TSectorSource& src, std::uint32_t lba, bool joliet,
-                             TScannedIsoVolume& volume) {
+bool ReadIsoVolumeDescriptor(TSectorSource& src, std::uint32_t lba, bool joliet, TScannedIsoVolume& volume) {
   std::vector<std::uint8_t> sector;
   if (!src.Read(lba, 1, sector) || !Starts(sector, 1, "CD001")) return false;
   TIsoVD vd(std::span<const std::uint8_t, kIsoSectorSize>(sector.data(), kIsoSectorSize));
@@ -324,8 +314,7 @@ bool ReadIsoVolumeDescriptor(TSectorSource& src, std::uint32_t lba, bool joliet,
   return true;
 }
 
-bool CheckFsInPrecedentSession(TSectorSource& src, std::uint32_t start,
-                               TPrecedentSessionScan& scan) {
+bool CheckFsInPrecedentSession(TSectorSource& src, std::uint32_t start, TPrecedentSessionScan& scan) {
   scan = {};
   // A short image still has its descriptors read: take what the source holds.
   std::uint32_t count = kScanSectors;

@@ -69,15 +69,13 @@ struct TPrecedentSessionScan {
 // The absolute sector of a block of the logical volume's partition ref; empty when the
 // reference or the block lies outside what the volume maps. With wrap (file data), a
 // physical block is added modulo 2^32 and not checked against the partition.
-std::optional<std::uint32_t> UdfBlockToLba(const TScannedUdfVolume& udf, std::uint16_t ref,
-                                           std::uint32_t block, bool wrap);
+std::optional<std::uint32_t> UdfBlockToLba(const TScannedUdfVolume& udf, std::uint16_t ref, std::uint32_t block,
+                                           bool wrap);
 
 // ReadVolumeDescriptor: the ISO descriptor at lba read as Joliet or not, whatever its
 // escapes say; false when the sector cannot be read or is not a descriptor.
-bool ReadIsoVolumeDescriptor(TSectorSource& s, std::uint32_t lba, bool joliet,
-                             TScannedIsoVolume& volume);
+bool ReadIsoVolumeDescriptor(TSectorSource& s, std::uint32_t lba, bool joliet, TScannedIsoVolume& volume);
 
 // Scans the session that starts at sector sessionStart. True when an ISO volume or a
 // readable UDF file set was found.
-bool CheckFsInPrecedentSession(TSectorSource& s, std::uint32_t sessionStart,
-                               TPrecedentSessionScan& scan);
+bool CheckFsInPrecedentSession(TSectorSource& s, std::uint32_t sessionStart, TPrecedentSessionScan& scan);

@@ -2,8 +2,8 @@
 
 namespace {
 
-void MergeFolder(const TImportedDir& from, IImportFolder& into, bool joliet,
-                 TFILE_UPDATE_POLICY policy, bool hasHDFiles, TImportMergeCounts& counts) {
+void MergeFolder(const TImportedDir& from, IImportFolder& into, bool joliet, TFILE_UPDATE_POLICY policy,
+                 bool hasHDFiles, TImportMergeCounts& counts) {
   into.SetMediaTimes(from.Times);
   const QString access = into.AccessPath();
   for (const TImportedFile& f : from.Files) {

@@ -25,8 +25,7 @@ class IImportFolder {
   // Joliet and UDF names compare as long names, ISO names as the ISO identifiers.
   virtual IImportFolder* FindSubDir(const QString& name, bool joliet) = 0;
   // A folder created from the medium; a sibling holding that number is renumbered.
-  virtual IImportFolder* AddDir(const QString& name, const TOn_Media_File_Time& times,
-                                int onMediaDirIndex) = 0;
+  virtual IImportFolder* AddDir(const QString& name, const TOn_Media_File_Time& times, int onMediaDirIndex) = 0;
   virtual void SetOnMediaDirIndex(int index) = 0;
   virtual void SetMediaTimes(const TOn_Media_File_Time& times) = 0;
   // The folder's access path; a file's source path is this, "\" and its name.
@@ -35,8 +34,7 @@ class IImportFolder {
   virtual std::optional<TNewFile> FindNewFile(const QString& name, bool joliet) = 0;
   // The new file becomes the medium's copy: source path, attributes, imported, the
   // medium's size and fragments; its times stay.
-  virtual void UseMediaCopy(const QString& name, bool joliet, const TImportedFile& file,
-                            const QString& sourcePath) = 0;
+  virtual void UseMediaCopy(const QString& name, bool joliet, const TImportedFile& file, const QString& sourcePath) = 0;
   // An imported file; false when the tree's file filter refused it.
   virtual bool AddImportedFile(const TImportedFile& file, const QString& sourcePath) = 0;
 };

@@ -12,8 +12,7 @@ const TImportedFile* TImportedDir::FindFile(const QString& name) const {
   return nullptr;
 }
 
-TImportedDir& TImportedDir::AddDir(const QString& name, const TOn_Media_File_Time& times,
-                                   int index) {
+TImportedDir& TImportedDir::AddDir(const QString& name, const TOn_Media_File_Time& times, int index) {
   auto dir = std::make_unique<TImportedDir>();
   dir->Name = name;
   dir->Times = times;

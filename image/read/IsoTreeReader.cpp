@@ -39,8 +39,7 @@ TOn_Media_File_Time RecordTimes(const TIsoDirRecordInfo& r) {
 
 class TDirectoryWalk {
  public:
-  TDirectoryWalk(TFsReadState& state, TImportedDir& dir, bool joliet)
-      : FState(state), FDir(dir), FJoliet(joliet) {}
+  TDirectoryWalk(TFsReadState& state, TImportedDir& dir, bool joliet) : FState(state), FDir(dir), FJoliet(joliet) {}
 
   bool Read(std::uint32_t extent) {
     std::vector<std::uint8_t> table;
@@ -51,8 +50,7 @@ class TDirectoryWalk {
     const std::uint32_t sectors = SectorCount(length);
     if (sectors > 1) {
       std::vector<std::uint8_t> rest;
-      if (!FState.Src.Read(extent + 1, sectors - 1, rest))
-        return Fail(QStringLiteral("unreadable"), extent);
+      if (!FState.Src.Read(extent + 1, sectors - 1, rest)) return Fail(QStringLiteral("unreadable"), extent);
       table.insert(table.end(), rest.begin(), rest.end());
     }
     return Walk(table, length == 0 ? kFsSectorSize : length, extent);
@@ -145,8 +143,7 @@ QString IsoRecordFileName(Bytes id, bool joliet) {
   return name;
 }
 
-bool ReadLPathTable(TFsReadState& state, const TScannedIsoVolume& volume, bool joliet,
-                    TImportedDir& root) {
+bool ReadLPathTable(TFsReadState& state, const TScannedIsoVolume& volume, bool joliet, TImportedDir& root) {
   const std::uint32_t size = volume.PathTablesSize;
   std::vector<std::uint8_t> table;
   if (size == 0 || size > TFsReadState::kMaxPathTableBytes ||
@@ -193,8 +190,7 @@ bool ReadLPathTable(TFsReadState& state, const TScannedIsoVolume& volume, bool j
     }
     byNumber.push_back(dir);
     // Two entries naming one table would read its files twice.
-    if (extentsRead.insert(extent).second && !TDirectoryWalk(state, *dir, joliet).Read(extent))
-      ok = false;
+    if (extentsRead.insert(extent).second && !TDirectoryWalk(state, *dir, joliet).Read(extent)) ok = false;
   }
   return ok;
 }

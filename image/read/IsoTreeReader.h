@@ -9,8 +9,7 @@
 
 // True when the path table and every folder's records could be read; what was read
 // stays in root either way.
-bool ReadLPathTable(TFsReadState& state, const TScannedIsoVolume& volume, bool joliet,
-                    TImportedDir& root);
+bool ReadLPathTable(TFsReadState& state, const TScannedIsoVolume& volume, bool joliet, TImportedDir& root);
 
 // The name of a file record: Joliet UTF-16 big-endian or 8-bit, with a ";n" version cut.
 QString IsoRecordFileName(std::span<const std::uint8_t> identifier, bool joliet);

@@ -23,8 +23,7 @@ std::uint64_t TStreamSectorSource::SectorCount() {
   return size > 0 ? static_cast<std::uint64_t>(size) / kFsSectorSize : 0;
 }
 
-bool TStreamSectorSource::ReadInto(std::uint32_t lba, std::uint32_t count,
-                                   std::span<std::uint8_t> dst) {
+bool TStreamSectorSource::ReadInto(std::uint32_t lba, std::uint32_t count, std::span<std::uint8_t> dst) {
   const auto bytes = static_cast<std::int64_t>(count) * kFsSectorSize;
   if (dst.size() < static_cast<std::size_t>(bytes)) return false;
   const auto at = static_cast<std::int64_t>(lba) * kFsSectorSize;
@@ -32,8 +31,7 @@ bool TStreamSectorSource::ReadInto(std::uint32_t lba, std::uint32_t count,
   return FStream.Read(dst.data(), bytes) == bytes;
 }
 
-bool TMemorySectorSource::ReadInto(std::uint32_t lba, std::uint32_t count,
-                                   std::span<std::uint8_t> dst) {
+bool TMemorySectorSource::ReadInto(std::uint32_t lba, std::uint32_t count, std::span<std::uint8_t> dst) {
   const std::uint64_t at = std::uint64_t{lba} * kFsSectorSize;
   const std::uint64_t bytes = std::uint64_t{count} * kFsSectorSize;
   if (dst.size() < bytes || at > FBytes.size() || bytes > FBytes.size() - at) return false;

@@ -14,8 +14,7 @@ QString Join(const QString& folder, const QString& name) {
 }
 
 QString WithoutTrailingDelimiter(QString path) {
-  while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
-    path.chop(1);
+  while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))) path.chop(1);
   return path;
 }
 
@@ -95,8 +94,12 @@ TSourceDriveClass SourceDriveClass(const QString& path) {
   struct statfs fs {};
   if (statfs(path.toLocal8Bit().constData(), &fs) != 0) return TSourceDriveClass::Fixed;
   switch (static_cast<long>(fs.f_type)) {
-    case kNfs: case kSmb: case kCifs: case kSmb2: return TSourceDriveClass::Remote;
-    case kIso9660: case kUdf: return TSourceDriveClass::Removable;
+    case kNfs:
+    case kSmb:
+    case kCifs:
+    case kSmb2: return TSourceDriveClass::Remote;
+    case kIso9660:
+    case kUdf: return TSourceDriveClass::Removable;
     default: return TSourceDriveClass::Fixed;
   }
 }

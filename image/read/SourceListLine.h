@@ -25,13 +25,11 @@ QString SourcePathWithoutDrive(const QString& path);
 
 // The destination folder of a folder line. useFolderName: the list has more than one
 // line, or AlwaysUsePathName is set.
-QString FolderLineDestination(const TSourceListLine& line, bool preserveSourcePath,
-                              bool useFolderName);
+QString FolderLineDestination(const TSourceListLine& line, bool preserveSourcePath, bool useFolderName);
 // The destination folder of a file line.
 QString FileLineDestination(const TSourceListLine& line, bool preserveSourcePath);
 // The destination folder of an ISO source line.
-QString IsoLineDestination(const TSourceListLine& line, const TIsoSourcePath& iso,
-                           bool preserveSourcePath);
+QString IsoLineDestination(const TSourceListLine& line, const TIsoSourcePath& iso, bool preserveSourcePath);
 
 enum class TSourceDriveClass { Fixed, Removable, Remote };
 // Network file systems are remote; optical file systems (ISO 9660, UDF) removable.

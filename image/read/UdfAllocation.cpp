@@ -3,8 +3,7 @@
 #include "image/iso/IsoBytes.h"
 #include "image/udf/UdfTypes.h"
 
-std::optional<TUdfAllocation> ReadUdfAllocation(std::span<const std::uint8_t> d,
-                                                std::uint16_t ownPartitionRef) {
+std::optional<TUdfAllocation> ReadUdfAllocation(std::span<const std::uint8_t> d, std::uint16_t ownPartitionRef) {
   if (d.size() < 16) return std::nullopt;
   const std::uint16_t tag = GetLittleEndian16(d);
   if (tag != kUdfTagFileEntry && tag != kUdfTagExtendedFileEntry) return std::nullopt;
@@ -17,8 +16,8 @@ std::optional<TUdfAllocation> ReadUdfAllocation(std::span<const std::uint8_t> d,
 
   TUdfAllocation a;
   a.FileType = d[27];
-  const std::uint64_t length = std::uint64_t{GetLittleEndian32(d.subspan(56))} |
-                               std::uint64_t{GetLittleEndian32(d.subspan(60))} << 32;
+  const std::uint64_t length =
+      std::uint64_t{GetLittleEndian32(d.subspan(56))} | std::uint64_t{GetLittleEndian32(d.subspan(60))} << 32;
   a.InformationLength = length > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(length);
   const auto ads = d.subspan(fixed + eaLength, adLength);
   const unsigned kind = GetLittleEndian16(d.subspan(34)) & 7;

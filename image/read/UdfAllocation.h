@@ -24,5 +24,4 @@ struct TUdfAllocation {
 };
 
 // Empty for any other tag, or when the entry's lengths pass the bytes held.
-std::optional<TUdfAllocation> ReadUdfAllocation(std::span<const std::uint8_t> entry,
-                                                std::uint16_t ownPartitionRef);
+std::optional<TUdfAllocation> ReadUdfAllocation(std::span<const std::uint8_t> entry, std::uint16_t ownPartitionRef);

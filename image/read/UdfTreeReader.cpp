@@ -33,8 +33,7 @@ class TUdfWalk {
     if (!alloc) return Fail(QStringLiteral("No UDF file entry at sector %1").arg(*lba));
     if (const auto times = Times(entry)) dir.Times = *times;
     std::vector<std::uint8_t> fids;
-    if (!ReadData(*alloc, fids))
-      return Fail(QStringLiteral("UDF folder data of sector %1 unreadable").arg(*lba));
+    if (!ReadData(*alloc, fids)) return Fail(QStringLiteral("UDF folder data of sector %1 unreadable").arg(*lba));
     return WalkIdentifiers(dir, fids, depth);
   }
 
@@ -103,8 +102,7 @@ class TUdfWalk {
   }
 
   bool TakeFolder(const QString& name) const {
-    return !FState.Options.OnlyVideoDvdFiles ||
-           name.compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0 ||
+    return !FState.Options.OnlyVideoDvdFiles || name.compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0 ||
            name.compare(QLatin1String("AUDIO_TS"), Qt::CaseInsensitive) == 0;
   }
 
@@ -124,8 +122,7 @@ class TUdfWalk {
       return f;
     }
     if (const auto times = Times(entry)) f.Times = *times;
-    if (alloc->Truncated)
-      FState.Log << QStringLiteral("UDF file \"%1\": allocation not fully read").arg(name);
+    if (alloc->Truncated) FState.Log << QStringLiteral("UDF file \"%1\": allocation not fully read").arg(name);
     if (alloc->Embedded) {
       f.EmbeddedData = alloc->EmbeddedData;
       f.Size = static_cast<std::int64_t>(f.EmbeddedData.size());

@@ -16,9 +16,7 @@ bool SameTime(const TUpdateCandidate& c) {
   return std::fabs(SecondsApart(c.NewModified, c.MediaModified)) < Resolution(c);
 }
 
-bool NewIsNotNewer(const TUpdateCandidate& c) {
-  return SecondsApart(c.NewModified, c.MediaModified) < Resolution(c);
-}
+bool NewIsNotNewer(const TUpdateCandidate& c) { return SecondsApart(c.NewModified, c.MediaModified) < Resolution(c); }
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 class TCompactName {
  public:
   TCompactName() = default;
-  TCompactName(QStringView name) { *this = name; }                // NOLINT: converts
+  TCompactName(QStringView name) { *this = name; }                  // NOLINT: converts
   TCompactName(const QString& name) { *this = QStringView(name); }  // NOLINT: converts
   TCompactName(const TCompactName& other) { *this = other; }
   TCompactName& operator=(const TCompactName& other) {

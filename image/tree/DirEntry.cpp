@@ -72,7 +72,9 @@ TDirEntry::~TDirEntry() {
   Clear();
 }
 
-QString TDirEntry::MediaPath() const { return FParentDir ? FParentDir->MediaPath() + u'\\' + JolietName() : JolietName(); }
+QString TDirEntry::MediaPath() const {
+  return FParentDir ? FParentDir->MediaPath() + u'\\' + JolietName() : JolietName();
+}
 
 QString TDirEntry::AccessPath() const {
   if (!FParentDir) {
@@ -224,7 +226,8 @@ TFileEntry* TDirEntry::FindAnyFileEntry(const QString& FileName, bool Recurse) c
   if (FileName == u"*.*") {
     if (!FFileList.empty()) return File(0);
   } else {
-    const int i = IndexOf(FFileList, [&](const TFileEntry& f) { return SameTextIgnoringCase(f.JolietName(), FileName); });
+    const int i =
+        IndexOf(FFileList, [&](const TFileEntry& f) { return SameTextIgnoringCase(f.JolietName(), FileName); });
     if (i >= 0) return File(i);
   }
   if (Recurse)
@@ -418,8 +421,8 @@ void TDirEntry::Sort() {
 void TDirEntry::MakeNamesUnique() {
   // Files and folders share one table, so they share one namespace in each system.
   const bool level1 = FTree->IsoLevel1();
-  const qsizetype jolietCap = static_cast<qsizetype>(FTree->IncludeCGMSInISO ? kJolietIdentifierCapCharsCgms
-                                                                               : kJolietIdentifierCapChars);
+  const qsizetype jolietCap =
+      static_cast<qsizetype>(FTree->IncludeCGMSInISO ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars);
   // Files get ";1" after their Joliet identifier; it must fit the cap too.
   const qsizetype jolietFileCap = jolietCap - (FTree->IncludeIsoFileVersion ? 2 : 0);
   // Only UDF 2.60 (with its approved errata) carries UTF-16 beyond the BMP.

@@ -27,8 +27,8 @@ class TDirEntry : public TBaseEntry {
   // A folder found on disk.
   TDirEntry(TImageTree* aTree, TDirEntry* aParentDir, const TFindData& Fd);
   // A folder read from a medium or image.
-  static std::unique_ptr<TDirEntry> CreateFromMedia(TImageTree* aTree, TDirEntry* aParentDir,
-                                                    const QString& Name, const TOn_Media_File_Time& File_Time,
+  static std::unique_ptr<TDirEntry> CreateFromMedia(TImageTree* aTree, TDirEntry* aParentDir, const QString& Name,
+                                                    const TOn_Media_File_Time& File_Time,
                                                     std::uint16_t aOnMediaDirIndex);
   ~TDirEntry() override;
 

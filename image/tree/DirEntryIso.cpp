@@ -33,7 +33,8 @@ bool IsoRecordOrderLess(QByteArrayView a, QByteArrayView b) {
   const auto split = [](QByteArrayView t) {
     const std::string_view s(t.data(), static_cast<std::size_t>(t.size()));
     const std::size_t dot = s.rfind('.');
-    return dot == std::string_view::npos ? std::pair(s, std::string_view()) : std::pair(s.substr(0, dot), s.substr(dot + 1));
+    return dot == std::string_view::npos ? std::pair(s, std::string_view())
+                                         : std::pair(s.substr(0, dot), s.substr(dot + 1));
   };
   const auto [sa, ea] = split(a);
   const auto [sb, eb] = split(b);
@@ -62,7 +63,8 @@ std::span<const std::uint8_t> Bytes(const QByteArray& b) {
 
 QByteArray TDirEntry::RecordIdentifier(bool Joliet) const {
   const bool cgms = FTree->IncludeCGMSInISO;
-  if (Joliet) return JolietBytes(JolietIdentifier().left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
+  if (Joliet)
+    return JolietBytes(JolietIdentifier().left(cgms ? kJolietIdentifierCapCharsCgms : kJolietIdentifierCapChars));
   return CompIsoName().left(cgms ? kIsoIdentifierCapCgms : kIsoIdentifierCap);
 }
 
@@ -103,8 +105,9 @@ void TDirEntry::AppendRecordOrder(bool Joliet, std::vector<TBaseEntry*>& list) c
   for (auto& f : FFileList) list.push_back(f.get());
   const auto begin = list.begin() + first;
   if (!Joliet) {
-    std::sort(begin, list.end(),
-              [](TBaseEntry* a, TBaseEntry* b) { return IsoRecordOrderLess(a->CompIsoNameView(), b->CompIsoNameView()); });
+    std::sort(begin, list.end(), [](TBaseEntry* a, TBaseEntry* b) {
+      return IsoRecordOrderLess(a->CompIsoNameView(), b->CompIsoNameView());
+    });
     return;
   }
   // The identifiers are made once each, not at every comparison.
@@ -168,7 +171,8 @@ int TDirEntry::Udf_directory_link_count() const {
 QByteArray TDirEntry::PathIdentifier(bool Joliet) const { return FRoot ? QByteArray() : RecordIdentifier(Joliet); }
 
 std::uint32_t TDirEntry::IsoPathTableSize(bool Joliet) {
-  std::uint32_t size = static_cast<std::uint32_t>(IsoPathTableEntryLength(static_cast<std::size_t>(PathIdentifier(Joliet).size())));
+  std::uint32_t size =
+      static_cast<std::uint32_t>(IsoPathTableEntryLength(static_cast<std::size_t>(PathIdentifier(Joliet).size())));
   for (auto& d : FDirList) size += d->IsoPathTableSize(Joliet);
   return size;
 }

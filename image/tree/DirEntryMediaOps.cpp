@@ -136,8 +136,8 @@ QString Join(const QString& folder, const QString& name) {
   return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-int CompareWalk(TDirEntry& dir, TStream& stream, const QString& folder, ECompareSettings settings,
-                QStringList* report, bool& cancelled) {
+int CompareWalk(TDirEntry& dir, TStream& stream, const QString& folder, ECompareSettings settings, QStringList* report,
+                bool& cancelled) {
   const bool abort = settings & COMPSETTING_ABORT_IF_DIFF;
   int count = 0;
   for (int i = 0; i < dir.FileCount() && !cancelled; ++i) {
@@ -178,7 +178,8 @@ bool TDirEntry::RipToFolder(TStream& MediaStream, const QString& DestFolder) {
 bool TDirEntry::CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode) {
   if (FRoot) Tree().SetFileOpCounters(0, Tree().ScannedFilestotalSize());
   bool all = true;
-  for (int i = 0; i < FileCount() && !FinishNow; ++i) all = File(i)->CheckOnMedia(RawStream, FinishNow, FastMode) && all;
+  for (int i = 0; i < FileCount() && !FinishNow; ++i)
+    all = File(i)->CheckOnMedia(RawStream, FinishNow, FastMode) && all;
   for (int i = 0; i < DirCount() && !FinishNow; ++i) all = Dir(i)->CheckOnMedia(RawStream, FinishNow, FastMode) && all;
   // A walk that was stopped did not find everything equal.
   return all && !FinishNow;

@@ -56,14 +56,16 @@ void TDirEntry::write_udf_directory(TStream& S, std::uint32_t& lba) {
   auto tagBlock = [&] { return lba - R + static_cast<std::uint32_t>(at / kSector); };
   const TDirEntry& parent = FParentDir ? *FParentDir : *this;
   at += BuildUdfFileIdentifier(std::span(data).subspan(at), rev, tagBlock(),
-                               static_cast<std::uint32_t>(parent.FUnique_Id), parent.Fudf_file_entry_sector - R,
-                               true, std::nullopt);
+                               static_cast<std::uint32_t>(parent.FUnique_Id), parent.Fudf_file_entry_sector - R, true,
+                               std::nullopt);
   for (const auto& f : FFileList)
-    at += BuildUdfFileIdentifier(std::span(data).subspan(at), rev, tagBlock(), static_cast<std::uint32_t>(f->Unique_ID()),
-                                 f->udf_file_entry_sector() - R, false, f->UdfName());
+    at +=
+        BuildUdfFileIdentifier(std::span(data).subspan(at), rev, tagBlock(), static_cast<std::uint32_t>(f->Unique_ID()),
+                               f->udf_file_entry_sector() - R, false, f->UdfName());
   for (const auto& d : FDirList)
-    at += BuildUdfFileIdentifier(std::span(data).subspan(at), rev, tagBlock(), static_cast<std::uint32_t>(d->FUnique_Id),
-                                 d->Fudf_file_entry_sector - R, true, d->UdfName());
+    at +=
+        BuildUdfFileIdentifier(std::span(data).subspan(at), rev, tagBlock(), static_cast<std::uint32_t>(d->FUnique_Id),
+                               d->Fudf_file_entry_sector - R, true, d->UdfName());
   S.WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
   lba += static_cast<std::uint32_t>(data.size() / kSector);
 }

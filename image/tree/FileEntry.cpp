@@ -36,15 +36,19 @@ std::int32_t DvdFileWeight(const QByteArray& folderIsoName, const QByteArray& is
   if (isoName.isEmpty() || (isoName[0] != 'A' && isoName[0] != 'V')) return 0;
   bool video;
   bool numbered;
-  if (isoName.startsWith("VIDEO_TS")) video = true, numbered = false;
-  else if (isoName.startsWith("VTS_")) video = true, numbered = true;
-  else if (isoName.startsWith("AUDIO_PP") || isoName.startsWith("AUDIO_TS")) video = false, numbered = false;
-  else if (isoName.startsWith("ATS_")) video = false, numbered = true;
-  else return 0;
+  if (isoName.startsWith("VIDEO_TS"))
+    video = true, numbered = false;
+  else if (isoName.startsWith("VTS_"))
+    video = true, numbered = true;
+  else if (isoName.startsWith("AUDIO_PP") || isoName.startsWith("AUDIO_TS"))
+    video = false, numbered = false;
+  else if (isoName.startsWith("ATS_"))
+    video = false, numbered = true;
+  else
+    return 0;
   int t = 0, p = 0;
   if (numbered) {
-    if (isoName.size() < 8 || !IsDigit(isoName[4]) || !IsDigit(isoName[5]) || isoName[6] != '_' ||
-        !IsDigit(isoName[7]))
+    if (isoName.size() < 8 || !IsDigit(isoName[4]) || !IsDigit(isoName[5]) || isoName[6] != '_' || !IsDigit(isoName[7]))
       return 0;
     t = (isoName[4] - '0') * 10 + (isoName[5] - '0');
     p = isoName[7] - '0';
@@ -176,7 +180,8 @@ void TFileEntry::LinkIntoFolder() {
   const QString name = JolietName();
   const qsizetype dot = name.lastIndexOf(u'.');
   const QStringView ext = QStringView(name).mid(dot < 0 ? 0 : dot);
-  FIsAvStream = dot >= 0 && (ext.compare(u".VOB", Qt::CaseInsensitive) == 0 || ext.compare(u".M2TS", Qt::CaseInsensitive) == 0);
+  FIsAvStream =
+      dot >= 0 && (ext.compare(u".VOB", Qt::CaseInsensitive) == 0 || ext.compare(u".M2TS", Qt::CaseInsensitive) == 0);
   FFileIndex = tree.NextFileIndex();
   AddToTotals(+1);
   ComputeWeight();
@@ -250,8 +255,10 @@ void TFileEntry::SetSize(std::int64_t v) {
       last.Len -= take;
       last.alloc_len = Sectors(last.Len);
       cut -= take;
-      if (last.Len == 0 && FFragments.size() > 1) FFragments.pop_back();
-      else if (last.Len == 0) break;
+      if (last.Len == 0 && FFragments.size() > 1)
+        FFragments.pop_back();
+      else if (last.Len == 0)
+        break;
     }
   }
   FSize = v;
@@ -428,7 +435,8 @@ std::size_t TFileEntry::WriteDirectoryRecord(TStream& S, bool Joliet, std::int64
     f.BiasMinutes = FTime.Biais;
     f.Flags = (FAttributes & FILE_ATTRIBUTE_HIDDEN) ? kIsoFlagHidden : 0;
     if (i + 1 < extents.size()) f.Flags |= kIsoFlagMultiExtent;
-    f.Identifier = std::span(reinterpret_cast<const std::uint8_t*>(id.constData()), static_cast<std::size_t>(id.size()));
+    f.Identifier =
+        std::span(reinterpret_cast<const std::uint8_t*>(id.constData()), static_cast<std::size_t>(id.size()));
     f.Cgms = Tree().IncludeCGMSInISO;
     written += WriteTableRecord(S, pos, f);
   }
@@ -451,10 +459,10 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
     if (actual == FSize || sizeChangeAccepted) return;
     const bool bigger = actual > FSize;
     if (!tree.RaiseFileError(bigger ? FPK_BIGGER : FPK_SMALLER, this))
-      throw EQelIoError(Format(bigger ? "File \"%s\" BIGGER (%d) than expected (%d)"
-                                      : "File \"%s\" SMALLER (%d) than expected (%d)",
-                               {OriginalFilePath(), actual, FSize})
-                            .toStdString());
+      throw EQelIoError(
+          Format(bigger ? "File \"%s\" BIGGER (%d) than expected (%d)" : "File \"%s\" SMALLER (%d) than expected (%d)",
+                 {OriginalFilePath(), actual, FSize})
+              .toStdString());
     sizeChangeAccepted = true;
   };
   // The size the scan saw is checked by the reads themselves, with no further stat: the
@@ -472,9 +480,9 @@ std::int64_t TFileEntry::CopyDataToStream(TStream& Dst) {
     try {
       got = src->Read(buffer.data(), ask);
     } catch (const EStreamError& e) {
-      throw EQelIoError(
-          Format("Read error on File \"%s\" at position %d: %s", {OriginalFilePath(), done, QString::fromUtf8(e.what())})
-              .toStdString());
+      throw EQelIoError(Format("Read error on File \"%s\" at position %d: %s",
+                               {OriginalFilePath(), done, QString::fromUtf8(e.what())})
+                            .toStdString());
     }
     srcEnded = got < ask;
     if (got > want) {

@@ -29,9 +29,9 @@ class TFileEntry : public TBaseEntry {
   TFileEntry(TDirEntry* aParentDir, const TFindData& Fd);
   // An entry read from a medium or image: its data stays where the fragments say.
   static std::unique_ptr<TFileEntry> CreateFromMedia(TDirEntry* aParentDir, const QString& aOriginalFilePath,
-                                                     std::uint32_t aAttributes,
-                                                     const TOn_Media_File_Time& FileTime, std::int64_t aSize,
-                                                     const QString& aName, const Tfile_fragment_Array& aFragments);
+                                                     std::uint32_t aAttributes, const TOn_Media_File_Time& FileTime,
+                                                     std::int64_t aSize, const QString& aName,
+                                                     const Tfile_fragment_Array& aFragments);
   // A second entry for Src's data.
   static std::unique_ptr<TFileEntry> CreateFromSource_FileEntry(TDirEntry* aParentDir, const TFileEntry& Src);
   ~TFileEntry() override;

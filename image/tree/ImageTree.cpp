@@ -20,8 +20,7 @@ namespace {
 // A plain file created anew: an existing file is emptied first.
 std::unique_ptr<TStream> CreateCacheFile(const QString& Fn) {
   auto file = TQelFileStream::Create_to_write(Fn);
-  if (!file->Opened())
-    throw EQelIoError(QStringLiteral("Can't create file \"%1\"").arg(Fn).toStdString());
+  if (!file->Opened()) throw EQelIoError(QStringLiteral("Can't create file \"%1\"").arg(Fn).toStdString());
   file->SetSize(0);
   return file;
 }
@@ -128,9 +127,9 @@ std::int64_t TImageTree::TotalFilecount() const { return FRootDir->RecurseFileCo
 std::int64_t TImageTree::TotalDirCount() const { return FRootDir->RecurseDirCount(); }
 
 std::int64_t TImageTree::EstimatedCacheSize() const {
-  std::int64_t sectors = IncludeUdf ? 2LL * FCurrentDirIndex + FCurrentFileIndex + 300
-                                    : static_cast<std::int64_t>(std::trunc(FCurrentDirIndex * 1.2)) +
-                                          FCurrentFileIndex / 40 + 20;
+  std::int64_t sectors =
+      IncludeUdf ? 2LL * FCurrentDirIndex + FCurrentFileIndex + 300
+                 : static_cast<std::int64_t>(std::trunc(FCurrentDirIndex * 1.2)) + FCurrentFileIndex / 40 + 20;
   sectors += FRootDir->CachedFileAllocation();
   return sectors * kSector;
 }
@@ -145,10 +144,8 @@ std::int64_t TImageTree::ScannedFilestotalSizeWithGranularity() const {
 
 bool TImageTree::ShouldCache(const TFileEntry& file) const {
   switch (FCacheStrategy) {
-    case cache_none:
-      return false;
-    case cache_all:
-      return file.Size() > 0;
+    case cache_none: return false;
+    case cache_all: return file.Size() > 0;
     case cache_cond:
       if (file.Size() == 0 || file.Imported()) return false;
       if (FCacheSmallFiles && file.Size() <= FCacheFileBelowSize) return true;
@@ -214,10 +211,9 @@ bool TImageTree::BuildStructures(const QString& Fn, bool DontSpan) {
   const std::int64_t free = GetDiskFreeBytes(folder);
   if (free > 0 && free < EstimatedCacheSize())
     throw EQelIoError("Not enough free space for temp. files. Free up some space or change temp. folder");
-  std::unique_ptr<TStream> cache =
-      DontSpan ? CreateCacheFile(Fn)
-               : std::unique_ptr<TStream>(
-                     TFileCluster::CreateSpannedWriterStream(Fn, ScannedFilestotalSizeWithGranularity() + 524288000));
+  std::unique_ptr<TStream> cache = DontSpan ? CreateCacheFile(Fn)
+                                            : std::unique_ptr<TStream>(TFileCluster::CreateSpannedWriterStream(
+                                                  Fn, ScannedFilestotalSizeWithGranularity() + 524288000));
   TGatheringWriter writer(*cache);
   const bool ok = BuildStructures(writer);
   writer.Flush();

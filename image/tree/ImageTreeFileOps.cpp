@@ -10,8 +10,8 @@ bool TImageTree::FileOpProgress(const TFileEntry* file, std::int64_t localPos, s
 
 bool TImageTree::RipToFolder(TStream& MediaStream, const QString& DestFolder) {
   SetFileOpCounters(0, FScannedFilestotalSize);
-  return FRootDir->RipToFolder(MediaStream, DestFolder.endsWith(QLatin1Char('/')) ? DestFolder
-                                                                                   : DestFolder + QLatin1Char('/'));
+  return FRootDir->RipToFolder(MediaStream,
+                               DestFolder.endsWith(QLatin1Char('/')) ? DestFolder : DestFolder + QLatin1Char('/'));
 }
 
 int TImageTree::CompareToFolder(TStream& MediaStream, const QString& CompareFolder, ECompareSettings Settings,

@@ -49,8 +49,9 @@ class TImportFolder final : public IImportFolder {
   bool AddImportedFile(const TImportedFile& file, const QString& sourcePath) override {
     if (!file.EmbeddedData.empty()) {
       // Its bytes sit inside the old file entry, which the new session does not carry.
-      FDir.Tree().AddLog(LK_WARNING, QStringLiteral("\"%1\" is embedded in its UDF file entry and is not carried over")
-                                         .arg(sourcePath));
+      FDir.Tree().AddLog(
+          LK_WARNING,
+          QStringLiteral("\"%1\" is embedded in its UDF file entry and is not carried over").arg(sourcePath));
       return false;
     }
     return FDir.AddFile(sourcePath, file.Attributes, file.Times, file.Name, file.Fragments, file.Size) != nullptr;
@@ -148,7 +149,8 @@ bool TImageTree::ReadFileSystemInto(TStream& S, std::uint32_t SessionStartLba) {
   // Half a previous session would lose the rest of its files on the next one.
   FHasPrecedentSession = ok && r.HasPrecedentSession;
   if (!ok && r.HasPrecedentSession)
-    AddLog(LK_ERROR, QStringLiteral("The file system at sector %d cannot be read completely: nothing of it is imported"),
+    AddLog(LK_ERROR,
+           QStringLiteral("The file system at sector %d cannot be read completely: nothing of it is imported"),
            {static_cast<std::int64_t>(SessionStartLba)});
   if (FHasPrecedentSession) {
     TImportFolder root(*FRootDir);

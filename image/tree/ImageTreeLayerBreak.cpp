@@ -68,7 +68,8 @@ void TImageTree::ProposeLayerBreak(std::uint32_t lba) {
     AddLog(LK_INFO, QStringLiteral("Optimal Layer Break is in cell %d, around %s"),
            {map.LayerBreakCell(), BreakTimeText(map.LayerBreakTime())});
   else
-    AddLog(LK_WARNING,
-           QStringLiteral("Layer Break is around %s, optimal value can't be set within the possible range of [%d..%d]."),
-           {BreakTimeText(map.LayerBreakTime()), lo, hi});
+    AddLog(
+        LK_WARNING,
+        QStringLiteral("Layer Break is around %s, optimal value can't be set within the possible range of [%d..%d]."),
+        {BreakTimeText(map.LayerBreakTime()), lo, hi});
 }

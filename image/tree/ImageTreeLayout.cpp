@@ -15,8 +15,7 @@ namespace {
 
 constexpr std::int64_t kFourGiB = 1LL << 32;
 
-const TFileEntry* FirstFile(const TDirEntry& dir, bool (*pred)(const TFileEntry&, std::uint32_t),
-                            std::uint32_t arg) {
+const TFileEntry* FirstFile(const TDirEntry& dir, bool (*pred)(const TFileEntry&, std::uint32_t), std::uint32_t arg) {
   for (int i = 0; i < dir.FileCount(); ++i)
     if (pred(*dir.File(i), arg)) return dir.File(i);
   for (int i = 0; i < dir.DirCount(); ++i)
@@ -59,7 +58,8 @@ void TImageTree::CheckSessionCanBeLaidOut(bool udfOnly) const {
                                 {folders, static_cast<std::int64_t>(kIsoPathTableMaxFolders)})
                              .toStdString());
   if (!IncludeUdf)
-    if (const TFileEntry* f = FirstFile(*FRootDir, [](const TFileEntry& e, std::uint32_t) { return e.Size() >= kFourGiB; }, 0))
+    if (const TFileEntry* f = FirstFile(
+            *FRootDir, [](const TFileEntry& e, std::uint32_t) { return e.Size() >= kFourGiB; }, 0))
       throw ELayoutRefused(ELayoutRefused::LR_FILE_OF_4GIB,
                            Format("File \"%s\" is 4 GiB or larger: ISO 9660 and Joliet records cannot hold its size. "
                                   "Include UDF to write it.",
@@ -141,10 +141,13 @@ void TImageTree::LayoutClassic(std::array<TTableOrder, 2>& Orders) {
   if (IncludeUdf) {
     // Files of earlier sessions lie below this session's partition: their extents
     // would be negative there.
-    if (FirstFile(*FRootDir, [](const TFileEntry& e, std::uint32_t start) { return e.Imported() && e.MediaStartLba() < start; },
-                  udf.PartitionStart))
-      throw EQelBadInput("UDF cannot refer to files of earlier sessions from a new session's partition; "
-                         "write the session without UDF or rewrite all files");
+    if (FirstFile(
+            *FRootDir,
+            [](const TFileEntry& e, std::uint32_t start) { return e.Imported() && e.MediaStartLba() < start; },
+            udf.PartitionStart))
+      throw EQelBadInput(
+          "UDF cannot refer to files of earlier sessions from a new session's partition; "
+          "write the session without UDF or rewrite all files");
     udf.PartitionSize = lba - udf.PartitionStart;
     FImageSize = AlignUp(lba - S0 + 256, 16);
   } else {

@@ -18,8 +18,8 @@ void WriteMetadataFileEntry(TStream& S, const TUdfParameters& udf, std::uint8_t 
   TOn_Media_File_Time times;
   times.Biais = udf.TimeBiais;
   SetAllMediaTimes(times, udf.RecordingDateTime);
-  BuildUdfFileEntry(fe, udf.Revision, start, false, 0, 1, type, times,
-                    std::int64_t{udf.MetaDataFileSize} * kSector, start + 32);
+  BuildUdfFileEntry(fe, udf.Revision, start, false, 0, 1, type, times, std::int64_t{udf.MetaDataFileSize} * kSector,
+                    start + 32);
   S.WriteBuffer(fe.data(), kSector);
 }
 

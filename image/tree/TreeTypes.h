@@ -29,10 +29,10 @@ enum TFILE_PROBLEM_KIND { FPK_CANNOT_OPEN = 1, FPK_BIGGER = 2, FPK_SMALLER = 3 }
 
 // Why a scan left an entry out.
 enum TSCAN_PROBLEM_KIND {
-  SPK_DANGLING_LINK,   // a symbolic link whose target is missing
-  SPK_SPECIAL_FILE,    // a FIFO, socket or device node
-  SPK_UNREADABLE_DIR,  // a folder that cannot be listed
-  SPK_UNREADABLE_ENTRY // an entry whose details cannot be read
+  SPK_DANGLING_LINK,    // a symbolic link whose target is missing
+  SPK_SPECIAL_FILE,     // a FIFO, socket or device node
+  SPK_UNREADABLE_DIR,   // a folder that cannot be listed
+  SPK_UNREADABLE_ENTRY  // an entry whose details cannot be read
 };
 
 // Build progress opcodes.
@@ -68,9 +68,9 @@ enum TFileOpCode : std::int64_t {
 };
 
 // OpOk false asks the operation to stop.
-using TFileOpEvent = std::function<void(QObject* Sender, const TFileEntry* File, std::int64_t LocalPos,
-                                        std::int64_t LocalMax, std::int64_t GlobalPos, std::int64_t GlobalMax,
-                                        bool& OpOk)>;
+using TFileOpEvent =
+    std::function<void(QObject* Sender, const TFileEntry* File, std::int64_t LocalPos, std::int64_t LocalMax,
+                       std::int64_t GlobalPos, std::int64_t GlobalMax, bool& OpOk)>;
 using TBuildProgressEvent = std::function<void(QObject* Sender, int CurrentValue, TBUILD_IMAGE_OP OpCode)>;
 using TFileErrorEvent = std::function<bool(QObject* Sender, TFILE_PROBLEM_KIND Kind, TFileEntry* File)>;
 using TScanProblemEvent = std::function<void(QObject* Sender, TSCAN_PROBLEM_KIND Kind, const QString& Path)>;

@@ -42,8 +42,8 @@ void WriteUdfVolumeSequence(TStream& S, const TUdfParameters& udf, bool lastSess
   BuildUdfPartitionDescriptor(s, rev, 2, udf.PartitionSize, udf.PartitionStart, location + 2);
   Put(S, s);
   s.fill(0);
-  BuildUdfLogicalVolumeDescriptor(s, rev, 3, udf.MirrorMetaDataFileStart, udf.MetaDataFileStart, lastSession ? 2 : 1,
-                                  0, udf.LVISLba, udf.VolumeId, location + 3);
+  BuildUdfLogicalVolumeDescriptor(s, rev, 3, udf.MirrorMetaDataFileStart, udf.MetaDataFileStart, lastSession ? 2 : 1, 0,
+                                  udf.LVISLba, udf.VolumeId, location + 3);
   Put(S, s);
   s.fill(0);
   BuildUdfUnallocatedSpaceDescriptor(s, rev, 4, location + 4);

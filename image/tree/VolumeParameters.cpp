@@ -8,9 +8,7 @@ const QString& FirstNonEmpty(const QString& a, const QString& b, const QString& 
   return !a.isEmpty() ? a : !b.isEmpty() ? b : c;
 }
 
-TDateTime FirstNonZero(TDateTime a, TDateTime b, TDateTime c = 0) {
-  return a != 0 ? a : b != 0 ? b : c;
-}
+TDateTime FirstNonZero(TDateTime a, TDateTime b, TDateTime c = 0) { return a != 0 ? a : b != 0 ? b : c; }
 
 }  // namespace
 
@@ -108,7 +106,5 @@ void SetVolumeSetIdentifier(TVolumeParameters& v, const QString& text) {
 }
 
 bool VolumeHasIso(const TVolumeParameters& v) { return v.Iso.VDLba != 0 && v.Iso.PathTablesSize != 0; }
-bool VolumeHasJoliet(const TVolumeParameters& v) {
-  return v.Joliet.VDLba != 0 && v.Joliet.PathTablesSize != 0;
-}
+bool VolumeHasJoliet(const TVolumeParameters& v) { return v.Joliet.VDLba != 0 && v.Joliet.PathTablesSize != 0; }
 bool VolumeHasUdf(const TVolumeParameters& v) { return v.Udf.Revision != UDF_NONE; }

@@ -12,21 +12,19 @@ std::uint16_t FileSetPartitionReference(TUDF_Revision r) { return IsUdfMetadataR
 }  // namespace
 
 // ECMA-167 3/10.1.
-void BuildUdfPrimaryVolumeDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                     std::uint32_t sequenceNumber, const char* application,
-                                     int tzMinutes, TDateTime recordingTime,
-                                     const QString& volumeSetId, const QString& volumeId,
-                                     std::uint32_t location) {
+void BuildUdfPrimaryVolumeDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                     const char* application, int tzMinutes, TDateTime recordingTime,
+                                     const QString& volumeSetId, const QString& volumeId, std::uint32_t location) {
   std::span<std::uint8_t> b = buf;
   PutLittleEndian32(b.subspan(16), sequenceNumber);
   PutLittleEndian32(b.subspan(20), 0);
   WriteDString(b.subspan(24), volumeId, 32);
-  PutLittleEndian16(b.subspan(56), 1);   // volume sequence number
-  PutLittleEndian16(b.subspan(58), 1);   // maximum
-  PutLittleEndian16(b.subspan(60), 2);   // interchange level
-  PutLittleEndian16(b.subspan(62), 2);   // maximum
-  PutLittleEndian32(b.subspan(64), 1);   // character set list
-  PutLittleEndian32(b.subspan(68), 1);   // maximum
+  PutLittleEndian16(b.subspan(56), 1);  // volume sequence number
+  PutLittleEndian16(b.subspan(58), 1);  // maximum
+  PutLittleEndian16(b.subspan(60), 2);  // interchange level
+  PutLittleEndian16(b.subspan(62), 2);  // maximum
+  PutLittleEndian32(b.subspan(64), 1);  // character set list
+  PutLittleEndian32(b.subspan(68), 1);  // maximum
   WriteDString(b.subspan(72), volumeSetId, 128);
   SetCs0Charspec(b.subspan(200));
   SetCs0Charspec(b.subspan(264));
@@ -37,9 +35,8 @@ void BuildUdfPrimaryVolumeDescriptor(TUdfSector buf, TUDF_Revision revision,
 }
 
 // UDF 2.2.7: the "LV Info" implementation use volume descriptor.
-void BuildUdfImplementationUseDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                         std::uint32_t sequenceNumber, const QString& volumeId,
-                                         std::uint32_t location) {
+void BuildUdfImplementationUseDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                         const QString& volumeId, std::uint32_t location) {
   std::span<std::uint8_t> b = buf;
   PutLittleEndian32(b.subspan(16), sequenceNumber);
   SetRegid(b.subspan(20), "*UDF LV Info", revision);
@@ -50,15 +47,13 @@ void BuildUdfImplementationUseDescriptor(TUdfSector buf, TUDF_Revision revision,
 }
 
 // ECMA-167 3/10.5.
-void BuildUdfPartitionDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                 std::uint32_t sequenceNumber, std::uint32_t partitionLength,
-                                 std::uint32_t partitionStart, std::uint32_t location) {
+void BuildUdfPartitionDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                 std::uint32_t partitionLength, std::uint32_t partitionStart, std::uint32_t location) {
   std::span<std::uint8_t> b = buf;
   PutLittleEndian32(b.subspan(16), sequenceNumber);
   PutLittleEndian16(b.subspan(20), 1);  // allocated
   PutLittleEndian16(b.subspan(22), 0);  // partition number
-  SetRegid(b.subspan(24), revision == UDF_102 || revision == UDF_150 ? "+NSR02" : "+NSR03",
-           UDF_NONE);
+  SetRegid(b.subspan(24), revision == UDF_102 || revision == UDF_150 ? "+NSR02" : "+NSR03", UDF_NONE);
   PutLittleEndian32(b.subspan(184), 1);  // read-only
   PutLittleEndian32(b.subspan(188), partitionStart);
   PutLittleEndian32(b.subspan(192), partitionLength);
@@ -68,9 +63,8 @@ void BuildUdfPartitionDescriptor(TUdfSector buf, TUDF_Revision revision,
 
 // ECMA-167 3/10.6 with the UDF 2.2.4 domain and, for 2.50/2.60, the metadata partition
 // map of UDF 2.2.10.
-void BuildUdfLogicalVolumeDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                     std::uint32_t sequenceNumber, std::uint32_t mirrorMetadata,
-                                     std::uint32_t metadata, std::uint32_t fileSetSectors,
+void BuildUdfLogicalVolumeDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                     std::uint32_t mirrorMetadata, std::uint32_t metadata, std::uint32_t fileSetSectors,
                                      std::uint32_t fileSetBlock, std::uint32_t integrityLocation,
                                      const QString& volumeId, std::uint32_t location) {
   std::span<std::uint8_t> b = buf;
@@ -111,8 +105,8 @@ void BuildUdfLogicalVolumeDescriptor(TUdfSector buf, TUDF_Revision revision,
     BuildUdfTag(b, revision, kUdfTagLogicalVolume, 510, location);
 }
 
-void BuildUdfUnallocatedSpaceDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                        std::uint32_t sequenceNumber, std::uint32_t location) {
+void BuildUdfUnallocatedSpaceDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                        std::uint32_t location) {
   std::span<std::uint8_t> b = buf;
   PutLittleEndian32(b.subspan(16), sequenceNumber);
   BuildUdfTag(b, revision, kUdfTagUnallocatedSpace, 24, location);
@@ -123,11 +117,9 @@ void BuildUdfTerminatingDescriptor(TUdfSector buf, TUDF_Revision revision, std::
 }
 
 // ECMA-167 3/10.10 with the UDF 2.2.6.4 implementation use.
-void BuildUdfLogicalVolumeIntegrity(TUdfSector buf, TUDF_Revision revision, std::uint32_t location,
-                                    int tzMinutes, TDateTime recordingTime,
-                                    std::span<const std::uint32_t> partitionSizes,
-                                    std::uint32_t directories, std::uint32_t files,
-                                    std::uint64_t nextUniqueId) {
+void BuildUdfLogicalVolumeIntegrity(TUdfSector buf, TUDF_Revision revision, std::uint32_t location, int tzMinutes,
+                                    TDateTime recordingTime, std::span<const std::uint32_t> partitionSizes,
+                                    std::uint32_t directories, std::uint32_t files, std::uint64_t nextUniqueId) {
   std::span<std::uint8_t> b = buf;
   // The tables must leave room for the 46 bytes of implementation use.
   const std::size_t n = std::min<std::size_t>(partitionSizes.size(), (2048 - 80 - 46) / 8);
@@ -160,9 +152,8 @@ void BuildUdfLogicalVolumeIntegrity(TUdfSector buf, TUDF_Revision revision, std:
 }
 
 // ECMA-167 4/14.1.
-void BuildUdfFileSetDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t location,
-                               int tzMinutes, TDateTime recordingTime, std::uint32_t rootBlock,
-                               const QString& volumeId) {
+void BuildUdfFileSetDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t location, int tzMinutes,
+                               TDateTime recordingTime, std::uint32_t rootBlock, const QString& volumeId) {
   std::span<std::uint8_t> b = buf;
   EncodeUdfTimestamp(b.subspan(16), tzMinutes, true, recordingTime);
   PutLittleEndian16(b.subspan(28), 3);

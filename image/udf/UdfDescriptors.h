@@ -9,32 +9,24 @@
 
 #include "image/udf/UdfTypes.h"
 
-void BuildUdfPrimaryVolumeDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                     std::uint32_t sequenceNumber, const char* application,
-                                     int tzMinutes, TDateTime recordingTime,
-                                     const QString& volumeSetId, const QString& volumeId,
-                                     std::uint32_t location);
-void BuildUdfImplementationUseDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                         std::uint32_t sequenceNumber, const QString& volumeId,
-                                         std::uint32_t location);
-void BuildUdfPartitionDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                 std::uint32_t sequenceNumber, std::uint32_t partitionLength,
-                                 std::uint32_t partitionStart, std::uint32_t location);
+void BuildUdfPrimaryVolumeDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                     const char* application, int tzMinutes, TDateTime recordingTime,
+                                     const QString& volumeSetId, const QString& volumeId, std::uint32_t location);
+void BuildUdfImplementationUseDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                         const QString& volumeId, std::uint32_t location);
+void BuildUdfPartitionDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                 std::uint32_t partitionLength, std::uint32_t partitionStart, std::uint32_t location);
 // 2.50/2.60 add the metadata partition map with the metadata and mirror file locations.
-void BuildUdfLogicalVolumeDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                     std::uint32_t sequenceNumber, std::uint32_t mirrorMetadata,
-                                     std::uint32_t metadata, std::uint32_t fileSetSectors,
+void BuildUdfLogicalVolumeDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                     std::uint32_t mirrorMetadata, std::uint32_t metadata, std::uint32_t fileSetSectors,
                                      std::uint32_t fileSetBlock, std::uint32_t integrityLocation,
                                      const QString& volumeId, std::uint32_t location);
-void BuildUdfUnallocatedSpaceDescriptor(TUdfSector buf, TUDF_Revision revision,
-                                        std::uint32_t sequenceNumber, std::uint32_t location);
+void BuildUdfUnallocatedSpaceDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t sequenceNumber,
+                                        std::uint32_t location);
 void BuildUdfTerminatingDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t location);
 // One size a partition; the free-space table is all zero.
-void BuildUdfLogicalVolumeIntegrity(TUdfSector buf, TUDF_Revision revision, std::uint32_t location,
-                                    int tzMinutes, TDateTime recordingTime,
-                                    std::span<const std::uint32_t> partitionSizes,
-                                    std::uint32_t directories, std::uint32_t files,
-                                    std::uint64_t nextUniqueId);
-void BuildUdfFileSetDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t location,
-                               int tzMinutes, TDateTime recordingTime, std::uint32_t rootBlock,
-                               const QString& volumeId);
+void BuildUdfLogicalVolumeIntegrity(TUdfSector buf, TUDF_Revision revision, std::uint32_t location, int tzMinutes,
+                                    TDateTime recordingTime, std::span<const std::uint32_t> partitionSizes,
+                                    std::uint32_t directories, std::uint32_t files, std::uint64_t nextUniqueId);
+void BuildUdfFileSetDescriptor(TUdfSector buf, TUDF_Revision revision, std::uint32_t location, int tzMinutes,
+                               TDateTime recordingTime, std::uint32_t rootBlock, const QString& volumeId);

@@ -22,8 +22,8 @@ std::uint32_t Permissions(std::uint8_t fileType) {
 }
 
 // Writes the allocation descriptors at b[at]; answers their total length.
-std::size_t PutExtents(std::span<std::uint8_t> b, std::size_t at, bool longAd,
-                       std::int64_t length, std::uint32_t firstBlock) {
+std::size_t PutExtents(std::span<std::uint8_t> b, std::size_t at, bool longAd, std::int64_t length,
+                       std::uint32_t firstBlock) {
   const std::size_t size = longAd ? 16 : 8;
   const std::int64_t count = (length + kUdfMaxExtentLength - 1) / kUdfMaxExtentLength;
   if (length < 0 || at + static_cast<std::size_t>(count) * size > b.size())
@@ -43,8 +43,7 @@ std::size_t PutExtents(std::span<std::uint8_t> b, std::size_t at, bool longAd,
 
 // Extended attribute header and attributes of a 1.02 file entry (ECMA-167 4/14.10;
 // UDF 3.3.4). Answers the length of the attribute space.
-std::size_t PutExtendedAttributes(std::span<std::uint8_t> b, TUDF_Revision revision,
-                                  std::uint32_t location, bool full,
+std::size_t PutExtendedAttributes(std::span<std::uint8_t> b, TUDF_Revision revision, std::uint32_t location, bool full,
                                   const TOn_Media_File_Time& times) {
   constexpr std::size_t kEa = 176;
   const std::size_t length = full ? 164 : 56;
@@ -62,8 +61,7 @@ std::size_t PutExtendedAttributes(std::span<std::uint8_t> b, TUDF_Revision revis
       std::size_t at, length, useLength;
       const char* id;
     };
-    for (const Attribute a : {Attribute{232, 52, 4, "*UDF FreeEASpace"},
-                              Attribute{284, 56, 8, "*UDF DVD CGMS Info"}}) {
+    for (const Attribute a : {Attribute{232, 52, 4, "*UDF FreeEASpace"}, Attribute{284, 56, 8, "*UDF DVD CGMS Info"}}) {
       PutLittleEndian32(b.subspan(a.at), 2048);
       b[a.at + 4] = 1;
       PutLittleEndian32(b.subspan(a.at + 8), static_cast<std::uint32_t>(a.length));
@@ -110,9 +108,8 @@ TDateTime FileTimesCreation(std::span<const std::uint8_t> ea, TOn_Media_File_Tim
 
 }  // namespace
 
-std::size_t BuildUdfFileIdentifier(std::span<std::uint8_t> buf, TUDF_Revision revision,
-                                   std::uint32_t location, std::uint32_t uniqueId,
-                                   std::uint32_t icbBlock, bool isFolder,
+std::size_t BuildUdfFileIdentifier(std::span<std::uint8_t> buf, TUDF_Revision revision, std::uint32_t location,
+                                   std::uint32_t uniqueId, std::uint32_t icbBlock, bool isFolder,
                                    const std::optional<QString>& name) {
   std::uint8_t nameBytes[255];
   // 255 bytes at most: 254 one-byte or 127 two-byte characters after the id.
@@ -132,10 +129,9 @@ std::size_t BuildUdfFileIdentifier(std::span<std::uint8_t> buf, TUDF_Revision re
   return length;
 }
 
-void BuildUdfFileEntry(TUdfSector buf, TUDF_Revision revision, std::uint32_t location,
-                       bool extendedAttributes, std::uint64_t uniqueId, std::uint16_t linkCount,
-                       std::uint8_t fileType, const TOn_Media_File_Time& times,
-                       std::int64_t informationLength, std::uint32_t firstDataBlock) {
+void BuildUdfFileEntry(TUdfSector buf, TUDF_Revision revision, std::uint32_t location, bool extendedAttributes,
+                       std::uint64_t uniqueId, std::uint16_t linkCount, std::uint8_t fileType,
+                       const TOn_Media_File_Time& times, std::int64_t informationLength, std::uint32_t firstDataBlock) {
   std::span<std::uint8_t> b = buf;
   const auto length64 = static_cast<std::uint64_t>(informationLength);
   const auto blocks = static_cast<std::uint64_t>(SectorCount64(informationLength));
@@ -234,8 +230,7 @@ std::optional<TUdfFileEntryInfo> ParseUdfFileEntry(std::span<const std::uint8_t>
     const std::uint32_t length = raw & 0x3FFFFFFF;
     const unsigned type = raw >> 30;
     if (length == 0) break;  // ECMA-167 4/12: a zero length ends the descriptors
-    if (type == 3)
-      throw EQelBadInput("UDF file entry: its allocation descriptors continue in another extent");
+    if (type == 3) throw EQelBadInput("UDF file entry: its allocation descriptors continue in another extent");
     if (type != 0) continue;  // allocated or not, but not recorded: holds no data
     Tfile_fragment f;
     f.LBA = GetLittleEndian32(ads.subspan(at + 4));

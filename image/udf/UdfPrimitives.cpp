@@ -50,13 +50,12 @@ bool IsUdfMetadataRevision(TUDF_Revision r) { return r == UDF_250 || r == UDF_26
 
 std::uint16_t UdfDescriptorCrc(std::span<const std::uint8_t> bytes) {
   std::uint16_t crc = 0;
-  for (std::uint8_t b : bytes)
-    crc = static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ b) & 0xFF]);
+  for (std::uint8_t b : bytes) crc = static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ b) & 0xFF]);
   return crc;
 }
 
-void BuildUdfTag(std::span<std::uint8_t> buffer, TUDF_Revision revision, std::uint16_t tagId,
-                 std::size_t length, std::uint32_t location) {
+void BuildUdfTag(std::span<std::uint8_t> buffer, TUDF_Revision revision, std::uint16_t tagId, std::size_t length,
+                 std::uint32_t location) {
   PutLittleEndian16(buffer, tagId);
   if (IsUdfClassicRevision(revision)) {
     PutLittleEndian16(buffer.subspan(2), 2);
@@ -126,26 +125,24 @@ void EncodeUdfTimestamp(std::span<std::uint8_t> dst, int tzMinutes, bool local, 
 
 TDateTime DecodeUdfTimestamp(std::span<const std::uint8_t> src, int& tzMinutes) {
   const std::uint16_t typeAndZone = GetLittleEndian16(src);
-  tzMinutes = (typeAndZone & 0x800) ? static_cast<int>(typeAndZone & 0xFFF) - 4096
-                                    : static_cast<int>(typeAndZone & 0xFFF);
+  tzMinutes =
+      (typeAndZone & 0x800) ? static_cast<int>(typeAndZone & 0xFFF) - 4096 : static_cast<int>(typeAndZone & 0xFFF);
   const int year = GetLittleEndian16(src.subspan(2));
   const int month = src[4], day = src[5], hour = src[6], minute = src[7], second = src[8];
   const int centi = src[9], hundredsMicro = src[10], micro = src[11];
-  if (year < 1 || year > 3000 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 24 ||
-      minute > 59 || second > 59)
+  if (year < 1 || year > 3000 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 24 || minute > 59 ||
+      second > 59)
     return 0;
   const int ms = centi * 10 + hundredsMicro / 10;
   const int microseconds = (hundredsMicro % 10) * 100 + micro;
   TDateTime t = EncodeDateTime(year, month, day, hour, minute, second, std::min(ms, 999));
   if (t == 0) {
-    qDebug().noquote() << QString::asprintf(
-        "Invalid DT Y:%d M:%d D:%d H:%d m:%d s:%d mil:%d, micr: %d", year, month, day, hour,
-        minute, second, ms, microseconds);
+    qDebug().noquote() << QString::asprintf("Invalid DT Y:%d M:%d D:%d H:%d m:%d s:%d mil:%d, micr: %d", year, month,
+                                            day, hour, minute, second, ms, microseconds);
     return 0;
   }
   t += microseconds / 86400000000.0;
-  if (typeAndZone >= 0x1000 && typeAndZone < 0x2000 && tzMinutes != -2047)
-    t -= tzMinutes / 1440.0;
+  if (typeAndZone >= 0x1000 && typeAndZone < 0x2000 && tzMinutes != -2047) t -= tzMinutes / 1440.0;
   return t;
 }
 
@@ -209,9 +206,7 @@ QString LeftKeepingPairs(const QString& text, qsizetype n) {
 QByteArray LeftKeepingPairs(const QByteArray& text, qsizetype n) { return text.left(std::max<qsizetype>(n, 0)); }
 
 QString ShortenKeepingExtension(const QString& text, qsizetype n) { return ShortenKeeping(text, n); }
-QByteArray ShortenKeepingExtension(const QByteArray& text, qsizetype n) {
-  return ShortenKeeping(text, n);
-}
+QByteArray ShortenKeepingExtension(const QByteArray& text, qsizetype n) { return ShortenKeeping(text, n); }
 
 std::uint16_t ByteSum16(std::span<const std::uint8_t> bytes) {
   unsigned sum = 0;
@@ -221,10 +216,10 @@ std::uint16_t ByteSum16(std::span<const std::uint8_t> bytes) {
 
 QString DosTimeHex(TDateTime value) {
   const TRecordFields f = RecordFields(value).value_or(TRecordFields{1980, 1, 1, 0, 0, 0});
-  const std::uint32_t packed =
-      (static_cast<std::uint32_t>(f.year - 1980) & 0x7F) << 25 | static_cast<std::uint32_t>(f.month) << 21 |
-      static_cast<std::uint32_t>(f.day) << 16 | static_cast<std::uint32_t>(f.hour) << 11 |
-      static_cast<std::uint32_t>(f.minute) << 5 | static_cast<std::uint32_t>(f.second / 2);
+  const std::uint32_t packed = (static_cast<std::uint32_t>(f.year - 1980) & 0x7F) << 25 |
+                               static_cast<std::uint32_t>(f.month) << 21 | static_cast<std::uint32_t>(f.day) << 16 |
+                               static_cast<std::uint32_t>(f.hour) << 11 | static_cast<std::uint32_t>(f.minute) << 5 |
+                               static_cast<std::uint32_t>(f.second / 2);
   return QString::asprintf("%08X", packed);
 }
 
@@ -248,8 +243,7 @@ bool NormaliseMediaTimes(TOn_Media_File_Time& t) {
   }
   if (t.modification_time <= 0) t.modification_time = t.Creation_time;
   if (t.attributes_time <= 0) t.attributes_time = t.Creation_time;
-  const TDateTime earliest =
-      std::min({t.Creation_time, t.Access_time, t.modification_time, t.attributes_time});
+  const TDateTime earliest = std::min({t.Creation_time, t.Access_time, t.modification_time, t.attributes_time});
   if (earliest == t.Creation_time) return false;
   t.Creation_time = earliest;
   return true;

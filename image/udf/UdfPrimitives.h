@@ -15,8 +15,8 @@ std::uint16_t UdfDescriptorCrc(std::span<const std::uint8_t> bytes);
 
 // Fills the 16-byte tag at the start of buffer over a complete body of length bytes.
 // CRC length: length - 16 below 512, else 496.
-void BuildUdfTag(std::span<std::uint8_t> buffer, TUDF_Revision revision, std::uint16_t tagId,
-                 std::size_t length, std::uint32_t location);
+void BuildUdfTag(std::span<std::uint8_t> buffer, TUDF_Revision revision, std::uint16_t tagId, std::size_t length,
+                 std::uint32_t location);
 // True when the tag at src has a correct checksum and, within src, a correct CRC.
 bool UdfTagIsValid(std::span<const std::uint8_t> src);
 

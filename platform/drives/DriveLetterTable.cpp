@@ -33,8 +33,7 @@ struct Seen {
 };
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](unsigned char c) { return std::isdigit(c) != 0; });
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 bool StartsWithNumbered(const std::string& name, std::string_view prefix) {
@@ -44,9 +43,8 @@ bool StartsWithNumbered(const std::string& name, std::string_view prefix) {
 
 // "fw1" (a FireWire node) or "fw1.0" (a unit on it).
 bool IsFirewireNode(const std::string& name) {
-  const std::string_view rest = name.size() > 2 && name.compare(0, 2, "fw") == 0
-                                    ? std::string_view(name).substr(2)
-                                    : std::string_view();
+  const std::string_view rest =
+      name.size() > 2 && name.compare(0, 2, "fw") == 0 ? std::string_view(name).substr(2) : std::string_view();
   const size_t dot = rest.find('.');
   if (dot == std::string_view::npos) return AllDigits(rest);
   return AllDigits(rest.substr(0, dot)) && AllDigits(rest.substr(dot + 1));
@@ -102,8 +100,7 @@ std::vector<Seen> ScanRealDrives(const fs::path& sysfsRoot) {
     drive.alignmentMask = mask.value_or(0);
     found.emplace_back(std::strtoul(name.c_str() + 2, nullptr, 10), std::move(drive));
   }
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Seen> drives;
   for (auto& [number, drive] : found) drives.push_back(std::move(drive));
   return drives;
@@ -118,8 +115,7 @@ std::vector<std::string> VirtualDriveFolders(RegistryStore& store) {
   std::vector<std::string> folders;
   auto add = [&folders](const std::string& folder) {
     std::string path = NormalPath(folder);
-    if (!path.empty() && std::find(folders.begin(), folders.end(), path) == folders.end())
-      folders.push_back(path);
+    if (!path.empty() && std::find(folders.begin(), folders.end(), path) == folders.end()) folders.push_back(path);
   };
   if (const char* list = std::getenv("FENWIX_VIRTUAL_DRIVES")) {
     std::string text = list;
@@ -154,27 +150,23 @@ std::map<char, std::string> StoredLetters(RegistryStore& store) {
 QString LetterName(char letter) { return QString(QChar::fromLatin1(letter)); }
 
 bool IsDeviceNode(const std::string& path) {
-  return fs::path(path).parent_path() == "/dev" &&
-         StartsWithNumbered(fs::path(path).filename().string(), "sr");
+  return fs::path(path).parent_path() == "/dev" && StartsWithNumbered(fs::path(path).filename().string(), "sr");
 }
 
 // Gives the drive the first free letter. Letters are taken with an insert that only
 // one process can win, so two processes never hand one letter to two devices; a
 // letter that another process just gave the same device is adopted. True when the
 // drive has a letter afterwards.
-bool AssignFreeLetter(RegistryStore& store, std::map<char, std::string>& letters,
-                      const std::string& path) {
+bool AssignFreeLetter(RegistryStore& store, std::map<char, std::string>& letters, const std::string& path) {
   for (char letter = kFirstLetter; letter <= kLastLetter; ++letter) {
     const QString name = LetterName(letter);
     if (!letters.count(letter)) {
-      if (store.SetValueIfAbsent(kDevicesKey, name,
-                                 RegValue::String(QString::fromStdString(path)))) {
+      if (store.SetValueIfAbsent(kDevicesKey, name, RegValue::String(QString::fromStdString(path)))) {
         letters[letter] = path;
         return true;
       }
       auto taken = store.GetValue(kDevicesKey, name);
-      letters[letter] =
-          taken && taken->Type() == REG_SZ ? taken->Text().toStdString() : std::string();
+      letters[letter] = taken && taken->Type() == REG_SZ ? taken->Text().toStdString() : std::string();
     }
     if (letters[letter] == path) return true;
   }
@@ -188,12 +180,11 @@ uint64_t AbsentSince(RegistryStore& store, char letter) {
 
 // With every letter taken, the drive gets the letter of the drive absent longest.
 // Only the process whose delete removed the old owner may take it.
-void ReuseAbsentLetter(RegistryStore& store, std::map<char, std::string>& letters,
-                       const std::vector<Seen>& seen, const std::string& path) {
+void ReuseAbsentLetter(RegistryStore& store, std::map<char, std::string>& letters, const std::vector<Seen>& seen,
+                       const std::string& path) {
   std::vector<std::pair<uint64_t, char>> absent;
   for (const auto& [letter, owner] : letters) {
-    const bool present =
-        std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == owner; });
+    const bool present = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == owner; });
     if (!present) absent.emplace_back(AbsentSince(store, letter), letter);
   }
   std::sort(absent.begin(), absent.end());
@@ -215,8 +206,8 @@ void ReuseAbsentLetter(RegistryStore& store, std::map<char, std::string>& letter
 void FreeDeletedVirtualDrives(RegistryStore& store, std::map<char, std::string>& letters) {
   for (auto it = letters.begin(); it != letters.end();) {
     std::error_code ec;
-    const bool deleted = !it->second.empty() && !IsDeviceNode(it->second) &&
-                         !fs::exists(fs::path(it->second), ec) && !ec;
+    const bool deleted =
+        !it->second.empty() && !IsDeviceNode(it->second) && !fs::exists(fs::path(it->second), ec) && !ec;
     if (deleted) {
       store.DeleteValue(kDevicesKey, LetterName(it->first));
       store.DeleteValue(kAbsentSinceKey, LetterName(it->first));
@@ -228,12 +219,10 @@ void FreeDeletedVirtualDrives(RegistryStore& store, std::map<char, std::string>&
 }
 
 // Notes when a lettered drive went missing, and forgets it when it is back.
-void RecordAbsence(RegistryStore& store, const std::map<char, std::string>& letters,
-                   const std::vector<Seen>& seen) {
+void RecordAbsence(RegistryStore& store, const std::map<char, std::string>& letters, const std::vector<Seen>& seen) {
   const uint64_t now = uint64_t(std::time(nullptr));
   for (const auto& [letter, owner] : letters) {
-    const bool present =
-        std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == owner; });
+    const bool present = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == owner; });
     const bool noted = store.GetValue(kAbsentSinceKey, LetterName(letter)).has_value();
     if (present && noted) store.DeleteValue(kAbsentSinceKey, LetterName(letter));
     if (!present && !noted) store.SetValueIfAbsent(kAbsentSinceKey, LetterName(letter), RegValue::Qword(now));
@@ -262,8 +251,8 @@ bool DriveLetterTable::Rescan() {
     FreeDeletedVirtualDrives(*store, letters);
     RecordAbsence(*store, letters, seen);
     for (const Seen& drive : seen) {
-      const bool known = std::any_of(letters.begin(), letters.end(),
-                                     [&](const auto& l) { return l.second == drive.path; });
+      const bool known =
+          std::any_of(letters.begin(), letters.end(), [&](const auto& l) { return l.second == drive.path; });
       if (!known && !AssignFreeLetter(*store, letters, drive.path))
         ReuseAbsentLetter(*store, letters, seen, drive.path);
     }
@@ -274,8 +263,7 @@ bool DriveLetterTable::Rescan() {
       entry.letter = letter;
       entry.devicePath = path;
       // A named capture: clang before 16 cannot capture a structured binding.
-      auto it =
-          std::find_if(seen.begin(), seen.end(), [&wanted = path](const Seen& s) { return s.path == wanted; });
+      auto it = std::find_if(seen.begin(), seen.end(), [&wanted = path](const Seen& s) { return s.path == wanted; });
       if (it != seen.end()) {
         entry.present = true;
         entry.isVirtual = it->isVirtual;

@@ -157,7 +157,8 @@ bool SendBroadcast(const BroadcastMessage& message) {
   ::rewinddir(d);
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
-    if (name.size() <= sizeof kSuffix - 1 || name.compare(name.size() - (sizeof kSuffix - 1), std::string::npos, kSuffix) != 0)
+    if (name.size() <= sizeof kSuffix - 1 ||
+        name.compare(name.size() - (sizeof kSuffix - 1), std::string::npos, kSuffix) != 0)
       continue;
     if (!IsOwnSocket(dir, e->d_name)) continue;
     const auto addr = AddressIn(dir, name);

@@ -40,8 +40,10 @@ std::string LockFileName(const QString& name) {
   if (out.size() <= kMaxEscaped) return out;
   size_t cut = kKeptPrefix;
   // Never cut inside a %XX.
-  if (out[cut - 1] == '%') cut -= 1;
-  else if (out[cut - 2] == '%') cut -= 2;
+  if (out[cut - 1] == '%')
+    cut -= 1;
+  else if (out[cut - 2] == '%')
+    cut -= 2;
   const QByteArray hash = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex();
   return out.substr(0, cut) + "~" + hash.toStdString();
 }

@@ -64,7 +64,8 @@ bool FileHoldsState(int fd) {
 
 }  // namespace
 
-NamedEvent::NamedEvent(Key, QString name, std::shared_ptr<EventState> state) : name_(std::move(name)), state_(std::move(state)) {}
+NamedEvent::NamedEvent(Key, QString name, std::shared_ptr<EventState> state)
+    : name_(std::move(name)), state_(std::move(state)) {}
 
 std::unique_ptr<NamedEvent> NamedEvent::Create(const QString& name, bool manualReset, bool initialState,
                                                bool* alreadyExists) {

@@ -91,7 +91,8 @@ WaitResult TakeFileLock(int fd, const Deadline& deadline) {
 
 }  // namespace
 
-NamedMutex::NamedMutex(Key, QString name, std::shared_ptr<MutexState> state) : name_(std::move(name)), state_(std::move(state)) {}
+NamedMutex::NamedMutex(Key, QString name, std::shared_ptr<MutexState> state)
+    : name_(std::move(name)), state_(std::move(state)) {}
 
 std::unique_ptr<NamedMutex> NamedMutex::Create(const QString& name, bool initialOwner, bool* alreadyExists) {
   if (name.isEmpty()) return nullptr;

@@ -30,7 +30,7 @@ uint32_t Hash(const QString& folded) {
 
 struct MessageTable {
   std::mutex lock;
-  QHash<QString, uint32_t> byName;  // folded name -> number
+  QHash<QString, uint32_t> byName;    // folded name -> number
   std::array<QString, kCount> names;  // slot -> name as first registered
   uint32_t used = 0;
 };

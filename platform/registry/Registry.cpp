@@ -96,8 +96,7 @@ void Registry::WriteValue(const QString& name, const RegValue& value) {
   if (!open_) Fail(QStringLiteral("No registry key is open to write '%1'").arg(name));
   if (readOnly_) Fail(QStringLiteral("The registry key is open read-only to write '%1'").arg(name));
   RegistryStore* store = Store();
-  if (!store || !store->SetValue(current_, name, value))
-    Fail(QStringLiteral("Failed to set data for '%1'").arg(name));
+  if (!store || !store->SetValue(current_, name, value)) Fail(QStringLiteral("Failed to set data for '%1'").arg(name));
 }
 
 void Registry::WriteValues(const std::vector<std::pair<QString, RegValue>>& values) {
@@ -141,8 +140,7 @@ bool Registry::DeleteValue(const QString& name) {
 RegValue Registry::ReadTyped(const QString& name, RegDataType a, RegDataType b) const {
   auto value = ReadValue(name);
   if (!value) Fail(QStringLiteral("Failed to get data for '%1'").arg(name));
-  if (value->Type() != a && value->Type() != b)
-    Fail(QStringLiteral("Invalid data type for '%1'").arg(name));
+  if (value->Type() != a && value->Type() != b) Fail(QStringLiteral("Invalid data type for '%1'").arg(name));
   return *value;
 }
 
@@ -151,9 +149,7 @@ QString Registry::ReadString(const QString& name) const {
   return ReadTyped(name, REG_SZ, REG_EXPAND_SZ).Text();
 }
 
-void Registry::WriteString(const QString& name, const QString& value) {
-  WriteValue(name, RegValue::String(value));
-}
+void Registry::WriteString(const QString& name, const QString& value) { WriteValue(name, RegValue::String(value)); }
 
 void Registry::WriteExpandString(const QString& name, const QString& value) {
   WriteValue(name, RegValue::ExpandString(value));
@@ -194,16 +190,12 @@ int Registry::ReadBinaryData(const QString& name, void* buffer, int bufferSize) 
   return count;
 }
 
-QByteArray Registry::ReadBinary(const QString& name) const {
-  return ReadTyped(name, REG_BINARY, REG_BINARY).Bytes();
-}
+QByteArray Registry::ReadBinary(const QString& name) const { return ReadTyped(name, REG_BINARY, REG_BINARY).Bytes(); }
 
 void Registry::WriteBinaryData(const QString& name, const void* buffer, int size) {
   WriteBinary(name, QByteArray(static_cast<const char*>(buffer), std::max(size, 0)));
 }
 
-void Registry::WriteBinary(const QString& name, const QByteArray& value) {
-  WriteValue(name, RegValue::Binary(value));
-}
+void Registry::WriteBinary(const QString& name, const QByteArray& value) { WriteValue(name, RegValue::Binary(value)); }
 
 }  // namespace fenwix::platform

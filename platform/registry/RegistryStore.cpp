@@ -99,13 +99,11 @@ class Statement {
     return *this;
   }
   Statement& Bind(int index, const QByteArray& text) {
-    sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Statement& BindBlob(int index, const QByteArray& bytes) {
-    sqlite3_bind_blob(stmt_, index, bytes.constData(), static_cast<int>(bytes.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_blob(stmt_, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
   }
 
@@ -114,8 +112,7 @@ class Statement {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw ERegistryException(std::string("Registry query failed: ") +
-                             sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    throw ERegistryException(std::string("Registry query failed: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
   }
   int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
   QByteArray Bytes(int column) const {
@@ -141,31 +138,20 @@ void Exec(sqlite3* db, const char* sql) {
 void BindData(Statement& st, int index, const RegValue& value) {
   switch (value.Type()) {
     case REG_SZ:
-    case REG_EXPAND_SZ:
-      st.Bind(index, value.Bytes());
-      break;
-    case REG_DWORD:
-      st.Bind(index, static_cast<int64_t>(value.AsDword()));
-      break;
-    case REG_QWORD:
-      st.Bind(index, static_cast<int64_t>(value.AsQword()));
-      break;
-    default:
-      st.BindBlob(index, value.Bytes());
+    case REG_EXPAND_SZ: st.Bind(index, value.Bytes()); break;
+    case REG_DWORD: st.Bind(index, static_cast<int64_t>(value.AsDword())); break;
+    case REG_QWORD: st.Bind(index, static_cast<int64_t>(value.AsQword())); break;
+    default: st.BindBlob(index, value.Bytes());
   }
 }
 
 RegValue ReadData(const Statement& st, int typeColumn, int dataColumn) {
   const auto type = static_cast<RegDataType>(st.Int(typeColumn));
   switch (type) {
-    case REG_SZ:
-      return RegValue::String(st.Text(dataColumn));
-    case REG_EXPAND_SZ:
-      return RegValue::ExpandString(st.Text(dataColumn));
-    case REG_DWORD:
-      return RegValue::Dword(static_cast<uint32_t>(st.Int(dataColumn)));
-    case REG_QWORD:
-      return RegValue::Qword(static_cast<uint64_t>(st.Int(dataColumn)));
+    case REG_SZ: return RegValue::String(st.Text(dataColumn));
+    case REG_EXPAND_SZ: return RegValue::ExpandString(st.Text(dataColumn));
+    case REG_DWORD: return RegValue::Dword(static_cast<uint32_t>(st.Int(dataColumn)));
+    case REG_QWORD: return RegValue::Qword(static_cast<uint64_t>(st.Int(dataColumn)));
     case REG_MULTI_SZ: {
       const QByteArray bytes = st.Bytes(dataColumn);
       QStringList texts;
@@ -174,10 +160,8 @@ RegValue ReadData(const Statement& st, int typeColumn, int dataColumn) {
       if (bytes.endsWith('\0')) texts.removeLast();  // the empty part after the last terminator
       return RegValue::MultiString(texts);
     }
-    case REG_BINARY:
-      return RegValue::Binary(st.Bytes(dataColumn));
-    default:
-      throw ERegistryException("Registry value of unknown type " + std::to_string(type));
+    case REG_BINARY: return RegValue::Binary(st.Bytes(dataColumn));
+    default: throw ERegistryException("Registry value of unknown type " + std::to_string(type));
   }
 }
 
@@ -197,19 +181,16 @@ std::filesystem::path UsableMachineFolder(const std::filesystem::path& shared) {
 std::filesystem::path HiveFile(RegRoot root) {
   if (root == RegRoot::CurrentUser) {
     std::string home = EnvText("FENWIX_HOME");
-    std::filesystem::path folder = home.empty() ? XdgFolder("XDG_CONFIG_HOME", ".config") / "fenwix"
-                                                : std::filesystem::path(home);
+    std::filesystem::path folder =
+        home.empty() ? XdgFolder("XDG_CONFIG_HOME", ".config") / "fenwix" : std::filesystem::path(home);
     return folder / "registry" / "HKCU.db";
   }
   std::string machine = EnvText("FENWIX_MACHINE");
-  std::filesystem::path folder =
-      machine.empty() ? DefaultMachineFolder() : std::filesystem::path(machine);
+  std::filesystem::path folder = machine.empty() ? DefaultMachineFolder() : std::filesystem::path(machine);
   return folder / "registry" / "HKLM.db";
 }
 
-QStringList SplitKeyPath(const QString& path) {
-  return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-}
+QStringList SplitKeyPath(const QString& path) { return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts); }
 
 // The connection and the key-walking queries. Used under RegistryStore::mutex_.
 class RegistryStore::Db {
@@ -229,8 +210,7 @@ class RegistryStore::Db {
       Transaction tx(*this);
       if (const int64_t version = SchemaVersion(); version != kSchemaVersion) {
         if (version > kSchemaVersion)
-          throw ERegistryException("The registry " + file.string() +
-                                   " was written by a newer version");
+          throw ERegistryException("The registry " + file.string() + " was written by a newer version");
         Exec(db_, kSchema);
         Exec(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
       }
@@ -253,9 +233,7 @@ class RegistryStore::Db {
   // the busy time-out), so two writers never deadlock upgrading a read lock.
   class Transaction {
    public:
-    explicit Transaction(Db& db, bool write = true) : db_(db.db_) {
-      Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN");
-    }
+    explicit Transaction(Db& db, bool write = true) : db_(db.db_) { Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN"); }
     ~Transaction() {
       if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -284,8 +262,7 @@ class RegistryStore::Db {
   int64_t CreateKey(const QStringList& names) {
     int64_t id = kRootId;
     for (const QString& name : names) {
-      Statement insert(db_,
-                       "INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+      Statement insert(db_, "INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES(?1, ?2, ?3)");
       insert.Bind(1, id).Bind(2, Utf8(name)).Bind(3, Utf8(Fold(name)));
       insert.Step();
       Statement find(db_, "SELECT id FROM reg_keys WHERE parent=?1 AND fold=?2");
@@ -414,8 +391,7 @@ bool RegistryStore::SetValues(const QString& key, const std::vector<std::pair<QS
   }
 }
 
-bool RegistryStore::SetValueIfAbsent(const QString& key, const QString& name,
-                                     const RegValue& value) {
+bool RegistryStore::SetValueIfAbsent(const QString& key, const QString& name, const RegValue& value) {
   CheckKeyAndName(key, name);
   if (value.IsNone()) return false;
   std::lock_guard lock(mutex_);
@@ -461,11 +437,9 @@ bool RegistryStore::DeleteKey(const QString& key) {
     const char* subtree =
         "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
         "SELECT k.id FROM reg_keys k JOIN sub ON k.parent=sub.id) ";
-    Statement values(db_->handle(),
-                     (std::string(subtree) + "DELETE FROM reg_values WHERE key IN sub").c_str());
+    Statement values(db_->handle(), (std::string(subtree) + "DELETE FROM reg_values WHERE key IN sub").c_str());
     values.Bind(1, id).Step();
-    Statement keys(db_->handle(),
-                   (std::string(subtree) + "DELETE FROM reg_keys WHERE id IN sub").c_str());
+    Statement keys(db_->handle(), (std::string(subtree) + "DELETE FROM reg_keys WHERE id IN sub").c_str());
     keys.Bind(1, id).Step();
     tx.Commit();
     return true;

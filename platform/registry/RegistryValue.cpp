@@ -95,17 +95,14 @@ uint64_t RegValue::AsQword() const {
 int RegValue::WindowsDataSize() const {
   switch (type_) {
     case REG_SZ:
-    case REG_EXPAND_SZ:
-      return static_cast<int>((Text().size() + 1) * 2);
+    case REG_EXPAND_SZ: return static_cast<int>((Text().size() + 1) * 2);
     case REG_MULTI_SZ: {
       qsizetype units = 1;
       for (const QString& text : Texts()) units += text.size() + 1;
       return static_cast<int>(units * 2);
     }
-    case REG_NONE:
-      return 0;
-    default:
-      return static_cast<int>(bytes_.size());
+    case REG_NONE: return 0;
+    default: return static_cast<int>(bytes_.size());
   }
 }
 

@@ -41,10 +41,10 @@ struct SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER {
 
 // What the transport itself saw, beside the SCSI status in the record.
 struct PassThroughTransport {
-  int error = 0;            // errno of a failed call, 0 otherwise
-  bool timedOut = false;    // the command did not finish within TimeOutValue
-  uint8_t hostStatus = 0;   // SG_IO host status (0 = clean)
-  uint8_t driverStatus = 0; // SG_IO driver status (0 = clean, sense flags aside)
+  int error = 0;             // errno of a failed call, 0 otherwise
+  bool timedOut = false;     // the command did not finish within TimeOutValue
+  uint8_t hostStatus = 0;    // SG_IO host status (0 = clean)
+  uint8_t driverStatus = 0;  // SG_IO driver status (0 = clean, sense flags aside)
 };
 
 // An open optical device. Reached by several threads of one program through one handle.
@@ -73,7 +73,6 @@ class IScsiDevice {
 enum class DeviceOpenMode { Shared, Exclusive };
 
 // Opens "/dev/srN" (SG_IO) or a virtual drive folder. Null with a reason on failure.
-std::unique_ptr<IScsiDevice> OpenScsiDevice(const std::string& path, DeviceOpenMode mode,
-                                            std::string* error = nullptr);
+std::unique_ptr<IScsiDevice> OpenScsiDevice(const std::string& path, DeviceOpenMode mode, std::string* error = nullptr);
 
 }  // namespace fenwix::platform

@@ -12,9 +12,9 @@ namespace fenwix::platform {
 
 namespace {
 
-constexpr uint8_t kDidTimeOut = 0x03;      // host status: the command timed out
-constexpr uint8_t kDriverTimeout = 0x06;   // driver status (low nibble)
-constexpr uint8_t kDriverSense = 0x08;     // driver status flag: sense is valid
+constexpr uint8_t kDidTimeOut = 0x03;     // host status: the command timed out
+constexpr uint8_t kDriverTimeout = 0x06;  // driver status (low nibble)
+constexpr uint8_t kDriverSense = 0x08;    // driver status flag: sense is valid
 
 int SystemIoctl(int fd, unsigned long request, sg_io_hdr_t* header) { return ::ioctl(fd, request, header); }
 
@@ -90,8 +90,7 @@ std::string SysfsBusType(const std::string& sysBlockDir) {
   std::string device = std::filesystem::canonical(sysBlockDir + "/device", error).string();
   if (error) return "scsi";
   if (device.find("/usb") != std::string::npos) return "usb";
-  if (device.find("/firewire") != std::string::npos || device.find("ieee1394") != std::string::npos)
-    return "ieee1394";
+  if (device.find("/firewire") != std::string::npos || device.find("ieee1394") != std::string::npos) return "ieee1394";
   if (device.find("/ata") != std::string::npos) return "ata";
   return "scsi";
 }

@@ -12,7 +12,8 @@ namespace fenwix::platform {
 QString OsDescription() {
   struct utsname un {};
   QString text = QStringLiteral("Linux");
-  if (::uname(&un) == 0) text = QString::fromLocal8Bit(un.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(un.release);
+  if (::uname(&un) == 0)
+    text = QString::fromLocal8Bit(un.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(un.release);
   const QString distribution = QSysInfo::prettyProductName();
   if (!distribution.isEmpty()) text += QStringLiteral(" (") + distribution + QLatin1Char(')');
   return text;

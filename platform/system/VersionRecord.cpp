@@ -10,7 +10,7 @@
 namespace fenwix::platform {
 namespace {
 
-constexpr qint64 kMaxRecordBytes = 8192;   // a record is a few hundred bytes
+constexpr qint64 kMaxRecordBytes = 8192;  // a record is a few hundred bytes
 constexpr int kMaxKeyBytes = 128;
 constexpr int kMaxValueBytes = 2048;
 constexpr qint64 kScanChunk = 1 << 20;
@@ -94,7 +94,11 @@ QByteArray ReadRange(QFile& file, qint64 offset, qint64 size) {
 // against the file's size.
 QByteArray ElfSection(QFile& file) {
   const QByteArray header = ReadRange(file, 0, 64);
-  if (header.size() < 52 || !header.startsWith("\x7f" "ELF") || header[5] != 1) return {};
+  if (header.size() < 52 ||
+      !header.startsWith("\x7f"
+                         "ELF") ||
+      header[5] != 1)
+    return {};
   const bool is64 = header[4] == 2;
   if (!is64 && header[4] != 1) return {};
   uint64_t shoff = 0;
@@ -122,9 +126,11 @@ QByteArray ElfSection(QFile& file) {
   };
   const auto section = [&](int i, Section& s) {
     const qint64 base = qint64{shentsize} * i;
-    if (is64) return ReadLe(table, base, s.name) && ReadLe(table, base + 0x18, s.offset) && ReadLe(table, base + 0x20, s.size);
+    if (is64)
+      return ReadLe(table, base, s.name) && ReadLe(table, base + 0x18, s.offset) && ReadLe(table, base + 0x20, s.size);
     uint32_t off = 0, size = 0;
-    if (!ReadLe(table, base, s.name) || !ReadLe(table, base + 0x10, off) || !ReadLe(table, base + 0x14, size)) return false;
+    if (!ReadLe(table, base, s.name) || !ReadLe(table, base + 0x10, off) || !ReadLe(table, base + 0x14, size))
+      return false;
     s.offset = off;
     s.size = size;
     return true;

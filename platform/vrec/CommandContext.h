@@ -21,8 +21,8 @@ struct HandleState {
   std::optional<Sense> pendingSense;  // for REQUEST SENSE
   int64_t bufferFillBytes = 0;
   int64_t bufferCheckedMs = 0;
-  int slowBufferKBs = 0;              // > 0: the buffer drains at this rate
-  uint32_t blockLength = 2048;        // from a MODE SELECT block descriptor
+  int slowBufferKBs = 0;        // > 0: the buffer drains at this rate
+  uint32_t blockLength = 2048;  // from a MODE SELECT block descriptor
   uint8_t density = 0;
   // Shapes set by faults for the immediate operations, by kind ("format", "blank", ...).
   std::map<std::string, LongOperation> longOpShapes;
@@ -32,15 +32,15 @@ struct CommandContext {
   const DriveModel& model;
   MediumState& state;
   SectorImage& image;
-  SectorImage& audio;                 // CD audio sectors, 2352 bytes each
+  SectorImage& audio;  // CD audio sectors, 2352 bytes each
   HandleState& handle;
   std::span<const uint8_t> cdb;
   std::span<const uint8_t> dataOut;
   int64_t nowMs = 0;
-  std::vector<uint8_t> reply;         // data in, cut to the allocation length afterwards
+  std::vector<uint8_t> reply;  // data in, cut to the allocation length afterwards
   std::optional<Sense> failure;
-  bool changed = false;               // the shared state must be saved
-  const MediumState* before = nullptr; // the state as the command found it
+  bool changed = false;                 // the shared state must be saved
+  const MediumState* before = nullptr;  // the state as the command found it
 
   void Fail(const Sense& s) { failure = s; }
   // The write speeds of the disc in the tray as this drive writes it; with no disc,

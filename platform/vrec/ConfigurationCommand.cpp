@@ -39,9 +39,7 @@ FeatureBody Body(int code, const CommandContext& ctx) {
     case 0x0001:
       f = {2, true, true, {0, 0, 0, 2, 1, 0, 0, 0}};  // ATAPI, DBE
       break;
-    case 0x0002:
-      f = {1, true, true, {0x02, 0, 0, 0}};
-      break;
+    case 0x0002: f = {1, true, true, {0x02, 0, 0, 0}}; break;
     case 0x0003:
       f = {0, true, true, {0x29, 0, 0, 0}};  // tray, eject, lock
       break;
@@ -52,7 +50,7 @@ FeatureBody Body(int code, const CommandContext& ctx) {
       break;
     }
     case 0x001D: f = {0, false, cd, {}}; break;
-    case 0x001E: f = {2, false, cd, {0x03, 0, 0, 0}}; break;  // C2 and CD-Text
+    case 0x001E: f = {2, false, cd, {0x03, 0, 0, 0}}; break;      // C2 and CD-Text
     case 0x001F: f = {1, false, dvd, {0x01, 0, 0x01, 0}}; break;  // MULTI110, DL
     case 0x0020: {
       f = {1, false, RandomWritable(s), std::vector<uint8_t>(12, 0)};
@@ -61,9 +59,7 @@ FeatureBody Body(int code, const CommandContext& ctx) {
       PutBe(f.data, 8, 2, bd ? 32 : 16);
       break;
     }
-    case 0x0021:
-      f = {1, false, In(p, {0x09, 0x0A, 0x11, 0x14, 0x15}), {0x01, 0x0F, 0x01, 0x01, 0x10, 0, 0, 0}};
-      break;
+    case 0x0021: f = {1, false, In(p, {0x09, 0x0A, 0x11, 0x14, 0x15}), {0x01, 0x0F, 0x01, 0x01, 0x10, 0, 0, 0}}; break;
     case 0x0023: f = {0, false, In(p, {0x12, 0x13, 0x14, 0x1A, 0x41, 0x43}), {}}; break;
     case 0x0024: f = {0, false, In(p, {0x12, 0x43}), {0x80, 0, 0, 0}}; break;
     case 0x0026: f = {0, false, p == 0x13, {}}; break;

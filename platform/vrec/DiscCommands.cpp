@@ -45,8 +45,8 @@ std::vector<TrackView> Tracks(const MediumState& s) {
       out.push_back({1, 1, 0, s.capacity, s.capacity, 0, 0, true, false, true, true, false, false, blocking, 4, true});
       return out;
     }
-    out.push_back({1, 1, 0, s.capacity, 0, 0, s.highestWritten, false, false, false, true, true, false, blocking, 7,
-                   false});
+    out.push_back(
+        {1, 1, 0, s.capacity, 0, 0, s.highestWritten, false, false, false, true, true, false, blocking, 7, false});
     return out;
   }
   for (size_t i = 0; i < s.tracks.size(); ++i) {
@@ -258,7 +258,8 @@ void ReadCapacity(CommandContext& ctx) {
   } else if (!s.IsCd() && !IsBdProfile(s.profile)) {
     last = -1;
     for (const TrackState& t : s.tracks)
-      if (t.session <= s.sessionsClosed && t.written > 0) last = std::max(last, t.start + std::max(t.written, t.reservedSize) - 1);
+      if (t.session <= s.sessionsClosed && t.written > 0)
+        last = std::max(last, t.start + std::max(t.written, t.reservedSize) - 1);
   } else {
     last = s.RecordedEnd() - 1;
   }
@@ -285,7 +286,8 @@ void ReadFormatCapacities(CommandContext& ctx) {
   const int64_t bdUnformatted = s.Kind()->capacity;
   switch (s.profile) {
     case 0x1A: add(s.capacity, 0x26 << 2, 0); break;
-    case 0x13: case 0x14:
+    case 0x13:
+    case 0x14:
       add(s.capacity, 0x10 << 2, 16);
       add(s.capacity, 0x15 << 2, 16);
       break;

@@ -44,9 +44,8 @@ DriveModel DvdRwWriter() {
   m.preset = "dvdrw";
   m.product = "DVD+-RW VR-2240";
   m.profiles = {0x12, 0x11, 0x15, 0x16, 0x13, 0x14, 0x1A, 0x1B, 0x2B, 0x10, 0x0A, 0x09, 0x08};
-  m.features = {0x0000, 0x0001, 0x0002, 0x0003, 0x0010, 0x001D, 0x001E, 0x001F, 0x0020,
-                0x0021, 0x0023, 0x0024, 0x0026, 0x0027, 0x002A, 0x002B, 0x002D, 0x002E,
-                0x002F, 0x0033, 0x0035, 0x0037, 0x003B, 0x0100, 0x0107};
+  m.features = {0x0000, 0x0001, 0x0002, 0x0003, 0x0010, 0x001D, 0x001E, 0x001F, 0x0020, 0x0021, 0x0023, 0x0024, 0x0026,
+                0x0027, 0x002A, 0x002B, 0x002D, 0x002E, 0x002F, 0x0033, 0x0035, 0x0037, 0x003B, 0x0100, 0x0107};
   m.readsDvd = m.readsDvdR = m.readsDvdRam = true;
   m.writesDvdR = m.writesDvdRam = true;
   m.maxReadKBs = 1385 * 16;
@@ -153,10 +152,16 @@ void SaveDriveModel(const DriveModel& m, const std::string& file) {
   o["firmwareDate"] = QString::fromStdString(m.firmwareDate);
   o["profiles"] = IntArray(m.profiles);
   o["features"] = IntArray(m.features);
-  QJsonObject reads{{"cdR", m.readsCdR}, {"cdRw", m.readsCdRw}, {"dvd", m.readsDvd},
-                    {"dvdR", m.readsDvdR}, {"dvdRam", m.readsDvdRam}};
-  QJsonObject writes{{"cdR", m.writesCdR}, {"cdRw", m.writesCdRw}, {"dvdR", m.writesDvdR},
-                     {"dvdRam", m.writesDvdRam}, {"testWrite", m.testWrite}};
+  QJsonObject reads{{"cdR", m.readsCdR},
+                    {"cdRw", m.readsCdRw},
+                    {"dvd", m.readsDvd},
+                    {"dvdR", m.readsDvdR},
+                    {"dvdRam", m.readsDvdRam}};
+  QJsonObject writes{{"cdR", m.writesCdR},
+                     {"cdRw", m.writesCdRw},
+                     {"dvdR", m.writesDvdR},
+                     {"dvdRam", m.writesDvdRam},
+                     {"testWrite", m.testWrite}};
   o["reads"] = reads;
   o["writes"] = writes;
   o["bufferUnderrunFree"] = m.bufferUnderrunFree;

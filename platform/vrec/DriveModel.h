@@ -10,13 +10,13 @@
 namespace fenwix::platform::vrec {
 
 struct DriveModel {
-  std::string preset;           // name it was made from
-  std::string vendor;           // INQUIRY bytes 8-15
-  std::string product;          // 16-31
-  std::string revision;         // 32-35
-  std::string firmwareDate;     // 36-55
-  std::vector<int> profiles;    // profiles the drive supports, in the order it lists them
-  std::vector<int> features;    // feature codes in GET CONFIGURATION
+  std::string preset;         // name it was made from
+  std::string vendor;         // INQUIRY bytes 8-15
+  std::string product;        // 16-31
+  std::string revision;       // 32-35
+  std::string firmwareDate;   // 36-55
+  std::vector<int> profiles;  // profiles the drive supports, in the order it lists them
+  std::vector<int> features;  // feature codes in GET CONFIGURATION
   // Page 2Ah capability bits.
   bool readsCdR = true, readsCdRw = true, readsDvd = false, readsDvdR = false, readsDvdRam = false;
   bool writesCdR = false, writesCdRw = false, writesDvdR = false, writesDvdRam = false;
@@ -29,10 +29,10 @@ struct DriveModel {
   bool pageWriteSpeedDescriptors = true;  // false: page 2Ah lists none
   // Quirks.
   bool refuseModeSense10 = false;
-  bool emptyBlockDescriptor = false;   // MODE SENSE header with an empty descriptor, page not at byte 8
-  bool acceptsVendorPages = false;     // MODE SELECT of pages 31h/23h
+  bool emptyBlockDescriptor = false;  // MODE SENSE header with an empty descriptor, page not at byte 8
+  bool acceptsVendorPages = false;    // MODE SELECT of pages 31h/23h
   bool hdBurn = false;
-  bool keepsWriteSpeed = false;        // WRITE takes the time the write speed needs
+  bool keepsWriteSpeed = false;  // WRITE takes the time the write speed needs
   uint32_t alignmentMask = 0;
   std::string busType = "virtual";
 

@@ -14,7 +14,8 @@ namespace fenwix::platform::vrec {
 
 namespace {
 
-const char* const kActionNames[] = {"sense", "transport", "timeout", "remove-medium", "slow-buffer", "long-op", "reply", "other-data"};
+const char* const kActionNames[] = {"sense",       "transport", "timeout", "remove-medium",
+                                    "slow-buffer", "long-op",   "reply",   "other-data"};
 
 std::string SenseText(const Sense& s) {
   char text[16];
@@ -33,8 +34,7 @@ QJsonArray Patches(const std::vector<std::pair<int, int>>& patches) {
 Sense ParseSense(const std::string& text) {
   unsigned key = 0, asc = 0, ascq = 0;
   char tail = 0;
-  if (std::sscanf(text.c_str(), "%x/%x/%x%c", &key, &asc, &ascq, &tail) != 3 || key > 0xF || asc > 0xFF ||
-      ascq > 0xFF)
+  if (std::sscanf(text.c_str(), "%x/%x/%x%c", &key, &asc, &ascq, &tail) != 3 || key > 0xF || asc > 0xFF || ascq > 0xFF)
     throw EQelBadInput("sense must be KK/AA/QQ in hex, not \"" + text + "\"");
   return Sense{uint8_t(key), uint8_t(asc), uint8_t(ascq)};
 }
@@ -80,11 +80,15 @@ std::optional<std::pair<int64_t, int64_t>> BlockRangeOf(std::span<const uint8_t>
   if (cdb.empty()) return std::nullopt;
   int64_t lba = int32_t(GetBe(cdb, 2, 4));
   switch (cdb[0]) {
-    case 0x28: case 0x2A: case 0x2E: {
+    case 0x28:
+    case 0x2A:
+    case 0x2E: {
       int64_t n = GetBe(cdb, 7, 2);
       return std::pair{lba, lba + std::max<int64_t>(n, 1) - 1};
     }
-    case 0xA8: case 0xAA: case 0xBE: {
+    case 0xA8:
+    case 0xAA:
+    case 0xBE: {
       int64_t n = cdb[0] == 0xBE ? GetBe(cdb, 6, 3) : GetBe(cdb, 6, 4);
       return std::pair{lba, lba + std::max<int64_t>(n, 1) - 1};
     }
@@ -93,8 +97,7 @@ std::optional<std::pair<int64_t, int64_t>> BlockRangeOf(std::span<const uint8_t>
       int64_t n = cdb.size() > 4 && cdb[4] ? cdb[4] : 256;
       return std::pair{start, start + n - 1};
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

@@ -24,27 +24,27 @@ enum class FaultAction {
 };
 
 struct FaultRule {
-  int opcode = -1;          // -1: any command
-  int cdbByte = -1;         // with cdbValue: this CDB byte must hold this value
+  int opcode = -1;   // -1: any command
+  int cdbByte = -1;  // with cdbValue: this CDB byte must hold this value
   int cdbValue = 0;
-  int64_t lba = -1;         // READ/WRITE whose blocks include this LBA
-  int from = 1;             // first matching occurrence it applies to (1-based)
-  int to = 1;               // last one; 0: every one from `from` on
-  int64_t forMs = -1;       // >= 0: applies for this long after the first match instead
+  int64_t lba = -1;    // READ/WRITE whose blocks include this LBA
+  int from = 1;        // first matching occurrence it applies to (1-based)
+  int to = 1;          // last one; 0: every one from `from` on
+  int64_t forMs = -1;  // >= 0: applies for this long after the first match instead
   FaultAction action = FaultAction::Sense;
   Sense sense;
-  int error = 5;            // EIO
+  int error = 5;  // EIO
   int rateKBs = 0;
-  std::string operation;    // "format", "blank", "close", "sync", "bgformat"
+  std::string operation;  // "format", "blank", "close", "sync", "bgformat"
   int64_t durationMs = 0;
-  std::string ending = "ok";  // "ok", "nomedium", "fail"
-  int replyBytes = -1;        // -1: the reply's own length
+  std::string ending = "ok";                 // "ok", "nomedium", "fail"
+  int replyBytes = -1;                       // -1: the reply's own length
   std::vector<std::pair<int, int>> patches;  // reply byte offset, value
 
   std::string Describe() const;
 };
 
-std::vector<FaultRule> LoadFaultRules(const std::string& file);   // missing file: none
+std::vector<FaultRule> LoadFaultRules(const std::string& file);  // missing file: none
 void SaveFaultRules(const std::vector<FaultRule>& rules, const std::string& file);
 
 // Parses "KK/AA/QQ" (hex). Throws EQelBadInput.

@@ -6,11 +6,10 @@ namespace fenwix::platform::vrec {
 
 namespace {
 
-MediumKind Kind(std::string name, int profile, int64_t capacity, Recording recording, bool erasable,
-                bool needsFormat, uint8_t bookType, uint8_t bookVersion, std::string manufacturer,
-                std::vector<double> speeds) {
-  return MediumKind{std::move(name), profile,      capacity, recording,        erasable,
-                    needsFormat,     bookType,     std::move(manufacturer), bookVersion, std::move(speeds)};
+MediumKind Kind(std::string name, int profile, int64_t capacity, Recording recording, bool erasable, bool needsFormat,
+                uint8_t bookType, uint8_t bookVersion, std::string manufacturer, std::vector<double> speeds) {
+  return MediumKind{std::move(name),         profile,     capacity,         recording, erasable, needsFormat, bookType,
+                    std::move(manufacturer), bookVersion, std::move(speeds)};
 }
 
 MediumKind Layers(MediumKind k, int layers) {

@@ -11,19 +11,19 @@ namespace fenwix::platform::vrec {
 enum class Recording { Sequential, Overwrite };
 
 struct MediumKind {
-  std::string name;        // "dvd+r" ...
-  int profile;             // current profile when loaded blank
-  int64_t capacity;        // user sectors (CD: the ATIP lead-out start)
+  std::string name;  // "dvd+r" ...
+  int profile;       // current profile when loaded blank
+  int64_t capacity;  // user sectors (CD: the ATIP lead-out start)
   Recording recording;
   bool erasable;
-  bool needsFormat;        // overwrite medium that arrives unformatted
-  uint8_t bookType;        // DVD physical format byte 4 bits 4-7 once written (0 for CD/BD)
-  std::string manufacturer;  // ADIP / disc ID manufacturer; CD: the ATIP lead-in start MM:SS:FF
-  uint8_t bookVersion = 0;   // DVD physical format byte 4 bits 0-3 once written
+  bool needsFormat;            // overwrite medium that arrives unformatted
+  uint8_t bookType;            // DVD physical format byte 4 bits 4-7 once written (0 for CD/BD)
+  std::string manufacturer;    // ADIP / disc ID manufacturer; CD: the ATIP lead-in start MM:SS:FF
+  uint8_t bookVersion = 0;     // DVD physical format byte 4 bits 0-3 once written
   std::vector<double> speeds;  // write speeds the medium takes, as factors, fastest first
   int layers = 1;
-  bool small = false;        // an 8 cm disc
-  uint8_t atipSubType = 0;   // CD-RW: 0 normal, 1 high, 2 ultra, 3 ultra speed+
+  bool small = false;       // an 8 cm disc
+  uint8_t atipSubType = 0;  // CD-RW: 0 normal, 1 high, 2 ultra, 3 ultra speed+
 };
 
 std::vector<std::string> MediumNames();

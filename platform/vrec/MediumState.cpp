@@ -69,15 +69,11 @@ int MediumState::FirstTrackInLastSession() const {
 const TrackState* MediumState::OpenTrack() const {
   if (!Sequential() || discStatus == 2) return nullptr;
   for (const TrackState& t : tracks)
-    if (!t.closed && t.session == sessionsClosed + 1 &&
-        (t.reservedSize == 0 || t.written < t.reservedSize))
-      return &t;
+    if (!t.closed && t.session == sessionsClosed + 1 && (t.reservedSize == 0 || t.written < t.reservedSize)) return &t;
   return nullptr;
 }
 
-TrackState* MediumState::OpenTrack() {
-  return const_cast<TrackState*>(std::as_const(*this).OpenTrack());
-}
+TrackState* MediumState::OpenTrack() { return const_cast<TrackState*>(std::as_const(*this).OpenTrack()); }
 
 int64_t MediumState::NextWritable(const TrackState& track) const { return track.start + track.written; }
 

@@ -16,36 +16,36 @@ namespace fenwix::platform::vrec {
 struct TrackState {
   int session = 1;
   int64_t start = 0;
-  int64_t reservedSize = 0;   // 0: the invisible (growing) track
-  int64_t written = 0;        // sectors recorded from start
+  int64_t reservedSize = 0;  // 0: the invisible (growing) track
+  int64_t written = 0;       // sectors recorded from start
   bool closed = false;
   bool reserved = false;
   bool audio = false;
-  bool scrambled = false;     // disc-at-once data track whose raw sectors arrive scrambled
+  bool scrambled = false;  // disc-at-once data track whose raw sectors arrive scrambled
 };
 
 struct MediumState;
 
 // An immediate operation the drive is still carrying out.
 struct LongOperation {
-  std::string kind;          // "format", "blank", "close", "sync"
+  std::string kind;  // "format", "blank", "close", "sync"
   int64_t startMs = 0;
-  int64_t durationMs = 0;    // < 0: never ends
+  int64_t durationMs = 0;  // < 0: never ends
   uint8_t asc = 0x04, ascq = 0x07;
   bool sksv = true;
-  std::string ending = "ok"; // "ok", "nomedium", "fail"
+  std::string ending = "ok";  // "ok", "nomedium", "fail"
   // The disc as it was before the command: a failing end puts it back.
   std::shared_ptr<const MediumState> before;
 };
 
 struct MediumState {
   bool trayOpen = false;
-  std::string medium;        // kind name; empty: no disc
+  std::string medium;  // kind name; empty: no disc
   int profile = 0;
   int64_t capacity = 0;
-  bool formatted = false;    // overwrite media
-  int bgFormat = 0;          // DVD+RW background format: 0 none, 1 incomplete, 2 running, 3 done
-  int discStatus = 0;        // 0 blank, 1 appendable, 2 complete
+  bool formatted = false;  // overwrite media
+  int bgFormat = 0;        // DVD+RW background format: 0 none, 1 incomplete, 2 running, 3 done
+  int discStatus = 0;      // 0 blank, 1 appendable, 2 complete
   int sessionsClosed = 0;
   std::vector<TrackState> tracks;
   int64_t highestWritten = -1;  // overwrite media: last LBA written
@@ -55,15 +55,15 @@ struct MediumState {
   int readSpeedKBs = 0xFFFF;
   int writeSpeedKBs = 0xFFFF;
   uint8_t rotation = 0;
-  int64_t layerBreak = -1;      // DVD-R DL / DVD+R DL layer boundary sent
-  std::string timeStamp;        // DVD-R time stamp sent (hex)
-  bool cueSheetSent = false;    // disc-at-once armed: writes from the cue sheet's start
+  int64_t layerBreak = -1;    // DVD-R DL / DVD+R DL layer boundary sent
+  std::string timeStamp;      // DVD-R time stamp sent (hex)
+  bool cueSheetSent = false;  // disc-at-once armed: writes from the cue sheet's start
   std::vector<uint8_t> cueSheet;
-  int64_t daoNext = 0;          // next LBA of a disc-at-once write (from -150, or 0 after a drive pregap)
-  int64_t bgFormatEndMs = 0;    // when a running DVD+RW background format completes
-  std::string atip;             // CD: ATIP lead-in start MM:SS:FF of this disc
-  bool unrestrictedUse = false; // URU of disc information and ATIP
-  int64_t spareClusters = 0;    // BD-R formatted with spare areas (pseudo-overwrite)
+  int64_t daoNext = 0;           // next LBA of a disc-at-once write (from -150, or 0 after a drive pregap)
+  int64_t bgFormatEndMs = 0;     // when a running DVD+RW background format completes
+  std::string atip;              // CD: ATIP lead-in start MM:SS:FF of this disc
+  bool unrestrictedUse = false;  // URU of disc information and ATIP
+  int64_t spareClusters = 0;     // BD-R formatted with spare areas (pseudo-overwrite)
   std::optional<LongOperation> longOp;
   // The kind of an immediate operation that ended failed: the next command reports it
   // (a deferred error), as a real drive does.
@@ -81,7 +81,7 @@ struct MediumState {
   TrackState* OpenTrack();
   const TrackState* OpenTrack() const;
   int64_t NextWritable(const TrackState& track) const;
-  int64_t RecordedEnd() const;   // one past the last recorded sector
+  int64_t RecordedEnd() const;  // one past the last recorded sector
 
   // Puts a blank medium in and closes the tray; throws EQelBadInput for an unknown kind
   // or an ATIP lead-in start (MM:SS:FF, empty: the kind's own) that is no address.
@@ -100,7 +100,7 @@ struct MediumState {
   void MakeBlank();
 };
 
-MediumState LoadMediumState(const std::string& file);   // missing file: an empty tray
+MediumState LoadMediumState(const std::string& file);  // missing file: an empty tray
 void SaveMediumState(const MediumState& state, const std::string& file);
 
 }  // namespace fenwix::platform::vrec

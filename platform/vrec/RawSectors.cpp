@@ -32,7 +32,6 @@ void ScrambleSector(std::span<uint8_t> raw) {
   ScrambleRawSector(TRawSector(raw.data(), kRawSectorSize), false, kRawSize);
 }
 
-
 namespace {
 
 // CRC-16 of the Q sub-channel: polynomial x^16 + x^12 + x^5 + 1, stored inverted.

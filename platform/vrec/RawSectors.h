@@ -17,7 +17,6 @@ bool CheckMode1Sector(std::span<const uint8_t> raw, int64_t lba, bool scrambled)
 // The ECMA-130 scrambling of a raw sector (its own inverse).
 void ScrambleSector(std::span<uint8_t> raw);
 
-
 // The 12-byte Q sub-channel of a sector (ADR 1 with the control of an audio or data
 // track: track, index 1, relative and absolute time in BCD, CRC).
 std::vector<uint8_t> SubchannelQ(int64_t lba, int trackNumber, int64_t trackStart, bool audio);

@@ -45,10 +45,10 @@ Sense LongOperationSense(const LongOperation& op, int64_t nowMs) {
 }
 
 Sense FailedOperationSense(const std::string& kind) {
-  if (kind == "close") return Sense{0x03, 0x72, 0x00};               // session fixation error
-  if (kind == "blank") return Sense{0x03, 0x51, 0x00};               // erase failure
+  if (kind == "close") return Sense{0x03, 0x72, 0x00};  // session fixation error
+  if (kind == "blank") return Sense{0x03, 0x51, 0x00};  // erase failure
   if (kind == "sync") return sense::kWriteError;
-  return Sense{0x03, 0x31, 0x01};                                     // format command failed
+  return Sense{0x03, 0x31, 0x01};  // format command failed
 }
 
 void StartLongOperation(CommandContext& ctx, const char* kind, uint8_t ascq) {

@@ -115,7 +115,10 @@ std::string DescribeVirtualDrive(const std::string& folder) {
     const TrackState& t = s.tracks[i];
     out << "  Track " << i + 1 << ": session " << t.session << ", start " << t.start << ", recorded " << t.written
         << (t.reserved ? ", reserved " + std::to_string(t.reservedSize) : std::string())
-        << (t.closed ? ", closed" : t.written == 0 ? ", blank" : ", open") << "\n";
+        << (t.closed         ? ", closed"
+            : t.written == 0 ? ", blank"
+                             : ", open")
+        << "\n";
   }
   const TrackState* open = s.OpenTrack();
   if (open)

@@ -13,16 +13,16 @@ namespace fenwix::platform::vrec {
 namespace {
 
 enum Flags : unsigned {
-  kNeedsDisc = 1,         // 02/3A/xx without a disc
-  kBlockedByLongOp = 2,   // 02/04/xx while an immediate operation runs
-  kNoUnitAttention = 4,   // answered even while a unit attention is pending
+  kNeedsDisc = 1,        // 02/3A/xx without a disc
+  kBlockedByLongOp = 2,  // 02/04/xx while an immediate operation runs
+  kNoUnitAttention = 4,  // answered even while a unit attention is pending
 };
 
 struct CommandEntry {
   uint8_t opcode;
   CommandHandler handler;
-  uint8_t allocAt, allocWidth;   // allocation length field, 0 width: none
-  uint8_t paramAt, paramWidth;   // parameter list length field (data out)
+  uint8_t allocAt, allocWidth;  // allocation length field, 0 width: none
+  uint8_t paramAt, paramWidth;  // parameter list length field (data out)
   unsigned flags;
 };
 
@@ -76,7 +76,8 @@ const CommandEntry* FindCommand(uint8_t opcode) {
 size_t CdbLengthOf(uint8_t opcode) {
   switch (opcode >> 5) {
     case 0: return 6;
-    case 1: case 2: return 10;
+    case 1:
+    case 2: return 10;
     case 4: return 16;
     case 5: return 12;
     default: return 0;
@@ -98,7 +99,9 @@ Sense NotReadySense(const MediumState& state) {
 }  // namespace
 
 VirtualRecorder::VirtualRecorder(const std::string& folder)
-    : files_{folder}, model_(LoadDriveModel(files_.Model())), image_(files_.Image()),
+    : files_{folder},
+      model_(LoadDriveModel(files_.Model())),
+      image_(files_.Image()),
       audio_(files_.AudioImage(), SectorImage::kAudioSectorSize) {}
 
 VirtualRecorder::~VirtualRecorder() = default;
@@ -123,8 +126,7 @@ void VirtualRecorder::SaveState() {
 
 void VirtualRecorder::FinishLongOperation(MediumState& state, int64_t now) {
   if (state.bgFormat == 2 && now >= state.bgFormatEndMs) state.bgFormat = 3;
-  if (!state.longOp || state.longOp->durationMs < 0 || now < state.longOp->startMs + state.longOp->durationMs)
-    return;
+  if (!state.longOp || state.longOp->durationMs < 0 || now < state.longOp->startMs + state.longOp->durationMs) return;
   LongOperation op = *state.longOp;
   state.longOp.reset();
   if (op.kind == "format" && state.bgFormat == 2) state.bgFormat = 3;
@@ -146,8 +148,8 @@ void VirtualRecorder::FinishLongOperation(MediumState& state, int64_t now) {
   }
 }
 
-bool VirtualRecorder::ApplyFaults(std::span<const uint8_t> cdb, int64_t now, ExecuteResult& result,
-                                  bool& removeMedium, std::vector<const FaultRule*>& replyRules) {
+bool VirtualRecorder::ApplyFaults(std::span<const uint8_t> cdb, int64_t now, ExecuteResult& result, bool& removeMedium,
+                                  std::vector<const FaultRule*>& replyRules) {
   struct stat st {};
   if (::stat(files_.Faults().c_str(), &st) != 0) {
     faults_.clear();
@@ -193,29 +195,20 @@ bool VirtualRecorder::ApplyFaults(std::span<const uint8_t> cdb, int64_t now, Exe
         result.sense = rule.sense.Bytes();
         handle_.pendingSense = rule.sense;
         return true;
-      case FaultAction::Transport:
-        result.transportError = rule.error;
-        return true;
-      case FaultAction::Timeout:
-        result.timedOut = true;
-        return true;
-      case FaultAction::RemoveMedium:
-        removeMedium = true;
-        break;
+      case FaultAction::Transport: result.transportError = rule.error; return true;
+      case FaultAction::Timeout: result.timedOut = true; return true;
+      case FaultAction::RemoveMedium: removeMedium = true; break;
       case FaultAction::Reply:
-      case FaultAction::OtherData:
-        replyRules.push_back(&rule);
-        break;
+      case FaultAction::OtherData: replyRules.push_back(&rule); break;
       case FaultAction::SlowBuffer:
-      case FaultAction::LongOperation:
-        break;
+      case FaultAction::LongOperation: break;
     }
   }
   return false;
 }
 
-ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirection direction,
-                                       std::span<uint8_t> buffer, uint32_t timeoutMs) {
+ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirection direction, std::span<uint8_t> buffer,
+                                       uint32_t timeoutMs) {
   std::lock_guard guard(lock_);
   int64_t now = Clock().NowMs();
   CommandRecord record;
@@ -229,7 +222,8 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   ExecuteResult result;
   auto finish = [&](ExecuteResult r) {
     record.status = r.status;
-    if (r.status == 2 && r.sense.size() >= 14) record.sense = Sense{uint8_t(r.sense[2] & 0x0F), r.sense[12], r.sense[13]};
+    if (r.status == 2 && r.sense.size() >= 14)
+      record.sense = Sense{uint8_t(r.sense[2] & 0x0F), r.sense[12], r.sense[13]};
     std::lock_guard logGuard(logLock_);
     log_.push_back(std::move(record));
     return r;

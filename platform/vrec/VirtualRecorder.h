@@ -20,18 +20,18 @@ namespace fenwix::platform::vrec {
 
 struct CommandRecord {
   std::vector<uint8_t> cdb;
-  std::vector<uint8_t> dataOut;   // WRITE payloads are not kept, only their size
+  std::vector<uint8_t> dataOut;  // WRITE payloads are not kept, only their size
   size_t dataOutSize = 0;
-  int64_t timeMs = 0;             // the process clock when the command arrived
+  int64_t timeMs = 0;  // the process clock when the command arrived
   uint8_t status = 0;
-  Sense sense;                    // when status is 2
+  Sense sense;  // when status is 2
 };
 
 struct ExecuteResult {
-  uint8_t status = 0;             // 0 good, 2 check condition
+  uint8_t status = 0;  // 0 good, 2 check condition
   std::vector<uint8_t> sense;
-  uint32_t transferred = 0;       // data-in bytes given back
-  int transportError = 0;         // errno of a failed call
+  uint32_t transferred = 0;  // data-in bytes given back
+  int transportError = 0;    // errno of a failed call
   bool timedOut = false;
 };
 

@@ -27,14 +27,15 @@ bool VirtualScsiDevice::ScsiPassThroughDirect(SCSI_PASS_THROUGH_DIRECT_WITH_BUFF
   std::span<uint8_t> buffer;
   if (direction != DataDirection::None && spt.DataBuffer && spt.DataTransferLength > 0)
     buffer = std::span<uint8_t>(static_cast<uint8_t*>(spt.DataBuffer), spt.DataTransferLength);
-  if (recorder_.Model().alignmentMask && (reinterpret_cast<uintptr_t>(spt.DataBuffer) & recorder_.Model().alignmentMask)) {
+  if (recorder_.Model().alignmentMask &&
+      (reinterpret_cast<uintptr_t>(spt.DataBuffer) & recorder_.Model().alignmentMask)) {
     transport_.error = EINVAL;  // as the kernel refuses a misaligned direct transfer
     return false;
   }
   ExecuteResult result;
   try {
-    result = recorder_.Execute(std::span<const uint8_t>(spt.Cdb, cdbLength), direction, buffer,
-                               spt.TimeOutValue * 1000u);
+    result =
+        recorder_.Execute(std::span<const uint8_t>(spt.Cdb, cdbLength), direction, buffer, spt.TimeOutValue * 1000u);
   } catch (const EQelError&) {
     transport_.error = EIO;  // the drive folder could not be read or written: as a dead device
     return false;

@@ -11,8 +11,7 @@ namespace fenwix::platform::vrec {
 
 inline uint32_t GetBe(std::span<const uint8_t> bytes, size_t at, size_t width) {
   uint32_t value = 0;
-  for (size_t i = 0; i < width; ++i)
-    value = (value << 8) | (at + i < bytes.size() ? bytes[at + i] : 0);
+  for (size_t i = 0; i < width; ++i) value = (value << 8) | (at + i < bytes.size() ? bytes[at + i] : 0);
   return value;
 }
 
@@ -36,8 +35,8 @@ struct Sense {
   uint8_t key = 0;
   uint8_t asc = 0;
   uint8_t ascq = 0;
-  bool sksv = false;       // bytes 16-17 hold progress
-  uint16_t progress = 0;   // 0..65535
+  bool sksv = false;      // bytes 16-17 hold progress
+  uint16_t progress = 0;  // 0..65535
 
   bool operator==(const Sense&) const = default;
   std::vector<uint8_t> Bytes() const {

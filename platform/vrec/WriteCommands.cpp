@@ -18,7 +18,8 @@ uint32_t WriteBlockSize(const CommandContext& ctx) {
   if (!ctx.state.IsCd() || ctx.state.page05.size() < 5) return 2048;
   switch (ctx.state.page05[4] & 0x0F) {
     case 0: return 2352;
-    case 8: case 10: return 2048;
+    case 8:
+    case 10: return 2048;
     default: return 0;
   }
 }
@@ -312,11 +313,10 @@ void ReserveTrack(CommandContext& ctx) {
   MediumState& s = ctx.state;
   int64_t size = GetBe(ctx.cdb, 5, 4);
   if (!s.Sequential() || s.discStatus == 2 || size == 0) return ctx.Fail(sense::kInvalidField);
-  bool reservedOpen = std::any_of(s.tracks.begin(), s.tracks.end(),
-                                  [&](const TrackState& t) { return t.reserved && !t.closed; });
+  bool reservedOpen =
+      std::any_of(s.tracks.begin(), s.tracks.end(), [&](const TrackState& t) { return t.reserved && !t.closed; });
   TrackState* open = s.OpenTrack();
-  if (reservedOpen || !open || open->reservedSize != 0 || open->written != 0)
-    return ctx.Fail(sense::kCommandSequence);
+  if (reservedOpen || !open || open->reservedSize != 0 || open->written != 0) return ctx.Fail(sense::kCommandSequence);
   if (!s.IsCd()) size = Align(size, IsBdProfile(s.profile) ? 32 : 16);
   if (open->start + size > s.capacity) return ctx.Fail(sense::kInvalidField);
   open->reservedSize = size;
@@ -353,8 +353,10 @@ void FormatUnit(CommandContext& ctx) {
     return;
   }
   if (type == 0xFF) type = s.profile == 0x1A ? 0x26 : s.profile == 0x14 || s.profile == 0x13 ? 0x10 : 0x00;
-  bool ok = (s.profile == 0x1A && type == 0x26) || ((s.profile == 0x13 || s.profile == 0x14) && (type == 0x10 || type == 0x15)) ||
-            (s.profile == 0x12 && type == 0x00) || (s.profile == 0x43 && (type == 0x00 || type == 0x30 || type == 0x31)) ||
+  bool ok = (s.profile == 0x1A && type == 0x26) ||
+            ((s.profile == 0x13 || s.profile == 0x14) && (type == 0x10 || type == 0x15)) ||
+            (s.profile == 0x12 && type == 0x00) ||
+            (s.profile == 0x43 && (type == 0x00 || type == 0x30 || type == 0x31)) ||
             (s.profile == 0x41 && (type == 0x00 || type == 0x32) && s.discStatus == 0 && s.spareClusters == 0);
   if (!ok) return ctx.Fail(sense::kInvalidParameter);
   if (!ctx.model.Supports(s.profile)) return ctx.Fail(sense::kCannotFormat);
@@ -365,8 +367,8 @@ void FormatUnit(CommandContext& ctx) {
     // Done when next looked at, unless a fault gives the background format a duration.
     auto shape = ctx.handle.longOpShapes.find("bgformat");
     s.bgFormatEndMs = shape == ctx.handle.longOpShapes.end() ? ctx.nowMs
-                      : shape->second.durationMs < 0     ? INT64_MAX
-                                                         : ctx.nowMs + shape->second.durationMs;
+                      : shape->second.durationMs < 0         ? INT64_MAX
+                                                             : ctx.nowMs + shape->second.durationMs;
   } else if (s.profile == 0x13 || s.profile == 0x14) {
     s.profile = 0x13;
     s.formatted = true;

@@ -45,8 +45,8 @@ Child StartChild(const std::string& role, const std::vector<std::string>& args =
 
 }  // namespace fenwix::test
 
-#define FENWIX_CHILD_ROLE(name)                                                          \
-  static int fenwixChildRole_##name(const std::vector<std::string>& args);               \
-  static const bool fenwixChildRoleRegistered_##name =                                   \
-      ::fenwix::test::RegisterChildRole(#name, fenwixChildRole_##name);                   \
+#define FENWIX_CHILD_ROLE(name)                                            \
+  static int fenwixChildRole_##name(const std::vector<std::string>& args); \
+  static const bool fenwixChildRoleRegistered_##name =                     \
+      ::fenwix::test::RegisterChildRole(#name, fenwixChildRole_##name);    \
   static int fenwixChildRole_##name([[maybe_unused]] const std::vector<std::string>& args)

@@ -12,7 +12,7 @@ namespace fenwix::test {
 namespace {
 fs::path g_scratch;
 bool g_owner = false;  // only the process that made the folder removes it
-}
+}  // namespace
 
 void SetUpEnvironment() {
   if (const char* inherited = std::getenv("FENWIX_TEST_SCRATCH")) {

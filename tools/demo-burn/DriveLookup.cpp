@@ -27,8 +27,7 @@ char ResolveDriveLetter(const QString& drive) {
 
   const QFileInfo info(drive);
   const std::string path = info.absoluteFilePath().toStdString();
-  const bool virtualDrive =
-      info.isDir() && QFileInfo::exists(info.absoluteFilePath() + QStringLiteral("/model.json"));
+  const bool virtualDrive = info.isDir() && QFileInfo::exists(info.absoluteFilePath() + QStringLiteral("/model.json"));
   if (virtualDrive) {
     const auto known = fenwix::platform::DriveLetterTable().FindByPath(path);
     if (!known || !known->present) ListVirtualDrive(path);

@@ -24,13 +24,13 @@ void RequireRegularOutput(const QString& output) {
   if (!fs::exists(link)) return;
   const fs::file_status target = fs::status(path, ec);
   if (fs::is_regular_file(target)) return;
-  const char* kind = !fs::exists(target)           ? "a link to nothing"
-                     : fs::is_directory(target)    ? "a folder"
-                     : fs::is_block_file(target)   ? "a block device"
+  const char* kind = !fs::exists(target)             ? "a link to nothing"
+                     : fs::is_directory(target)      ? "a folder"
+                     : fs::is_block_file(target)     ? "a block device"
                      : fs::is_character_file(target) ? "a character device"
-                     : fs::is_fifo(target)         ? "a FIFO"
-                     : fs::is_socket(target)       ? "a socket"
-                                                   : "not a regular file";
+                     : fs::is_fifo(target)           ? "a FIFO"
+                     : fs::is_socket(target)         ? "a socket"
+                                                     : "not a regular file";
   throw EQelIoError(QStringLiteral("the output \"%1\" is %2, not a regular file; it was left untouched")
                         .arg(output, QString::fromLatin1(kind))
                         .toStdString());

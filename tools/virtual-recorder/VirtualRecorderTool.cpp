@@ -122,12 +122,18 @@ void SetQuirk(const std::string& folder, const std::string& name, const std::str
   bool on = value == "on";
   DriveFiles files{folder};
   DriveModel model = LoadDriveModel(files.Model());
-  if (name == "refuse-mode-sense-10") model.refuseModeSense10 = on;
-  else if (name == "empty-block-descriptor") model.emptyBlockDescriptor = on;
-  else if (name == "vendor-pages") model.acceptsVendorPages = on;
-  else if (name == "hd-burn") model.hdBurn = on;
-  else if (name == "keep-write-speed") model.keepsWriteSpeed = on;
-  else throw UsageError("unknown quirk " + name);
+  if (name == "refuse-mode-sense-10")
+    model.refuseModeSense10 = on;
+  else if (name == "empty-block-descriptor")
+    model.emptyBlockDescriptor = on;
+  else if (name == "vendor-pages")
+    model.acceptsVendorPages = on;
+  else if (name == "hd-burn")
+    model.hdBurn = on;
+  else if (name == "keep-write-speed")
+    model.keepsWriteSpeed = on;
+  else
+    throw UsageError("unknown quirk " + name);
   SaveDriveModel(model, files.Model());
 }
 

@@ -31,9 +31,7 @@ TBuffer::~TBuffer() {
   FSelf.reset();
 }
 
-int64_t TBuffer::MemorySize() const {
-  return (int64_t{FBufferSize} + FBlockSize) * FMaxSectorSize + 16;
-}
+int64_t TBuffer::MemorySize() const { return (int64_t{FBufferSize} + FBlockSize) * FMaxSectorSize + 16; }
 
 void TBuffer::SetMaxSectorSize(int32_t value) {
   if (!Buffering()) FMaxSectorSize = value;
@@ -214,14 +212,11 @@ void TBuffer::ReaderExecute() {
       const int32_t position = FReaderPosition.load();
       const int32_t wanted =
           std::min({std::max(SectorIndexMax() - position, 0), FBlockSize, FBufferSize - SlotIndex(position)});
-      FReaderWake.wait(lock, [&] {
-        return FAbort || FWriterDone || FBufferSize - FBufferOccupation.load() >= wanted;
-      });
+      FReaderWake.wait(lock, [&] { return FAbort || FWriterDone || FBufferSize - FBufferOccupation.load() >= wanted; });
       if (FAbort || FWriterDone) break;
     }
     const bool final = ReaderStep();
-    if (FWriteWaitToStart.load() &&
-        (final || FBufferOccupation.load() / 3 >= FBufferSize / 4)) {
+    if (FWriteWaitToStart.load() && (final || FBufferOccupation.load() / 3 >= FBufferSize / 4)) {
       {
         std::lock_guard guard(FLock);
         FWriterGo = true;
@@ -242,8 +237,7 @@ void TBuffer::ReaderExecute() {
 bool TBuffer::WriterStep() {
   const int32_t position = FWriterPosition.load();
   const int32_t last = SectorIndexMax();
-  const int32_t asked =
-      std::min({FBufferOccupation.load(), FBlockSize, FBufferSize - SlotIndex(position)});
+  const int32_t asked = std::min({FBufferOccupation.load(), FBlockSize, FBufferSize - SlotIndex(position)});
   bool final = position + std::max(asked, 0) >= last;
   if (asked <= 0) return final;
   FEvents.popEvent(position, asked);

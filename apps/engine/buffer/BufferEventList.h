@@ -13,8 +13,8 @@ struct TBufferEvent {
 };
 
 class TBufferEventList;
-using TbufferEventProc = std::function<void(void* Sender, int32_t Sector, int32_t Kind, int32_t P1, int32_t P2,
-                                            int32_t P3, int32_t P4)>;
+using TbufferEventProc =
+    std::function<void(void* Sender, int32_t Sector, int32_t Kind, int32_t P1, int32_t P2, int32_t P3, int32_t P4)>;
 
 class TBufferEventList {
  public:

@@ -98,8 +98,8 @@ const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
       FPreviousSessions = std::make_unique<TImageTree>();
       FPreviousSessions->OnLog = ForwardToLog();
     }
-    FMediaDetails = device ? std::make_unique<TMediaInsertedDetails>(device, *FPreviousSessions, FSettings.get())
-                           : nullptr;
+    FMediaDetails =
+        device ? std::make_unique<TMediaInsertedDetails>(device, *FPreviousSessions, FSettings.get()) : nullptr;
   }
   if (FMediaDetails) FMediaDetails->Populate(FProject->FProjectMode);
   if (device) {
@@ -218,8 +218,9 @@ bool TEngineRun::ChooseDestination() {
   }
   if (FAspi) AddToLog(LK_INFO, QString::fromStdString(FAspi->LogReport()));
   if (FDevice) {
-    AddToLogFmt(LK_INFO, QStringLiteral("Writing device used : %s"),
-                {QString::fromStdString(FDevice->EndUserFriendlyUnitString() + " (" + FDevice->DeviceIdentity() + ")")});
+    AddToLogFmt(
+        LK_INFO, QStringLiteral("Writing device used : %s"),
+        {QString::fromStdString(FDevice->EndUserFriendlyUnitString() + " (" + FDevice->DeviceIdentity() + ")")});
   }
   LogDiskControllers(TCustomLog::Instance());
   LogSettingsSummary();

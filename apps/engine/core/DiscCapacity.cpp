@@ -64,8 +64,8 @@ bool TEngineRun::CheckDiscCapacity() {
           LocaliseText(QStringLiteral("The data to burn requires at least a %1 Minutes CD, which can't be detected."))
               .arg(n) +
           "\r\n" +
-          LocaliseText(QStringLiteral(
-                           "Are you sure you have a %1 minutes CD inserted (if not, the CD WILL BE a coaster)"))
+          LocaliseText(
+              QStringLiteral("Are you sure you have a %1 minutes CD inserted (if not, the CD WILL BE a coaster)"))
               .arg(n);
       if (FWindow.Ask(TQuestion::AudioCdLength, text, false) != TAnswer::Yes) return false;
       const int64_t frames = FRequiredSize / kFrameBytes;
@@ -101,8 +101,8 @@ bool TEngineRun::CheckDiscCapacity() {
     // An audio CD's overburn was settled above.
     if (FRequiredSize > d.BlankSize && kind != PROJECT_KIND_AUDIOCD) {
       if (FWriter) FWriter->SetHdBurn(false);
-      if (d.Profile == 9 && FSettings->Wd_HdBurn() && kind != PROJECT_KIND_AUDIOCD &&
-          FRequiredSize < 2 * d.BlankSize && d.HdBurnSupport) {
+      if (d.Profile == 9 && FSettings->Wd_HdBurn() && kind != PROJECT_KIND_AUDIOCD && FRequiredSize < 2 * d.BlankSize &&
+          d.HdBurnSupport) {
         AddToLog(LK_IMPORTANT, QStringLiteral("HD BURN will be used"));
         if (FWriter) FWriter->SetHdBurn(true);
       } else {
@@ -163,8 +163,9 @@ bool TEngineRun::CheckDiscCapacity() {
       }
       if (!PromptToErase()) return false;
     } else {
-      RefuseDisc(QStringLiteral("This media isn't blank, but still writable (multisession), and is not supported "
-                                "for this project."));
+      RefuseDisc(
+          QStringLiteral("This media isn't blank, but still writable (multisession), and is not supported "
+                         "for this project."));
       AddToLogFmt(LK_IMPORTANT,
                   QStringLiteral("Opening tray: media (%s) is not blank or erasable, only blank is allowed for this "
                                  "project"),
@@ -172,8 +173,9 @@ bool TEngineRun::CheckDiscCapacity() {
       return false;
     }
   } else if (d.PacketFormatted) {
-    RefuseDisc(QStringLiteral("This DVD-R is formatted for packet writing, and can't be used for DVD-VIDEO or ISO "
-                              "burning"));
+    RefuseDisc(
+        QStringLiteral("This DVD-R is formatted for packet writing, and can't be used for DVD-VIDEO or ISO "
+                       "burning"));
     AddToLog(LK_ERROR, QStringLiteral("Opening tray: This DVD-R is formatted for packet writing, and can't be used "
                                       "for DVD-VIDEO or ISO creation"));
     return false;

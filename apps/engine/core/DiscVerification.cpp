@@ -54,9 +54,7 @@ const char* VerifyFailureText(int64_t code) {
 
 }  // namespace
 
-bool TEngineRun::VerificationRequested() const {
-  return FSettings->Gen_VerifyMedia() || FTweak.VerifyAfterBurn();
-}
+bool TEngineRun::VerificationRequested() const { return FSettings->Gen_VerifyMedia() || FTweak.VerifyAfterBurn(); }
 
 bool TEngineRun::VerificationTick(int64_t Position, int64_t Max) {
   FWindow.SetProgress(0, std::max<int64_t>(Max, 1), Position);
@@ -132,7 +130,8 @@ bool TEngineRun::VerifyTreeSession(TAbstractDevice& Drive) {
 bool TEngineRun::VerifyImageFile(TAbstractDevice& Drive) {
   auto image = TQelFileStream::Create_to_read(FTemporaryImageFile);
   if (!image->Opened()) {
-    AddToLogFmt(LK_ERROR, QStringLiteral("Verification: the image file \"%s\" cannot be opened"), {FTemporaryImageFile});
+    AddToLogFmt(LK_ERROR, QStringLiteral("Verification: the image file \"%s\" cannot be opened"),
+                {FTemporaryImageFile});
     return false;
   }
   const int64_t size = image->GetSize();
@@ -151,7 +150,8 @@ bool TEngineRun::VerifyImageFile(TAbstractDevice& Drive) {
     if (ReadBytesAt(disc, done, a.data(), n) != n) {
       // Sector by sector, to name the first one the drive refuses.
       int64_t at = done;
-      while (at + kVerifySector < done + n && ReadBytesAt(disc, at, a.data(), kVerifySector) == kVerifySector) at += kVerifySector;
+      while (at + kVerifySector < done + n && ReadBytesAt(disc, at, a.data(), kVerifySector) == kVerifySector)
+        at += kVerifySector;
       AddToLogFmt(LK_ERROR, QStringLiteral("Verification: sector %d of the disc could not be read - %s"),
                   {int64_t(start) + at / kVerifySector, QString::fromStdString(Drive.GetSenseDetails())});
       FMediaStats.SetErrorCode(Drive.SenseKey(), Drive.Asc(), Drive.AscQ());

@@ -33,7 +33,7 @@ void LookUpNames(const QString& pciIds, const QString& vendor, const QString& de
     const QString line = in.readLine();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
     if (!line.startsWith(QLatin1Char('\t'))) {
-      if (inVendor) return;  // past our vendor's devices
+      if (inVendor) return;                              // past our vendor's devices
       if (line.startsWith(QLatin1String("C "))) return;  // the class list follows the vendors
       if (line.left(4).toLower() == vendor) {
         inVendor = true;

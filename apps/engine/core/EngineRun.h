@@ -285,7 +285,7 @@ class TEngineRun {
   int FSessionCount = 0;
   bool FMediaHasAlreadyBeenReported = false;
   bool FImageReady = false;
-  bool FEraseAsked = false;  // the erase question was answered for this disc
+  bool FEraseAsked = false;   // the erase question was answered for this disc
   bool FEraseWanted = false;  // erasing it was agreed to (or is automatic)
   bool FVolumeNameFromDialog = false;
 
@@ -293,8 +293,8 @@ class TEngineRun {
   std::unique_ptr<TStream> ReadStream;
   TMediaStatEntry FMediaStats;
   std::vector<int32_t> FAudioList;
-  QString FIsoTargetFile;  // kind 5: the image file made; kind 6: the one written
-  float FOverrideSpeed = 0;   // from the overrides; 0 for none
+  QString FIsoTargetFile;    // kind 5: the image file made; kind 6: the one written
+  float FOverrideSpeed = 0;  // from the overrides; 0 for none
   int32_t FOverrideLayerBreak = 0;
   float FEffectiveWriteSpeed = 0;
   QString FEffectiveWriteSpeedStr;

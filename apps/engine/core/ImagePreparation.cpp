@@ -47,7 +47,6 @@ bool SameFileContent(const QString& a, const QString& b) {
   return true;
 }
 
-
 }  // namespace
 
 bool TEngineRun::ProcessProject() {
@@ -55,18 +54,15 @@ bool TEngineRun::ProcessProject() {
   if (FIsoTargetFile.isEmpty()) FIsoTargetFile = ProjectIsoFile(FProject.get());
   switch (FProjectMode) {
     case PROJECT_KIND_AUDIOCD:
-    case PROJECT_KIND_AUDIOMP3:
-      ok = BuildAudioCdImage();
-      break;
+    case PROJECT_KIND_AUDIOMP3: ok = BuildAudioCdImage(); break;
     case PROJECT_KIND_CREATEISO:
       if (BuildDataStructures() && WriteIsoTarget()) {
         AddToLog(LK_INFO, QStringLiteral("Media not written, due to settings"));
         SetSuccess(1);
         FWindow.SetStepCaption(QString());
-        const QString text = LocaliseText(QStringLiteral("Image file \"%s\" created.")).replace(
-                                 QStringLiteral("%s"), FIsoTargetFile) +
-                             QStringLiteral("\r\n") +
-                             LocaliseText(QStringLiteral("Do you want to open the containing folder ?"));
+        const QString text =
+            LocaliseText(QStringLiteral("Image file \"%s\" created.")).replace(QStringLiteral("%s"), FIsoTargetFile) +
+            QStringLiteral("\r\n") + LocaliseText(QStringLiteral("Do you want to open the containing folder ?"));
         if (FWindow.AskInformationYesNo(text)) FWindow.ShowInFolder(FIsoTargetFile);
       }
       FWindow.CloseWindow();
@@ -82,9 +78,7 @@ bool TEngineRun::ProcessProject() {
         FImageReady = true;
       }
       break;
-    default:
-      ok = BuildDataStructures();
-      break;
+    default: ok = BuildDataStructures(); break;
   }
   return ok && StartWrite();
 }
@@ -121,8 +115,8 @@ bool TEngineRun::BuildDataStructures() {
       FWindow.CloseWindow();
       return false;
     }
-    FTemporaryImageFile = QFileInfo(name).path() + QStringLiteral("/") + QFileInfo(name).completeBaseName() +
-                          QStringLiteral(".cache");
+    FTemporaryImageFile =
+        QFileInfo(name).path() + QStringLiteral("/") + QFileInfo(name).completeBaseName() + QStringLiteral(".cache");
     CleanCacheGarbage(FTemporaryImageFile);
   }
   UdfImage->SetLastSession(!(FProjectMode == PROJECT_KIND_MULTISESSION && ProjectClosesDisc(FProject.get())));
@@ -141,9 +135,10 @@ bool TEngineRun::BuildDataStructures() {
     const int64_t free = GetDiskFreeBytes(folder);
     const int64_t needed = UdfImage->ScannedFilestotalSizeWithGranularity();
     if (free >= 0 && free < needed) {
-      AddToLogFmt(LK_ERROR,
-                  QStringLiteral("ISO image will not fit in the target destination (%s). Required size %s, available %s"),
-                  {FIsoTargetFile, FormatByteSize(needed), FormatByteSize(free)});
+      AddToLogFmt(
+          LK_ERROR,
+          QStringLiteral("ISO image will not fit in the target destination (%s). Required size %s, available %s"),
+          {FIsoTargetFile, FormatByteSize(needed), FormatByteSize(free)});
       FWindow.CloseWindow();
       return false;
     }
@@ -295,26 +290,16 @@ bool TEngineRun::WriteIsoTarget() {
 
 void TEngineRun::ImageBuildProgress(int Value, uint8_t Type) {
   switch (Type) {
-    case 0:
-      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Background operation in progress...")));
-      break;
+    case 0: FWindow.SetStepCaption(LocaliseText(QStringLiteral("Background operation in progress..."))); break;
     case 1:
       FWindow.SetStepCaption(LocaliseText(QStringLiteral("Getting files...")));
       FWindow.SetProgress(0, 65535, 0);
       break;
     case 2:
-    case 8:
-      FWindow.SetProgress(0, 65535, Value & 0xFFFF);
-      break;
-    case 4:
-      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Checking media...")));
-      break;
-    case 5:
-      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Building image structures...")));
-      break;
-    case 6:
-      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing image structures...")));
-      break;
+    case 8: FWindow.SetProgress(0, 65535, Value & 0xFFFF); break;
+    case 4: FWindow.SetStepCaption(LocaliseText(QStringLiteral("Checking media..."))); break;
+    case 5: FWindow.SetStepCaption(LocaliseText(QStringLiteral("Building image structures..."))); break;
+    case 6: FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing image structures..."))); break;
     case 7:
       FWindow.SetStepCaption(LocaliseText(FProjectMode == PROJECT_KIND_CREATEISO
                                               ? QStringLiteral("Building ISO image on HD...")
@@ -326,8 +311,7 @@ void TEngineRun::ImageBuildProgress(int Value, uint8_t Type) {
       FImageReady = true;
       FRequiredSize = UdfImage->ImageSize() * ProjectWriteSectorSize(FProject.get());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

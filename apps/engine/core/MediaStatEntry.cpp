@@ -39,7 +39,8 @@ QString TimeOfDay(TDateTime t, const char* format) {
 }
 
 bool WriteWholeRecord(const QString& name, const uint8_t* data, size_t size) {
-  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd =
+      ::open(QFile::encodeName(name).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   bool ok = ::flock(fd, LOCK_EX) == 0;
   size_t done = 0;

@@ -44,11 +44,10 @@ struct TMediaStatConfig {
 
 // The file record: fixed-width, zero-padded texts and little-endian numbers.
 namespace media_stat_layout {
-inline constexpr size_t kCtr = 0, kSoftID = 4, kSoftVersion = 8, kUnitString = 24, kMediaString = 52,
-                        kMediaHash = 84, kMediaProfile = 100, kWriteSpeed = 102, kBurnSize = 104,
-                        kWrittenSize = 108, kBurnDate = 112, kCompletionTime = 120, kSuccess = 128,
-                        kWritingMode = 129, kBusType = 145, kErrorCode = 153, kBurnDvd = 161, kReserved = 162,
-                        kRecordHash = 176, kSize = 192;
+inline constexpr size_t kCtr = 0, kSoftID = 4, kSoftVersion = 8, kUnitString = 24, kMediaString = 52, kMediaHash = 84,
+                        kMediaProfile = 100, kWriteSpeed = 102, kBurnSize = 104, kWrittenSize = 108, kBurnDate = 112,
+                        kCompletionTime = 120, kSuccess = 128, kWritingMode = 129, kBusType = 145, kErrorCode = 153,
+                        kBurnDvd = 161, kReserved = 162, kRecordHash = 176, kSize = 192;
 }  // namespace media_stat_layout
 
 class TMediaStatEntry {

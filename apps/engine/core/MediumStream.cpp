@@ -17,8 +17,8 @@ int64_t TMediumStream::Read(void* Buffer, int64_t Count) {
   while (Count - done >= kSector) {
     const int64_t n = std::min(kSectorsPerRead, (Count - done) / kSector);
     const uint32_t lba = uint32_t((FPosition + done) / kSector);
-    uint8_t cdb[16] = {0x28, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0, 0,
-                       uint8_t(n)};
+    uint8_t cdb[16] = {0x28, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba),
+                       0,    0, uint8_t(n)};
     if (!FDrive.FastSendCommand(cdb, kReadTimeOutMs, false, out + done, uint32_t(n * kSector), nullptr)) break;
     done += n * kSector;
   }
@@ -27,7 +27,9 @@ int64_t TMediumStream::Read(void* Buffer, int64_t Count) {
 }
 
 int64_t TMediumStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  if (Origin == TSeekOrigin::soBeginning) FPosition = Offset;
-  else if (Origin == TSeekOrigin::soCurrent) FPosition += Offset;
+  if (Origin == TSeekOrigin::soBeginning)
+    FPosition = Offset;
+  else if (Origin == TSeekOrigin::soCurrent)
+    FPosition += Offset;
   return FPosition;
 }

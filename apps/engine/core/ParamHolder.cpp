@@ -12,12 +12,9 @@ namespace {
 
 std::optional<fenwix::platform::RegRoot> HiveOf(TRootKey root) {
   switch (root) {
-    case RK_CURRENT_USER:
-      return fenwix::platform::HKEY_CURRENT_USER;
-    case RK_LOCAL_MACHINE:
-      return fenwix::platform::HKEY_LOCAL_MACHINE;
-    default:
-      return std::nullopt;  // no store of that root here
+    case RK_CURRENT_USER: return fenwix::platform::HKEY_CURRENT_USER;
+    case RK_LOCAL_MACHINE: return fenwix::platform::HKEY_LOCAL_MACHINE;
+    default: return std::nullopt;  // no store of that root here
   }
 }
 
@@ -63,10 +60,11 @@ bool TParamHolder::Exists() const {
 }
 
 void TParamHolder::SetBaseKey(const QString& value) {
-  static const std::pair<const char*, TRootKey> kRoots[] = {
-      {"HKEY_CLASSES_ROOT", RK_CLASSES_ROOT},   {"HKEY_CURRENT_USER", RK_CURRENT_USER},
-      {"HKEY_LOCAL_MACHINE", RK_LOCAL_MACHINE}, {"HKEY_USERS", RK_USERS},
-      {"HKEY_CURRENT_CONFIG", RK_CURRENT_CONFIG}};
+  static const std::pair<const char*, TRootKey> kRoots[] = {{"HKEY_CLASSES_ROOT", RK_CLASSES_ROOT},
+                                                            {"HKEY_CURRENT_USER", RK_CURRENT_USER},
+                                                            {"HKEY_LOCAL_MACHINE", RK_LOCAL_MACHINE},
+                                                            {"HKEY_USERS", RK_USERS},
+                                                            {"HKEY_CURRENT_CONFIG", RK_CURRENT_CONFIG}};
   QString key = value;
   const QString upper = key.toUpper();
   for (const auto& [name, root] : kRoots) {
@@ -186,9 +184,7 @@ bool TParamHolder::SetInteger(const QString& Value, int32_t Data) {
   return Write(Value, RegValue::Dword(static_cast<uint32_t>(Data)));
 }
 
-bool TParamHolder::SetString(const QString& Value, const QString& Data) {
-  return Write(Value, RegValue::String(Data));
-}
+bool TParamHolder::SetString(const QString& Value, const QString& Data) { return Write(Value, RegValue::String(Data)); }
 
 bool TParamHolder::SetBoolean(const QString& Value, bool Data) { return SetInteger(Value, Data ? 1 : 0); }
 
@@ -225,9 +221,7 @@ bool TParamHolder::LoadProperty(QObject& comp, const char* property, const QVari
 }
 
 bool TParamHolder::SaveItemIndex(const QObject& aComp) { return SaveProperty(aComp, "currentIndex"); }
-bool TParamHolder::LoadItemIndex(QObject& aComp, int aDefault) {
-  return LoadProperty(aComp, "currentIndex", aDefault);
-}
+bool TParamHolder::LoadItemIndex(QObject& aComp, int aDefault) { return LoadProperty(aComp, "currentIndex", aDefault); }
 bool TParamHolder::SaveText(const QObject& aComp) { return SaveProperty(aComp, TextProperty(aComp)); }
 bool TParamHolder::LoadText(QObject& aComp, const QString& aDefault) {
   return LoadProperty(aComp, TextProperty(aComp), aDefault);

@@ -23,7 +23,8 @@ constexpr int64_t kCdBytesPerSecond = 176400;  // 75 sectors of 2352 bytes
 // The list names the files that get written: another local user must not be able to
 // put one in its place, so it has to be ours, in a folder only we (or root) can write.
 bool ListIsPrivate(const QString& path, QString& why) {
-  struct stat file{}, dir{};
+  struct stat file {
+  }, dir{};
   const QByteArray native = QFile::encodeName(path);
   const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
   if (::stat(native.constData(), &file) != 0 || ::stat(folder.constData(), &dir) != 0) {
@@ -94,8 +95,9 @@ bool TEngineRun::LoadProject() {
       if (handOff) removal.Set(FInputFilelistName);
       loaded = FProject->LoadFromFile(FInputFilelistName);
       if (!loaded)
-        AddToLog(LK_ERROR,
-                 QStringLiteral("File list \"%1\" could not be read: %2").arg(FInputFilelistName, FProject->LastError()));
+        AddToLog(
+            LK_ERROR,
+            QStringLiteral("File list \"%1\" could not be read: %2").arg(FInputFilelistName, FProject->LastError()));
     }
   }
   if (loaded) {
@@ -124,11 +126,8 @@ bool TEngineRun::LoadProject() {
     case PROJECT_KIND_AUDIOCD:
       FRequiredSize = qRound64(double(FProject->RootDir().AudioDuration()) / 1e6 * kCdBytesPerSecond);
       break;
-    case PROJECT_KIND_BURNISO:
-      FRequiredSize = QFileInfo(FProject->ISOImageInfos().OriginalFile()).size();
-      break;
-    default:
-      FRequiredSize = UdfImage->ScannedFilestotalSize();
+    case PROJECT_KIND_BURNISO: FRequiredSize = QFileInfo(FProject->ISOImageInfos().OriginalFile()).size(); break;
+    default: FRequiredSize = UdfImage->ScannedFilestotalSize();
   }
   SyncProjectMode();
   return true;
@@ -143,8 +142,8 @@ void TEngineRun::DetectContent() {
     FWindow.CloseWindow();
   };
   if (const TFileEntry* ifo = UdfImage->rootdir().FindAnyFileEntry(QStringLiteral("VIDEO_TS.IFO"), true)) {
-    const TAnswer a = FWindow.Ask(TQuestion::VideoDvd,
-                                  LocaliseText(QStringLiteral("The selected folder contains a DVD Video backup")), true);
+    const TAnswer a = FWindow.Ask(
+        TQuestion::VideoDvd, LocaliseText(QStringLiteral("The selected folder contains a DVD Video backup")), true);
     if (a == TAnswer::Cancel) return cancel();
     if (a == TAnswer::Yes) {
       const QString folder = SourceFolderOf(*ifo);

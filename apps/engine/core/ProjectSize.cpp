@@ -20,20 +20,32 @@ constexpr int64_t kDualLayerBd = 50050629632;
 // it; 0 for profiles without a limit here.
 int64_t ProfileLimit(uint16_t profile, QString& text) {
   switch (profile) {
-    case 0x10: case 0x11: case 0x13: case 0x14: case 0x1A: case 0x1B:
-      text = QStringLiteral("The project size is higher than 4.7 Gb, which is the maximum for a single layer DVD "
-                            "media. The resulting DVD may not work.");
+    case 0x10:
+    case 0x11:
+    case 0x13:
+    case 0x14:
+    case 0x1A:
+    case 0x1B:
+      text = QStringLiteral(
+          "The project size is higher than 4.7 Gb, which is the maximum for a single layer DVD "
+          "media. The resulting DVD may not work.");
       return kSingleLayerDvd;
-    case 0x15: case 0x16: case 0x2A: case 0x2B:
-      text = QStringLiteral("The project size is higher than 8.5 Gb, which is the maximum for a dual layer DVD media. "
-                            "The resulting DVD may not work.");
+    case 0x15:
+    case 0x16:
+    case 0x2A:
+    case 0x2B:
+      text = QStringLiteral(
+          "The project size is higher than 8.5 Gb, which is the maximum for a dual layer DVD media. "
+          "The resulting DVD may not work.");
       return kDualLayerDvd;
-    case 0x41: case 0x42: case 0x43:
-      text = QStringLiteral("The size is higher than 46.6 Gb, which is the maximum for a dual layer Blu-Ray media. The "
-                            "resulting Blu-Ray may not work.");
+    case 0x41:
+    case 0x42:
+    case 0x43:
+      text = QStringLiteral(
+          "The size is higher than 46.6 Gb, which is the maximum for a dual layer Blu-Ray media. The "
+          "resulting Blu-Ray may not work.");
       return kDualLayerBd;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -63,7 +63,8 @@ void TEngineRun::QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex,
     if (audio || size == kUserBytes) {
       ReadOrZero(*ReadStream, rest, int64_t(n) * size);
       if (raw && !audio)
-        for (int32_t d = 0; d < n; ++d) ScrambleRawSector(RawAt(rest + size_t(d) * size_t(size)), false, kRawSectorSize);
+        for (int32_t d = 0; d < n; ++d)
+          ScrambleRawSector(RawAt(rest + size_t(d) * size_t(size)), false, kRawSectorSize);
     } else {
       // A larger slot carries a whole sector built around the 2048 user bytes: sync,
       // header and EDC/ECC, never stale bytes.
@@ -124,8 +125,14 @@ void TEngineRun::WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex
   }
 
   for (;;) {
-    uint8_t cdb[16] = {0x2A, 0, uint8_t(uint32_t(SectorIndex) >> 24), uint8_t(uint32_t(SectorIndex) >> 16),
-                       uint8_t(uint32_t(SectorIndex) >> 8), uint8_t(SectorIndex), 0, uint8_t(Count >> 8),
+    uint8_t cdb[16] = {0x2A,
+                       0,
+                       uint8_t(uint32_t(SectorIndex) >> 24),
+                       uint8_t(uint32_t(SectorIndex) >> 16),
+                       uint8_t(uint32_t(SectorIndex) >> 8),
+                       uint8_t(SectorIndex),
+                       0,
+                       uint8_t(Count >> 8),
                        uint8_t(Count)};
     drive->SetMesureCmdTime(true);
     if (drive->FastSendCommand(cdb, timeOut, true, Data, uint32_t(Count) * uint32_t(WriteEngine()->WriteSectorSize),
@@ -140,7 +147,8 @@ void TEngineRun::WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex
     const bool longWait = (v >= 0x000400 && v <= 0x000408) || (v >= 0x020400 && v <= 0x020408);
     if (v == 0) {
       Clock().SleepMs(100);
-      if ((tries > 15 && SectorIndex < 4096) || tries > 300) FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
+      if ((tries > 15 && SectorIndex < 4096) || tries > 300)
+        FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
     } else if (longWait) {
       const int step = SectorIndex >= 1000 ? 10 : 1000;
       const int limit = SectorIndex >= 1000 ? 5000 : 120000;

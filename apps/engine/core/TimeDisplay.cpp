@@ -32,8 +32,7 @@ void TEngineRun::TimeEstimDisplay() {
         ++RPollCount;
       }
       if (instant != 0 && !text.isEmpty())
-        text += QStringLiteral(", ") +
-                QString::asprintf("Instant speed %.2fx - Avg %.2fx", instant, AvgR / RPollCount);
+        text += QStringLiteral(", ") + QString::asprintf("Instant speed %.2fx - Avg %.2fx", instant, AvgR / RPollCount);
     }
     FWindow.ShowTimeText(text);
     const QString caption = FTweak.HasMainCaption() ? FTweak.MainCaption() : QStringLiteral("Kestory");

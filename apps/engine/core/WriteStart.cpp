@@ -111,7 +111,8 @@ bool TEngineRun::StartWrite() {
       ReadStream = std::move(file);
     } else {
       // The cache stays until the window closes, so that another copy can be written.
-      ReadStream = std::make_unique<TImageStream>(*UdfImage, TFileCluster::CreateSpannedReaderStream(FTemporaryImageFile));
+      ReadStream =
+          std::make_unique<TImageStream>(*UdfImage, TFileCluster::CreateSpannedReaderStream(FTemporaryImageFile));
     }
   } catch (const std::exception& e) {
     AddToLogFmt(LK_ERROR, QStringLiteral("Open error - %s"), {QString::fromUtf8(e.what())});

@@ -50,8 +50,8 @@ TContentChoiceDialog::TContentChoiceDialog(TQuestion q, QWidget* parent) : QDial
   BtNo = new QPushButton(LocaliseText("Burn as Data"), this);
   BtCancel = new QPushButton(LocaliseText("Cancel"), this);
   BtYes->setDefault(true);
-  for (auto [button, answer] : {std::pair{BtYes, TAnswer::Yes}, std::pair{BtNo, TAnswer::No},
-                                std::pair{BtCancel, TAnswer::Cancel}}) {
+  for (auto [button, answer] :
+       {std::pair{BtYes, TAnswer::Yes}, std::pair{BtNo, TAnswer::No}, std::pair{BtCancel, TAnswer::Cancel}}) {
     buttons->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, a = answer] {
       FAnswer = a;

@@ -44,9 +44,17 @@ bool TFrmIsoProblem::Execute(const QString& FileName, int Type) {
   if (CkDontAsk->isChecked()) return true;
   // The button is "Fix it": the explanations name it so.
   switch (Type) {
-    case 1: lbexplain->setText(LocaliseText("Can't be opened. Fix it will generate a 0 filled file of the same size.")); break;
-    case 2: lbexplain->setText(LocaliseText("file is bigger than expected. Fix it will truncate the file to the appropriate size.")); break;
-    case 3: lbexplain->setText(LocaliseText("file is smaller than expected. Fix it will fill it with zeros up to the expected size.")); break;
+    case 1:
+      lbexplain->setText(LocaliseText("Can't be opened. Fix it will generate a 0 filled file of the same size."));
+      break;
+    case 2:
+      lbexplain->setText(
+          LocaliseText("file is bigger than expected. Fix it will truncate the file to the appropriate size."));
+      break;
+    case 3:
+      lbexplain->setText(
+          LocaliseText("file is smaller than expected. Fix it will fill it with zeros up to the expected size."));
+      break;
     default: return false;
   }
   LbFile->setText(FileName);

@@ -148,9 +148,8 @@ void TFrmMain::BuildComponents() {
   PopupMenu = new QMenu(this);
   Copy1 = PopupMenu->addAction(LocaliseText("Copy selected line(s) to ClipBoard"));
   Copy1->setObjectName(QStringLiteral("Copy1"));
-  connect(Copy1, &QAction::triggered, this, [this] {
-    QApplication::clipboard()->setText(FLogModel->RowsText(Lv->selectionModel()->selectedRows(0)));
-  });
+  connect(Copy1, &QAction::triggered, this,
+          [this] { QApplication::clipboard()->setText(FLogModel->RowsText(Lv->selectionModel()->selectedRows(0))); });
   CopyloglinestoClipBoard1 = PopupMenu->addAction(LocaliseText("Copy log content to ClipBoard"));
   CopyloglinestoClipBoard1->setObjectName(QStringLiteral("CopyloglinestoClipBoard1"));
   connect(CopyloglinestoClipBoard1, &QAction::triggered, this,
@@ -203,10 +202,14 @@ void TFrmMain::LoadAnimations() {
     const char* collection;
     const char* file;
     int frames;
-  } sets[] = {{"pngAnimFileToMedia", "FileToMedia", 8}, {"pngAnimErase", "Erase", 8},
-              {"pngAnimCache", "Cache", 8},             {"pngAnimMediaReq", "MediaReq", 2},
-              {"pngAnimFinished", "Finished", 1},       {"pngAnimQuestion", "Question", 1},
-              {"pngAnimError", "Error", 1},             {"pngAnimWriteAudio", "WriteAudio", 8}};
+  } sets[] = {{"pngAnimFileToMedia", "FileToMedia", 8},
+              {"pngAnimErase", "Erase", 8},
+              {"pngAnimCache", "Cache", 8},
+              {"pngAnimMediaReq", "MediaReq", 2},
+              {"pngAnimFinished", "Finished", 1},
+              {"pngAnimQuestion", "Question", 1},
+              {"pngAnimError", "Error", 1},
+              {"pngAnimWriteAudio", "WriteAudio", 8}};
   for (const auto& s : sets) {
     QList<QPixmap> frames;
     for (int i = 0; i < s.frames; ++i)
@@ -333,8 +336,8 @@ void TFrmMain::SaveRowsToFile() {
 void TFrmMain::SaveLog() {
   TCustomLog* log = TCustomLog::Instance();
   if (!log) return;
-  const QString file = QFileDialog::getSaveFileName(this, LocaliseText("Save Log..."), ProductName() + QStringLiteral(".log"),
-                                                    LocaliseText("Log files (*.log)"));
+  const QString file = QFileDialog::getSaveFileName(
+      this, LocaliseText("Save Log..."), ProductName() + QStringLiteral(".log"), LocaliseText("Log files (*.log)"));
   if (file.isEmpty()) return;
   QFile out(file);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -411,7 +414,8 @@ bool TFrmMain::AskImageFile(QString& FileName) {
   // Remembered like the other paths: the last folder an image went to.
   TFenwixSettings& s = FRun->Settings();
   const QString start = FileName.isEmpty() ? s.We_DefaultISOLocation() : FileName;
-  const QString name = QFileDialog::getSaveFileName(this, LocaliseText("ISO image file"), start, LocaliseText("ISO images (*.iso)"));
+  const QString name =
+      QFileDialog::getSaveFileName(this, LocaliseText("ISO image file"), start, LocaliseText("ISO images (*.iso)"));
   if (name.isEmpty()) return false;
   FileName = name;
   s.SetWe_DefaultISOLocation(QFileInfo(name).absolutePath());
@@ -453,7 +457,8 @@ bool TFrmMain::SelectWriter(TEngineRun& run) {
   if (!choice.IsoFile) {
     const TDiscDetails& disc = run.LookAtWriter(choice.Letter);
     if (disc.Present && disc.DiscStatus == 1 && !disc.PacketFormatted &&
-        run.Project().FProjectMode == PROJECT_KIND_DATA && FAnswers->Answer(TQuestion::SwitchToMultisession) == TAnswer::Yes)
+        run.Project().FProjectMode == PROJECT_KIND_DATA &&
+        FAnswers->Answer(TQuestion::SwitchToMultisession) == TAnswer::Yes)
       run.Project().SetProjectMode(PROJECT_KIND_MULTISESSION);
   }
   if (run.AcceptWriter(choice)) return true;

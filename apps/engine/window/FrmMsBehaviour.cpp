@@ -15,9 +15,10 @@ TfrmMsBehaviour::TfrmMsBehaviour(QWidget* parent) : QDialog(parent) {
   setWindowTitle(LocaliseText("Multisession media detected"));
   setWindowFlag(Qt::Tool);
   auto* layout = new QVBoxLayout(this);
-  auto* text = new QLabel(LocaliseText("A writable media has been detected. This media already contains some data stored in "
-                            "precedent session(s). "),
-                          this);
+  auto* text =
+      new QLabel(LocaliseText("A writable media has been detected. This media already contains some data stored in "
+                              "precedent session(s). "),
+                 this);
   text->setWordWrap(true);
   layout->addWidget(text);
   Rg_Action = new QGroupBox(LocaliseText(" Which action should I take ? "), this);

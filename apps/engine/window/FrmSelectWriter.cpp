@@ -22,8 +22,8 @@ namespace {
 constexpr char kIsoEntry = '*';  // the item data of the ISO image file
 
 bool SameDisc(const TDiscDetails& a, const TDiscDetails& b) {
-  return a.Present == b.Present && a.Profile == b.Profile && a.DiscStatus == b.DiscStatus &&
-         a.Sessions == b.Sessions && a.FreeSize == b.FreeSize && a.BlankSize == b.BlankSize;
+  return a.Present == b.Present && a.Profile == b.Profile && a.DiscStatus == b.DiscStatus && a.Sessions == b.Sessions &&
+         a.FreeSize == b.FreeSize && a.BlankSize == b.BlankSize;
 }
 
 }  // namespace
@@ -59,8 +59,9 @@ TFrm_SelectWriter::TFrm_SelectWriter(TEngineRun& run, QWidget* parent) : QDialog
   BHint->setObjectName(QStringLiteral("BHint"));
   BHint->setWordWrap(true);
   BHint->setFrameShape(QFrame::StyledPanel);
-  BHint->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; border: 1px solid #767676; border-radius: 6px; "
-                                      "padding: 4px; }"));
+  BHint->setStyleSheet(
+      QStringLiteral("QLabel { background: #ffffe1; border: 1px solid #767676; border-radius: 6px; "
+                     "padding: 4px; }"));
   BHint->hide();
   grid->addWidget(BHint, 6, 0, 1, 2);
   grid->setRowStretch(7, 1);
@@ -86,7 +87,8 @@ TFrm_SelectWriter::TFrm_SelectWriter(TEngineRun& run, QWidget* parent) : QDialog
   sw.DefaultButton = mbYes;
   sw.HTMLText = {LocaliseText("Selected writer contain an opened multisession disc.") + "<br>",
                  LocaliseText("If you want to keep already burnt data and add another sessions, you must switch to "
-                   "multisession project mode.") + "<br>",
+                              "multisession project mode.") +
+                     "<br>",
                  "<b>" + LocaliseText("Do you want to switch to multisession mode now?") + "</b>"};
   TQelDialogsBody& close = QelDialogManager->Dialogs().Add();
   close.RegKey = QStringLiteral("Dlg_CloseMultisession");
@@ -146,7 +148,8 @@ void TFrm_SelectWriter::FillSpeeds(const TDiscDetails& disc) {
 void TFrm_SelectWriter::WriterSelected() {
   if (cb_Writers->currentIndex() < 0) {
     BtOk->setText(LocaliseText("Please select a writer"));
-    ShowHint("\n\n" + LocaliseText("No writer found on your computer") + "\n" + LocaliseText("Plug your writer and click on refresh button"));
+    ShowHint("\n\n" + LocaliseText("No writer found on your computer") + "\n" +
+             LocaliseText("Plug your writer and click on refresh button"));
     return;
   }
   if (IsoSelected()) {
@@ -196,7 +199,8 @@ void TFrm_SelectWriter::ShowHint(const QString& text) {
 void TFrm_SelectWriter::OkClick() {
   if (cb_Writers->currentIndex() < 0) {
     cb_Writers->showPopup();
-    ShowHint("\n\n" + LocaliseText("No writer found on your computer") + "\n" + LocaliseText("Plug your writer and click on refresh button"));
+    ShowHint("\n\n" + LocaliseText("No writer found on your computer") + "\n" +
+             LocaliseText("Plug your writer and click on refresh button"));
     return;
   }
   TWriterChoice choice;

@@ -21,14 +21,10 @@ int TLogListModel::columnCount(const QModelIndex& parent) const { return parent.
 int TLogListModel::KindIcon(int kind) {
   switch (kind) {
     case LK_IMPORTANT:
-    case LK_WARNING:
-      return 1;
-    case LK_ERROR:
-      return 2;
-    case LK_CRITICAL:
-      return 3;
-    default:
-      return 0;
+    case LK_WARNING: return 1;
+    case LK_ERROR: return 2;
+    case LK_CRITICAL: return 3;
+    default: return 0;
   }
 }
 

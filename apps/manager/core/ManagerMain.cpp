@@ -49,8 +49,8 @@ void TManagerMain::ApplicationActivated(const TCmdLine& commandLine) {
     if (const auto kind = ProjectKindFromWord(word)) SwitchProjectType(*kind);
   } else if (cmdLine.Count() == 1 && FProject.LoadFromFile(cmdLine.Strings(0))) {
     if (!FProject.SkippedFiles.isEmpty())
-      FView.ShowSkippedFiles(LocaliseText("Files not added"), LocaliseText("Some files has been skipped while importing"),
-                             FProject.SkippedFiles);
+      FView.ShowSkippedFiles(LocaliseText("Files not added"),
+                             LocaliseText("Some files has been skipped while importing"), FProject.SkippedFiles);
     SwitchProjectType(FProject.FProjectMode);
     FView.DisplayFolderContent();
   }
@@ -96,9 +96,10 @@ void TManagerMain::SetTargetSizeIndex(int index) {
 
 void TManagerMain::FillTargetSizes() {
   const auto& table = DiscInfosTable();
-  const QString remembered = FTargetSizeIndex >= 0 && FTargetSizeIndex < static_cast<int>(FTargetSizes.size())
-                                 ? QString::fromLatin1(table[static_cast<std::size_t>(FTargetSizes[FTargetSizeIndex])].Name)
-                                 : QString();
+  const QString remembered =
+      FTargetSizeIndex >= 0 && FTargetSizeIndex < static_cast<int>(FTargetSizes.size())
+          ? QString::fromLatin1(table[static_cast<std::size_t>(FTargetSizes[FTargetSizeIndex])].Name)
+          : QString();
   FTargetSizes = TargetSizeRows(FProject.FProjectMode);
   FTargetSizeIndex = FTargetSizes.empty() ? -1 : 0;
   for (std::size_t i = 0; i < FTargetSizes.size(); ++i) {
@@ -122,15 +123,21 @@ TProjectDetails TManagerMain::ProjectDetails() const {
     // Milliseconds: the target in 1/60000 ms, the project's total in microseconds.
     d.Max = static_cast<std::int64_t>(std::llround(static_cast<double>(target) / 60000.0));
     d.Own = static_cast<std::int64_t>(std::llround(static_cast<double>(FProject.TotalSize()) / 1000.0));
-    d.Caption = d.Own > d.Max ? Format(LocaliseText("Project duration too long (%s) for selected media"), {Duration(d.Own)})
-                              : QStringLiteral("%1 %2, %3 %4").arg(Duration(d.Own), LocaliseText("used"), Duration(d.Max - d.Own), LocaliseText("remaining"));
+    d.Caption =
+        d.Own > d.Max
+            ? Format(LocaliseText("Project duration too long (%s) for selected media"), {Duration(d.Own)})
+            : QStringLiteral("%1 %2, %3 %4")
+                  .arg(Duration(d.Own), LocaliseText("used"), Duration(d.Max - d.Own), LocaliseText("remaining"));
   } else {
     const std::int64_t used = FProject.TotalSize();
     d.Max = target;
     d.Imported = FProject.ImportedFileSize();
     d.Own = used - d.Imported;
-    d.Caption = used > target ? Format(LocaliseText("Project size too big (%s) for selected media"), {FormatByteSize(used)})
-                              : QStringLiteral("%1 %2, %3 %4").arg(FormatByteSize(used), LocaliseText("used"), FormatByteSize(target - used), LocaliseText("free"));
+    d.Caption =
+        used > target
+            ? Format(LocaliseText("Project size too big (%s) for selected media"), {FormatByteSize(used)})
+            : QStringLiteral("%1 %2, %3 %4")
+                  .arg(FormatByteSize(used), LocaliseText("used"), FormatByteSize(target - used), LocaliseText("free"));
   }
   const TManagerFolderEntry& root = FProject.RootDir();
   d.Counts = Format(LocaliseText("%d files, %d folders"), {root.FileCount(true), root.FolderCount(true)});
@@ -151,7 +158,8 @@ int TManagerMain::AddPaths(const QStringList& paths, TManagerFolderEntry* folder
   for (const QString& path : paths) lines << EscapeListField(path);
   (folder ? *folder : root).AddFileList(lines);
   if (!FProject.SkippedFiles.isEmpty())
-    FView.ShowSkippedFiles(LocaliseText("Files not added"), LocaliseText("Some files has been skipped while importing"), FProject.SkippedFiles);
+    FView.ShowSkippedFiles(LocaliseText("Files not added"), LocaliseText("Some files has been skipped while importing"),
+                           FProject.SkippedFiles);
   return count() - before;
 }
 

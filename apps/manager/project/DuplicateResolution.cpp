@@ -48,7 +48,8 @@ bool TManagerFolderEntry::ResolveDuplicate(const QString& Name, QString& Settled
   const QString base = ExtractFileBaseName(Name), ext = ExtractFileExtPart(Name);
   for (int n = 1;; ++n) {
     suggested = IsFile ? QStringLiteral("%1_%2%3").arg(base).arg(n).arg(ext) : QStringLiteral("%1_%2").arg(Name).arg(n);
-    if (!(IsFile ? static_cast<bool>(FindFile(suggested, true, false)) : static_cast<bool>(FindFolder(suggested, true, false))))
+    if (!(IsFile ? static_cast<bool>(FindFile(suggested, true, false))
+                 : static_cast<bool>(FindFolder(suggested, true, false))))
       break;
   }
 

@@ -177,8 +177,8 @@ void TFenwixProject::SetProjectMode(std::uint8_t kind) {
     FMultisessionInfos.FileUpdatePolicy = FUP_ALWAYS;
   }
   FWriteSectorSize = kind == PROJECT_KIND_AUDIOCD ? 2352 : 2048;
-  FExtensionFilterStr = FExtensionFilter.BuildExtFilter(FExtensionTypes, fstDescription,
-                                                        {foIncludeAnyFiles, foCompactByGroup}, nullptr);
+  FExtensionFilterStr =
+      FExtensionFilter.BuildExtFilter(FExtensionTypes, fstDescription, {foIncludeAnyFiles, foCompactByGroup}, nullptr);
   if (OnProjectTypeSwitched) OnProjectTypeSwitched();
 }
 

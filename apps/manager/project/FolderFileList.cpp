@@ -19,7 +19,8 @@ TManagerFolderEntry* TManagerFolderEntry::ForceFolderPath(const QString& Path) {
   const QStringList pieces = Path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
   for (const QString& piece : pieces) {
     if (!IsPlainEntryName(piece)) {
-      p.SkippedFiles << QStringLiteral("\"%1\" (%2)").arg(Path, QStringLiteral("folder name not allowed: \"%1\"").arg(piece));
+      p.SkippedFiles
+          << QStringLiteral("\"%1\" (%2)").arg(Path, QStringLiteral("folder name not allowed: \"%1\"").arg(piece));
       return nullptr;
     }
   }

@@ -39,7 +39,8 @@ void TManagerBaseEntry::SetTargetName(const QString& value) {
   QString name = value;
   if (!FIsFolder) {
     QString source = FOriginalPath;
-    if (source.startsWith(QLatin1String("iso<"), Qt::CaseInsensitive)) source = source.mid(source.indexOf(QLatin1Char('>')) + 1);
+    if (source.startsWith(QLatin1String("iso<"), Qt::CaseInsensitive))
+      source = source.mid(source.indexOf(QLatin1Char('>')) + 1);
     name = ChangeFileExtPart(value, ExtractFileExtPart(source));
   }
   if (!IsPlainEntryName(name) || FParent->SiblingHasName(*this, name)) return;

@@ -208,8 +208,8 @@ TManagerFolderEntry* TManagerFolderEntry::AddFolder(const QString& FolderName, c
 
 void TManagerFolderEntry::ScanFolder(const QString& diskPath) {
   TFenwixProject& p = *Project();
-  const QStringList names = QDir(diskPath).entryList(
-      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  const QStringList names =
+      QDir(diskPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   TManagerFolderEntry& fileTarget = p.FProjectMode == PROJECT_KIND_AUDIOCD ? p.RootDir() : *this;
   for (const QString& name : names) {
     if (p.Abort_Query) return;

@@ -28,8 +28,7 @@ class TManagerFolderEntry : public TManagerBaseEntry {
 
   // A path on disk or an image source; null (and a SkippedFiles line) when refused.
   // A file given aTargetName meets name clashes under that name.
-  TManagerBaseEntry* AddEntry(const QString& EntryName, TBaseEntryStates EntryState,
-                              const QString& aTargetName = {});
+  TManagerBaseEntry* AddEntry(const QString& EntryName, TBaseEntryStates EntryState, const QString& aTargetName = {});
   // A disk folder, scanned; null when refused or aborted.
   TManagerFolderEntry* AddFolder(const QString& FolderName, const TFindData& Data);
   // A file with its shell data, or (Data null) a bare name from an image.

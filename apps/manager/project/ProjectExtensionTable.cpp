@@ -64,7 +64,8 @@ void TFenwixProject::RegisterExtensions() {
         {"dat", "Video CD", {2}},
         {"m2p", "MPEG-2 program stream", {2}}}},
       {"High definition video",
-       {{"m2ts", "Blu-ray transport stream", {2}}, {"mts", "AVCHD transport stream", {2}},
+       {{"m2ts", "Blu-ray transport stream", {2}},
+        {"mts", "AVCHD transport stream", {2}},
         {"evo", "HD DVD video", {2}}}},
       {"Matroska & Material eXchange Format", {{"mkv", "Matroska", {2}}, {"mxf", "Material eXchange Format", {2}}}},
       {"mpeg-4, quicktime",
@@ -90,7 +91,11 @@ void TFenwixProject::RegisterExtensions() {
         {"rmv", "Real video", {2}},
         {"rmvb", "Real video variable bit rate", {2}}}},
       {"DVD Video/Audio files types",
-       {{"bup", nullptr, {6}}, {"ifo", nullptr, {6}}, {"vob", nullptr, {6}}, {"aob", nullptr, {6}}, {"mkb", nullptr, {6}}}},
+       {{"bup", nullptr, {6}},
+        {"ifo", nullptr, {6}},
+        {"vob", nullptr, {6}},
+        {"aob", nullptr, {6}},
+        {"mkb", nullptr, {6}}}},
       {"Blu-ray Video files types", {{"bdmv", nullptr, {7}}, {"clpi", nullptr, {7}}, {"mpls", nullptr, {7}}}},
   };
   for (const TGroupRow& g : kGroups) {

@@ -74,7 +74,8 @@ QStringList TFenwixProject::BuildProjectLines(bool ForCommandLine) const {
   const TQelProduct* product = GetRunningProduct();
   QStringList lines;
   lines << QStringLiteral(";v") + (product ? product->FileVersion : QString())
-        << QStringLiteral(";type=%1").arg(FProjectMode) << QStringLiteral(";volumelabel=") + EscapeListField(FProjectName);
+        << QStringLiteral(";type=%1").arg(FProjectMode)
+        << QStringLiteral(";volumelabel=") + EscapeListField(FProjectName);
   return lines + header + entries;
 }
 
@@ -106,11 +107,13 @@ bool TFenwixProject::LoadFromFileAt(const QString& Filename, int depth) {
     return false;
   }
   Clear();
-  bool ok = LoadISOImageFile(Filename) || LoadDVDIndexFile(Filename) || LoadBDIndexFile(Filename) ||
-            LoadFileList(Filename);
+  bool ok =
+      LoadISOImageFile(Filename) || LoadDVDIndexFile(Filename) || LoadBDIndexFile(Filename) || LoadFileList(Filename);
   if (!ok && FLastError.isEmpty()) ok = LoadOldFileList(Filename, depth);
-  if (ok) FLastError.clear();
-  else if (FLastError.isEmpty()) FLastError = QStringLiteral("\"%1\" is not a project").arg(Filename);
+  if (ok)
+    FLastError.clear();
+  else if (FLastError.isEmpty())
+    FLastError = QStringLiteral("\"%1\" is not a project").arg(Filename);
   DoProgress(nullptr, Sc_FileScanDone);
   DoProgress(nullptr, Sc_ProjectLoadDone);
   FUpToDate = ok;

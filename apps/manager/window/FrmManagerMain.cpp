@@ -95,7 +95,8 @@ void TFrm_ManagerMain::BuildActions() {
   Act_NewProject = MakeAction("Act_NewProject", "File", "New project", "Create a new project");
   Act_OpenProject = MakeAction("Act_OpenProject", "File", "Open Project", "Open an existing project");
   Act_SaveProject = MakeAction("Act_SaveProject", "File", "Save project", "Save current project");
-  Act_SaveProjectAs = MakeAction("Act_SaveProjectAs", "File", "Save project as", "Save current project with a new name");
+  Act_SaveProjectAs =
+      MakeAction("Act_SaveProjectAs", "File", "Save project as", "Save current project with a new name");
   Act_ExitProgram = MakeAction("Act_ExitProgram", "File", "E&xit", "Quits the application");
   Act_AddFiles = MakeAction("Act_AddFiles", "File", "Add file(s)", "Add file(s) to current project");
   Act_AddFolder = MakeAction("Act_AddFolder", "File", "Add folder", "Add a folder to current project");
@@ -105,7 +106,8 @@ void TFrm_ManagerMain::BuildActions() {
   Act_RetrieveFileDepot =
       MakeAction("Act_RetrieveFileDepot", "Tools", "Get file depot", "Check fi FenwixDVD file depot contain files");
   Act_ClearFileDepot = MakeAction("Act_ClearFileDepot", "Tools", "Clear file depot", nullptr);
-  Act_Browser_Horizontal = MakeAction("Act_Browser_Horizontal", "Tools", "Tile horizontally", "Tile windows horizontally");
+  Act_Browser_Horizontal =
+      MakeAction("Act_Browser_Horizontal", "Tools", "Tile horizontally", "Tile windows horizontally");
   Act_Browser_Vertical = MakeAction("Act_Browser_Vertical", "Tools", "Tile vertically", "Tile windows vertically");
   Act_ShowFileExplorer =
       MakeAction("Act_ShowFileExplorer", "Tools", "Hide file explorer", "Show/hide the file explorer windows");
@@ -118,7 +120,9 @@ void TFrm_ManagerMain::BuildActions() {
   Act_About = MakeAction("Act_About", "Help", "About...", "Show general software informations");
 }
 
-QList<QAction*> TFrm_ManagerMain::Actions() const { return ActionManager1->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly); }
+QList<QAction*> TFrm_ManagerMain::Actions() const {
+  return ActionManager1->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 void TFrm_ManagerMain::BuildMenus() {
   QMenuBar* bar = Named(new QMenuBar(this), "AdvMainMenu1");
@@ -136,7 +140,8 @@ void TFrm_ManagerMain::BuildMenus() {
 
   PM_QuickAccessButtonsSelector = Named(new QMenu(this), "PM_QuickAccessButtonsSelector");
   PM_SortBy = Named(new QMenu(this), "PM_SortBy");
-  for (const char* item : {"Sort by Name", "Sort by Type", "Sort by Size", "Sort by Duration", "Sort by Date", "Sort by bitrate"})
+  for (const char* item :
+       {"Sort by Name", "Sort by Type", "Sort by Size", "Sort by Duration", "Sort by Date", "Sort by bitrate"})
     PM_SortBy->addAction(LocaliseText(item));
 }
 
@@ -163,7 +168,8 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   top->addWidget(Lb_ProjectType, 1);
   TB_QuickAccessButtons = Named(new QToolBar(LocaliseText("Quick access buttons"), header), "TB_QuickAccessButtons");
   TB_QuickAccessButtons->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  const QList<QAction*> formActions{Act_AddFiles, Act_AddFolder, Act_SaveProject, Act_OpenProject, Act_GeneralSettings, Act_StartWrite};
+  const QList<QAction*> formActions{Act_AddFiles,    Act_AddFolder,       Act_SaveProject,
+                                    Act_OpenProject, Act_GeneralSettings, Act_StartWrite};
   for (int i = 0; i < QUICK_ACCESS_BUTTONS; ++i) {
     auto* button = new QToolButton(TB_QuickAccessButtons);
     button->setObjectName(QStringLiteral("QuickAccessButton%1").arg(i));
@@ -268,9 +274,8 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   };
   connect(VET, &QTreeView::clicked, this, [this, browse](const QModelIndex& i) { browse(FShellFolders->filePath(i)); });
   connect(ShellAddressBar, &QLineEdit::returnPressed, this, [this, browse] { browse(ShellAddressBar->text()); });
-  connect(VEL, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
-    FMain->AddPaths({FShellFiles->filePath(i)}, &FTrees->CurrentFolder());
-  });
+  connect(VEL, &QTreeView::doubleClicked, this,
+          [this](const QModelIndex& i) { FMain->AddPaths({FShellFiles->filePath(i)}, &FTrees->CurrentFolder()); });
   FShellFolders->setRootPath(QStringLiteral("/"));
   VET->setRootIndex(FShellFolders->index(QStringLiteral("/")));
   browse(QDir::homePath());
@@ -447,7 +452,8 @@ bool TFrm_ManagerMain::ScanProgress(TGenericProgressOp op, double progress) {
     case Sc_FileScanStart:
       vst_Folders->setUpdatesEnabled(false);
       vst_Files->setUpdatesEnabled(false);
-      FScanProgress = std::make_unique<QProgressDialog>(LocaliseText("Scan in progress, please wait..."), LocaliseText("Cancel"), 0, 100, this);
+      FScanProgress = std::make_unique<QProgressDialog>(LocaliseText("Scan in progress, please wait..."),
+                                                        LocaliseText("Cancel"), 0, 100, this);
       FScanProgress->setObjectName(QStringLiteral("frm_Progress"));
       FScanProgress->setWindowModality(Qt::WindowModal);
       FScanProgress->setMinimumDuration(500);

@@ -82,11 +82,11 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
 
   QObject* ActionManager1 = nullptr;
   QAction *Act_NewProject = nullptr, *Act_OpenProject = nullptr, *Act_SaveProject = nullptr,
-          *Act_SaveProjectAs = nullptr, *Act_ExitProgram = nullptr, *Act_AddFiles = nullptr,
-          *Act_AddFolder = nullptr, *Act_GeneralSettings = nullptr, *Act_StartWrite = nullptr,
-          *Act_EraseDisk = nullptr, *Act_RetrieveFileDepot = nullptr, *Act_ClearFileDepot = nullptr,
-          *Act_Browser_Horizontal = nullptr, *Act_Browser_Vertical = nullptr, *Act_ShowFileExplorer = nullptr,
-          *Act_CheckForUpdate = nullptr, *Act_ShowLog = nullptr, *Act_OnlineHelp = nullptr, *Act_About = nullptr;
+          *Act_SaveProjectAs = nullptr, *Act_ExitProgram = nullptr, *Act_AddFiles = nullptr, *Act_AddFolder = nullptr,
+          *Act_GeneralSettings = nullptr, *Act_StartWrite = nullptr, *Act_EraseDisk = nullptr,
+          *Act_RetrieveFileDepot = nullptr, *Act_ClearFileDepot = nullptr, *Act_Browser_Horizontal = nullptr,
+          *Act_Browser_Vertical = nullptr, *Act_ShowFileExplorer = nullptr, *Act_CheckForUpdate = nullptr,
+          *Act_ShowLog = nullptr, *Act_OnlineHelp = nullptr, *Act_About = nullptr;
   QMenu* PM_QuickAccessButtonsSelector = nullptr;
   QMenu* PM_SortBy = nullptr;
 

@@ -11,8 +11,9 @@
 namespace {
 
 // In kind order, 0 to 7.
-const char* const kKindCaptions[] = {"Data disc",        "Audio CD",      "DVD-Video",      "Blu-ray Video",
-                                     "MP3 disc",         "Create an ISO image", "Burn an ISO image", "Multisession disc"};
+const char* const kKindCaptions[] = {"Data disc",         "Audio CD",         "DVD-Video",
+                                     "Blu-ray Video",     "MP3 disc",         "Create an ISO image",
+                                     "Burn an ISO image", "Multisession disc"};
 
 }  // namespace
 

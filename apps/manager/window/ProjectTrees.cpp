@@ -27,8 +27,9 @@ TProjectTrees::TProjectTrees(TFenwixProject& project, QTreeWidget& folders, QTre
 void TProjectTrees::SetUpProjectTrees() {
   FFolders.setHeaderHidden(true);
   FFiles.setRootIsDecorated(false);
-  FFiles.setHeaderLabels({LocaliseText("#"), LocaliseText("Name"), LocaliseText("Type"), LocaliseText("Size"), LocaliseText("Duration"), LocaliseText("Date created"),
-                          LocaliseText("Date modified"), LocaliseText("Size converted")});
+  FFiles.setHeaderLabels({LocaliseText("#"), LocaliseText("Name"), LocaliseText("Type"), LocaliseText("Size"),
+                          LocaliseText("Duration"), LocaliseText("Date created"), LocaliseText("Date modified"),
+                          LocaliseText("Size converted")});
 }
 
 TManagerFolderEntry& TProjectTrees::CurrentFolder() const {
@@ -71,9 +72,9 @@ void TProjectTrees::DisplayFolderContent() {
   }
   for (int i = 0; i < folder.FileCount(false); ++i) {
     TManagerFileEntry* file = folder.File(i);
-    new QTreeWidgetItem(&FFiles, {QString::number(i + 1), file->TargetName(), QFileInfo(file->TargetName()).suffix().toUpper(),
-                                  FormatByteSize(file->Size()), QString(), DateText(file->CreationTime()),
-                                  DateText(file->ModificationTime())});
+    new QTreeWidgetItem(&FFiles, {QString::number(i + 1), file->TargetName(),
+                                  QFileInfo(file->TargetName()).suffix().toUpper(), FormatByteSize(file->Size()),
+                                  QString(), DateText(file->CreationTime()), DateText(file->ModificationTime())});
   }
   FFiles.setUpdatesEnabled(true);
 }

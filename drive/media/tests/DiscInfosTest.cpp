@@ -58,8 +58,8 @@ TEST(SpeedTexts, ParseSpeedFactor) {
     const char* text;
     float value;
   };
-  const Case cases[] = {{"8x", 8}, {"2.4x", 2.4f}, {" 16x ", 16}, {"12", 12}, {"x", 4}, {"", 4},
-                        {"fast", 4}, {"2,4x", 4}, {"1e3x", 1000}, {"8xx", 8}, {"nan", 4}};
+  const Case cases[] = {{"8x", 8},   {"2.4x", 2.4f}, {" 16x ", 16},  {"12", 12}, {"x", 4},  {"", 4},
+                        {"fast", 4}, {"2,4x", 4},    {"1e3x", 1000}, {"8xx", 8}, {"nan", 4}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(TMediaInsertedDetails::ParseSpeedFactor(c.text), c.value) << c.text;
 }
 
@@ -71,18 +71,16 @@ TEST(SpeedTexts, FindSpeedIndex) {
     int index;
   };
   const Case cases[] = {
-      {list, 10, 2},  // 8x, the first not above
-      {list, 2, 3},   // none fits: the last
-      {list, 12, 1},
-      {list, 11.6f, 1},  // shown as 12x
-      {list, 40, 0},
-      {"16x \r\n 2.4x \r\n", 2.4f, 1},
-      {"16x\n2.4x", 3, 1},
-      {"", 8, -1},
+      {list, 10, 2},                          // 8x, the first not above
+      {list, 2, 3},                           // none fits: the last
+      {list, 12, 1},       {list, 11.6f, 1},  // shown as 12x
+      {list, 40, 0},       {"16x \r\n 2.4x \r\n", 2.4f, 1},
+      {"16x\n2.4x", 3, 1}, {"", 8, -1},
       {" \n", 8, -1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TMediaInsertedDetails::FindSpeedIndex(c.list, c.speed), c.index) << c.list.toStdString() << " " << c.speed;
+    EXPECT_EQ(TMediaInsertedDetails::FindSpeedIndex(c.list, c.speed), c.index)
+        << c.list.toStdString() << " " << c.speed;
 }
 
 }  // namespace

@@ -119,20 +119,19 @@ TEST_P(BlankDisc, IsJudgedForTheProject) {
 
 INSTANTIATE_TEST_SUITE_P(
     Media, BlankDisc,
-    ::testing::Values(BlankCase{"dvd+r", 0, RSI_DVD_READY, true, "Ready to burn", "DVD+R SL (DVD-5)"},
-                      BlankCase{"dvd+r", 1, RSI_DVD_NOT_READY, false, "Not ready: disc is incompatible with project",
-                                "DVD+R SL (DVD-5)"},
-                      BlankCase{"dvd-r", 2, RSI_DVD_READY, true, "Ready to burn", "DVD-R SL (DVD-5)"},
-                      BlankCase{"cd-r", 1, RSI_CD_READY, true, "Ready to burn", "CD-R 80"},
-                      BlankCase{"cd-rw", 0, RSI_CD_READY, true, "Ready (but need erasing)", "CD-RW"},
-                      BlankCase{"bd-r", 3, RSI_OTHER_READY, true, "Ready to burn", "BD-25"},
-                      BlankCase{"bd-r", 2, RSI_OTHER_NOT_READY, false, "Not ready: disc is incompatible with project",
-                                "BD-25"},
-                      BlankCase{"dvd+rw", 7, RSI_DVD_NOT_READY, false, "Not ready: disc is incompatible with project",
-                                "DVD+RW"},
-                      // No kind above 103 exists.
-                      BlankCase{"dvd+r", 104, RSI_DVD_NOT_READY, false, "Not ready: disc is incompatible with project",
-                                "DVD+R SL (DVD-5)"}),
+    ::testing::Values(
+        BlankCase{"dvd+r", 0, RSI_DVD_READY, true, "Ready to burn", "DVD+R SL (DVD-5)"},
+        BlankCase{"dvd+r", 1, RSI_DVD_NOT_READY, false, "Not ready: disc is incompatible with project",
+                  "DVD+R SL (DVD-5)"},
+        BlankCase{"dvd-r", 2, RSI_DVD_READY, true, "Ready to burn", "DVD-R SL (DVD-5)"},
+        BlankCase{"cd-r", 1, RSI_CD_READY, true, "Ready to burn", "CD-R 80"},
+        BlankCase{"cd-rw", 0, RSI_CD_READY, true, "Ready (but need erasing)", "CD-RW"},
+        BlankCase{"bd-r", 3, RSI_OTHER_READY, true, "Ready to burn", "BD-25"},
+        BlankCase{"bd-r", 2, RSI_OTHER_NOT_READY, false, "Not ready: disc is incompatible with project", "BD-25"},
+        BlankCase{"dvd+rw", 7, RSI_DVD_NOT_READY, false, "Not ready: disc is incompatible with project", "DVD+RW"},
+        // No kind above 103 exists.
+        BlankCase{"dvd+r", 104, RSI_DVD_NOT_READY, false, "Not ready: disc is incompatible with project",
+                  "DVD+R SL (DVD-5)"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 struct EarlyCase {
@@ -253,8 +252,7 @@ TEST(MediaInsertedDetails, AppendableDiscCountsItsSessions) {
 
   // Told to skip, the next evaluation refuses the disc and forgets the choice.
   ASSERT_TRUE(details.Populate(0));
-  EXPECT_EQ(details.ReadyStatusAsString(),
-            "Multisession disc status ignored, disc unusable in current project mode");
+  EXPECT_EQ(details.ReadyStatusAsString(), "Multisession disc status ignored, disc unusable in current project mode");
   EXPECT_FALSE(details.Suitable());
   EXPECT_EQ(details.FreeSize(), 0);
   EXPECT_EQ(details.ReadyStatusID(), RSI_CD_NOT_READY);
@@ -274,10 +272,13 @@ TEST_P(PreviousSession, IsImportedIntoTheTree) {
   const ImportCase c = GetParam();
   Evaluated ev(c.medium);
   ev.details.image = QString::fromStdString(MakeIso());
-  WriteSession(ev.rec, [&] {
-    const std::string bytes = fenwix::test::ReadFile(ev.details.image.toStdString());
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-  }(), true);
+  WriteSession(
+      ev.rec,
+      [&] {
+        const std::string bytes = fenwix::test::ReadFile(ev.details.image.toStdString());
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+      }(),
+      true);
   ASSERT_TRUE(ev.details.Populate(c.kind));
   EXPECT_EQ(ev.details.ReadyStatusAsString(), "Incomplete disc : 1 sessions");
   EXPECT_EQ(ev.details.MultisessionStatus(), c.status);
@@ -353,8 +354,8 @@ TEST(MediaInsertedDetails, HintsForTheDialogs) {
   ASSERT_TRUE(ev.details.Populate(1));
   header.clear();
   ASSERT_TRUE(ev.details.StatusHint(header, description, true));
-  EXPECT_EQ(header, kBreak + NotReady("disc is incompatible with project") + kBreak + kBreak + "How to solve:" + kBreak +
-                        "     insert a suitable disc");
+  EXPECT_EQ(header, kBreak + NotReady("disc is incompatible with project") + kBreak + kBreak +
+                        "How to solve:" + kBreak + "     insert a suitable disc");
   // The multisession line leads the list of discs that would do.
   EXPECT_EQ(description, kBreak + "Multisession feature can't be used with inserted disc" + kBreak + kBreak +
                              "*Compatible discs for this project: " + kBreak +

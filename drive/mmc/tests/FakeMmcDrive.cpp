@@ -12,12 +12,10 @@ FakeMmcDrive::FakeMmcDrive() {
   FDosDevice = 'E';
 }
 
-bool FakeMmcDrive::FastSendCommand(uint8_t* cdb, int, bool dirOut, void* data, uint32_t dataLen,
-                                   uint8_t* senseBuf) {
+bool FakeMmcDrive::FastSendCommand(uint8_t* cdb, int, bool dirOut, void* data, uint32_t dataLen, uint8_t* senseBuf) {
   const int length = std::max(CdbLengthForOpcode(cdb[0]), 6);
   MmcCommand cmd{{cdb, cdb + length}, {}, dataLen, fenwix::platform::Clock().NowMs()};
-  if (dirOut && data != nullptr)
-    cmd.dataOut.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + dataLen);
+  if (dirOut && data != nullptr) cmd.dataOut.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + dataLen);
   sent.push_back(cmd);
   FLastTransferLength = 0;
   ClearSenseCodes();

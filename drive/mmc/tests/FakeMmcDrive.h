@@ -16,10 +16,10 @@ namespace fenwix::test {
 
 struct MmcAnswer {
   uint8_t opcode = 0;
-  int times = -1;               // answers this many commands, -1 for ever
-  uint32_t sense = 0;           // 0xKKAAQQ; not 0: check condition
-  std::vector<uint8_t> data;    // data to the host (cut to the allocation length)
-  int cdbByte = -1;             // with cdbValue: this CDB byte must hold it
+  int times = -1;             // answers this many commands, -1 for ever
+  uint32_t sense = 0;         // 0xKKAAQQ; not 0: check condition
+  std::vector<uint8_t> data;  // data to the host (cut to the allocation length)
+  int cdbByte = -1;           // with cdbValue: this CDB byte must hold it
   uint8_t cdbValue = 0;
 };
 

@@ -43,8 +43,8 @@ TEST(CdVendors, LookupTable) {
   };
   const Case cases[] = {
       {97, 26, 66, "CMC-6", "CMC Magnetics Corporation"},
-      {97, 29, 0, "HHOD-0", "Harmonic Hall Optical Disc Ltd."},  // row 41, not row 58
-      {0, 0, 5, "Doremi Media-5", "Doremi Media Co., Ltd."},     // first empty second key
+      {97, 29, 0, "HHOD-0", "Harmonic Hall Optical Disc Ltd."},          // row 41, not row 58
+      {0, 0, 5, "Doremi Media-5", "Doremi Media Co., Ltd."},             // first empty second key
       {97, 22, 57, "HKDT-7", "Hong Kong Digital Technology Co., Ltd."},  // by key 2
       {97, 10, 10, "", ""},
   };
@@ -158,8 +158,8 @@ TEST_F(Identify, NotReadyAfterIdentifyingCyclesTheTray) {
   drive.Fail(0x00, 0x023A01);
   TMediaIdentifier id(&drive);
   id.SetProfile(0x10);
-  EXPECT_EQ(drive.With(0x1E).size(), 1u);   // unlocked
-  EXPECT_GE(drive.With(0x1B).size(), 2u);   // opened and closed
+  EXPECT_EQ(drive.With(0x1E).size(), 1u);  // unlocked
+  EXPECT_GE(drive.With(0x1B).size(), 2u);  // opened and closed
 }
 
 TEST_F(Identify, SpeedTextBuildersBoundsAndDuplicates) {
@@ -224,9 +224,9 @@ TEST(SpeedFactors, NearestStandardFactorOfTheClass) {
     uint32_t kbs;
     float dvd, bd;
   } cases[] = {
-      {692, 0.5f, 1},     {3324, 2.4f, 1},  {4155, 3, 1},     {5540, 4, 1},      {8310, 6, 2},
-      {11080, 8, 2},      {19390, 14, 4},   {22160, 16, 4},   {8991, 6, 2},      {26976, 20, 6},
-      {44960, 32, 10},    {53946, 40, 12},  {62937, 48, 14},  {71928, 48, 16},
+      {692, 0.5f, 1},  {3324, 2.4f, 1}, {4155, 3, 1},    {5540, 4, 1},    {8310, 6, 2},
+      {11080, 8, 2},   {19390, 14, 4},  {22160, 16, 4},  {8991, 6, 2},    {26976, 20, 6},
+      {44960, 32, 10}, {53946, 40, 12}, {62937, 48, 14}, {71928, 48, 16},
   };
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(TMediaIdentifier::DvdSpeedFactor(c.kbs), c.dvd) << c.kbs;

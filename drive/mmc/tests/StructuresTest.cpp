@@ -112,8 +112,8 @@ TEST(Structures, TimeStampAndLayerBoundaryLists) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].cdb[7], 0x0F);
   EXPECT_EQ(ReadBigEndianWord(&sent[0].cdb[8]), 22);
-  const std::vector<uint8_t> expected = {0, 18, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x07, 0xDB, 0, 7,
-                                         0, 5, 0, 14, 0, 3, 0, 9};
+  const std::vector<uint8_t> expected = {0,    18, 0, 0, 0, 0, 0,  0, 0x00, 0x00, 0x07,
+                                         0xDB, 0,  7, 0, 5, 0, 14, 0, 3,    0,    9};
   EXPECT_EQ(sent[0].dataOut, expected);
 
   TDvdSetL0Size l0(&drive);

@@ -97,8 +97,8 @@ TEST_F(VirtualRecorderIdentify, EveryMediumKind) {
   };
   Recorder rec("bd");
   ASSERT_NE(rec.letter, 0);
-  std::printf("%-9s %-6s %-20s %-18s %-30s %-9s %s\n", "medium", "prof", "name", "media id", "manufacturer",
-              "free", "speeds / 1x");
+  std::printf("%-9s %-6s %-20s %-18s %-30s %-9s %s\n", "medium", "prof", "name", "media id", "manufacturer", "free",
+              "speeds / 1x");
   for (const Expected& e : table) {
     SCOPED_TRACE(e.medium);
     auto d = rec.Insert(e.medium);
@@ -194,7 +194,8 @@ TEST_F(VirtualRecorderIdentify, DriveCapabilitiesOfThePresets) {
   };
   const Case cases[] = {
       {"cdrw", true, false, false, "CD-R, CD-RW"},
-      {"dvdrw", true, true, false, "DVD-R, DVD-RW Seq., DVD-RW RO, DVDRAM, DVD+R, DVD+RW, CD-R, CD-RW, DL DVD+R, DL DVD-R"},
+      {"dvdrw", true, true, false,
+       "DVD-R, DVD-RW Seq., DVD-RW RO, DVDRAM, DVD+R, DVD+RW, CD-R, CD-RW, DL DVD+R, DL DVD-R"},
       {"bd", true, true, true,
        "DVD-R, DVD-RW Seq., DVD-RW RO, DVDRAM, DVD+R, DVD+RW, CD-R, CD-RW, DL DVD+R, DL DVD-R, Blu Ray-R Seq., "
        "Blu Ray-R Rnd., Blu Ray-RE"},

@@ -48,7 +48,7 @@ vrec::FaultRule ReadFault(const std::string& sense, int from = 1, int to = 1) {
 
 struct SenseCase {
   const char* sense;
-  int commands;    // READ(10) sent for a 40-sector read whose first chunk fails each time
+  int commands;  // READ(10) sent for a 40-sector read whose first chunk fails each time
   bool result;
   bool laterChunksRead;
 };
@@ -245,7 +245,8 @@ TEST(ReadSpeed, VendorPageCodes) {
   TReadMethodDriver rmd(&d.rec.Drive());
   rmd.SetSpeedSet_Method(SS_PLEXTOR);
   rmd.DisableAntiVibration = true;
-  const std::pair<uint16_t, uint8_t> cases[] = {{351, 0}, {352, 1}, {704, 1}, {706, 3}, {2115, 4}, {5643, 5}, {5644, 0xFF}};
+  const std::pair<uint16_t, uint8_t> cases[] = {{351, 0},  {352, 1},  {704, 1},    {706, 3},
+                                                {2115, 4}, {5643, 5}, {5644, 0xFF}};
   for (const auto& [rate, code] : cases) {
     d.rec.ClearLog();
     rmd.SetReadRate(rate);

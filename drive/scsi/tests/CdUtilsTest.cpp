@@ -17,7 +17,7 @@ TEST(CdAddressing, FrameCounts) {
   };
   const Case cases[] = {
       {{0, 2, 0}, false, 150},
-      {{99, 59, 74}, false, -1},         // 449 999 lies in the lead-in wrap
+      {{99, 59, 74}, false, -1},  // 449 999 lies in the lead-in wrap
       {{0xFF, 0xFF, 0xFF}, false, -1},
       {{90, 0, 0}, false, 405000},
       {{0x79, 0x59, 0x74}, true, 359999},
@@ -42,8 +42,8 @@ TEST(CdAddressing, FrameCounts) {
 // The lead-outs of real 74- and 80-minute discs as sector counts from LBA 0.
 TEST(CdAddressing, LeadOutSectors) {
   const std::pair<std::array<uint8_t, 3>, int> cases[] = {
-      {{74, 12, 0}, 333750}, {{74, 43, 0}, 336075}, {{79, 59, 73}, 359848}, {{79, 59, 74}, 359849},
-      {{0, 2, 0}, 0},        {{0xFF, 0xFF, 0xFF}, -1},
+      {{74, 12, 0}, 333750},  {{74, 43, 0}, 336075}, {{79, 59, 73}, 359848},
+      {{79, 59, 74}, 359849}, {{0, 2, 0}, 0},        {{0xFF, 0xFF, 0xFF}, -1},
   };
   for (const auto& [msf, lba] : cases) EXPECT_EQ(MsfFramesToLba(MsfToFrames(msf.data())), lba) << int(msf[0]);
 }
@@ -107,11 +107,11 @@ TEST(CdSubchannel, DeinterleavesOneBitPerChannel) {
 }
 
 TEST(CdSpeeds, Factors) {
-  EXPECT_EQ(CdSpeedFactor(7056), 40);   // 7056 / 176.4
-  EXPECT_EQ(CdSpeedFactor(6925), 40);   // 6925 / 173.125
+  EXPECT_EQ(CdSpeedFactor(7056), 40);  // 7056 / 176.4
+  EXPECT_EQ(CdSpeedFactor(6925), 40);  // 6925 / 173.125
   EXPECT_EQ(CdSpeedFactor(0), 0);
   EXPECT_EQ(CdSpeedFactor(0xFFFF), 0);
-  EXPECT_EQ(CdSpeedFactor(7000), 0);    // near no whole multiple of any base
+  EXPECT_EQ(CdSpeedFactor(7000), 0);  // near no whole multiple of any base
   EXPECT_EQ(KbpsToSpeedFactor(0xFFFF, 176.4f), -1);
   EXPECT_EQ(KbpsToSpeedFactor(5, 2.0f), 2);  // halves to even
   EXPECT_EQ(KbpsToSpeedFactor(7, 2.0f), 4);

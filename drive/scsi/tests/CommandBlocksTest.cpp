@@ -24,9 +24,8 @@ TEST(CdbLength, ByOperationCode) {
   const struct {
     uint8_t opcode;
     int length;
-  } cases[] = {{0x00, 6},  {0x1F, 6},  {0x20, 10}, {0x28, 10}, {0x5F, 10}, {0x60, 0},
-               {0x7F, 0},  {0x80, 16}, {0x88, 16}, {0x9F, 16}, {0xA0, 12}, {0xA8, 12},
-               {0xFF, 12}};
+  } cases[] = {{0x00, 6},  {0x1F, 6},  {0x20, 10}, {0x28, 10}, {0x5F, 10}, {0x60, 0}, {0x7F, 0},
+               {0x80, 16}, {0x88, 16}, {0x9F, 16}, {0xA0, 12}, {0xA8, 12}, {0xFF, 12}};
   for (const auto& c : cases) EXPECT_EQ(CdbLengthForOpcode(c.opcode), c.length) << int(c.opcode);
 }
 
@@ -41,8 +40,7 @@ TEST(SenseText, LookupAndFallback) {
   EXPECT_EQ(SenseCodeToText(0x10, 0x01, 0x00), "");
   // Key 01 has 5D/FF and key 06 has 5D/FF with different texts: the key decides.
   EXPECT_EQ(SenseCodeToText(0x01, 0x5D, 0xFF), "logical unit prediction thresold exceeded (false)");
-  EXPECT_EQ(SenseCodeToText(0x06, 0x5D, 0xFF),
-            "Unit attention, failure prediction threshold exceeded (false)");
+  EXPECT_EQ(SenseCodeToText(0x06, 0x5D, 0xFF), "Unit attention, failure prediction threshold exceeded (false)");
 }
 
 TEST(SenseText, EveryKeyHasAText) {

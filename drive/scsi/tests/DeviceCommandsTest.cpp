@@ -11,9 +11,9 @@
 
 namespace {
 
-using fenwix::test::FakeDrive;
 using fenwix::test::Broken;
 using fenwix::test::Check;
+using fenwix::test::FakeDrive;
 using fenwix::test::Good;
 
 class DriveTest : public ::testing::Test {
@@ -66,8 +66,8 @@ TEST_F(DriveTest, SenseIntakeAndDetails) {
   EXPECT_EQ(d->GetSenseDetails(), "Code 00 00 00 [No sense information.]");
 
   // A full 18-byte sense fills every field.
-  std::vector<uint8_t> full = {0xF0, 0x00, 0x05, 0x01, 0x02, 0x03, 0x04, 0x0A, 0xAA, 0xBB, 0xCC,
-                               0xDD, 0x24, 0x00, 0x77, 0x80, 0x12, 0x34};
+  std::vector<uint8_t> full = {0xF0, 0x00, 0x05, 0x01, 0x02, 0x03, 0x04, 0x0A, 0xAA,
+                               0xBB, 0xCC, 0xDD, 0x24, 0x00, 0x77, 0x80, 0x12, 0x34};
   EXPECT_FALSE(d->SetSensefromSenseBuffer(full.data(), 4));
   EXPECT_EQ(d->SenseKey(), 0x05);
   EXPECT_EQ(d->Asc(), 0x24);
@@ -213,8 +213,8 @@ TEST_F(DriveTest, AlignedMemory) {
 
 // --- mode pages ------------------------------------------------------------------
 
-std::vector<uint8_t> ModeSense10Reply(uint16_t blockDescLen, std::vector<uint8_t> page,
-                                      uint8_t density = 0, uint16_t blockSize = 0) {
+std::vector<uint8_t> ModeSense10Reply(uint16_t blockDescLen, std::vector<uint8_t> page, uint8_t density = 0,
+                                      uint16_t blockSize = 0) {
   std::vector<uint8_t> r(8 + blockDescLen, 0);
   r[2] = 0x12;  // medium type
   r[6] = uint8_t(blockDescLen >> 8);
@@ -358,8 +358,7 @@ TEST_F(DriveTest, ReadyStatusTable) {
       {0x020401, READYSTATUS_CHANGING, DEV_PARSING_MEDIA,
        "Retrieving media information... Please wait while media become ready"},
       {0x020408, READYSTATUS_CHANGING, DEV_LONG_WRITING, "Media not ready : Long write in progress"},
-      {0x062800, READYSTATUS_CHANGING, DEV_MEDIA_CHANGED,
-       "Not ready to ready change, medium may have changed"},
+      {0x062800, READYSTATUS_CHANGING, DEV_MEDIA_CHANGED, "Not ready to ready change, medium may have changed"},
       {0x023002, READYSTATUS_BADMEDIA, DEV_NOT_BUSY, "Cannot read media : Incompatible format"},
       {0x023003, READYSTATUS_NOTREADY, DEV_NOT_BUSY, "Unknown ready status"},
       {0x023A01, READYSTATUS_NOMEDIA, DEV_NOT_BUSY,

@@ -46,7 +46,7 @@ TEST(DriveState, SilentClaimTakesTheMutexOnly) {
   EXPECT_EQ(d->GetExclusiveUseState(), DEU_INACTIVE);
   EXPECT_EQ(d->GetExclusiveUseOwner(), "Nobody");
   ASSERT_TRUE(d->Claim_exclusive_use(true));
-  EXPECT_FALSE(fake.script->exclusiveHeld);           // no exclusive open
+  EXPECT_FALSE(fake.script->exclusiveHeld);            // no exclusive open
   EXPECT_EQ(d->GetExclusiveUseState(), DEU_INACTIVE);  // the owning thread takes it again
   EXPECT_EQ(StateFromOtherThread(*d), DEU_EXTERNALLY_OWNED);
   bool otherClaim = true, otherUnclaim = true;
@@ -54,7 +54,7 @@ TEST(DriveState, SilentClaimTakesTheMutexOnly) {
     otherClaim = d->Claim_exclusive_use(true);
     otherUnclaim = d->Unclaim_exclusive_use();
   }).join();
-  EXPECT_FALSE(otherClaim);    // the claim belongs to the thread that made it
+  EXPECT_FALSE(otherClaim);  // the claim belongs to the thread that made it
   EXPECT_FALSE(otherUnclaim);
   EXPECT_TRUE(d->Unclaim_exclusive_use());
   EXPECT_EQ(StateFromOtherThread(*d), DEU_INACTIVE);
@@ -125,8 +125,7 @@ TEST(DriveState, DmaFromTheRegistry) {
 
   // Second channel, slave: the class key names secondary_ide_channel and Slave values.
   Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
-  const QString classKey =
-      "\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\";
+  const QString classKey = "\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96A-E325-11CE-BFC1-08002BE10318}\\";
   ASSERT_TRUE(reg.OpenKey(classKey + "0000", true));
   reg.WriteString("MatchingDeviceId", "primary_ide_channel");
   ASSERT_TRUE(reg.OpenKey(classKey + "0001", true));
@@ -239,10 +238,9 @@ TEST(TransportChoice, BestConnect) {
     bool aspi;
     SCSI_INTERFACE_TYPE chosen;
   } cases[] = {
-      {-1, false, false, SIT_Spti},  // nothing else here: pass-through
-      {28, false, true, SIT_Spti},   // obsolete driver is skipped
-      {30, false, false, SIT_Korvane},
-      {30, true, false, SIT_Spti},   // too old when revision 37 is demanded
+      {-1, false, false, SIT_Spti},                                  // nothing else here: pass-through
+      {28, false, true, SIT_Spti},                                   // obsolete driver is skipped
+      {30, false, false, SIT_Korvane}, {30, true, false, SIT_Spti},  // too old when revision 37 is demanded
       {37, true, false, SIT_Korvane},
   };
   for (const Case& c : cases) {
@@ -299,8 +297,7 @@ TEST(TransportChoice, UserConnectFromTheRegistry) {
 
     TStubAspi aspi;
     bool connected = false;
-    EXPECT_EQ(aspi.UserConnect(connected, key.toStdString(), fenwix::platform::HKEY_CURRENT_USER),
-              c.exists);
+    EXPECT_EQ(aspi.UserConnect(connected, key.toStdString(), fenwix::platform::HKEY_CURRENT_USER), c.exists);
     EXPECT_EQ(connected, c.connected) << (c.text ? c.text : "none");
     EXPECT_EQ(aspi.cnx_interface(), c.chosen) << (c.text ? c.text : "none");
     EXPECT_FALSE(aspi.notify_device_arrival_removal);

@@ -150,11 +150,14 @@ TEST_F(DriveList, PollingThreadReportsDrivesThatComeAndGo) {
 TEST_F(DriveList, ChangeThreadEndsWhenTold) {
   int scans = 0;
   std::mutex lock;
-  TDeviceChangeThread thread(0, [&] {
-    std::lock_guard guard(lock);
-    ++scans;
-    return std::string("D");
-  }, 3600000);
+  TDeviceChangeThread thread(
+      0,
+      [&] {
+        std::lock_guard guard(lock);
+        ++scans;
+        return std::string("D");
+      },
+      3600000);
   EXPECT_TRUE(thread.Stop());  // woken from an hour-long wait
   std::lock_guard guard(lock);
   EXPECT_EQ(scans, 1);  // the letters at the start; the hour never passed

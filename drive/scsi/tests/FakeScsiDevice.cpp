@@ -12,8 +12,7 @@ std::vector<SentCommand> Script::With(uint8_t opcode) const {
   return out;
 }
 
-std::vector<uint8_t> InquiryData(const std::string& vendor, const std::string& product,
-                                 const std::string& revision) {
+std::vector<uint8_t> InquiryData(const std::string& vendor, const std::string& product, const std::string& revision) {
   std::vector<uint8_t> d(96, ' ');
   d[0] = 0x05;
   d[1] = 0x80;
@@ -50,8 +49,7 @@ FakeScsiDevice::~FakeScsiDevice() {
   if (exclusive_) script_->exclusiveHeld = false;
 }
 
-bool FakeScsiDevice::ScsiPassThroughDirect(
-    fenwix::platform::SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER& r) {
+bool FakeScsiDevice::ScsiPassThroughDirect(fenwix::platform::SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER& r) {
   auto& spt = r.spt;
   SentCommand sent;
   sent.cdb.assign(spt.Cdb, spt.Cdb + spt.CdbLength);
@@ -94,8 +92,8 @@ bool FakeScsiDevice::ScsiPassThroughDirect(
 }
 
 FakeDrive::FakeDrive()
-    : opener_([script = script](char, fenwix::platform::DeviceOpenMode mode, std::string* error)
-                  -> std::unique_ptr<fenwix::platform::IScsiDevice> {
+    : opener_([script = script](char, fenwix::platform::DeviceOpenMode mode,
+                                std::string* error) -> std::unique_ptr<fenwix::platform::IScsiDevice> {
         const bool exclusive = mode == fenwix::platform::DeviceOpenMode::Exclusive;
         if (exclusive && (script->refuseExclusive || script->exclusiveHeld)) {
           if (error != nullptr) *error = "The disc is mounted";

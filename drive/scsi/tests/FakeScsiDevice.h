@@ -15,8 +15,8 @@
 namespace fenwix::test {
 
 struct SentCommand {
-  std::vector<uint8_t> cdb;       // CdbLength bytes
-  std::vector<uint8_t> dataOut;   // data sent to the drive
+  std::vector<uint8_t> cdb;      // CdbLength bytes
+  std::vector<uint8_t> dataOut;  // data sent to the drive
   uint32_t dataLength = 0;
   uint8_t direction = 0;
   uint32_t timeOutSec = 0;
@@ -25,12 +25,12 @@ struct SentCommand {
 
 struct Reply {
   uint8_t opcode = 0;
-  int byte1 = -1;                 // match CDB byte 1 too when >= 0
-  int times = -1;                 // answers this many commands, -1 for ever
-  uint8_t status = 0;             // 2 = check condition
-  uint32_t sense = 0;             // key/ASC/ASCQ packed as 0xKKAAQQ
-  std::vector<uint8_t> data;      // data to the host
-  bool transportFails = false;    // the pass-through call itself fails
+  int byte1 = -1;               // match CDB byte 1 too when >= 0
+  int times = -1;               // answers this many commands, -1 for ever
+  uint8_t status = 0;           // 2 = check condition
+  uint32_t sense = 0;           // key/ASC/ASCQ packed as 0xKKAAQQ
+  std::vector<uint8_t> data;    // data to the host
+  bool transportFails = false;  // the pass-through call itself fails
 };
 
 struct Script {
@@ -38,9 +38,9 @@ struct Script {
   std::vector<SentCommand> sent;
   uint32_t alignmentMask = 0;
   std::string busType = "virtual";
-  int openDevices = 0;            // devices opened and not yet closed
+  int openDevices = 0;  // devices opened and not yet closed
   int opens = 0;
-  bool refuseExclusive = false;   // "mounted": exclusive opens fail
+  bool refuseExclusive = false;  // "mounted": exclusive opens fail
   bool exclusiveHeld = false;
 
   void Add(Reply r) { replies.push_back(std::move(r)); }
@@ -73,8 +73,7 @@ inline Reply Broken(uint8_t opcode) {
 }
 
 // A good INQUIRY reply of a recorder.
-std::vector<uint8_t> InquiryData(const std::string& vendor, const std::string& product,
-                                 const std::string& revision);
+std::vector<uint8_t> InquiryData(const std::string& vendor, const std::string& product, const std::string& revision);
 // Fixed-format sense bytes of a triple.
 std::vector<uint8_t> SenseBytes(uint32_t sense);
 

@@ -36,8 +36,8 @@ TEST(MustQuit, AnotherProgramsBroadcastEndsTheProgram) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(ready));
   const uint32_t msg = fenwix::platform::RegisterWindowMessage(TAspi::kMustQuitMessage);
-  ASSERT_TRUE(fenwix::platform::PostMessage(fenwix::platform::HWND_BROADCAST, msg,
-                                            fenwix::platform::WPARAM(getpid()), 0));
+  ASSERT_TRUE(
+      fenwix::platform::PostMessage(fenwix::platform::HWND_BROADCAST, msg, fenwix::platform::WPARAM(getpid()), 0));
   EXPECT_EQ(child.Wait(), 1);
 }
 

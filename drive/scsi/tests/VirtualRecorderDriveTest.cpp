@@ -140,8 +140,7 @@ TEST(VirtualRecorderDrive, ModeSenseSixByteFallback) {
   ASSERT_TRUE(ten.AcceptModeSense10());
   uint8_t page10[64] = {};
   ASSERT_TRUE(ten.Mode_Sense(0x2A, size, dens, page10, sizeof page10));
-  EXPECT_EQ(std::vector<uint8_t>(page, page + 2 + page[1]),
-            std::vector<uint8_t>(page10, page10 + 2 + page10[1]));
+  EXPECT_EQ(std::vector<uint8_t>(page, page + 2 + page[1]), std::vector<uint8_t>(page10, page10 + 2 + page10[1]));
 
   // What MODE SELECT writes, MODE SENSE gives back (write parameters page 05).
   uint8_t wp[64] = {};

@@ -79,9 +79,9 @@ TEST(CdPreparation, TrackAtOnceWriteParameters) {
     EXPECT_EQ(e.WriteSectorSize, xa ? 2352 : 2048);
     const auto& page = rec.State().page05;
     ASSERT_GE(page.size(), 9u);
-    EXPECT_EQ(page[2] & 0x0F, 1);              // track-at-once
-    EXPECT_EQ(page[4] & 0x0F, xa ? 0 : 8);     // data block type
-    EXPECT_EQ(page[8], xa ? 0x20 : 0x00);      // session format
+    EXPECT_EQ(page[2] & 0x0F, 1);           // track-at-once
+    EXPECT_EQ(page[4] & 0x0F, xa ? 0 : 8);  // data block type
+    EXPECT_EQ(page[8], xa ? 0x20 : 0x00);   // session format
   }
   Recorder rec("cd-r");
   TWriteEngine e(&rec.Drive());
@@ -112,7 +112,8 @@ TEST(Dispatch, RefusalsByProfile) {
   log->clear();
   EXPECT_FALSE(e.InitAudioWrite({0, 10}));
   EXPECT_FALSE(e.InitDataWriteWithCue({0, 10}));
-  EXPECT_EQ(*log, (QStringList{"This media is not CD-DA (Audio CD) compatible", "This media is not CUE SHEET compatible"}));
+  EXPECT_EQ(*log,
+            (QStringList{"This media is not CD-DA (Audio CD) compatible", "This media is not CUE SHEET compatible"}));
 }
 
 TEST(Dispatch, DvdRMultisessionFallsBackToDiscAtOnce) {
@@ -129,8 +130,9 @@ TEST(Dispatch, DvdRMultisessionFallsBackToDiscAtOnce) {
   ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
   EXPECT_EQ(e.WriteMethod, WRM_DVDRDAO);
   EXPECT_FALSE(e.Multisession);
-  EXPECT_TRUE(log->contains("Setting conflict: DVD-R TAO has failed, to try DVD-R SAO, multisession has disabled. "
-                            "DVD will be burned as single session"));
+  EXPECT_TRUE(
+      log->contains("Setting conflict: DVD-R TAO has failed, to try DVD-R SAO, multisession has disabled. "
+                    "DVD will be burned as single session"));
   EXPECT_TRUE(log->filter("Burning failed").isEmpty());
 }
 
@@ -141,7 +143,7 @@ TEST(MediaState, FreeSpaceAndProfile) {
   EXPECT_EQ(e.MediaName(), GetProfileName(17));
   EXPECT_FLOAT_EQ(e.ReferenceSpeed, 1352.5390625f);
   EXPECT_EQ(e.BlankFreeSpace(), 2297888);  // capped
-  EXPECT_EQ(e.RealFreeSpace(), 2297888);  // what a blank DVD-R reports
+  EXPECT_EQ(e.RealFreeSpace(), 2297888);   // what a blank DVD-R reports
 
   // A speed the caller set is kept; BD's own 1x is 4495.5 kB/s.
   Recorder bd("bd-r");
@@ -179,8 +181,8 @@ TEST(MediaState, CdFreeSpaceCountsFromLbaZero) {
     uint8_t m, s, f;
     uint32_t sectors;
   };
-  for (const Case& c : {Case{74, 12, 0, 333750}, Case{74, 43, 0, 336075}, Case{79, 59, 73, 359848},
-                        Case{79, 59, 74, 359849}}) {
+  for (const Case& c :
+       {Case{74, 12, 0, 333750}, Case{74, 43, 0, 336075}, Case{79, 59, 73, 359848}, Case{79, 59, 74, 359849}}) {
     Recorder rec("cd-r");
     rec.Faults({ReplyPatch(0x51, {{20, uint32_t(c.m) << 16 | uint32_t(c.s) << 8 | c.f}}),
                 ReplyPatch(0x52, {{16, c.sectors}, {24, c.sectors}}), ReplyPatch(0x23, {{4, c.sectors}})});

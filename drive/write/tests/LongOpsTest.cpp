@@ -204,8 +204,8 @@ TEST(LongOps, CloseFunctionsByProfile) {
     int function;  // -1: nothing sent
     int trackByte;
     bool result;
-  } cases[] = {{9, false, 2, 0, true},   {19, false, 3, 0, true},  {27, false, 6, 0, true}, {27, true, 5, 0, true},
-               {26, false, 3, 1, true},  {26, true, 2, 1, true},   {65, false, 6, 0, true}, {22, false, -1, 0, false},
+  } cases[] = {{9, false, 2, 0, true},    {19, false, 3, 0, true},  {27, false, 6, 0, true}, {27, true, 5, 0, true},
+               {26, false, 3, 1, true},   {26, true, 2, 1, true},   {65, false, 6, 0, true}, {22, false, -1, 0, false},
                {67, false, -1, 0, false}, {83, false, -1, 0, false}};
   for (const auto& c : cases) {
     Recorder rec("dvd+r");
@@ -244,7 +244,7 @@ TEST(Finalizer, ChainsByProfile) {
     uint16_t profile;
     bool tao, ms;
     uint32_t divisor;
-  } cases[] = {{9, true, false, 4}, {9, false, true, 2}, {10, true, false, 3}, {17, false, false, 1},
+  } cases[] = {{9, true, false, 4},  {9, false, true, 2},   {10, true, false, 3},  {17, false, false, 1},
                {27, false, true, 3}, {67, false, false, 1}, {26, false, false, 2}, {65, true, true, 3}};
   for (const auto& c : cases) {
     Recorder rec("dvd+rw");
@@ -303,10 +303,11 @@ TEST(Finalizer, RefusedCloseTrackWarnsAndTheChainGoesOn) {
   EXPECT_FALSE(success);
   QStringList lines = e.Finalise().Report();
   for (QString& l : lines) l = l.section("]: ", 1);
-  EXPECT_EQ(lines, (QStringList{"finalisation started", "Flushing device cache",
-                                "Flush device cache - Completed with success", "Closing track",
-                                "Close track - Completed with warning \"Code 05 24 00 [Illegal request, Invalid field in CDB]\"",
-                                "Closing session", "Close session - Completed with success", "Finalisation complete"}));
+  EXPECT_EQ(lines, (QStringList{
+                       "finalisation started", "Flushing device cache", "Flush device cache - Completed with success",
+                       "Closing track",
+                       "Close track - Completed with warning \"Code 05 24 00 [Illegal request, Invalid field in CDB]\"",
+                       "Closing session", "Close session - Completed with success", "Finalisation complete"}));
 }
 
 }  // namespace

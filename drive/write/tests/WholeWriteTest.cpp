@@ -51,8 +51,8 @@ struct DataCase {
   bool multisession;
   uint16_t profile;
   TWriteMethod method;
-  int discStatus;      // after finalisation: 1 appendable, 2 finalised; 0 overwrite media
-  bool formatFirst;    // overwrite media that arrive unformatted
+  int discStatus;    // after finalisation: 1 appendable, 2 finalised; 0 overwrite media
+  bool formatFirst;  // overwrite media that arrive unformatted
 };
 
 class WholeDataWrite : public ::testing::TestWithParam<DataCase> {};
@@ -95,21 +95,15 @@ TEST_P(WholeDataWrite, WritesClosesAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Media, WholeDataWrite,
-    ::testing::Values(DataCase{"dvd+r", false, 27, WRM_DVDPLUSR, 2, false},
-                      DataCase{"dvd-r", false, 17, WRM_DVDRDAO, 2, false},
-                      DataCase{"cd-r", false, 9, WRM_TAO, 2, false},
-                      DataCase{"bd-r", false, 65, WRM_BDR, 2, false},
-                      DataCase{"dvd-rw", false, 20, WRM_DVDRWSEQ, 2, false},
-                      DataCase{"dvd+r-dl", false, 43, WRM_DLDVDPLUSR, 2, false},
-                      DataCase{"dvd+r", true, 27, WRM_DVDPLUSR, 1, false},
-                      DataCase{"dvd-r", true, 17, WRM_DVDRPACKET, 1, false},
-                      DataCase{"cd-r", true, 9, WRM_TAO, 1, false},
-                      DataCase{"dvd+rw", false, 26, WRM_DVDPLUSRW, 0, true},
-                      DataCase{"bd-re", false, 67, WRM_BDRE, 0, true},
-                      DataCase{"bd-r", true, 65, WRM_BDR, 1, false},
-                      DataCase{"dvd-rw", true, 20, WRM_DVDRWSEQ, 1, false},
-                      DataCase{"dvd-ram", false, 18, WRM_DVDRAM, 0, false},
-                      DataCase{"dvd+r-dl", true, 43, WRM_DLDVDPLUSR, 1, false}),
+    ::testing::Values(
+        DataCase{"dvd+r", false, 27, WRM_DVDPLUSR, 2, false}, DataCase{"dvd-r", false, 17, WRM_DVDRDAO, 2, false},
+        DataCase{"cd-r", false, 9, WRM_TAO, 2, false}, DataCase{"bd-r", false, 65, WRM_BDR, 2, false},
+        DataCase{"dvd-rw", false, 20, WRM_DVDRWSEQ, 2, false},
+        DataCase{"dvd+r-dl", false, 43, WRM_DLDVDPLUSR, 2, false}, DataCase{"dvd+r", true, 27, WRM_DVDPLUSR, 1, false},
+        DataCase{"dvd-r", true, 17, WRM_DVDRPACKET, 1, false}, DataCase{"cd-r", true, 9, WRM_TAO, 1, false},
+        DataCase{"dvd+rw", false, 26, WRM_DVDPLUSRW, 0, true}, DataCase{"bd-re", false, 67, WRM_BDRE, 0, true},
+        DataCase{"bd-r", true, 65, WRM_BDR, 1, false}, DataCase{"dvd-rw", true, 20, WRM_DVDRWSEQ, 1, false},
+        DataCase{"dvd-ram", false, 18, WRM_DVDRAM, 0, false}, DataCase{"dvd+r-dl", true, 43, WRM_DLDVDPLUSR, 1, false}),
     [](const auto& info) {
       std::string name = std::string(info.param.medium) + (info.param.multisession ? "_ms" : "");
       for (char& ch : name) {

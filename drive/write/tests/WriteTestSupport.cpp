@@ -67,7 +67,8 @@ bool FakeScheduler::WaitUntil(const std::function<bool()>& done) {
     {
       // Another thread may be about to post: give it a moment before time moves on.
       std::unique_lock guard(lock_);
-      posted = posted_cv_.wait_for(guard, std::chrono::milliseconds(next ? 1 : 20), [this] { return !posted_.empty(); });
+      posted =
+          posted_cv_.wait_for(guard, std::chrono::milliseconds(next ? 1 : 20), [this] { return !posted_.empty(); });
     }
     if (posted) continue;
     if (std::chrono::steady_clock::now() > realLimit) break;
@@ -125,7 +126,10 @@ std::string NewDrive(const std::string& medium) {
 }
 
 Recorder::Recorder(const std::string& medium)
-    : useClock_(clock_), scheduler_(clock_), useScheduler_(scheduler_), folder_(NewDrive(medium)),
+    : useClock_(clock_),
+      scheduler_(clock_),
+      useScheduler_(scheduler_),
+      folder_(NewDrive(medium)),
       opener_([this](char, platform::DeviceOpenMode mode, std::string* error) {
         std::unique_ptr<platform::IScsiDevice> device = platform::OpenScsiDevice(folder_, mode, error);
         if (!device) return device;

@@ -41,9 +41,8 @@ struct SpawnActions {
 
 }  // namespace
 
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd, const std::map<std::string, std::string>& env,
-                     int timeoutMs) {
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                     const std::map<std::string, std::string>& env, int timeoutMs) {
   ChildResult result;
   Pipe out, err;
   if (out.fd[0] < 0 || err.fd[0] < 0) return result;

@@ -20,8 +20,7 @@ struct ChildResult {
 
 // Runs program (looked up on PATH) with args in cwd (the current folder when empty),
 // its environment the process's own with env added; killed after timeoutMs.
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd, const std::map<std::string, std::string>& env,
-                     int timeoutMs);
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                     const std::map<std::string, std::string>& env, int timeoutMs);
 
 }  // namespace dvdtest

@@ -26,9 +26,9 @@ std::string Run(const std::string& program, const std::vector<std::string>& args
 // One encoder thread: the stream, and so every sector count, is the same on any machine.
 void Encode(const fs::path& dir, const std::string& source, int seconds, const std::string& bitrate,
             const std::string& out) {
-  Run("ffmpeg",
-      {"-v", "error", "-y", "-f", "lavfi", "-i", source, "-t", std::to_string(seconds), "-target", "pal-dvd",
-       "-threads", "1", "-s", "352x288", "-b:v", bitrate, "-g", "12", "-an", out},
+  Run("ffmpeg", {"-v",      "error",   "-y",       "-f", "lavfi", "-i",      source, "-t",    std::to_string(seconds),
+                 "-target", "pal-dvd", "-threads", "1",  "-s",    "352x288", "-b:v", bitrate, "-g",
+                 "12",      "-an",     out},
       dir);
 }
 
@@ -88,9 +88,7 @@ std::map<std::string, std::string> DvdreadFields(const fs::path& volume) {
   return fields;
 }
 
-std::string LsdvdOutput(const fs::path& volume) {
-  return Run("lsdvd", {"-x", volume.string()});
-}
+std::string LsdvdOutput(const fs::path& volume) { return Run("lsdvd", {"-x", volume.string()}); }
 
 fs::path LongTitleFolder(const fs::path& dir, int cells) {
   fs::create_directories(dir);

@@ -16,7 +16,6 @@ using fenwix::test::MakeTempDir;
 using fenwix::test::ReadFile;
 using fenwix::test::WriteFile;
 
-
 // A title-set IFO of `sectors` sectors whose sector fields (200-228) point at sector 1.
 std::string VtsBytes(int sectors) {
   std::string b(static_cast<std::size_t>(sectors) * 2048, '\0');
@@ -39,11 +38,41 @@ TEST(IfoFile, GoodIfoNeedsAWholeSectorAndBoundTables) {
       {"padded", VtsBytes(2), true},
       {"2047 bytes", std::string(VtsBytes(1)).substr(0, 2047), false},
       {"2048 bytes, tables past the end", VtsBytes(1), false},
-      {"byte 32 set", [] { auto b = VtsBytes(2); b[32] = 1; return b; }(), false},
-      {"other header", [] { auto b = VtsBytes(2); b[11] = 'X'; return b; }(), false},
-      {"sector with bit 20", [] { auto b = VtsBytes(2); SetBE32(b, 212, 0x00100000); return b; }(), false},
-      {"sector wrapping to 0", [] { auto b = VtsBytes(2); SetBE32(b, 212, 0x00200000); return b; }(), false},
-      {"sector wrapping to 1", [] { auto b = VtsBytes(2); SetBE32(b, 212, 0x00400001); return b; }(), false},
+      {"byte 32 set",
+       [] {
+         auto b = VtsBytes(2);
+         b[32] = 1;
+         return b;
+       }(),
+       false},
+      {"other header",
+       [] {
+         auto b = VtsBytes(2);
+         b[11] = 'X';
+         return b;
+       }(),
+       false},
+      {"sector with bit 20",
+       [] {
+         auto b = VtsBytes(2);
+         SetBE32(b, 212, 0x00100000);
+         return b;
+       }(),
+       false},
+      {"sector wrapping to 0",
+       [] {
+         auto b = VtsBytes(2);
+         SetBE32(b, 212, 0x00200000);
+         return b;
+       }(),
+       false},
+      {"sector wrapping to 1",
+       [] {
+         auto b = VtsBytes(2);
+         SetBE32(b, 212, 0x00400001);
+         return b;
+       }(),
+       false},
   };
   for (const auto& c : cases) {
     WriteFile(dir / "VTS_01_0.IFO", c.bytes);
@@ -76,10 +105,11 @@ TEST(IfoFile, DvdVideoFileNames) {
     const char* name;
     bool expected;
   } cases[] = {
-      {"D:\\x\\VTS_12_3.VOB", true}, {"VIDEO_TS.BUP", true},  {"VTS_01_0.IFO.TMP", true},
-      {"/media/VTS_01_1.VOB", true}, {"vts_01_0.ifo", false}, {"VTS_1_0.IFO", false},
-      {"VIDEO_TS.DAT", false},       {"VTS_0A_1.VOB", false}, {"/x/VTS_02_3.VOB/readme", false},
-      {"", false},
+      {"D:\\x\\VTS_12_3.VOB", true},     {"VIDEO_TS.BUP", true},
+      {"VTS_01_0.IFO.TMP", true},        {"/media/VTS_01_1.VOB", true},
+      {"vts_01_0.ifo", false},           {"VTS_1_0.IFO", false},
+      {"VIDEO_TS.DAT", false},           {"VTS_0A_1.VOB", false},
+      {"/x/VTS_02_3.VOB/readme", false}, {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, IsDvdVideoFileName(QString::fromUtf8(c.name))) << c.name;
 }
@@ -299,7 +329,8 @@ TEST(IfoFileOracle, TitlesAsLsdvdShowsThem) {
   const std::string listing = dvdtest::LsdvdOutput(volume);
   TIfo vmg;
   vmg.LoadFromFile(Q(volume / "VIDEO_TS" / "VIDEO_TS.IFO"));
-  const QRegularExpression title(QStringLiteral(R"(Title: (\d+), Length: (\d+):(\d+):(\d+)\.(\d+) Chapters: (\d+), Cells: (\d+))"));
+  const QRegularExpression title(
+      QStringLiteral(R"(Title: (\d+), Length: (\d+):(\d+):(\d+)\.(\d+) Chapters: (\d+), Cells: (\d+))"));
   int seen = 0;
   for (auto it = title.globalMatch(QString::fromStdString(listing)); it.hasNext(); ++seen) {
     const auto m = it.next();

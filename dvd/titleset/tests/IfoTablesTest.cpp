@@ -74,14 +74,14 @@ TEST(IfoTablesProgramChain, CellsAndTimes) {
 TEST(IfoTablesMenu, SharedProgramChainCountedOnce) {
   TFile file;
   const int64_t at = 2048;
-  file.SetBE16(at, 2);                // two language units
+  file.SetBE16(at, 2);  // two language units
   file.SetBE32(at + 4, 0x7FF);
-  file.SetBE32(at + 12, 24);          // unit 0 at 24
-  file.SetBE32(at + 20, 40);          // unit 1 at 40
-  file.SetBE16(at + 24, 1);           // one chain each ...
-  file.SetBE32(at + 24 + 12, 32);     // ... at table byte 56
+  file.SetBE32(at + 12, 24);       // unit 0 at 24
+  file.SetBE32(at + 20, 40);       // unit 1 at 40
+  file.SetBE16(at + 24, 1);        // one chain each ...
+  file.SetBE32(at + 24 + 12, 32);  // ... at table byte 56
   file.SetBE16(at + 40, 1);
-  file.SetBE32(at + 40 + 12, 16);     // the same byte 56
+  file.SetBE32(at + 40 + 12, 16);  // the same byte 56
   TMenu_Program_Chain_Table menu(&file);
   menu.SetTableAtOffset(at);
   ASSERT_EQ(2, menu.PGC_Tables_Count());

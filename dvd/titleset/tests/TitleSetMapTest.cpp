@@ -14,7 +14,6 @@ using fenwix::test::MakeTempDir;
 using fenwix::test::ReadFile;
 using fenwix::test::WriteFile;
 
-
 void Sparse(const fs::path& p, int64_t sectors) {
   WriteFile(p, "");
   fs::resize_file(p, static_cast<uintmax_t>(sectors) * 2048);
@@ -87,8 +86,9 @@ TEST(TitleSetMap, ContiguousLayoutAndReallocation) {
   EXPECT_EQ(1160, map.Total_size_Sector());
   QStringList names;
   for (const QString& f : map.FileList()) names << f.mid(f.lastIndexOf(u'/') + 1);
-  EXPECT_EQ(QStringList({"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_0.BUP"}),
-            names);
+  EXPECT_EQ(
+      QStringList({"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_0.BUP"}),
+      names);
   EXPECT_THROW(map.GetFirstSectorOfVTS(3), ERangeError);
   try {
     map.GetVTSM_VOBS_Size(-1);
@@ -223,7 +223,8 @@ TEST(TitleSetLayerBreak, CellWithTheSmallestNeighboursElseAVobu) {
   // With block boundaries, only starts on a multiple of 16 count: then the VOBUs decide.
   map.SetCheckBlockBoundary(true);
   at = 0;
-  const bool found = map.GetLayerBreakCandidate(static_cast<uint32_t>(f.base + 1), static_cast<uint32_t>(f.base + 700), at);
+  const bool found =
+      map.GetLayerBreakCandidate(static_cast<uint32_t>(f.base + 1), static_cast<uint32_t>(f.base + 700), at);
   bool cellAligned = false;
   for (const uint32_t c : {300u, 600u}) cellAligned = cellAligned || (f.base + c) % 16 == 0;
   bool vobuAligned = false;

@@ -65,8 +65,7 @@ TEST(TQelDialogManager, CancelHelpAndCloseBoxStoreNothing) {
     t.tick = true;
     t.press = result;
     EXPECT_EQ(t.m.Display("Dlg_SwitchToMultisession"), result);
-    EXPECT_FALSE(t.Stored("Dlg_SwitchToMultisession").has_value() &&
-                 t.Stored("Dlg_SwitchToMultisession") != "-1");
+    EXPECT_FALSE(t.Stored("Dlg_SwitchToMultisession").has_value() && t.Stored("Dlg_SwitchToMultisession") != "-1");
   }
 }
 

@@ -108,8 +108,8 @@ TEST(HashHaval, PublishedVectorsFivePasses) {
 TEST(Hash, PiecesEqualOneCall) {
   std::string data(1000, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37 + 11);
-  const std::vector<std::vector<std::size_t>> splits = {
-      {64, 64, 128, 744}, {128, 128, 744}, {63, 1, 65, 127, 744}, {0, 118, 10, 872}, {55, 1, 8, 936}, {1000}};
+  const std::vector<std::vector<std::size_t>> splits = {{64, 64, 128, 744}, {128, 128, 744}, {63, 1, 65, 127, 744},
+                                                        {0, 118, 10, 872},  {55, 1, 8, 936}, {1000}};
   std::vector<std::unique_ptr<Thash>> hashes;
   for (int bits : {128, 160}) hashes.emplace_back(std::make_unique<THash_RMD>())->SetHashSize(bits);
   for (int bits : {128, 160, 192, 224, 256}) hashes.emplace_back(std::make_unique<THash_haval>())->SetHashSize(bits);
@@ -135,7 +135,7 @@ TEST(Hash, SetHashSizeRoundsToSupportedSizes) {
   THash_RMD rmd;
   EXPECT_EQ(haval.HashSize(), 256);
   EXPECT_EQ(rmd.HashSize(), 160);
-  const std::vector<std::pair<int, int>> havalSizes = {{1, 128}, {128, 128}, {129, 160}, {161, 192},
+  const std::vector<std::pair<int, int>> havalSizes = {{1, 128},   {128, 128}, {129, 160}, {161, 192},
                                                        {200, 224}, {224, 224}, {225, 256}, {1000, 256}};
   for (auto [in, out] : havalSizes) {
     haval.SetHashSize(in);

@@ -9,20 +9,14 @@
 
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TEST(LiteralQuoting, QuoteTable) {
   const struct {
     QString text, quoted;
   } cases[] = {
-      {U("It's"), U("'It''s'")},
-      {U("\r"), U("''#13'")},
-      {U("a\r\n"), U("'a'#13#10'")},
-      {U(""), U("''")},
-      {U("a\tb"), U("'a'#9'b'")},
-      {U("\r'x"), U("''#13'''x'")},
+      {U("It's"), U("'It''s'")}, {U("\r"), U("''#13'")},     {U("a\r\n"), U("'a'#13#10'")},
+      {U(""), U("''")},          {U("a\tb"), U("'a'#9'b'")}, {U("\r'x"), U("''#13'''x'")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(QuoteLiteral(c.text), c.quoted) << c.text.toStdString();
@@ -159,8 +153,9 @@ TEST(StoredStringHash, BucketAndMostRecentDuplicate) {
 
 TEST(UnicodeIniFile, ReadsTrimmedCaseInsensitiveWithComments) {
   TUnicodeIniFile ini;
-  ini.LoadFromText(U("; header comment\r\n [Locale] \r\n  Ident = Qel Unicode localisation file  \r\n"
-                     ";key=ignored\r\n\r\nVersion=1\r\nvalue=a  b\n[other]\rx=1\r\n"));
+  ini.LoadFromText(
+      U("; header comment\r\n [Locale] \r\n  Ident = Qel Unicode localisation file  \r\n"
+        ";key=ignored\r\n\r\nVersion=1\r\nvalue=a  b\n[other]\rx=1\r\n"));
   EXPECT_EQ(ini.ReadString(U("locale"), U("IDENT")), U("Qel Unicode localisation file"));
   EXPECT_EQ(ini.ReadInteger(U("LOCALE"), U("version"), 0), 1);
   EXPECT_EQ(ini.ReadString(U("Locale"), U("value")), U("a  b"));
@@ -181,7 +176,8 @@ TEST(UnicodeIniFile, SavesUtf16WithByteOrderMarkAndCrLf) {
   ASSERT_GE(bytes.size(), 4);
   EXPECT_EQ(static_cast<uchar>(bytes[0]), 0xFF);
   EXPECT_EQ(static_cast<uchar>(bytes[1]), 0xFE);
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
   EXPECT_EQ(text, U("[Sec]\r\nk=\u00e9t\u00e9 \u263A\r\nn=-5\r\n\r\n"));
   TUnicodeIniFile back;
   ASSERT_TRUE(back.LoadFromFile(path));
@@ -206,12 +202,13 @@ class CatalogueFiles : public ::testing::Test {
 
 TEST_F(CatalogueFiles, TranslationFoundByOriginalWhateverTheSectionIndex) {
   TUnicodeIniFile ini;
-  ini.LoadFromText(U("[Global]\r\nTin_code_string_count=3\r\nTin_comp_string_count=1000000\r\n"
-                     "[0000_INCODE]\r\noriginal='Bye'\r\nrevision=1\r\nlocale='Tsch\u00fcss'\r\nlocale_rev=1\r\n"
-                     "[0001_INCODE]\r\noriginal='Unknown'\r\nlocale='X'\r\nlocale_rev=1\r\n"
-                     "[0002_INCODE]\r\noriginal='Hello %s'\r\nlocale='Hallo %s'\r\nlocale_rev=2\r\n"
-                     "[0000_INCOMP]\r\ncontrol=frm.lb.Items.1\r\nlocale='zweite'\r\nlocale_rev=4\r\n"
-                     "[Strange]\r\noriginal='Bye'\r\nlocale='no'\r\n"));
+  ini.LoadFromText(
+      U("[Global]\r\nTin_code_string_count=3\r\nTin_comp_string_count=1000000\r\n"
+        "[0000_INCODE]\r\noriginal='Bye'\r\nrevision=1\r\nlocale='Tsch\u00fcss'\r\nlocale_rev=1\r\n"
+        "[0001_INCODE]\r\noriginal='Unknown'\r\nlocale='X'\r\nlocale_rev=1\r\n"
+        "[0002_INCODE]\r\noriginal='Hello %s'\r\nlocale='Hallo %s'\r\nlocale_rev=2\r\n"
+        "[0000_INCOMP]\r\ncontrol=frm.lb.Items.1\r\nlocale='zweite'\r\nlocale_rev=4\r\n"
+        "[Strange]\r\noriginal='Bye'\r\nlocale='no'\r\n"));
   inCode.Load(ini, false);
   inComps.Load(ini, false);
   EXPECT_EQ(inCode.Count(), 2);
@@ -230,11 +227,12 @@ TEST_F(CatalogueFiles, TranslationFoundByOriginalWhateverTheSectionIndex) {
 
 TEST_F(CatalogueFiles, ASkippedSectionNumberLosesNoLaterEntry) {
   TUnicodeIniFile ini;
-  ini.LoadFromText(U("[Global]\r\nTin_code_string_count=2\r\nTin_comp_string_count=1\r\n"
-                     "[0002_INCODE]\r\noriginal='Hello %s'\r\nlocale='Hallo %s'\r\nlocale_rev=2\r\n"
-                     "[0007_incode]\r\noriginal='Bye'\r\nlocale='Tsch\u00fcss'\r\nlocale_rev=1\r\n"
-                     "[0009_INCODE]\r\noriginal='Bye'\r\nlocale='beyond the count'\r\nlocale_rev=1\r\n"
-                     "[0003_INCOMP]\r\ncontrol=frm.lb.Items.1\r\nlocale='zweite'\r\nlocale_rev=4\r\n"));
+  ini.LoadFromText(
+      U("[Global]\r\nTin_code_string_count=2\r\nTin_comp_string_count=1\r\n"
+        "[0002_INCODE]\r\noriginal='Hello %s'\r\nlocale='Hallo %s'\r\nlocale_rev=2\r\n"
+        "[0007_incode]\r\noriginal='Bye'\r\nlocale='Tsch\u00fcss'\r\nlocale_rev=1\r\n"
+        "[0009_INCODE]\r\noriginal='Bye'\r\nlocale='beyond the count'\r\nlocale_rev=1\r\n"
+        "[0003_INCOMP]\r\ncontrol=frm.lb.Items.1\r\nlocale='zweite'\r\nlocale_rev=4\r\n"));
   inCode.Load(ini, false);
   inComps.Load(ini, false);
   EXPECT_EQ(inCode.Find(U("Hello %s"))->locale, U("Hallo %s"));
@@ -243,9 +241,10 @@ TEST_F(CatalogueFiles, ASkippedSectionNumberLosesNoLaterEntry) {
 
   // An originals file with gaps keeps every entry too, in number order.
   TUnicodeIniFile originals;
-  originals.LoadFromText(U("[Global]\r\nTin_code_string_count=2\r\n"
-                           "[000A_INCODE]\r\noriginal='Second'\r\nrevision=1\r\n"
-                           "[0001_INCODE]\r\noriginal='First'\r\nrevision=1\r\n"));
+  originals.LoadFromText(
+      U("[Global]\r\nTin_code_string_count=2\r\n"
+        "[000A_INCODE]\r\noriginal='Second'\r\nrevision=1\r\n"
+        "[0001_INCODE]\r\noriginal='First'\r\nrevision=1\r\n"));
   Tin_code_strings reread;
   reread.Load_original(originals);
   ASSERT_EQ(reread.Count(), 2);
@@ -255,9 +254,10 @@ TEST_F(CatalogueFiles, ASkippedSectionNumberLosesNoLaterEntry) {
 
 TEST_F(CatalogueFiles, ForEditionAddsUnknownSectionsAsObsolete) {
   TUnicodeIniFile ini;
-  ini.LoadFromText(U("[Global]\r\nTin_code_string_count=1\r\nTin_comp_string_count=1\r\n"
-                     "[0000_INCODE]\r\noriginal='Gone'\r\nrevision=1\r\nlocale='Weg'\r\nlocale_rev=1\r\n"
-                     "[0000_INCOMP]\r\ncontrol=frm.old.Caption\r\noriginal='Bye'\r\nlocale='Tsch\u00fcss'\r\nlocale_rev=1\r\n"));
+  ini.LoadFromText(
+      U("[Global]\r\nTin_code_string_count=1\r\nTin_comp_string_count=1\r\n"
+        "[0000_INCODE]\r\noriginal='Gone'\r\nrevision=1\r\nlocale='Weg'\r\nlocale_rev=1\r\n"
+        "[0000_INCOMP]\r\ncontrol=frm.old.Caption\r\noriginal='Bye'\r\nlocale='Tsch\u00fcss'\r\nlocale_rev=1\r\n"));
   inCode.Load(ini, true);
   inComps.Load(ini, true, &inCode);
   ASSERT_NE(inCode.Find(U("Gone")), nullptr);

@@ -14,9 +14,7 @@
 
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 struct Panel {
   QWidget form;
@@ -88,7 +86,8 @@ TEST(SavedProps, PathsKeysAndValues) {
   tahoma.setPointSize(8);
   p.label->setFont(tahoma);
   EXPECT_EQ(p.Rule("Font").Get_original_value(p.label),
-            U("Charset=1|Color=-16777208|Height=-11|Name=Tahoma|Orientation=0|Pitch=fpDefault|Size=8|Style=|Quality=fqDefault"));
+            U("Charset=1|Color=-16777208|Height=-11|Name=Tahoma|Orientation=0|Pitch=fpDefault|Size=8|Style=|Quality="
+              "fqDefault"));
 }
 
 TEST(PropText, FontFieldsWriteBack) {
@@ -104,7 +103,8 @@ TEST(PropText, FontFieldsWriteBack) {
   EXPECT_TRUE(p.label->font().styleStrategy() & QFont::NoAntialias);
   const QString text = p.Rule("Font").Get_original_value(p.label);
   EXPECT_TRUE(text.contains(U("Color=255|Height=-16|"))) << text.toStdString();
-  EXPECT_TRUE(text.endsWith(U("|Pitch=fpFixed|Size=12|Style=fsBold,fsItalic|Quality=fqNonAntialiased"))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(U("|Pitch=fpFixed|Size=12|Style=fsBold,fsItalic|Quality=fqNonAntialiased")))
+      << text.toStdString();
   ApplyText(font, U("Pitch=fpWide"));  // no such pitch: the font keeps its own
   EXPECT_TRUE(p.label->font().fixedPitch());
 }
@@ -206,7 +206,8 @@ TEST(PropText, ValueTextRoundTripPerKind) {
       {p.label, "Font.Style", "fsBold,fsItalic"},
       {p.label, "Font.Name", "Serif"},
       {p.list, "Items.Text", "x\r\ny\r\n"},
-      {p.form.layoutDirection() == Qt::LeftToRight ? static_cast<QObject*>(&p.form) : nullptr, "layoutDirection", "RightToLeft"},
+      {p.form.layoutDirection() == Qt::LeftToRight ? static_cast<QObject*>(&p.form) : nullptr, "layoutDirection",
+       "RightToLeft"},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(SetPropPathText(c.object, U(c.prop), U(c.text))) << c.prop;

@@ -48,10 +48,10 @@ TEST(LanguageTable, RowsKeepTheirShape) {
 
 TEST(LanguageTable, SortOrderOfListedLanguages) {
   const std::vector<std::pair<std::string, int>> expected = {
-      {"en/eng", 200}, {"de/deu", 199}, {"de/ger", 199}, {"fr/fre", 198}, {"es/spa", 197}, {"ja/jpn", 197},
-      {"zh/chi", 196}, {"zh/zho", 196}, {"pt/por", 194}, {"it/ita", 193}, {"ru/rus", 192}, {"he/heb", 191},
-      {"iw/heb", -1},  {"yi/yid", 190}, {"ji/yid", -1},  {"el/gre", 189}, {"uk/ukr", 189}, {"ar/ara", 188},
-      {"nl/nld", -1},
+      {"en/eng", 200}, {"de/deu", 199}, {"de/ger", 199}, {"fr/fre", 198}, {"es/spa", 197},
+      {"ja/jpn", 197}, {"zh/chi", 196}, {"zh/zho", 196}, {"pt/por", 194}, {"it/ita", 193},
+      {"ru/rus", 192}, {"he/heb", 191}, {"iw/heb", -1},  {"yi/yid", 190}, {"ji/yid", -1},
+      {"el/gre", 189}, {"uk/ukr", 189}, {"ar/ara", 188}, {"nl/nld", -1},
   };
   std::map<std::string, int> actual;
   for (const auto& row : ISO639_TABLE) actual[Codes(row)] = row.sort_order;
@@ -61,8 +61,8 @@ TEST(LanguageTable, SortOrderOfListedLanguages) {
 TEST(LanguageTable, GetIso639_2Code) {
   const std::vector<std::pair<QString, QString>> cases = {
       {"de", "deu"}, {"ger", "ger"}, {"fr", "fre"}, {"iw", "heb"}, {"aa", "aar"}, {"bo", "tib"},
-      {"cs", "cze"}, {"el", "gre"}, {"hr", "hrv"}, {"nl", "nld"}, {"zh", "chi"}, {"DE", "deu"},
-      {"xx", ""},    {"", ""},       {"q", ""},     {"engl", ""}, {"zzz", ""},
+      {"cs", "cze"}, {"el", "gre"},  {"hr", "hrv"}, {"nl", "nld"}, {"zh", "chi"}, {"DE", "deu"},
+      {"xx", ""},    {"", ""},       {"q", ""},     {"engl", ""},  {"zzz", ""},
   };
   for (const auto& [code, expected] : cases) EXPECT_EQ(GetIso639_2Code(code), expected) << code.toStdString();
 }

@@ -61,8 +61,10 @@ TEST(LocaleIds, UserDefaultFromTheEnvironment) {
     setenv("LC_ALL", env, 1);
     EXPECT_EQ(fenwix::test::StartChild("user_lcid", {lcid, code}).Wait(), 0) << env;
   }
-  if (oldAll) setenv("LC_ALL", saved.c_str(), 1);
-  else unsetenv("LC_ALL");
+  if (oldAll)
+    setenv("LC_ALL", saved.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 }  // namespace

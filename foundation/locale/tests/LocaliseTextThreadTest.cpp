@@ -26,7 +26,9 @@ TEST(LocaliseText, EmptyCatalogueAnswersTheText) {
 TEST(LocaliseText, ThreadsTranslateWhileTheLanguageSwitches) {
   const QString original = QStringLiteral("Writing %s");
   const auto german = Snapshot("Schreibe %s");
-  const auto french = Snapshot("\xC3\x89" "criture %s");
+  const auto french = Snapshot(
+      "\xC3\x89"
+      "criture %s");
   const QStringList allowed{original, german->value(original), french->value(original)};
   PublishLocaliseSnapshot(german);
 

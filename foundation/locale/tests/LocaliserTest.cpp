@@ -28,15 +28,14 @@ namespace {
 
 const QString kRegKey = QStringLiteral("\\Software\\Qel\\LocaleTest");
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // A translation file as a translator's editor leaves it: UTF-16LE with a byte-order
 // mark and CR LF, written here byte by byte rather than with our own writer.
 void WriteUtf16File(const QString& path, const QString& text) {
   QByteArray bytes("\xFF\xFE", 2);
-  for (const QChar ch : text) bytes.append(static_cast<char>(ch.unicode() & 0xFF)).append(static_cast<char>(ch.unicode() >> 8));
+  for (const QChar ch : text)
+    bytes.append(static_cast<char>(ch.unicode() & 0xFF)).append(static_cast<char>(ch.unicode() >> 8));
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -45,7 +44,8 @@ void WriteUtf16File(const QString& path, const QString& text) {
 
 QString Header(const QString& ident, const QString& version, unsigned lcid, const char* name) {
   return U("; made by hand\r\n[Locale]\r\nIdent=") + ident + U("\r\nversion=") + version +
-         U("\r\ntranslation_date=12/14/2026 1:17:52 PM\r\nloc_name=") + U(name) + U("\r\nlang_code=") + QString::number(lcid) + U("\r\n");
+         U("\r\ntranslation_date=12/14/2026 1:17:52 PM\r\nloc_name=") + U(name) + U("\r\nlang_code=") +
+         QString::number(lcid) + U("\r\n");
 }
 
 const char* kFrenchEntries =
@@ -96,22 +96,21 @@ struct TestForm {
     localiser->reg_key = kRegKey;
     localiser->revision = 3;
     localiser->program_folder = QString::fromStdString(fenwix::test::MakeTempDir("exe").string());
-    for (const char* text : {"Writing %s at %dx", "Disc %s is full", "Old text"}) localiser->in_code.direct_add(U(text));
+    for (const char* text : {"Writing %s at %dx", "Disc %s is full", "Old text"})
+      localiser->in_code.direct_add(U(text));
     localiser->in_code.Find(U("Old text"))->revision = 5;
     const std::pair<const char*, const char*> comps[] = {
-        {"frmMain.lbTitle.Caption", "Title"},   {"frmMain.cbVerify.Caption", "Verify"},
-        {"frmMain.edName.Hint", "Your name"},    {"frmMain.lbxMode.Items.0", "Fast"},
-        {"frmMain.lbxMode.Items.1", "Safe"},     {"frmMain.cmbSpeed.Items.0", "Max"},
-        {"frmMain.spCopies.Hint", "Copies"},     {"frmMain.lbHidden.Hint", "hidden hint"},
+        {"frmMain.lbTitle.Caption", "Title"}, {"frmMain.cbVerify.Caption", "Verify"},
+        {"frmMain.edName.Hint", "Your name"}, {"frmMain.lbxMode.Items.0", "Fast"},
+        {"frmMain.lbxMode.Items.1", "Safe"},  {"frmMain.cmbSpeed.Items.0", "Max"},
+        {"frmMain.spCopies.Hint", "Copies"},  {"frmMain.lbHidden.Hint", "hidden hint"},
     };
     for (const auto& [key, original] : comps) localiser->in_comps.direct_add(U(key)).set_original(U(original));
   }
 };
 
 // The translation folder as it lies on disk: "Lang", while the programs ask for "lang".
-QString LangFolder() {
-  return GetSpecialFolderPath(CSIDL_APPDATA) + U("/Lang");
-}
+QString LangFolder() { return GetSpecialFolderPath(CSIDL_APPDATA) + U("/Lang"); }
 
 void SetRemembered(fenwix::platform::RegRoot root, const QString& name) {
   Registry reg(root);
@@ -125,8 +124,9 @@ QString Remembered(fenwix::platform::RegRoot root) {
 }
 
 TEST(Localiser, HandMadeFileTranslatesFormAndCodeButNotBrokenTexts) {
-  WriteUtf16File(LangFolder() + U("/Test_French_France.ini"),
-                 Header(U("Qel Unicode localisation file"), U("1"), 0x040C, "Fran\u00e7ais (France)") + U(kFrenchEntries));
+  WriteUtf16File(
+      LangFolder() + U("/Test_French_France.ini"),
+      Header(U("Qel Unicode localisation file"), U("1"), 0x040C, "Fran\u00e7ais (France)") + U(kFrenchEntries));
   SetRemembered(HKEY_CURRENT_USER, U("test_french_france.ini"));
   TestForm f;
   f.cmbSpeed->setCurrentIndex(0);
@@ -169,8 +169,10 @@ TEST(Localiser, DestroyedComponentsAreUnbound) {
 
 TEST(Localiser, MachineChoiceWinsAndIsRememberedForTheUser) {
   const QString entries = U("\r\n[Global]\r\nTin_code_string_count=0\r\n");
-  WriteUtf16File(LangFolder() + U("/Test_a.ini"), Header(U("Qel Unicode localisation file"), U("1"), 0x040C, "A") + entries);
-  WriteUtf16File(LangFolder() + U("/Test_b.ini"), Header(U("Qel Unicode localisation file"), U("1"), 0x0407, "B") + entries);
+  WriteUtf16File(LangFolder() + U("/Test_a.ini"),
+                 Header(U("Qel Unicode localisation file"), U("1"), 0x040C, "A") + entries);
+  WriteUtf16File(LangFolder() + U("/Test_b.ini"),
+                 Header(U("Qel Unicode localisation file"), U("1"), 0x0407, "B") + entries);
   SetRemembered(HKEY_LOCAL_MACHINE, U("Test_b.ini"));
   SetRemembered(HKEY_CURRENT_USER, U("Test_a.ini"));
   TestForm f;
@@ -193,7 +195,8 @@ TEST(Localiser, UnknownRememberedNameFailsWithoutFallback) {
 }
 
 TEST(Localiser, WithoutAChoiceTheUsersLocaleIsChosenAndRemembered) {
-  WriteUtf16File(LangFolder() + U("/Test_other.ini"), Header(U("Qel Unicode localisation file"), U("1"), 0x0411, "Other"));
+  WriteUtf16File(LangFolder() + U("/Test_other.ini"),
+                 Header(U("Qel Unicode localisation file"), U("1"), 0x0411, "Other"));
   WriteUtf16File(LangFolder() + U("/Test_mine.ini"),
                  Header(U("Qel Unicode localisation file"), U("1"), fenwix::platform::GetUserDefaultLCID(), "Mine"));
   TestForm f;
@@ -217,7 +220,8 @@ TEST(Localiser, HeaderValidation) {
       {"TEST_upper.INI", U("Qel Unicode localisation file"), U("2"), true},
       {"Other_prefix.ini", U("Qel Unicode localisation file"), U("1"), false},
   };
-  for (const auto& c : cases) WriteUtf16File(LangFolder() + U("/") + U(c.file), Header(c.ident, c.version, 0x0409, c.file));
+  for (const auto& c : cases)
+    WriteUtf16File(LangFolder() + U("/") + U(c.file), Header(c.ident, c.version, 0x0409, c.file));
   WriteUtf16File(LangFolder() + U("/Test_broken.ini"), U("\xFF\xFE garbage"));
   TestForm f;
   f.localiser->auto_load = false;

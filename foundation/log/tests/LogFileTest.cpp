@@ -106,9 +106,12 @@ TEST(LogFile, SortStyles) {
   };
   // Added in this order: b (info), a (error), c (warning), s (info).
   const Case cases[] = {
-      {LS_NONE, {"b", "a", "c", "s"}},              {LS_ID, {"b", "a", "c", "s"}},
-      {LS_MOST_RECENT_FIRST, {"s", "c", "a", "b"}}, {LS_MOST_RECENT_LAST, {"b", "a", "c", "s"}},
-      {LS_MOST_VERBOSE_FIRST, {"a", "c", "s", "b"}}, {LS_MOST_VERBOSE_LAST, {"b", "s", "c", "a"}},
+      {LS_NONE, {"b", "a", "c", "s"}},
+      {LS_ID, {"b", "a", "c", "s"}},
+      {LS_MOST_RECENT_FIRST, {"s", "c", "a", "b"}},
+      {LS_MOST_RECENT_LAST, {"b", "a", "c", "s"}},
+      {LS_MOST_VERBOSE_FIRST, {"a", "c", "s", "b"}},
+      {LS_MOST_VERBOSE_LAST, {"b", "s", "c", "a"}},
       {LS_ALPHABETICAL, {"a", "b", "c", "s"}},
   };
   for (const Case& c : cases) {
@@ -268,10 +271,11 @@ TEST(LogFile, FatalSignalIsNamedInTheCrashLog) {
   ASSERT_GE(lines.size(), 4) << lines.join('\n').toStdString();
   EXPECT_EQ(TextOf(lines[1]), "about to fail");
   EXPECT_EQ(lines[2].section('\t', 1), "Critical    \tFatal signal 4 (SIGILL)");
-  EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\tError       \tContinuable external exception "
-                                 "0xC000001D \\[ILLEGAL INSTRUCTION\\] raised at address 0x[0-9A-F]{8,}$")
-                  .match(lines[3])
-                  .hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\tError       \tContinuable external exception "
+                         "0xC000001D \\[ILLEGAL INSTRUCTION\\] raised at address 0x[0-9A-F]{8,}$")
+          .match(lines[3])
+          .hasMatch())
       << lines[3].toStdString();
 }
 

@@ -22,10 +22,10 @@ TLogRecord WarningRecord() {
 
 TEST(LogKinds, TextsAreTwelveCharactersAndRoundTrip) {
   const std::vector<std::pair<TLog_Kind, QString>> expected = {
-      {LK_DECORATION, "----        "}, {LK_VERBOSE, "Verbose     "}, {LK_INFO, "Info        "},
-      {LK_IMPORTANT, "Important   "},  {LK_HINT, "Hint        "},    {LK_WARNING, "Warning     "},
+      {LK_DECORATION, "----        "}, {LK_VERBOSE, "Verbose     "},  {LK_INFO, "Info        "},
+      {LK_IMPORTANT, "Important   "},  {LK_HINT, "Hint        "},     {LK_WARNING, "Warning     "},
       {LK_ERROR, "Error       "},      {LK_CRITICAL, "Critical    "}, {LK_DBG_1, "DEBUG LVL 1 "},
-      {LK_DBG_2, "DEBUG LVL 2 "},      {LK_DBG_3, "DEBUG LVL 3 "},  {LK_DBG_4, "DEBUG LVL 4 "},
+      {LK_DBG_2, "DEBUG LVL 2 "},      {LK_DBG_3, "DEBUG LVL 3 "},    {LK_DBG_4, "DEBUG LVL 4 "},
       {LK_DBG_5, "DEBUG LVL 5 "},
   };
   ASSERT_EQ(expected.size(), static_cast<size_t>(LOG_KIND_COUNT));
@@ -77,8 +77,9 @@ TEST(LogRecord, GetFormatedLineReplacesEveryPlaceholder) {
   const QString date = locale.toString(rec.When.date(), QLocale::ShortFormat);
   const QString time = locale.toString(rec.When.time(), QLocale::ShortFormat);
   const QString dateTime = locale.toString(rec.When, QLocale::ShortFormat);
-  EXPECT_EQ(rec.GetFormatedLine("#{id} {date}|{time}|{datetime} [{kind}] {engtext} / {loctext} @{tick} #{id}"),
-            "#42 " + date + "|" + time + "|" + dateTime + " [Warning     ] Disc is full / Disque plein @123456789012 #42");
+  EXPECT_EQ(
+      rec.GetFormatedLine("#{id} {date}|{time}|{datetime} [{kind}] {engtext} / {loctext} @{tick} #{id}"),
+      "#42 " + date + "|" + time + "|" + dateTime + " [Warning     ] Disc is full / Disque plein @123456789012 #42");
   EXPECT_EQ(rec.GetFormatedLine("{unknown} {id {ID}"), "{unknown} {id {ID}");
   EXPECT_EQ(rec.GetFormatedLine(""), "");
 }

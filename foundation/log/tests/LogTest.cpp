@@ -198,7 +198,8 @@ TEST(Log, CommandLineHidesKeysAndTheirValues) {
   for (const QString& line : lines) {
     if (logtest::TextOf(line).startsWith("Paramstr")) params.prepend(logtest::TextOf(line));
   }
-  const QStringList expected = {"Paramstr #00 : \"/proc/self/exe\"", "Paramstr #01 : \"" + QString::fromStdString(folder.string()) + "\"",
+  const QStringList expected = {"Paramstr #00 : \"/proc/self/exe\"",
+                                "Paramstr #01 : \"" + QString::fromStdString(folder.string()) + "\"",
                                 "Paramstr #04 : \"-burn\"", "Paramstr #08 : \"/datafl=/home/a/list\""};
   EXPECT_EQ(params, expected);
 }
@@ -248,7 +249,8 @@ TEST(Log, ExceptionRecordLines) {
   EXPECT_EQ(texts[2], " 0 - 0x00000001");
   EXPECT_EQ(texts[3], " 1 - 0x0000DEAD");
   EXPECT_TRUE(texts[4].startsWith("Linked to exception record 0x"));
-  EXPECT_EQ(texts[5], "Non continuable external exception 0xC0000094 [INTEGER DIVIDE BY ZERO] raised at address 0x00401000");
+  EXPECT_EQ(texts[5],
+            "Non continuable external exception 0xC0000094 [INTEGER DIVIDE BY ZERO] raised at address 0x00401000");
   for (const TLogRecord& r : Records(log)) {
     if (r.Id > 1) {
       EXPECT_EQ(r.Kind, LK_ERROR);
@@ -262,10 +264,14 @@ TEST(Log, SignalsMapToExceptionCodes) {
     const char* name;
   };
   const Case cases[] = {
-      {SIGSEGV, SEGV_MAPERR, "ACCESS VIOLATION"},   {SIGBUS, BUS_ADRALN, "DATATYPE MISALIGNMENT"},
-      {SIGBUS, BUS_ADRERR, "IN PAGE ERROR"},        {SIGILL, ILL_ILLOPC, "ILLEGAL INSTRUCTION"},
-      {SIGILL, ILL_PRVOPC, "PRIVILEGED INSTRUCTION"}, {SIGFPE, FPE_INTDIV, "INTEGER DIVIDE BY ZERO"},
-      {SIGFPE, FPE_FLTDIV, "FLOATING POINT DIVIDE BY ZERO"}, {SIGFPE, FPE_FLTINV, "FLOATING POINT INVALID OPERATION"},
+      {SIGSEGV, SEGV_MAPERR, "ACCESS VIOLATION"},
+      {SIGBUS, BUS_ADRALN, "DATATYPE MISALIGNMENT"},
+      {SIGBUS, BUS_ADRERR, "IN PAGE ERROR"},
+      {SIGILL, ILL_ILLOPC, "ILLEGAL INSTRUCTION"},
+      {SIGILL, ILL_PRVOPC, "PRIVILEGED INSTRUCTION"},
+      {SIGFPE, FPE_INTDIV, "INTEGER DIVIDE BY ZERO"},
+      {SIGFPE, FPE_FLTDIV, "FLOATING POINT DIVIDE BY ZERO"},
+      {SIGFPE, FPE_FLTINV, "FLOATING POINT INVALID OPERATION"},
       {SIGTRAP, TRAP_BRKPT, "BREAKPOINT"},
   };
   for (const Case& c : cases) {

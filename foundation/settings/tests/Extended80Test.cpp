@@ -57,8 +57,8 @@ TEST(Extended80, HandComputedBytes) {
 
 TEST(Extended80, EveryKindOfFloatRoundTripsByteExactAndMatchesTheProcessor) {
   std::mt19937 random(20261215);
-  std::vector<uint32_t> patterns{0x00000001, 0x007FFFFF, 0x00800000, 0x7F7FFFFF, 0x80000001, 0xFF7FFFFF,
-                                 0x3F800001, 0x7FC00000, 0xFFC00001, 0x7F800001};
+  std::vector<uint32_t> patterns{0x00000001, 0x007FFFFF, 0x00800000, 0x7F7FFFFF, 0x80000001,
+                                 0xFF7FFFFF, 0x3F800001, 0x7FC00000, 0xFFC00001, 0x7F800001};
   for (int i = 0; i < 200000; ++i) patterns.push_back(random());
   for (uint32_t bits : patterns) {
     const float value = std::bit_cast<float>(bits);

@@ -222,8 +222,8 @@ TEST(FenwixSettings, NearestWritingSpeed) {
     float speed;
     int index;
   } cases[] = {
-      {10, 8, 2}, {20, 16, 0}, {2, 4, 3}, {12, 12, 1}, {16, 16, 0}, {4, 4, 3}, {14, 12, 1}, {13, 12, 1},
-      {15, 16, 0}, {6, 4, 3}, {7, 8, 2},
+      {10, 8, 2},  {20, 16, 0}, {2, 4, 3},   {12, 12, 1}, {16, 16, 0}, {4, 4, 3},
+      {14, 12, 1}, {13, 12, 1}, {15, 16, 0}, {6, 4, 3},   {7, 8, 2},
   };
   for (const auto& c : cases) {
     int index = 99;
@@ -266,9 +266,7 @@ class PlacedSettings : public TFenwixSettings {
     const auto it = free.find(folder);
     return it == free.end() ? 0 : it->second;
   }
-  QDateTime LocalNow() const override {
-    return QDateTime(QDate(2026, 3, 4), QTime(7, 8, 9, 45));
-  }
+  QDateTime LocalNow() const override { return QDateTime(QDate(2026, 3, 4), QTime(7, 8, 9, 45)); }
   QString CurrentFolder() const override { return current; }
 };
 
@@ -325,7 +323,8 @@ TEST(FenwixSettings, TempFileNamePlacement) {
   }
   {  // A current folder that is not the user's own is never taken nor stored.
     const QString outside = QString::fromStdString(fenwix::test::MakeTempDir("elsewhere").string());
-    for (const QString& current : {QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/nowhere/current"), outside}) {
+    for (const QString& current :
+         {QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/nowhere/current"), outside}) {
       PlacedSettings s;
       s.current = current;
       s.SetWe_TempFolder(existing);

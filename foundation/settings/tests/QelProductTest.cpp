@@ -34,9 +34,12 @@ TEST(QelProduct, SuiteRowsAreFoundByLinuxProgramNamesInAnyCase) {
     const char* productName;
     const char* subKey;
   } cases[] = {
-      {"Tarvex", "Fenwix Tarvex", "Tarvex"},  {"MANAGER", "Fenwix Manager", "Manager"},
-      {"tuner", "Fenwix Tuner", "Tuner"},     {"Scheduler", "Backup Scheduler", "Scheduler"},
-      {"starter", "Fenwix Starter", "Starter"}, {"Eraser", "Fenwix Eraser", "Eraser"},
+      {"Tarvex", "Fenwix Tarvex", "Tarvex"},
+      {"MANAGER", "Fenwix Manager", "Manager"},
+      {"tuner", "Fenwix Tuner", "Tuner"},
+      {"Scheduler", "Backup Scheduler", "Scheduler"},
+      {"starter", "Fenwix Starter", "Starter"},
+      {"Eraser", "Fenwix Eraser", "Eraser"},
       {"MorskShell", "Fenwix Shell integration", "ShellIntegration"},
   };
   for (const auto& c : cases) {
@@ -87,7 +90,8 @@ TEST(QelProduct, UrlsUseTheConfiguredSite) {
   // Unconfigured: a reserved domain, never a real host.
   EXPECT_TRUE(GetProductPageUrl(tarvex).startsWith(QStringLiteral("https://www.qel.example/products/")));
   SetMachineQel(QStringLiteral("SiteAddress"), QStringLiteral("http://127.0.0.1:8080/"));
-  EXPECT_EQ(GetProductPageUrl(tarvex), QStringLiteral("http://127.0.0.1:8080/products/fenwixdvd/fenwixdvd.php?autoDetectLang=1"));
+  EXPECT_EQ(GetProductPageUrl(tarvex),
+            QStringLiteral("http://127.0.0.1:8080/products/fenwixdvd/fenwixdvd.php?autoDetectLang=1"));
   EXPECT_EQ(GetProductUpdateUrl(tarvex), QStringLiteral("http://127.0.0.1:8080/update/fenwixdvd5.htm"));
 }
 

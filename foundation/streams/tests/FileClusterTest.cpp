@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 QStringList Names(const TFileCluster& c) {
   QStringList out;
-  for (int i = 0; i < c.Count(); ++i) out << QString::fromStdString(fs::path(c.GetAtom(i)->FileName().toStdString()).filename().string());
+  for (int i = 0; i < c.Count(); ++i)
+    out << QString::fromStdString(fs::path(c.GetAtom(i)->FileName().toStdString()).filename().string());
   return out;
 }
 
@@ -67,8 +68,8 @@ TEST(FileCluster, VobSetReaderTakesTheWholeTitleSet) {
 
 TEST(FileCluster, NumberedPartsInBothNamings) {
   const auto dir = MakeTempDir();
-  for (const char* name : {"movie.ts", "movie.001", "movie.002", "clip.01.mpg", "clip.02.mpg", "clip.03.mpg",
-                           "clip.05.mpg"})
+  for (const char* name :
+       {"movie.ts", "movie.001", "movie.002", "clip.01.mpg", "clip.02.mpg", "clip.03.mpg", "clip.05.mpg"})
     MakeFile(dir, name, "x");
   EXPECT_EQ(Names(*TFileCluster::CreateTsCluster(Q(dir / "movie.ts"))),
             QStringList({"movie.ts", "movie.001", "movie.002"}));

@@ -34,8 +34,7 @@ class TTestMemoryStream : public TStream {
     return Count;
   }
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-    const int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos
-                                                                                                    : GetSize();
+    const int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos : GetSize();
     FPos = std::max<int64_t>(base + Offset, 0);
     return FPos;
   }

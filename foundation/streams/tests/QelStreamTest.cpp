@@ -37,8 +37,7 @@ TEST(QelIStream, HookSeesReadsAndWritesWithTheirPositions) {
   first->SetPosition(0);
   EXPECT_EQ(first->Read(buffer, 8), 8);
   EXPECT_EQ(second->GetSize(), 10);
-  const std::vector<std::tuple<std::string, int64_t, int64_t>> want{
-      {"read", 2, 5}, {"write", 7, 2}, {"read", 0, 8}};
+  const std::vector<std::tuple<std::string, int64_t, int64_t>> want{{"read", 2, 5}, {"write", 7, 2}, {"read", 0, 8}};
   EXPECT_EQ(hook->calls, want);
 }
 

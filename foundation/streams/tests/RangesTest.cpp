@@ -13,14 +13,12 @@ struct MergeCase {
 
 TEST(Ranges, MergeRangesByMagnet) {
   const MergeCase cases[] = {
-      {{0, 9}, {10, 19}, 0, false, {0, 9}},   // touching stay apart without a magnet
-      {{0, 9}, {10, 19}, 1, true, {0, 19}},
-      {{10, 19}, {0, 9}, 1, true, {0, 19}},   // either order
-      {{0, 9}, {12, 19}, 1, false, {0, 9}},
-      {{0, 9}, {12, 19}, 2, true, {0, 19}},
-      {{0, 9}, {5, 30}, 0, true, {0, 30}},    // overlap
-      {{0, -1}, {4, 8}, 0, true, {4, 8}},     // empty a takes b
-      {{4, 8}, {9, 2}, 0, true, {4, 8}},      // empty b changes nothing
+      {{0, 9}, {10, 19}, 0, false, {0, 9}},  // touching stay apart without a magnet
+      {{0, 9}, {10, 19}, 1, true, {0, 19}}, {{10, 19}, {0, 9}, 1, true, {0, 19}},  // either order
+      {{0, 9}, {12, 19}, 1, false, {0, 9}}, {{0, 9}, {12, 19}, 2, true, {0, 19}},
+      {{0, 9}, {5, 30}, 0, true, {0, 30}},  // overlap
+      {{0, -1}, {4, 8}, 0, true, {4, 8}},   // empty a takes b
+      {{4, 8}, {9, 2}, 0, true, {4, 8}},    // empty b changes nothing
   };
   for (const auto& c : cases) {
     TRange a = c.a;

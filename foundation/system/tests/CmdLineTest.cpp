@@ -7,7 +7,9 @@ namespace {
 
 QStringList Split(const char* commandText) { return TCmdLine::SplitCommandText(QString::fromLatin1(commandText)); }
 
-QStringList EntriesOf(const char* commandText) { return TCmdLine::FromCommandText(QString::fromLatin1(commandText)).Entries(); }
+QStringList EntriesOf(const char* commandText) {
+  return TCmdLine::FromCommandText(QString::fromLatin1(commandText)).Entries();
+}
 
 }  // namespace
 
@@ -22,9 +24,9 @@ TEST(CmdLine, SplitsCommandTextLikeTheRunTime) {
       {"\"manager_fl=C:\\Temp\\list.txt\"", {"manager_fl=C:\\Temp\\list.txt"}},
       {"manager_fl=\"/tmp/x list\"", {"manager_fl=/tmp/x list"}},
       {"a\"b c\"d e", {"ab cd", "e"}},
-      {"\"\" x \"\"", {"x"}},              // empty pairs where an argument would begin
+      {"\"\" x \"\"", {"x"}},  // empty pairs where an argument would begin
       {"\"unclosed text", {"unclosed text"}},
-      {"a\\\"b", {"a\\b"}},               // no escape character: the quote opens a run
+      {"a\\\"b", {"a\\b"}},  // no escape character: the quote opens a run
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Split(c.text), c.arguments) << c.text;
@@ -59,7 +61,8 @@ TEST(CmdLine, Entries) {
       {{"-fl", "/home/a/list.txt"}, {"fl", "/home/a/list.txt"}},  // a plain path argument
       {{"/home/a/project.fxp"}, {"/home/a/project.fxp"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(TCmdLine(c.arguments).Entries(), c.entries) << c.arguments.join(' ').toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(TCmdLine(c.arguments).Entries(), c.entries) << c.arguments.join(' ').toStdString();
 }
 
 TEST(CmdLine, Lookups) {

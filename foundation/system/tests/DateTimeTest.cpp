@@ -46,7 +46,10 @@ TEST(DateTime, BiasFollowsTmGmtoff) {
   qputenv("TZ", "UTC0");
   ::tzset();
   EXPECT_EQ(fenwix::platform::LocalTimeBiasMinutes(), 0);
-  if (saved.isNull()) qunsetenv("TZ"); else qputenv("TZ", saved);
+  if (saved.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", saved);
   ::tzset();
 }
 

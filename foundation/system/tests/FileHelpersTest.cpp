@@ -25,8 +25,8 @@ TEST(FileHelpers, CompareFileContents) {
       {"0123456789", "0123456788", 3},
       {"", "", 0},
       {"", "x", 1},
-      {block, block, 0},                  // exactly one block
-      {block, block + "tail", 1},         // the longer one goes on past the block boundary
+      {block, block, 0},           // exactly one block
+      {block, block + "tail", 1},  // the longer one goes on past the block boundary
       {block + "tail", block, 2},
       {block + "tail", block + "tall", 3},  // a difference in the second block
       {block + block, block + block + "x", 1},

@@ -55,7 +55,7 @@ TEST(SizeText, FormatByteSize) {
       {1048576, "1.00 Mb."},
       {int64_t{5} << 30, "5.00 Gb."},
       {int64_t{1} << 40, "1.00 Tb."},
-      {int64_t{2000} << 40, "2000 Tb."},   // stays in Tb. past 1024
+      {int64_t{2000} << 40, "2000 Tb."},  // stays in Tb. past 1024
       {int64_t{1} << 60, "1048576 Tb."},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatByteSize(c.bytes).toStdString(), c.expected) << c.bytes;

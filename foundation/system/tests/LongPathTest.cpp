@@ -60,10 +60,10 @@ TEST(LongPath, OpenModes) {
   const QString name = Q(dir / "f");
   errno = 0;
   EXPECT_EQ(FileOpenLong(name, 3), kInvalidFileHandle);
-  EXPECT_EQ(errno, EINVAL);  // refused before the system was asked
+  EXPECT_EQ(errno, EINVAL);                                              // refused before the system was asked
   EXPECT_EQ(FileOpenLong(name, fmOpenRead | 0x50), kInvalidFileHandle);  // sharing 5
   EXPECT_EQ(FileOpenLong(QString(), fmOpenRead), kInvalidFileHandle);
-  EXPECT_EQ(FileOpenLong(Q(dir), fmOpenRead), kInvalidFileHandle);        // a folder is no file
+  EXPECT_EQ(FileOpenLong(Q(dir), fmOpenRead), kInvalidFileHandle);              // a folder is no file
   EXPECT_EQ(FileOpenLong(Q(dir / "missing"), fmOpenRead), kInvalidFileHandle);  // existing files only
   for (int mode : {fmOpenRead | fmShareDenyNone, fmOpenWrite | fmShareExclusive, fmOpenReadWrite | fmShareDenyWrite}) {
     const THandle h = FileOpenLong(name, mode);

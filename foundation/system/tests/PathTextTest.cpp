@@ -17,8 +17,8 @@ TEST(PathText, DelimiterFunctions) {
   for (const Pair& c : {Pair{"a\\", "a"}, Pair{"a/", "a"}, Pair{"a//", "a/"}, Pair{"a", "a"}, Pair{"", ""}}) {
     EXPECT_EQ(ExcludeTrailingSlash(c.in).toStdString(), c.out) << c.in;
   }
-  for (const Pair& c : {Pair{"C:\\a\\b.txt", "b.txt"}, Pair{"/x/y/z.iso", "z.iso"}, Pair{"X:f", "f"}, Pair{"plain", "plain"},
-                        Pair{"dir/", ""}, Pair{"/films/Part: 1.avi", "Part: 1.avi"}}) {
+  for (const Pair& c : {Pair{"C:\\a\\b.txt", "b.txt"}, Pair{"/x/y/z.iso", "z.iso"}, Pair{"X:f", "f"},
+                        Pair{"plain", "plain"}, Pair{"dir/", ""}, Pair{"/films/Part: 1.avi", "Part: 1.avi"}}) {
     EXPECT_EQ(ExtractFileNamePart(c.in).toStdString(), c.out) << c.in;
   }
 }
@@ -30,12 +30,19 @@ TEST(PathText, ExtractFileDirPart) {
     const char* expected;
   };
   const Case cases[] = {
-      {"C:\\a\\b.txt", false, "C:\\a"}, {"C:\\a\\b.txt", true, "C:\\a\\"}, {"X:", true, "X:\\"},
-      {"X:", false, "X"},              {"/home/a/b", false, "/home/a"},    {"/home/a/b", true, "/home/a/"},
-      {"/b", false, "/"},              {"/b", true, "/"},                  {"name", false, ""},
+      {"C:\\a\\b.txt", false, "C:\\a"},
+      {"C:\\a\\b.txt", true, "C:\\a\\"},
+      {"X:", true, "X:\\"},
+      {"X:", false, "X"},
+      {"/home/a/b", false, "/home/a"},
+      {"/home/a/b", true, "/home/a/"},
+      {"/b", false, "/"},
+      {"/b", true, "/"},
+      {"name", false, ""},
       {"name", true, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExtractFileDirPart(c.path, c.withDelimiter).toStdString(), c.expected) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(ExtractFileDirPart(c.path, c.withDelimiter).toStdString(), c.expected) << c.path;
 }
 
 TEST(PathText, Extensions) {
@@ -74,7 +81,7 @@ TEST(PathText, MakeRelativePath) {
       {"C:\\Data", "c:\\data\\sub\\f.txt", "sub\\f.txt"},
       {"C:\\Data\\", "D:\\data\\f.txt", "D:\\data\\f.txt"},
       {"/home/a", "/home/a/x/y", "x/y"},
-      {"/home/a", "/home/ab/y", "/home/ab/y"},  // not below: "a" is not "ab"
+      {"/home/a", "/home/ab/y", "/home/ab/y"},     // not below: "a" is not "ab"
       {"/media", deep.c_str(), deep.c_str() + 7},  // no cut at 1024 characters
   };
   for (const Case& c : cases) EXPECT_EQ(MakeRelativePath(c.base, c.path).toStdString(), c.expected) << c.path;
@@ -89,16 +96,17 @@ TEST(PathText, ExpandRelativePath) {
   const Case cases[] = {
       {"C:\\x\\y", "..\\z\\.\\w", "C:\\x\\z\\w"},
       {"C:\\x\\y", "D:\\q", "D:\\q"},
-      {"C:\\x", "sub\\", "C:\\x\\sub\\"},   // the trailing delimiter stays
-      {"C:\\", "..\\x", "C:\\x"},           // ".." does not remove the drive
+      {"C:\\x", "sub\\", "C:\\x\\sub\\"},  // the trailing delimiter stays
+      {"C:\\", "..\\x", "C:\\x"},          // ".." does not remove the drive
       {"C:\\x", "..\\..\\..\\y", "C:\\y"},
       {"/home/a", "../b/./c", "/home/b/c"},
       {"/home/a", "/etc/x", "/etc/x"},
-      {"/", "../../x", "/x"},               // nor the root
+      {"/", "../../x", "/x"},  // nor the root
       {"/home/a", "b//c", "/home/a/b/c"},
       {"/x", "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExpandRelativePath(c.base, c.rel).toStdString(), c.expected) << c.base << " + " << c.rel;
+  for (const Case& c : cases)
+    EXPECT_EQ(ExpandRelativePath(c.base, c.rel).toStdString(), c.expected) << c.base << " + " << c.rel;
 }
 
 TEST(PathText, WideStringReplace) {

@@ -17,7 +17,8 @@ TEST(TextHelpers, ReplaceBracedNames) {
       {"{}x={a}", {"v"}, "{}x={a}"},  // empty header: unchanged
       {"no header", {"v"}, "no header"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReplaceBracedNames(QString::fromLatin1(c.text), c.values).toStdString(), c.expected) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(ReplaceBracedNames(QString::fromLatin1(c.text), c.values).toStdString(), c.expected) << c.text;
 }
 
 TEST(TextHelpers, TextBetweenMovesTheCursor) {
@@ -58,14 +59,14 @@ TEST(TextHelpers, CutTextLineNear) {
     const char* rest;
   };
   const Case cases[] = {
-      {"short", 5, 10, "short", ""},                 // col >= L
+      {"short", 5, 10, "short", ""},  // col >= L
       {" all of it ", 40, 50, "all of it", ""},
       {"hello world again", 7, 20, "hello", "world again"},  // break before col
-      {"abcdefgh ij", 3, 20, "abcdefgh", "ij"},       // found after col
-      {"abcdefgh ij", 3, 5, "abc-", "defgh ij"},      // maxCol stops the forward search
-      {"abcdefgh", 3, 20, "abc-", "defgh"},           // no break
-      {"ab cd", 2, 20, "ab", "cd"},                   // the break at col itself
-      {"abcdef", 0, 20, "a-", "bcdef"},               // col 0 still takes a character
+      {"abcdefgh ij", 3, 20, "abcdefgh", "ij"},              // found after col
+      {"abcdefgh ij", 3, 5, "abc-", "defgh ij"},             // maxCol stops the forward search
+      {"abcdefgh", 3, 20, "abc-", "defgh"},                  // no break
+      {"ab cd", 2, 20, "ab", "cd"},                          // the break at col itself
+      {"abcdef", 0, 20, "a-", "bcdef"},                      // col 0 still takes a character
   };
   for (const Case& c : cases) {
     QString text = QString::fromLatin1(c.text), line;
@@ -84,11 +85,11 @@ TEST(TextHelpers, CutTextLineBefore) {
   };
   const Case cases[] = {
       {"fits", 2, 4, "fits", ""},
-      {"one two three four", 6, 10, "one two", "three four"},  // position 8 is a blank
-      {"one two three four", 9, 10, "one two", "three four"},   // low = 8: the blank at 8 counts
-      {"one two three four", 10, 10, "one two th-", "ree four"}, // only 10 tested: m = 10
-      {"onetwothreefour", 6, 10, "onetwoth-", "reefour"},       // no break: m = 8
-      {"abcdef", 0, 1, "a-", "bcdef"},                          // m = 0 still takes a character
+      {"one two three four", 6, 10, "one two", "three four"},     // position 8 is a blank
+      {"one two three four", 9, 10, "one two", "three four"},     // low = 8: the blank at 8 counts
+      {"one two three four", 10, 10, "one two th-", "ree four"},  // only 10 tested: m = 10
+      {"onetwothreefour", 6, 10, "onetwoth-", "reefour"},         // no break: m = 8
+      {"abcdef", 0, 1, "a-", "bcdef"},                            // m = 0 still takes a character
   };
   for (const Case& c : cases) {
     QString text = QString::fromLatin1(c.text), line;

@@ -25,7 +25,8 @@ TEST(VersionInfo, RunningProgramAndItsFile) {
 TEST(VersionInfo, FilesWithoutARecordAnswerFalse) {
   const auto dir = fenwix::test::MakeTempDir();
   fenwix::test::WriteFile(dir / "plain.txt", "no record here");
-  for (const QString& file : {QString::fromStdString((dir / "plain.txt").string()), QString::fromStdString((dir / "none").string())}) {
+  for (const QString& file :
+       {QString::fromStdString((dir / "plain.txt").string()), QString::fromStdString((dir / "none").string())}) {
     QString text = "unchanged";
     TFixedFileInfo info;
     EXPECT_FALSE(GetFileVersionText(file, text));

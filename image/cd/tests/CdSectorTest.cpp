@@ -41,9 +41,7 @@ struct Gf {
       if (x & 0x100) x ^= 0x11D;
     }
   }
-  std::uint8_t AlphaPower(std::uint8_t v, int power) const {
-    return v == 0 ? 0 : exp[(log[v] + power) % 255];
-  }
+  std::uint8_t AlphaPower(std::uint8_t v, int power) const { return v == 0 ? 0 : exp[(log[v] + power) % 255]; }
 };
 
 // Returns how many P and Q code words have a non-zero syndrome.
@@ -154,16 +152,13 @@ TEST(CdSector, AddressesToBcd) {
     std::int32_t address;
     std::uint8_t m, s, f;
   };
-  const Case cases[] = {{0, 0x00, 0x00, 0x00},      {150, 0x00, 0x02, 0x00},
-                        {4500 + 75 * 7 + 12, 0x01, 0x07, 0x12},
-                        {-1, 0x99, 0x59, 0x74},     {-150, 0x99, 0x58, 0x00},
-                        {449999, 0x99, 0x59, 0x74}, {450000, 100, 0x00, 0x00},
-                        {-900001, 0x99, 0x59, 0x74}};
+  const Case cases[] = {{0, 0x00, 0x00, 0x00},     {150, 0x00, 0x02, 0x00},    {4500 + 75 * 7 + 12, 0x01, 0x07, 0x12},
+                        {-1, 0x99, 0x59, 0x74},    {-150, 0x99, 0x58, 0x00},   {449999, 0x99, 0x59, 0x74},
+                        {450000, 100, 0x00, 0x00}, {-900001, 0x99, 0x59, 0x74}};
   for (const auto& c : cases) {
     std::uint8_t m = 0xEE, s = 0xEE, f = 0xEE;
     LbaToBcdMsf(c.address, m, s, f);
-    EXPECT_EQ((std::array<int, 3>{c.m, c.s, c.f}), (std::array<int, 3>{m, s, f}))
-        << "address " << c.address;
+    EXPECT_EQ((std::array<int, 3>{c.m, c.s, c.f}), (std::array<int, 3>{m, s, f})) << "address " << c.address;
   }
   EXPECT_EQ(0x42, ToBcd(42));
   EXPECT_EQ(0x99, ToBcd(99));

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 using fenwix::test::MakeTempDir;
 using fenwix::test::WriteFile;
 
-
 // A DVD-Video session as the writing engine builds it: ISO 9660 and UDF 1.02.
 void SetDvdVideoSession(TImageTree& tree) {
   tree.IncludeIso = true;

@@ -47,16 +47,18 @@ TEST(IsoNames, FolderNames) {
       {".a.b", false, true, "_A"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(QByteArray(c.expected), MakeIsoDirName(QString::fromUtf8(c.name), c.level1, c.relaxed))
-        << c.name;
+    EXPECT_EQ(QByteArray(c.expected), MakeIsoDirName(QString::fromUtf8(c.name), c.level1, c.relaxed)) << c.name;
   EXPECT_EQ(QByteArray(31, 'D'), MakeIsoDirName(QString(45, 'd'), false, true));
 }
 
 TEST(IsoNames, BeyondTheBmpBecomesOneUnderscore) {
-  const QString emoji = QString::fromUtf8("a\xF0\x9F\x98\x80" "b");
+  const QString emoji = QString::fromUtf8(
+      "a\xF0\x9F\x98\x80"
+      "b");
   ASSERT_EQ(4, emoji.size());
   EXPECT_EQ(QStringLiteral("a_b"), ReplaceBeyondBmp(emoji));
-  EXPECT_EQ(QStringLiteral("x_y"), ReplaceBeyondBmp(QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y")));  // lone surrogate
+  EXPECT_EQ(QStringLiteral("x_y"),
+            ReplaceBeyondBmp(QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y")));  // lone surrogate
   EXPECT_EQ(QString::fromUtf8("\xC3\xA9\xE6\x97\xA5"), ReplaceBeyondBmp(QString::fromUtf8("\xC3\xA9\xE6\x97\xA5")));
 }
 

@@ -40,8 +40,7 @@ fs::path MakeTree() {
   WriteFile(dir / "tree" / "a.txt", "hello");
   WriteFile(dir / "tree" / "SUB" / "b.dat", std::string(3000, 'b'));
   const timeval times[2] = {{kMtime, 0}, {kMtime, 0}};
-  for (const char* p : {"tree/a.txt", "tree/SUB/b.dat", "tree/SUB"})
-    utimes((dir / p).c_str(), times);
+  for (const char* p : {"tree/a.txt", "tree/SUB/b.dat", "tree/SUB"}) utimes((dir / p).c_str(), times);
   return dir;
 }
 
@@ -56,8 +55,7 @@ struct TRecordAt {
 };
 
 // Every record of the directory extent, each re-encoded and compared with its bytes.
-std::vector<TRecordAt> ReadDirectory(const std::vector<std::uint8_t>& image,
-                                     const TIsoDirRecordInfo& dir) {
+std::vector<TRecordAt> ReadDirectory(const std::vector<std::uint8_t>& image, const TIsoDirRecordInfo& dir) {
   std::vector<TRecordAt> out;
   const std::size_t start = std::size_t{dir.Extent} * 2048;
   EXPECT_LE(start + dir.DataLength, image.size());
@@ -143,8 +141,8 @@ void CheckImage(const fs::path& iso, const QString& volumeId, int expectedBias) 
   EXPECT_EQ(expectedBias, file->info.BiasMinutes);
   const TDateTime mtime = EncodeDateTime(2021, 5, 6, 7, 8, 9);
   EXPECT_NEAR(mtime, file->info.RecordedUtc, 0.5 / 86400);
-  EXPECT_EQ("hello", std::string(image.begin() + file->info.Extent * 2048,
-                                 image.begin() + file->info.Extent * 2048 + 5));
+  EXPECT_EQ("hello",
+            std::string(image.begin() + file->info.Extent * 2048, image.begin() + file->info.Extent * 2048 + 5));
   const TRecordAt* sub = Find(records, Ascii(MakeIsoDirName("SUB", true, true)));
   ASSERT_NE(nullptr, sub);
   EXPECT_EQ(kIsoFlagDirectory, sub->info.Flags);
@@ -155,11 +153,9 @@ void CheckImage(const fs::path& iso, const QString& volumeId, int expectedBias) 
   std::vector<std::uint8_t> lTable(64), mTable(64);
   const auto subId = Ascii("SUB");
   std::size_t n = WriteIsoPathTableEntry(lTable, TPathTableOrder::LittleEndian, root.Extent, 1, {});
-  n += WriteIsoPathTableEntry(std::span(lTable).subspan(n), TPathTableOrder::LittleEndian,
-                              sub->info.Extent, 1, subId);
+  n += WriteIsoPathTableEntry(std::span(lTable).subspan(n), TPathTableOrder::LittleEndian, sub->info.Extent, 1, subId);
   WriteIsoPathTableEntry(mTable, TPathTableOrder::BigEndian, root.Extent, 1, {});
-  WriteIsoPathTableEntry(std::span(mTable).subspan(10), TPathTableOrder::BigEndian,
-                         sub->info.Extent, 1, subId);
+  WriteIsoPathTableEntry(std::span(mTable).subspan(10), TPathTableOrder::BigEndian, sub->info.Extent, 1, subId);
   ASSERT_EQ(n, pvd.PathTableSize());
   EXPECT_EQ(std::vector<std::uint8_t>(lTable.begin(), lTable.begin() + n),
             std::vector<std::uint8_t>(image.begin() + pvd.LPathTableLocation() * 2048,
@@ -185,18 +181,19 @@ void CheckImage(const fs::path& iso, const QString& volumeId, int expectedBias) 
 TEST(IsoOutsideImages, GenisoimageImageReadsBack) {
   const fs::path dir = MakeTree();
   const fs::path iso = dir / "g.iso";
-  RunTool("genisoimage", {"-quiet", "-J", "-V", "MYVOL", "-o", QString::fromStdString(iso.string()),
-                      QString::fromStdString((dir / "tree").string())},
-      "ABC-3");
+  RunTool("genisoimage",
+          {"-quiet", "-J", "-V", "MYVOL", "-o", QString::fromStdString(iso.string()),
+           QString::fromStdString((dir / "tree").string())},
+          "ABC-3");
   CheckImage(iso, "MYVOL", 180);
 }
 
 TEST(IsoOutsideImages, XorrisoImageReadsBack) {
   const fs::path dir = MakeTree();
   const fs::path iso = dir / "x.iso";
-  RunTool("xorriso", {"-report_about", "SORRY", "-padding", "0", "-outdev", QString::fromStdString(iso.string()),
-                  "-volid", "XVOL", "-joliet", "on", "-rockridge", "off", "-map",
-                  QString::fromStdString((dir / "tree").string()), "/"});
+  RunTool("xorriso",
+          {"-report_about", "SORRY", "-padding", "0", "-outdev", QString::fromStdString(iso.string()), "-volid", "XVOL",
+           "-joliet", "on", "-rockridge", "off", "-map", QString::fromStdString((dir / "tree").string()), "/"});
   CheckImage(iso, "XVOL", 0);
 }
 

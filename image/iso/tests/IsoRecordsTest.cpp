@@ -21,9 +21,9 @@ TEST(IsoRecords, DirectoryRecordLayout) {
   f.Identifier = id;
   std::vector<std::uint8_t> buf(64, 0xEE);
   ASSERT_EQ(40u, WriteIsoDirRecord(buf, f));
-  const std::vector<std::uint8_t> expected = {
-      40, 0, 0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x78, 0xE8, 0x03, 0, 0, 0, 0, 0x03, 0xE8,
-      125, 1, 1, 0, 30, 5, 4, 1, 0, 0, 1, 0, 0, 1, 7, 'A', '.', 'T', 'X', 'T', ';', '1'};
+  const std::vector<std::uint8_t> expected = {40, 0, 0x78, 0x56, 0x34, 0x12, 0x12, 0x34, 0x56, 0x78, 0xE8, 0x03, 0, 0,
+                                              0,  0, 0x03, 0xE8, 125,  1,    1,    0,    30,   5,    4,    1,    0, 0,
+                                              1,  0, 0,    1,    7,    'A',  '.',  'T',  'X',  'T',  ';',  '1'};
   EXPECT_EQ(expected, std::vector<std::uint8_t>(buf.begin(), buf.begin() + 40));
   EXPECT_EQ(0xEE, buf[40]);
 

@@ -113,8 +113,7 @@ TEST(IsoVD, DatesRoundTripThroughUtc) {
   EXPECT_EQ(0, vd.VolExpirationDateTime());
 
   // Invalid dates read as 0.
-  for (const char* digits : {"2023023012000000", "0000010112000000", "2023130112000000",
-                             "30010101000000 0"}) {
+  for (const char* digits : {"2023023012000000", "0000010112000000", "2023130112000000", "30010101000000 0"}) {
     std::memcpy(vd.pVd().data() + F::EffectiveDate, digits, 16);
     EXPECT_EQ(0, vd.VolEffectiveDateTime()) << digits;
   }
@@ -168,8 +167,7 @@ TEST(IsoVD, ReadsAndSearchesDescriptors) {
     int marker;
   };
   // The primary is 0; boot, supplementary and partition descriptors count one each.
-  for (const Case c : {Case{0, true, 0}, Case{1, true, 1}, Case{2, true, 2}, Case{3, true, 3},
-                       Case{4, false, 0}}) {
+  for (const Case c : {Case{0, true, 0}, Case{1, true, 1}, Case{2, true, 2}, Case{3, true, 3}, Case{4, false, 0}}) {
     EXPECT_EQ(c.found, vd.SearchIsoVolume(s, c.index)) << c.index;
     if (c.found) {
       ASSERT_TRUE(vd.ReadFromStream(s));

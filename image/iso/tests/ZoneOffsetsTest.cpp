@@ -22,16 +22,16 @@ struct TZoneCase {
 
 TEST(ZoneOffsets, OffsetInForceAtEachInstant) {
   const TZoneCase cases[] = {
-      {"Europe/Berlin", Utc(2025, 3, 30, 0, 59, 59), 60},   // last second of winter time
-      {"Europe/Berlin", Utc(2025, 3, 30, 1, 0), 120},       // 02:00 local is skipped
-      {"Europe/Berlin", Utc(2025, 3, 30, 1, 30), 120},      // inside the gap's hour
+      {"Europe/Berlin", Utc(2025, 3, 30, 0, 59, 59), 60},  // last second of winter time
+      {"Europe/Berlin", Utc(2025, 3, 30, 1, 0), 120},      // 02:00 local is skipped
+      {"Europe/Berlin", Utc(2025, 3, 30, 1, 30), 120},     // inside the gap's hour
       {"Europe/Berlin", Utc(2025, 10, 26, 0, 59, 59), 120},
-      {"Europe/Berlin", Utc(2025, 10, 26, 1, 0), 60},       // 02:00-03:00 local twice
-      {"Europe/Berlin", Utc(1975, 7, 1, 12, 0), 60},        // no daylight time then
-      {"Europe/Berlin", Utc(2090, 7, 1, 12, 0), 120},       // past the zone file's table
-      {"Australia/Sydney", Utc(2025, 1, 15, 0, 0), 660},    // southern summer
+      {"Europe/Berlin", Utc(2025, 10, 26, 1, 0), 60},     // 02:00-03:00 local twice
+      {"Europe/Berlin", Utc(1975, 7, 1, 12, 0), 60},      // no daylight time then
+      {"Europe/Berlin", Utc(2090, 7, 1, 12, 0), 120},     // past the zone file's table
+      {"Australia/Sydney", Utc(2025, 1, 15, 0, 0), 660},  // southern summer
       {"Australia/Sydney", Utc(2025, 7, 15, 0, 0), 600},
-      {"America/St_Johns", Utc(2025, 7, 1, 12, 0), -150},   // half-hour zone
+      {"America/St_Johns", Utc(2025, 7, 1, 12, 0), -150},  // half-hour zone
       {"Asia/Kolkata", Utc(2025, 7, 1, 12, 0), 330},
       {"UTC", Utc(2025, 7, 1, 12, 0), 0},
   };
@@ -49,7 +49,8 @@ TEST(ZoneOffsets, AgreesWithQtOverTheYears) {
     const TZoneOffsets table(zone);
     for (TDateTime t = Utc(1950, 1, 1, 12, 0); t < Utc(2101, 1, 1, 0, 0); t += 37.3) {
       const QDateTime at = QDateTime(DateTimeToQDateTime(t).date(), DateTimeToQDateTime(t).time(), Qt::UTC);
-      ASSERT_EQ(zone.offsetFromUtc(at) / 60, table.EastMinutesAt(t)) << name << " " << at.toString(Qt::ISODate).toStdString();
+      ASSERT_EQ(zone.offsetFromUtc(at) / 60, table.EastMinutesAt(t))
+          << name << " " << at.toString(Qt::ISODate).toStdString();
     }
   }
 }
@@ -67,7 +68,8 @@ TEST(RecordFields, MatchesQDateAcrossTheYears) {
     ASSERT_EQ(expected, QDate(f->year, f->month, f->day)) << day;
     ASSERT_EQ(18, f->hour);
   }
-  for (const QDate d : {QDate(1900, 2, 28), QDate(1900, 3, 1), QDate(2000, 2, 29), QDate(2024, 12, 31), QDate(1899, 12, 29)}) {
+  for (const QDate d :
+       {QDate(1900, 2, 28), QDate(1900, 3, 1), QDate(2000, 2, 29), QDate(2024, 12, 31), QDate(1899, 12, 29)}) {
     const auto f = RecordFields(static_cast<double>(epoch.daysTo(d)) + 0.5);
     ASSERT_TRUE(f);
     EXPECT_EQ(d, QDate(f->year, f->month, f->day));

@@ -49,8 +49,8 @@ class TCraftedIso {
     for (const TEntry& e : entries) {
       const auto id = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(e.Name.data()),
                                                     static_cast<std::size_t>(e.Name.size()));
-      at += WriteIsoPathTableEntry(Sector(kPathTable).subspan(at), TPathTableOrder::LittleEndian,
-                                   e.Extent, e.Parent, id);
+      at +=
+          WriteIsoPathTableEntry(Sector(kPathTable).subspan(at), TPathTableOrder::LittleEndian, e.Extent, e.Parent, id);
     }
     Descriptor(joliet ? kSvd : kPvd, joliet, static_cast<std::uint32_t>(at));
     if (joliet) Descriptor(kPvd, false, 0);
@@ -180,8 +180,8 @@ TEST(CraftedIso, HostileStructuresFailClearly) {
   const std::vector<TCase> cases = {
       {"directory length 4 GiB",
        [](TCraftedIso& iso) { PutLittleEndian32(iso.Sector(kRootDir).subspan(10), 0xFFFFFFFF); }, 0},
-      {"path table size 4 GiB",
-       [](TCraftedIso& iso) { PutLittleEndian32(iso.Sector(kPvd).subspan(132), 0xFFFFFFF0); }, 0},
+      {"path table size 4 GiB", [](TCraftedIso& iso) { PutLittleEndian32(iso.Sector(kPvd).subspan(132), 0xFFFFFFF0); },
+       0},
       {"record passing the table's end",
        [](TCraftedIso& iso) { PutLittleEndian32(iso.Sector(kRootDir).subspan(10), 120); }, 1},
       {"parent after the folder",

@@ -40,8 +40,7 @@ std::size_t FindFid(const std::vector<std::uint8_t>& image, const char* name) {
   for (std::size_t at = 0; at + 40 + n <= image.size(); at += 4) {
     if (GetLittleEndian16(std::span(image).subspan(at)) != kUdfTagFileIdentifier) continue;
     const std::size_t iu = GetLittleEndian16(std::span(image).subspan(at + 36));
-    if (image[at + 19] == n + 1 && image[at + 38 + iu] == 8 &&
-        std::memcmp(image.data() + at + 39 + iu, name, n) == 0)
+    if (image[at + 19] == n + 1 && image[at + 38 + iu] == 8 && std::memcmp(image.data() + at + 39 + iu, name, n) == 0)
       return at;
   }
   return 0;

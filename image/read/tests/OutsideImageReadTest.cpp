@@ -103,15 +103,13 @@ std::map<QString, std::int64_t> SevenZipFiles(const fs::path& image) {
   return files;
 }
 
-void ExpectContentsAndDates(const TSource& src, const fs::path& image,
-                            const std::map<QString, TFlatFile>& read) {
+void ExpectContentsAndDates(const TSource& src, const fs::path& image, const std::map<QString, TFlatFile>& read) {
   const auto bytes = Load(image);
   for (const auto& [path, content] : src.Files) {
     const auto it = read.find(path);
     ASSERT_NE(it, read.end()) << path.toStdString();
     EXPECT_EQ(FileBytes(bytes, *it->second.File), content) << path.toStdString();
-    EXPECT_NEAR(it->second.File->Times.modification_time, MtimeValue(), 1.0 / 86400)
-        << path.toStdString();
+    EXPECT_NEAR(it->second.File->Times.modification_time, MtimeValue(), 1.0 / 86400) << path.toStdString();
   }
 }
 
@@ -170,12 +168,10 @@ TEST_P(OutsideIsoImage, ReadsWhatIsoinfoLists) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, OutsideIsoImage,
-    ::testing::Values(TIsoCase{"genisoimage", {"genisoimage", "-quiet", "-o", "@OUT", "@SRC"}, false},
-                      TIsoCase{"genisoimage_joliet",
-                               {"genisoimage", "-quiet", "-J", "-joliet-long", "-o", "@OUT", "@SRC"}, true},
-                      TIsoCase{"xorriso",
-                               {"xorriso", "-outdev", "@OUT", "-joliet", "on", "-map", "@SRC", "/", "-commit"},
-                               true}),
+    ::testing::Values(
+        TIsoCase{"genisoimage", {"genisoimage", "-quiet", "-o", "@OUT", "@SRC"}, false},
+        TIsoCase{"genisoimage_joliet", {"genisoimage", "-quiet", "-J", "-joliet-long", "-o", "@OUT", "@SRC"}, true},
+        TIsoCase{"xorriso", {"xorriso", "-outdev", "@OUT", "-joliet", "on", "-map", "@SRC", "/", "-commit"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutsideUdfImage, GenisoimageUdfReadsWhat7zLists) {
@@ -221,8 +217,8 @@ TEST(OutsideUdfImage, MkudffsEmptyFileSystems) {
   for (const char* revision : {"0x0102", "0x0150", "0x0201"}) {
     SCOPED_TRACE(revision);
     const fs::path image = MakeTempDir("mkudffs") / "empty.udf";
-    RunTool("mkudffs", {"--media-type=hd", "-b", "2048", QString("--udfrev=") + revision,
-                        "--lvid=FenwixTest", QString::fromStdString(image.string()), "600"});
+    RunTool("mkudffs", {"--media-type=hd", "-b", "2048", QString("--udfrev=") + revision, "--lvid=FenwixTest",
+                        QString::fromStdString(image.string()), "600"});
     TFileSystemReadResult result;
     ASSERT_TRUE(Read(image, result)) << result.Log.join("; ").toStdString();
     EXPECT_EQ(result.Kind, TFsReadKind::Udf);
@@ -238,7 +234,8 @@ TEST(OutsideUdfImage, MkudffsEmptyFileSystems) {
     EXPECT_EQ(result.Scan.Udf.VolumeId, fields["lvid"]);
     EXPECT_EQ(QString::number(result.Scan.Udf.FileCount), fields["numfiles"]);
     EXPECT_EQ(QString::number(result.Scan.Udf.DirCount), fields["numdirs"]);
-    EXPECT_EQ(QString("%1.%2").arg(UdfRevisionNumber(result.Scan.Udf.Revision) >> 8)
+    EXPECT_EQ(QString("%1.%2")
+                  .arg(UdfRevisionNumber(result.Scan.Udf.Revision) >> 8)
                   .arg(UdfRevisionNumber(result.Scan.Udf.Revision) & 0xFF, 2, 16, QChar('0')),
               fields["udfrev"]);
   }

@@ -31,8 +31,7 @@ struct TFlatFile {
 };
 
 // "DOCS/OLD/a.txt" -> file; folders as "DOCS/" with no file.
-inline void Flatten(const TImportedDir& dir, const QString& prefix,
-                    std::map<QString, TFlatFile>& out) {
+inline void Flatten(const TImportedDir& dir, const QString& prefix, std::map<QString, TFlatFile>& out) {
   for (const auto& f : dir.Files) out[prefix + f.Name] = {f.Size, &f};
   for (const auto& d : dir.Dirs) {
     out[prefix + d->Name + "/"] = {};

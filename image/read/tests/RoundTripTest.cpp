@@ -64,12 +64,11 @@ class RoundTrip : public ::testing::TestWithParam<TCase> {};
 TEST_P(RoundTrip, ReadBackEqualsTheTree) {
   const TCase& c = GetParam();
   const fs::path dir = MakeTempDir("rt");
-  const std::map<QString, std::string> files = {
-      {"README.TXT", "hello\n"},
-      {"DOCS/OLD/a.txt", "old"},
-      {"DOCS/big.bin", std::string(70000, 'q') + "tail"},
-      {"DOCS/empty.txt", ""},
-      {QString::fromUtf8("Ünïcødé and a rather long file name.txt"), "u"}};
+  const std::map<QString, std::string> files = {{"README.TXT", "hello\n"},
+                                                {"DOCS/OLD/a.txt", "old"},
+                                                {"DOCS/big.bin", std::string(70000, 'q') + "tail"},
+                                                {"DOCS/empty.txt", ""},
+                                                {QString::fromUtf8("Ünïcødé and a rather long file name.txt"), "u"}};
   for (const auto& [path, bytes] : files) WriteFile(dir / "src" / path.toStdString(), bytes);
   const timeval times[2] = {{kRoundTripMtime, 0}, {kRoundTripMtime, 0}};
   for (const auto& [path, bytes] : files) utimes((dir / "src" / path.toStdString()).c_str(), times);
@@ -112,12 +111,11 @@ TEST_P(RoundTrip, ReadBackEqualsTheTree) {
   EXPECT_TRUE(read.count("DOCS/OLD/"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tree, RoundTrip,
-    ::testing::Values(TCase{"iso_joliet", false, UDF_102, TFsReadKind::Joliet},
-                      TCase{"udf102", true, UDF_102, TFsReadKind::Udf},
-                      TCase{"udf201", true, UDF_201, TFsReadKind::Udf},
-                      TCase{"udf250", true, UDF_250, TFsReadKind::Udf}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tree, RoundTrip,
+                         ::testing::Values(TCase{"iso_joliet", false, UDF_102, TFsReadKind::Joliet},
+                                           TCase{"udf102", true, UDF_102, TFsReadKind::Udf},
+                                           TCase{"udf201", true, UDF_201, TFsReadKind::Udf},
+                                           TCase{"udf250", true, UDF_250, TFsReadKind::Udf}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,8 +14,8 @@ const TDateTime kDisc = 45000.5;
 
 struct TRow {
   TFILE_UPDATE_POLICY policy;
-  std::int64_t sizeDelta;   // new size - medium size
-  double secondsNewer;      // new time - medium time
+  std::int64_t sizeDelta;  // new size - medium size
+  double secondsNewer;     // new time - medium time
   bool replaces;
 };
 

@@ -24,7 +24,6 @@ namespace {
 
 using namespace treetest;
 
-
 // Each file's bytes begin with its own relative path, so a copy read back tells which
 // source it is whatever name it got.
 struct TSourceTree {
@@ -65,9 +64,12 @@ const TSourceTree& AwkwardSource() {
     AddFile(t, ".hidden", 1);
     AddFile(t, "smile\xF0\x9F\x98\x80.txt", 2100);  // beyond the BMP
     AddFile(t, "smile\xF0\x9F\x98\x81.txt", 2200);
-    AddFile(t, "\xF0\x9F\x93\x81" "box/item.txt", 2300);
+    AddFile(t,
+            "\xF0\x9F\x93\x81"
+            "box/item.txt",
+            2300);
     AddFile(t, std::string(109, 'E') + "\xF0\x9F\x98\x80" + ".e", 10);  // a pair at the Joliet cap
-    AddFile(t, "bad\xFF\xFE.bin", 4000);  // not UTF-8
+    AddFile(t, "bad\xFF\xFE.bin", 4000);                                // not UTF-8
     AddFile(t, "dir\xFF/x.txt", 4100);
     t.folders = 8;  // two D folders, .git, .git/objects, .config, .config/app, box, dir
     return t;
@@ -120,8 +122,8 @@ void Extract(const QStringList& args) {
   const TToolResult r = RunTool(args.front(), args.mid(1));
   ASSERT_EQ(0, r.code) << r.out;
   std::string out = r.out;
-  for (const std::string allowed : {"WARNINGS:\nThere are data after the end of archive", "Archives with Warnings: 1",
-                                    "Warnings: 1"})
+  for (const std::string allowed :
+       {"WARNINGS:\nThere are data after the end of archive", "Archives with Warnings: 1", "Warnings: 1"})
     for (std::size_t at; (at = out.find(allowed)) != std::string::npos;) out.erase(at, allowed.size());
   EXPECT_EQ(std::string::npos, out.find("WARNING")) << r.out;
   EXPECT_EQ(std::string::npos, out.find("ERROR")) << r.out;

@@ -40,9 +40,11 @@ TEST(FileEntries, DvdWeightsOrderTitleSetFiles) {
     const char* name;
     int weight;
   } cases[] = {
-      {"VIDEO_TS", "VTS_03_2.VOB", 11160}, {"", "VTS_03_2.VOB", 0},         {"VIDEO_TS", "VTS_3_1.VOB", 0},
-      {"VIDEO_TS", "VIDEO_TS.IFO", 11199}, {"VIDEO_TS", "VTS_01_0.BUP", 11176}, {"AUDIO_TS", "AUDIO_PP.IFO", 32000},
-      {"AUDIO_TS", "ATS_01_1.AOB", 31185}, {"VIDEO_TS", "README.TXT", 0},    {"MOVIES", "VTS_01_1.VOB", 0},
+      {"VIDEO_TS", "VTS_03_2.VOB", 11160}, {"", "VTS_03_2.VOB", 0},
+      {"VIDEO_TS", "VTS_3_1.VOB", 0},      {"VIDEO_TS", "VIDEO_TS.IFO", 11199},
+      {"VIDEO_TS", "VTS_01_0.BUP", 11176}, {"AUDIO_TS", "AUDIO_PP.IFO", 32000},
+      {"AUDIO_TS", "ATS_01_1.AOB", 31185}, {"VIDEO_TS", "README.TXT", 0},
+      {"MOVIES", "VTS_01_1.VOB", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(c.weight, DvdFileWeight(c.folder, c.name)) << c.folder << "/" << c.name;
 
@@ -201,7 +203,8 @@ TEST(FileEntries, RecordOfALongJolietNameIsCappedAt254Bytes) {
   const auto rec = ReadIsoDirRecord(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 100, 254));
   ASSERT_EQ(214u, rec.Identifier.size());
   QString id;
-  for (std::size_t i = 0; i < rec.Identifier.size(); i += 2) id += QChar(rec.Identifier[i] << 8 | rec.Identifier[i + 1]);
+  for (std::size_t i = 0; i < rec.Identifier.size(); i += 2)
+    id += QChar(rec.Identifier[i] << 8 | rec.Identifier[i + 1]);
   EXPECT_TRUE(id.endsWith(".txt;1")) << id.toStdString();
 }
 
@@ -214,7 +217,7 @@ struct TCopyCase {
 
 TEST(FileEntries, CacheCopyWritesExactlyTheRecordedSize) {
   const TCopyCase cases[] = {
-      {"grown", 5000, true, 4096}, {"shrunk", 1000, true, 4096}, {"missing", -1, true, 4096},
+      {"grown", 5000, true, 4096},       {"shrunk", 1000, true, 4096},      {"missing", -1, true, 4096},
       {"grownRefused", 5000, false, -1}, {"missingRefused", -1, false, -1}, {"same", 3000, true, 4096},
   };
   for (const auto& c : cases) {

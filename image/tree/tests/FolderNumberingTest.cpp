@@ -27,7 +27,6 @@ using fenwix::test::MakeTempDir;
 using fenwix::test::ReadFile;
 using fenwix::test::WriteFile;
 
-
 std::span<const std::uint8_t> At(const std::string& image, std::size_t offset, std::size_t n) {
   EXPECT_LE(offset + n, image.size());
   return std::span(reinterpret_cast<const std::uint8_t*>(image.data()) + offset, n);
@@ -170,8 +169,8 @@ TEST(FolderNumbering, PathTablesInEcmaOrderInBothSessions) {
     EXPECT_NE(std::string::npos, vfy.out.find("No errors found")) << session << "\n" << vfy.out;
   }
   const TToolResult l = RunTool("isoinfo", {"-J", "-f", "-i", Q(image2), "-T", QString::number(start)});
-  for (const char* path : {"/alpha/inner/one.txt", "/Zeta/b-folder/deep/two.txt", "/New/Zeta/three.txt",
-                           "/Zeta/a folder"})
+  for (const char* path :
+       {"/alpha/inner/one.txt", "/Zeta/b-folder/deep/two.txt", "/New/Zeta/three.txt", "/Zeta/a folder"})
     EXPECT_NE(std::string::npos, l.out.find(path)) << path << "\n" << l.out;
 }
 
@@ -261,7 +260,7 @@ TEST(FolderNumbering, ImportThatCannotBeCompletedKeepsNothing) {
   const std::uint32_t l = first.Volume().Joliet.LPathTableLba;
   {
     std::string bytes = ReadFile(image);
-    std::size_t at = std::size_t{l} * 2048 + 10;                     // past the root's entry
+    std::size_t at = std::size_t{l} * 2048 + 10;                          // past the root's entry
     at += IsoPathTableEntryLength(static_cast<std::uint8_t>(bytes[at]));  // past A
     const std::uint32_t far = 0x00FFFFFF;
     std::memcpy(bytes.data() + at + 2, &far, 4);

@@ -79,7 +79,7 @@ bool Logged(const TBuilt& b, const char* text) {
 TEST(ImageStream, ChangedAndMissingSources) {
   const struct {
     const char* name;
-    int size3;  // -1: deleted
+    int size3;    // -1: deleted
     int handler;  // -1: none; else its answer
     bool continueOnError;
     const char* logged;
@@ -102,7 +102,8 @@ TEST(ImageStream, ChangedAndMissingSources) {
     else
       WriteBytes(third, static_cast<std::size_t>(c.size3), 9);
     b->tree->ContinueOnFileError = c.continueOnError;
-    if (c.handler >= 0) b->tree->OnFileError = [&](QObject*, TFILE_PROBLEM_KIND, TFileEntry*) { return c.handler == 1; };
+    if (c.handler >= 0)
+      b->tree->OnFileError = [&](QObject*, TFILE_PROBLEM_KIND, TFileEntry*) { return c.handler == 1; };
     const bool goOn = c.handler >= 0 ? c.handler == 1 : c.continueOnError;
     TImageStream s(*b->tree, QString::fromStdString(b->cache.string()));
     if (!goOn) {

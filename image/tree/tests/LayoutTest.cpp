@@ -100,7 +100,8 @@ TEST(SessionLayout, UdfOnly102) {
   EXPECT_EQ(257u, u.RootDirectoryLba);
   EXPECT_TRUE(IsAnchor(c.Sector(256), 256));
   const std::int64_t last = tree.ImageSize() - 1;
-  for (std::int64_t s = tree.InCacheTrailingDataStartLba(); s <= last; ++s) ASSERT_TRUE(IsAnchor(c.Sector(s), static_cast<std::uint32_t>(s))) << s;
+  for (std::int64_t s = tree.InCacheTrailingDataStartLba(); s <= last; ++s)
+    ASSERT_TRUE(IsAnchor(c.Sector(s), static_cast<std::uint32_t>(s))) << s;
   EXPECT_GE(tree.InCacheTrailingDataSize(), 256u);
 }
 
@@ -242,13 +243,16 @@ TEST(SessionLayout, RecordsAreSortedMadeDistinctAndNeverCrossABlock) {
   for (const char* n : {"b.txt", "a.txt", "A.TXT"}) tree.rootdir().AddFile("/x", FindData(n, 1));
   TDirEntry* big = tree.rootdir().AddDir(FindData("big", 0, FILE_ATTRIBUTE_DIRECTORY));
   // 68 + 30 x 64 + 58 = 2046 bytes: the next record starts the second block.
-  for (int i = 0; i < 30; ++i) big->AddFile("/x", FindData(QString("F%1").arg(i, 2, 10, QChar('0')) + QString(28, 'X'), 1));
+  for (int i = 0; i < 30; ++i)
+    big->AddFile("/x", FindData(QString("F%1").arg(i, 2, 10, QChar('0')) + QString(28, 'X'), 1));
   big->AddFile("/x", FindData("G" + QString(24, 'X'), 1));
   big->AddFile("/x", FindData("H", 1));
   const TCache c = BuildCache(tree);
-  const auto root = TableNames(c, tree.rootdir().IsoDirectoryRecordTableLba(), tree.rootdir().IsoDirectoryRecordTableLength());
+  const auto root =
+      TableNames(c, tree.rootdir().IsoDirectoryRecordTableLba(), tree.rootdir().IsoDirectoryRecordTableLength());
   EXPECT_EQ((std::vector<std::string>{std::string(1, '\0'), "\1", "A.TXT", "A~1.TXT", "B.TXT", "BIG"}), root);
-  const auto joliet = TableNames(c, tree.rootdir().JolietDirectoryRecordTableLba(), tree.rootdir().JolietDirectoryRecordTableLength());
+  const auto joliet =
+      TableNames(c, tree.rootdir().JolietDirectoryRecordTableLba(), tree.rootdir().JolietDirectoryRecordTableLength());
   std::vector<std::string> jolietNames;
   for (const std::string& n : joliet) {
     std::string ascii;
@@ -324,12 +328,14 @@ TEST(SessionLayout, SizesComputedEqualBytesWrittenOverGeneratedTrees) {
     for (int i = 0; i < folders; ++i) {
       TDirEntry* parent = dirs[rng() % dirs.size()];
       if (parent->Udf_directory_link_count() >= 7) parent = &tree.rootdir();
-      dirs.push_back(parent->AddDir(FindData(pieces[rng() % pieces.size()] + QString::number(i), 0, FILE_ATTRIBUTE_DIRECTORY)));
+      dirs.push_back(
+          parent->AddDir(FindData(pieces[rng() % pieces.size()] + QString::number(i), 0, FILE_ATTRIBUTE_DIRECTORY)));
     }
     const int files = static_cast<int>(rng() % 300);
     for (int i = 0; i < files; ++i) {
       const std::int64_t size = rng() % 4 == 0 ? 0 : static_cast<std::int64_t>(rng() % 100000);
-      dirs[rng() % dirs.size()]->AddFile("/absent", FindData(pieces[rng() % pieces.size()] + QString::number(i % 7) + ".dat", size));
+      dirs[rng() % dirs.size()]->AddFile(
+          "/absent", FindData(pieces[rng() % pieces.size()] + QString::number(i % 7) + ".dat", size));
     }
     const fs::path img = fenwix::test::MakeTempDir("gen") / "g.iso";
     // Sources are absent: the stream zero-fills them, as the user chose.

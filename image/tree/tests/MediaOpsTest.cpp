@@ -35,7 +35,9 @@ struct TImage {
   }
   void Watch(TImageTree& t) {
     t.OnFileOp = [this](QObject*, const TFileEntry* f, std::int64_t pos, std::int64_t, std::int64_t, std::int64_t,
-                        bool&) { calls.push_back({f ? f->JolietName() : QString(), pos}); };
+                        bool&) {
+      calls.push_back({f ? f->JolietName() : QString(), pos});
+    };
   }
   std::unique_ptr<TQelFileStream> Open() const {
     return TQelFileStream::Create_to_read(QString::fromStdString(image.string()));
@@ -72,7 +74,8 @@ TEST(RipToFolder, ImageReadBackEqualsItsSources) {
   for (const auto& c : img.calls)
     if (c.file == "a.bin") progressOfA.push_back(c.pos);
   EXPECT_EQ(progressOfA, (std::vector<std::int64_t>{65536, 100000}));
-  struct stat original {}, extracted {};
+  struct stat original {
+  }, extracted{};
   ASSERT_EQ(::stat((img.src / "a.bin").c_str(), &original), 0);
   ASSERT_EQ(::stat((dest / "a.bin").c_str(), &extracted), 0);
   EXPECT_EQ(extracted.st_mtim.tv_sec, original.st_mtim.tv_sec);

@@ -92,7 +92,8 @@ TEST_P(OutsideReaders, ListAndExtractTheSession) {
     EXPECT_EQ(0, r.code) << r.out;
     EXPECT_TRUE(Mentions(r.out, "Empty Folder")) << r.out;
     const fs::path out = work / "xorriso";
-    const auto x = RunTool("xorriso", {"-osirrox", "on", "-indev", image, "-extract", "/", QString::fromStdString(out.string())});
+    const auto x =
+        RunTool("xorriso", {"-osirrox", "on", "-indev", image, "-extract", "/", QString::fromStdString(out.string())});
     EXPECT_EQ(0, x.code) << x.out;
     ExpectSameFiles(src, out);
   }

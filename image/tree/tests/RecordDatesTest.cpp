@@ -20,7 +20,7 @@ using namespace treetest;
 struct TDatedFile {
   const char* name;
   std::time_t utc;
-  const char* listed;  // as isoinfo -l shows the date
+  const char* listed;         // as isoinfo -l shows the date
   std::uint8_t hour, offset;  // recorded local hour, offset in 15-minute units
 };
 

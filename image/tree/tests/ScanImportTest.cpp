@@ -33,12 +33,14 @@ void SetMtime(const fs::path& p, time_t t) {
   ASSERT_EQ(0, utimes(p.c_str(), times));
 }
 
-
 // Extracts the session whose volume descriptors start at sector sbsector + 16.
 void ExtractWithXorriso(const fs::path& image, std::uint32_t sbsector, const fs::path& to) {
   QStringList args{"-osirrox", "on", "-indev", Q(image)};
-  if (sbsector) args << "-load" << "sbsector" << QString::number(sbsector);
-  args << "-extract" << "/" << Q(to);
+  if (sbsector)
+    args << "-load"
+         << "sbsector" << QString::number(sbsector);
+  args << "-extract"
+       << "/" << Q(to);
   const TToolResult r = RunTool("xorriso", args);
   ASSERT_EQ(r.code, 0) << r.out;
 }
@@ -194,9 +196,13 @@ TEST(ScanList, LinesLandWhereTheirRulesSay) {
   TImageTree tree;
 
   tree.IncludeIso = tree.IncludeJoliet = tree.IncludeIsoFileVersion = true;
-  const QStringList list{Q(dir / "a") + "/*.*", "; " + Q(dir / "b"), Q(dir / "b") + "\tX\\Y",
-                         Q(dir / "f.txt") + "\t\\T\tg.txt", "iso<" + Q(iso) + ">\\one.txt\t\\FROMISO\tcopy.txt",
-                         "iso<" + Q(iso) + ">\\missing.txt", Q(dir / "nothing")};
+  const QStringList list{Q(dir / "a") + "/*.*",
+                         "; " + Q(dir / "b"),
+                         Q(dir / "b") + "\tX\\Y",
+                         Q(dir / "f.txt") + "\t\\T\tg.txt",
+                         "iso<" + Q(iso) + ">\\one.txt\t\\FROMISO\tcopy.txt",
+                         "iso<" + Q(iso) + ">\\missing.txt",
+                         Q(dir / "nothing")};
   ASSERT_TRUE(tree.ScanList(list, false, false));
   EXPECT_NE(tree.FindMediaFile("\\a\\one.txt"), nullptr);
   EXPECT_NE(tree.FindMediaFile("\\X\\Y\\b\\two.txt"), nullptr);

@@ -145,8 +145,7 @@ TEST(UdfFileEntry, FilesWhoseDescriptorsDoNotFitAreRefused) {
   const std::int64_t fits = std::int64_t{213} * kUdfMaxExtentLength;
   EXPECT_NO_THROW(BuildUdfFileEntry(b, UDF_102, 1, true, 1, 1, kUdfFileTypeFile, Times(), fits, 0));
   b = {};
-  EXPECT_THROW(BuildUdfFileEntry(b, UDF_102, 1, true, 1, 1, kUdfFileTypeFile, Times(), fits + 1, 0),
-               EQelBadInput);
+  EXPECT_THROW(BuildUdfFileEntry(b, UDF_102, 1, true, 1, 1, kUdfFileTypeFile, Times(), fits + 1, 0), EQelBadInput);
   b = {};
   EXPECT_THROW(BuildUdfFileEntry(b, UDF_250, 1, true, 1, 1, kUdfFileTypeFile, Times(),
                                  std::int64_t{115} * kUdfMaxExtentLength, 0),

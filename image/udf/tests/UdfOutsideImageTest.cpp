@@ -39,8 +39,8 @@ std::span<const std::uint8_t> SectorOf(const std::vector<std::uint8_t>& image, s
   return std::span(image).subspan(n * 2048, 2048);
 }
 
-void ExpectSameRange(std::span<const std::uint8_t> theirs, const Sector& ours, std::size_t from,
-                     std::size_t to, const char* what) {
+void ExpectSameRange(std::span<const std::uint8_t> theirs, const Sector& ours, std::size_t from, std::size_t to,
+                     const char* what) {
   for (std::size_t i = from; i < to; ++i)
     if (theirs[i] != ours[i]) {
       ADD_FAILURE() << what << ": byte " << i << " is " << int(theirs[i]) << ", ours " << int(ours[i]);
@@ -54,9 +54,8 @@ QString DString(std::span<const std::uint8_t> d, std::size_t at, std::size_t n) 
 
 TEST(UdfOutsideImages, MkudffsDescriptorsAgreeWithOurs) {
   const fs::path img = fenwix::test::MakeTempDir("mkudf") / "m.img";
-  const auto made = RunTool("mkudffs", {"--new-file", "-b", "2048", "-m", "hd", "-r", "2.01",
-                                        "--label=MKVOL", "--noefe", "--ad=short",
-                                        QString::fromStdString(img.string()), "400"});
+  const auto made = RunTool("mkudffs", {"--new-file", "-b", "2048", "-m", "hd", "-r", "2.01", "--label=MKVOL",
+                                        "--noefe", "--ad=short", QString::fromStdString(img.string()), "400"});
   ASSERT_EQ(0, made.code) << made.out.toStdString();
   const auto image = Load(img);
   const auto anchor = SectorOf(image, 256);
@@ -78,31 +77,29 @@ TEST(UdfOutsideImages, MkudffsDescriptorsAgreeWithOurs) {
       const TDateTime when = DecodeUdfTimestamp(d.subspan(376, 12), tz);
       EXPECT_GT(when, EncodeDateTime(2024, 1, 1, 0, 0, 0));
       EXPECT_EQ("MKVOL", DString(d, 24, 32));
-      BuildUdfPrimaryVolumeDescriptor(ours, UDF_201, GetLittleEndian32(d.subspan(16)), "", tz,
-                                      when - tz / 1440.0, DString(d, 72, 128), "MKVOL", location);
+      BuildUdfPrimaryVolumeDescriptor(ours, UDF_201, GetLittleEndian32(d.subspan(16)), "", tz, when - tz / 1440.0,
+                                      DString(d, 72, 128), "MKVOL", location);
       ExpectSameRange(d, ours, 16, 62, "PVD");
       ExpectSameRange(d, ours, 64, 328, "PVD");
       ExpectSameRange(d, ours, 376, 385, "PVD recording time");  // to the second
       ++seen;
     } else if (tag == kUdfTagPartition) {
       partitionStart = GetLittleEndian32(d.subspan(188));
-      BuildUdfPartitionDescriptor(ours, UDF_201, GetLittleEndian32(d.subspan(16)),
-                                  GetLittleEndian32(d.subspan(192)), partitionStart, location);
+      BuildUdfPartitionDescriptor(ours, UDF_201, GetLittleEndian32(d.subspan(16)), GetLittleEndian32(d.subspan(192)),
+                                  partitionStart, location);
       ExpectSameRange(d, ours, 16, 56, "PD");
       ExpectSameRange(d, ours, 188, 196, "PD");
       ++seen;
     } else if (tag == kUdfTagLogicalVolume) {
       fileSetBlock = GetLittleEndian32(d.subspan(252));
-      BuildUdfLogicalVolumeDescriptor(ours, UDF_201, GetLittleEndian32(d.subspan(16)), 0, 0, 1,
-                                      fileSetBlock, GetLittleEndian32(d.subspan(436)), "MKVOL",
-                                      location);
+      BuildUdfLogicalVolumeDescriptor(ours, UDF_201, GetLittleEndian32(d.subspan(16)), 0, 0, 1, fileSetBlock,
+                                      GetLittleEndian32(d.subspan(436)), "MKVOL", location);
       ExpectSameRange(d, ours, 16, 242, "LVD");
       ExpectSameRange(d, ours, 248, 272, "LVD");
       ExpectSameRange(d, ours, 436, 446, "LVD");
       ++seen;
     } else if (tag == kUdfTagImplementationUse) {
-      BuildUdfImplementationUseDescriptor(ours, UDF_201, GetLittleEndian32(d.subspan(16)), "MKVOL",
-                                          location);
+      BuildUdfImplementationUseDescriptor(ours, UDF_201, GetLittleEndian32(d.subspan(16)), "MKVOL", location);
       ExpectSameRange(d, ours, 16, 46, "IUVD");  // their regid adds an OS class
       ExpectSameRange(d, ours, 52, 244, "IUVD");
       ++seen;
@@ -119,11 +116,11 @@ TEST(UdfOutsideImages, MkudffsDescriptorsAgreeWithOurs) {
   const TDateTime fsdTime = DecodeUdfTimestamp(fsd.subspan(16, 12), tz);
   const std::uint32_t rootBlock = GetLittleEndian32(fsd.subspan(404));
   Sector ours{};
-  BuildUdfFileSetDescriptor(ours, UDF_201, GetLittleEndian32(fsd.subspan(12)), tz,
-                            fsdTime - tz / 1440.0, rootBlock, "MKVOL");
+  BuildUdfFileSetDescriptor(ours, UDF_201, GetLittleEndian32(fsd.subspan(12)), tz, fsdTime - tz / 1440.0, rootBlock,
+                            "MKVOL");
   ExpectSameRange(fsd, ours, 16, 25, "FSD");
   ExpectSameRange(fsd, ours, 28, 40, "FSD");
-  ExpectSameRange(fsd, ours, 48, 304, "FSD");  // their file set id is "LinuxUDF", ours the volume's
+  ExpectSameRange(fsd, ours, 48, 304, "FSD");            // their file set id is "LinuxUDF", ours the volume's
   ExpectSameRange(fsd, ours, 400, 410, "FSD root ICB");  // they give empty ids an id byte
   ExpectSameRange(fsd, ours, 416, 442, "FSD");
 
@@ -137,8 +134,8 @@ TEST(UdfOutsideImages, MkudffsDescriptorsAgreeWithOurs) {
   const auto fid = SectorOf(image, partitionStart + rootEntry->Extents[0].LBA).first(40);
   std::array<std::uint8_t, 40> ourFid{};
   ASSERT_EQ(40u, BuildUdfFileIdentifier(ourFid, UDF_201, GetLittleEndian32(fid.subspan(12)),
-                                        GetLittleEndian32(fid.subspan(32)),
-                                        GetLittleEndian32(fid.subspan(24)), true, std::nullopt));
+                                        GetLittleEndian32(fid.subspan(32)), GetLittleEndian32(fid.subspan(24)), true,
+                                        std::nullopt));
   EXPECT_EQ(std::vector<std::uint8_t>(fid.begin() + 16, fid.begin() + 30),
             std::vector<std::uint8_t>(ourFid.begin() + 16, ourFid.begin() + 30));
   EXPECT_EQ(std::vector<std::uint8_t>(fid.begin() + 36, fid.end()),
@@ -160,8 +157,7 @@ std::vector<std::uint8_t> BuildOurImage(TUDF_Revision revision) {
   const TDateTime when = EncodeDateTime(2022, 8, 9, 10, 11, 12);
   const std::uint32_t sizes[1] = {kPartitionLength};
   for (const std::uint32_t vds : {32u, 48u}) {
-    BuildUdfPrimaryVolumeDescriptor(sector(vds), revision, 0, "", 60, when, "0123456789ABCDEFOURS",
-                                    "OURVOL", vds);
+    BuildUdfPrimaryVolumeDescriptor(sector(vds), revision, 0, "", 60, when, "0123456789ABCDEFOURS", "OURVOL", vds);
     BuildUdfImplementationUseDescriptor(sector(vds + 1), revision, 1, "OURVOL", vds + 1);
     BuildUdfPartitionDescriptor(sector(vds + 2), revision, 2, kPartitionLength, kPartitionStart, vds + 2);
     BuildUdfLogicalVolumeDescriptor(sector(vds + 3), revision, 3, 0, 0, 1, 0, 64, "OURVOL", vds + 3);
@@ -187,8 +183,8 @@ std::vector<std::uint8_t> BuildOurImage(TUDF_Revision revision) {
   std::size_t dir = BuildUdfFileIdentifier(block(3), revision, 3, 0, 2, true, std::nullopt);
   dir += BuildUdfFileIdentifier(std::span(block(3)).subspan(dir), revision, 3, 16, 4, false,
                                 QString::fromUtf8("h\u00e9llo.txt"));
-  BuildUdfFileEntry(block(2), revision, 2, revision == UDF_102, 0, 1, kUdfFileTypeDirectory,
-                    times, static_cast<std::int64_t>(dir), 3);
+  BuildUdfFileEntry(block(2), revision, 2, revision == UDF_102, 0, 1, kUdfFileTypeDirectory, times,
+                    static_cast<std::int64_t>(dir), 3);
   BuildUdfFileEntry(block(4), revision, 4, revision == UDF_102, 16, 1, kUdfFileTypeFile, times, 6, 5);
   std::memcpy(block(5).data(), "ours!\n", 6);
   return image;
@@ -209,8 +205,8 @@ std::vector<std::uint8_t> BuildOurMetadataImage(TUDF_Revision revision) {
   const TDateTime when = EncodeDateTime(2022, 8, 9, 10, 11, 12);
   const std::uint32_t sizes[2] = {kLength, 32};
   for (const std::uint32_t vds : {32u, 48u}) {
-    BuildUdfPrimaryVolumeDescriptor(sector(vds), revision, 0, "*Fenwix", 60, when,
-                                    "0123456789ABCDEFOURS", "OURVOL", vds);
+    BuildUdfPrimaryVolumeDescriptor(sector(vds), revision, 0, "*Fenwix", 60, when, "0123456789ABCDEFOURS", "OURVOL",
+                                    vds);
     BuildUdfImplementationUseDescriptor(sector(vds + 1), revision, 1, "OURVOL", vds + 1);
     BuildUdfPartitionDescriptor(sector(vds + 2), revision, 2, kLength, kStart, vds + 2);
     BuildUdfLogicalVolumeDescriptor(sector(vds + 3), revision, 3, 1, 0, 1, 0, 64, "OURVOL", vds + 3);
@@ -238,8 +234,7 @@ std::vector<std::uint8_t> BuildOurMetadataImage(TUDF_Revision revision) {
   std::size_t dir = BuildUdfFileIdentifier(meta(3), revision, 3, 0, 2, true, std::nullopt);
   dir += BuildUdfFileIdentifier(std::span(meta(3)).subspan(dir), revision, 3, 16, 4, false,
                                 QString::fromUtf8("h\u00e9llo.txt"));
-  BuildUdfFileEntry(meta(2), revision, 2, false, 0, 1, kUdfFileTypeDirectory, times,
-                    static_cast<std::int64_t>(dir), 3);
+  BuildUdfFileEntry(meta(2), revision, 2, false, 0, 1, kUdfFileTypeDirectory, times, static_cast<std::int64_t>(dir), 3);
   BuildUdfFileEntry(meta(4), revision, 4, false, 16, 1, kUdfFileTypeFile, times, 6, 2);
   return image;
 }
@@ -249,8 +244,7 @@ TEST(UdfOutsideImages, UdfinfoAnd7zipReadOurDescriptors) {
     SCOPED_TRACE(UdfRevisionNumber(revision));
     const fs::path dir = fenwix::test::MakeTempDir("ourudf");
     const fs::path img = dir / "ours.img";
-    const auto image = IsUdfMetadataRevision(revision) ? BuildOurMetadataImage(revision)
-                                                       : BuildOurImage(revision);
+    const auto image = IsUdfMetadataRevision(revision) ? BuildOurMetadataImage(revision) : BuildOurImage(revision);
     fenwix::test::WriteFile(img, std::string(image.begin(), image.end()));
     const QString path = QString::fromStdString(img.string());
 
@@ -262,8 +256,7 @@ TEST(UdfOutsideImages, UdfinfoAnd7zipReadOurDescriptors) {
     const std::uint16_t readRevision = revision == UDF_201   ? 0x0200
                                        : revision == UDF_260 ? 0x0250
                                                              : UdfRevisionNumber(revision);
-    EXPECT_TRUE(info.out.contains(
-        QString::asprintf("udfrev=%x.%02x\n", readRevision >> 8, readRevision & 0xFF)))
+    EXPECT_TRUE(info.out.contains(QString::asprintf("udfrev=%x.%02x\n", readRevision >> 8, readRevision & 0xFF)))
         << info.out.toStdString();
     EXPECT_TRUE(info.out.contains("numfiles=1\nnumdirs=1\n")) << info.out.toStdString();
     EXPECT_TRUE(info.out.contains("integrity=closed")) << info.out.toStdString();

@@ -51,8 +51,7 @@ TEST(UdfPrimitives, Timestamps) {
   EncodeUdfTimestamp(ts, -300, true, utc);
   EXPECT_EQ(0x1ED4, GetLittleEndian16(ts));
   EXPECT_EQ(2023, GetLittleEndian16(std::span(ts).subspan(2)));
-  EXPECT_EQ((std::array<int, 6>{1, 15, 15, 30, 40, 0}),
-            (std::array<int, 6>{ts[4], ts[5], ts[6], ts[7], ts[8], ts[9]}));
+  EXPECT_EQ((std::array<int, 6>{1, 15, 15, 30, 40, 0}), (std::array<int, 6>{ts[4], ts[5], ts[6], ts[7], ts[8], ts[9]}));
   int tz = 0;
   EXPECT_NEAR(utc, DecodeUdfTimestamp(ts, tz), 1e-9);
   EXPECT_EQ(-300, tz);
@@ -97,8 +96,7 @@ TEST(UdfPrimitives, CompressedNamesAreLatin1OrUtf16) {
   EXPECT_TRUE(NeedsUnicodeCompression(wide));
   EXPECT_EQ(19u, WriteCompressedName(b, 64, wide));
   EXPECT_EQ(16, b[0]);
-  EXPECT_EQ((std::array<std::uint8_t, 4>{0x00, 'c', 0x00, 'a'}),
-            (std::array<std::uint8_t, 4>{b[1], b[2], b[3], b[4]}));
+  EXPECT_EQ((std::array<std::uint8_t, 4>{0x00, 'c', 0x00, 'a'}), (std::array<std::uint8_t, 4>{b[1], b[2], b[3], b[4]}));
   EXPECT_EQ(wide, ReadCompressedName(b, 19));
   EXPECT_EQ(19u, CompressedNameSize(wide));
   EXPECT_EQ(1023u, CompressedNameSize(QString(600, QChar(0x4E00))));
@@ -131,9 +129,9 @@ TEST(UdfPrimitives, ShortenKeepingExtension) {
     int n;
     const char* expected;
   };
-  for (const Case c : {Case{"short.txt", 20, "short.txt"}, Case{"abcdefgh.txt", 8, "abcd.txt"},
-                       Case{"abcdefghij", 4, "abcd"}, Case{"a.verylongext", 5, "a.ver"},
-                       Case{"x.y.zip", 6, "x..zip"}}) {
+  for (const Case c :
+       {Case{"short.txt", 20, "short.txt"}, Case{"abcdefgh.txt", 8, "abcd.txt"}, Case{"abcdefghij", 4, "abcd"},
+        Case{"a.verylongext", 5, "a.ver"}, Case{"x.y.zip", 6, "x..zip"}}) {
     EXPECT_EQ(QString(c.expected), ShortenKeepingExtension(QString(c.text), c.n)) << c.text;
     EXPECT_EQ(QByteArray(c.expected), ShortenKeepingExtension(QByteArray(c.text), c.n)) << c.text;
   }

@@ -29,12 +29,9 @@ class FakeSysfs {
   void Add(const std::string& name, const std::string& devicePath, int alignment = -1) {
     const fs::path device = root_ / "devices" / devicePath / "block" / name;
     fs::create_directories(device / "queue");
-    if (alignment >= 0)
-      fenwix::test::WriteFile(device / "queue" / "dma_alignment", std::to_string(alignment) + "\n");
-    fs::create_symlink(fs::path("../../devices") / devicePath / "block" / name,
-                       root_ / "class" / "block" / name);
-    fs::create_symlink(fs::path("../devices") / devicePath / "block" / name,
-                       root_ / "block" / name);
+    if (alignment >= 0) fenwix::test::WriteFile(device / "queue" / "dma_alignment", std::to_string(alignment) + "\n");
+    fs::create_symlink(fs::path("../../devices") / devicePath / "block" / name, root_ / "class" / "block" / name);
+    fs::create_symlink(fs::path("../devices") / devicePath / "block" / name, root_ / "block" / name);
   }
   void Remove(const std::string& name) {
     fs::remove(root_ / "class" / "block" / name);
@@ -54,8 +51,7 @@ fs::path MakeVirtualDrive(const std::string& hint) {
 std::map<QString, QString> StoredDevices() {
   std::map<QString, QString> stored;
   auto store = Hive(HKEY_CURRENT_USER);
-  for (const QString& name : store->ValueNames(kDevicesKey))
-    stored[name] = store->GetValue(kDevicesKey, name)->Text();
+  for (const QString& name : store->ValueNames(kDevicesKey)) stored[name] = store->GetValue(kDevicesKey, name)->Text();
   return stored;
 }
 

@@ -126,8 +126,8 @@ TEST(Broadcast, StaleSocketsAreRemovedAndStrangersIgnored) {
   for (const fs::path& s : SocketFiles()) {
     if (s.filename() == "plain.sock" || s.filename() == "999999-1-dead.sock") continue;
     SendRaw(s, "junk");
-    SendRaw(s, std::string("FXB1") + std::string(18, '\0'));         // empty name
-    SendRaw(s, std::string("FXB1") + std::string(16, '\0') + "\x05"); // short header
+    SendRaw(s, std::string("FXB1") + std::string(18, '\0'));           // empty name
+    SendRaw(s, std::string("FXB1") + std::string(16, '\0') + "\x05");  // short header
     std::string lying = std::string("FXB1") + std::string(16, '\0') + std::string("\xff\x00", 2) + "abc";
     SendRaw(s, lying);  // claims 255 name bytes, holds 3
   }

@@ -41,8 +41,17 @@ TEST(LockFiles, NamesBecomeSafeFileNames) {
 TEST(LockFiles, AwkwardNamesGiveDistinctMutexesInsideTheLocksFolder) {
   const fs::path locks = RuntimeFolderPath(RuntimePart::Locks);
   ASSERT_FALSE(locks.empty());
-  const QString names[] = {"a/b", "a_b", "a%2Fb", "../../escape", "..", ".", "/", "C:\\temp\\x",
-                           QString(1000, 'n'), QString(999, 'n') + "o", QString(300, '/')};
+  const QString names[] = {"a/b",
+                           "a_b",
+                           "a%2Fb",
+                           "../../escape",
+                           "..",
+                           ".",
+                           "/",
+                           "C:\\temp\\x",
+                           QString(1000, 'n'),
+                           QString(999, 'n') + "o",
+                           QString(300, '/')};
   std::vector<std::unique_ptr<NamedMutex>> held;
   for (const QString& n : names) {
     bool exists = true;
@@ -50,8 +59,7 @@ TEST(LockFiles, AwkwardNamesGiveDistinctMutexesInsideTheLocksFolder) {
     ASSERT_NE(held.back(), nullptr) << n.toStdString();
     EXPECT_FALSE(exists) << n.toStdString();
   }
-  for (const auto& entry : fs::directory_iterator(locks))
-    EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+  for (const auto& entry : fs::directory_iterator(locks)) EXPECT_TRUE(entry.is_regular_file()) << entry.path();
   std::set<std::string> top;
   for (const auto& entry : fs::directory_iterator(locks.parent_path())) top.insert(entry.path().filename());
   EXPECT_EQ(top, (std::set<std::string>{"broadcast", "locks"}));

@@ -24,8 +24,7 @@ Result RunTool(const QStringList& args) {
   process.start(QStringLiteral(FENWIX_REG_BINARY), args);
   if (!process.waitForFinished(60000)) return {};
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
+          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 const QString kKey = "HKCU\\Software\\Qel\\Fenwix\\5.0";

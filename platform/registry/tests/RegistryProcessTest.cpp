@@ -36,8 +36,7 @@ FENWIX_CHILD_ROLE(registry_writer) {
 FENWIX_CHILD_ROLE(registry_endless_writer) {
   Registry reg;
   if (!reg.OpenKey(kKey, true)) return 2;
-  for (int i = 0;; ++i)
-    reg.WriteString(QStringLiteral("v%1").arg(i), QString::number(i).repeated(20));
+  for (int i = 0;; ++i) reg.WriteString(QStringLiteral("v%1").arg(i), QString::number(i).repeated(20));
 }
 
 TEST_F(RegistryProcesses, TwoWritersAtOnceLoseNothing) {

@@ -22,12 +22,10 @@ struct RoundTripCase {
 
 TEST_F(RegistryStoreTest, EveryTypeReadsBackAfterReopening) {
   const RoundTripCase cases[] = {
-      {"text with surrogate pair and accents",
-       RegValue::String(QString::fromUtf8("Brûlé \xF0\x9F\x92\xBF disc"))},
+      {"text with surrogate pair and accents", RegValue::String(QString::fromUtf8("Brûlé \xF0\x9F\x92\xBF disc"))},
       {"empty text", RegValue::String(QString())},
       {"expand text", RegValue::ExpandString(QStringLiteral("%HOME%/x"))},
-      {"multi with empty middle",
-       RegValue::MultiString({QStringLiteral("a"), QString(), QStringLiteral("ü")})},
+      {"multi with empty middle", RegValue::MultiString({QStringLiteral("a"), QString(), QStringLiteral("ü")})},
       {"empty multi", RegValue::MultiString({})},
       {"multi of one empty text", RegValue::MultiString({QString()})},
       {"dword max", RegValue::Dword(0xFFFFFFFFu)},
@@ -76,8 +74,7 @@ TEST_F(RegistryStoreTest, ValueNamesAreDataNeverPathsOrSql) {
   RegistryStore store(NewDbFile());
   const QStringList names = {"..\\..\\x", "a\\b", "x'); DROP TABLE reg_values; --",
                              "%s%n",      "",     QString(QChar(0)) + "nul"};
-  for (const QString& name : names)
-    ASSERT_TRUE(store.SetValue("\\K", name, RegValue::String(name)));
+  for (const QString& name : names) ASSERT_TRUE(store.SetValue("\\K", name, RegValue::String(name)));
 
   EXPECT_EQ(store.SubKeyNames("\\K"), QStringList());  // "a\b" made no key "a"
   EXPECT_FALSE(store.KeyExists("\\K\\a"));
@@ -227,8 +224,7 @@ TEST_F(RegistryHivesTest, FilesFollowTheEnvironment) {
 TEST_F(RegistryHivesTest, DefaultsAreTheXdgFolders) {
   unsetenv("FENWIX_HOME");
   const std::string config = std::getenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(HiveFile(HKEY_CURRENT_USER),
-            std::filesystem::path(config) / "fenwix" / "registry" / "HKCU.db");
+  EXPECT_EQ(HiveFile(HKEY_CURRENT_USER), std::filesystem::path(config) / "fenwix" / "registry" / "HKCU.db");
 }
 
 TEST_F(RegistryHivesTest, MachineFolderFallsBackToTheUserWhenNotWritable) {
@@ -238,8 +234,7 @@ TEST_F(RegistryHivesTest, MachineFolderFallsBackToTheUserWhenNotWritable) {
 
   fenwix::test::WriteFile(dir / "file", "x");  // a folder below a file cannot be made
   const std::string data = std::getenv("XDG_DATA_HOME");
-  EXPECT_EQ(UsableMachineFolder(dir / "file" / "shared"),
-            std::filesystem::path(data) / "fenwix" / "machine");
+  EXPECT_EQ(UsableMachineFolder(dir / "file" / "shared"), std::filesystem::path(data) / "fenwix" / "machine");
 }
 
 }  // namespace

@@ -74,8 +74,7 @@ std::optional<uint64_t> ParseNumber(const QString& text, int bits) {
   }
   if (!hex && !std::isdigit(static_cast<unsigned char>(digits[0]))) return std::nullopt;
   const unsigned long long value = std::strtoull(digits.constData(), &end, hex ? 16 : 10);
-  if (errno != 0 || *end != '\0' || end == digits.constData() + (hex ? 2 : 0) || value > limit)
-    return std::nullopt;
+  if (errno != 0 || *end != '\0' || end == digits.constData() + (hex ? 2 : 0) || value > limit) return std::nullopt;
   return value;
 }
 
@@ -93,10 +92,8 @@ std::optional<RegValue> ParseValue(RegDataType type, const QStringList& args) {
   if (args.size() != 1) return std::nullopt;
   const QString& text = args.front();
   switch (type) {
-    case REG_SZ:
-      return RegValue::String(text);
-    case REG_EXPAND_SZ:
-      return RegValue::ExpandString(text);
+    case REG_SZ: return RegValue::String(text);
+    case REG_EXPAND_SZ: return RegValue::ExpandString(text);
     case REG_DWORD:
       if (auto n = ParseNumber(text, 32)) return RegValue::Dword(static_cast<uint32_t>(*n));
       return std::nullopt;
@@ -106,24 +103,18 @@ std::optional<RegValue> ParseValue(RegDataType type, const QStringList& args) {
     case REG_BINARY:
       if (auto bytes = ParseHex(text)) return RegValue::Binary(*bytes);
       return std::nullopt;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
 QStringList FormatData(const RegValue& value) {
   switch (value.Type()) {
     case REG_SZ:
-    case REG_EXPAND_SZ:
-      return {value.Text()};
-    case REG_MULTI_SZ:
-      return value.Texts();
-    case REG_DWORD:
-      return {QString::number(value.AsDword())};
-    case REG_QWORD:
-      return {QString::number(value.AsQword())};
-    default:
-      return {QString::fromLatin1(value.Bytes().toHex(' '))};
+    case REG_EXPAND_SZ: return {value.Text()};
+    case REG_MULTI_SZ: return value.Texts();
+    case REG_DWORD: return {QString::number(value.AsDword())};
+    case REG_QWORD: return {QString::number(value.AsQword())};
+    default: return {QString::fromLatin1(value.Bytes().toHex(' '))};
   }
 }
 
@@ -134,8 +125,8 @@ int List(RegistryStore& store, const KeyArg& arg) {
     auto value = store.GetValue(arg.key, name);
     if (!value) continue;  // deleted meanwhile by another process
     Print(QStringLiteral("%1\t%2\t%3")
-              .arg(name.isEmpty() ? QStringLiteral("(Default)") : name,
-                   RegDataTypeName(value->Type()), FormatData(*value).join(QStringLiteral("\\0"))));
+              .arg(name.isEmpty() ? QStringLiteral("(Default)") : name, RegDataTypeName(value->Type()),
+                   FormatData(*value).join(QStringLiteral("\\0"))));
   }
   return 0;
 }
@@ -144,9 +135,7 @@ int Run(const QStringList& args) {
   if (args.size() < 2) return Error(kExitUsage, QString::fromLatin1(kUsage).trimmed());
   const QString command = args[0].toLower();
   const auto key = ParseKey(args[1]);
-  if (!key)
-    return Error(kExitUsage,
-                 QStringLiteral("unknown hive in '%1' (use HKCU\\... or HKLM\\...)").arg(args[1]));
+  if (!key) return Error(kExitUsage, QStringLiteral("unknown hive in '%1' (use HKCU\\... or HKLM\\...)").arg(args[1]));
   auto store = Hive(key->root);
 
   if (command == QLatin1String("list") && args.size() == 2) return List(*store, *key);
@@ -158,8 +147,7 @@ int Run(const QStringList& args) {
   }
   if (command == QLatin1String("set") && args.size() >= 5) {
     const RegDataType type = RegDataTypeFromName(args[3]);
-    if (type == REG_NONE)
-      return Error(kExitUsage, QStringLiteral("unknown value type '%1'").arg(args[3]));
+    if (type == REG_NONE) return Error(kExitUsage, QStringLiteral("unknown value type '%1'").arg(args[3]));
     auto value = ParseValue(type, args.mid(4));
     if (!value)
       return Error(kExitUsage, QStringLiteral("'%1' is not a valid %2 value")
@@ -174,8 +162,7 @@ int Run(const QStringList& args) {
         return Error(kExitNotFound, QStringLiteral("value '%1' not found").arg(args[2]));
       return 0;
     }
-    if (SplitKeyPath(key->key).isEmpty())
-      return Error(kExitUsage, QStringLiteral("a hive's root cannot be deleted"));
+    if (SplitKeyPath(key->key).isEmpty()) return Error(kExitUsage, QStringLiteral("a hive's root cannot be deleted"));
     if (!store->DeleteKey(key->key)) return Error(kExitNotFound, QStringLiteral("key not found"));
     return 0;
   }

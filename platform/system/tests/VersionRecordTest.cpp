@@ -15,9 +15,12 @@ namespace {
 
 // A record as the generator lays it out.
 std::string Record(const std::string& product) {
-  std::string r = "\x7f" "FENWIXVER1";
+  std::string r =
+      "\x7f"
+      "FENWIXVER1";
   r += '\0';
-  for (const std::string& s : {std::string("ProductName"), product, std::string("FileVersion"), std::string("1.2.3.4")}) {
+  for (const std::string& s :
+       {std::string("ProductName"), product, std::string("FileVersion"), std::string("1.2.3.4")}) {
     r += s;
     r += '\0';
   }
@@ -39,7 +42,8 @@ TEST(VersionRecord, ReadFromAnotherProgramsFile) {
   ASSERT_TRUE(record);
   QStringList keys;
   for (const auto& kv : record->values) keys << kv.first;
-  EXPECT_EQ(keys, (QStringList{"ProductName", "FileVersion", "ProductVersion", "CompanyName", "FileDescription", "InternalName"}));
+  EXPECT_EQ(keys, (QStringList{"ProductName", "FileVersion", "ProductVersion", "CompanyName", "FileDescription",
+                               "InternalName"}));
   EXPECT_EQ(record->Value("ProductName"), QStringLiteral("Fenwix Probe"));
   EXPECT_EQ(record->Value("filedescription"), QStringLiteral("Version probe \"quoted\" C:\\x"));
   EXPECT_EQ(record->Value("InternalName"), QStringLiteral("vprobe"));
@@ -72,7 +76,9 @@ TEST(VersionRecord, FilesWithoutARecord) {
 
 TEST(VersionRecord, ScanTrustsNothing) {
   const std::string good = Record("Found");
-  std::string marker = "\x7f" "FENWIXVER1";
+  std::string marker =
+      "\x7f"
+      "FENWIXVER1";
   marker += '\0';
   struct Case {
     const char* what;
@@ -86,7 +92,8 @@ TEST(VersionRecord, ScanTrustsNothing) {
       {"cut in a value", good.substr(0, good.size() - 5), nullptr},
       {"empty record", marker + std::string(1, '\0'), nullptr},
       {"control character in a key", marker + "Pro\x01" + std::string(1, '\0') + "x" + std::string(2, '\0'), nullptr},
-      {"overlong value", marker + "ProductName" + std::string(1, '\0') + std::string(100000, 'v') + std::string(2, '\0'), nullptr},
+      {"overlong value",
+       marker + "ProductName" + std::string(1, '\0') + std::string(100000, 'v') + std::string(2, '\0'), nullptr},
       {"false marker before the real one", marker + "\x02\x03" + good, "Found"},
       {"across the scan's chunk boundary", std::string((1 << 20) - 7, 'z') + good, "Found"},
       {"after a megabyte of zeros", std::string(3 << 20, '\0') + good, "Found"},
@@ -105,9 +112,11 @@ TEST(VersionRecord, ScanTrustsNothing) {
 TEST(VersionRecord, BrokenElfHeadersFallBackToTheScan) {
   // An ELF header whose section table lies far past the end of the file.
   std::string elf(64, '\0');
-  elf.replace(0, 4, "\x7f" "ELF");
-  elf[4] = 2;  // 64-bit
-  elf[5] = 1;  // little-endian
+  elf.replace(0, 4,
+              "\x7f"
+              "ELF");
+  elf[4] = 2;                                          // 64-bit
+  elf[5] = 1;                                          // little-endian
   for (int i = 0; i < 8; ++i) elf[0x28 + i] = '\x7f';  // e_shoff
   elf[0x3A] = 64;                                      // e_shentsize
   elf[0x3C] = '\xff';                                  // e_shnum

@@ -79,8 +79,8 @@ TEST(CdRaw, WritesAnAudioDiscAtOnce) {
                               0x01, 0x02, 0x00, 0x00, 0, 0, 2, 10,   // track 2 pregap at 10
                               0x01, 0x02, 0x01, 0x00, 0, 0, 2, 12,   // track 2 at 12
                               0x01, 0xAA, 0x01, 0x01, 0, 0, 2, 20};  // lead-out at 20
-  ASSERT_TRUE(Send(*device, {0x5D, 0, 0, 0, 0, 0, uint8_t(cue.size() >> 16), uint8_t(cue.size() >> 8),
-                             uint8_t(cue.size()), 0},
+  ASSERT_TRUE(Send(*device,
+                   {0x5D, 0, 0, 0, 0, 0, uint8_t(cue.size() >> 16), uint8_t(cue.size() >> 8), uint8_t(cue.size()), 0},
                    cue)
                   .Good());
   std::vector<uint8_t> audio(170 * 2352);

@@ -222,8 +222,8 @@ TEST_F(Faults, LongOperationsThatNeverEndOrLoseTheDisc) {
 TEST_F(Faults, LongOperationEndings) {
   struct Case {
     const char* ending;
-    uint32_t next;        // the answer to the first command after the end
-    bool closed;          // the track, afterwards
+    uint32_t next;  // the answer to the first command after the end
+    bool closed;    // the track, afterwards
   };
   for (const Case& c : {Case{"ok", 0, true}, Case{"fail", 0x037200, false}, Case{"nomedium", 0x023A01, false}}) {
     InsertMedium(folder_, "dvd+r");

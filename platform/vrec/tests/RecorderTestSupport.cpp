@@ -58,8 +58,8 @@ void ClearAttention(IScsiDevice& device) {
 
 std::vector<uint8_t> Write10(int64_t lba, uint16_t blocks) {
   uint32_t a = uint32_t(int32_t(lba));
-  return {0x2A, 0, uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a), 0, uint8_t(blocks >> 8),
-          uint8_t(blocks), 0};
+  return {0x2A,       0, uint8_t(a >> 24),     uint8_t(a >> 16), uint8_t(a >> 8),
+          uint8_t(a), 0, uint8_t(blocks >> 8), uint8_t(blocks),  0};
 }
 
 std::vector<uint8_t> Read10(int64_t lba, uint16_t blocks) {

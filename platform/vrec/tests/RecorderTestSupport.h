@@ -15,7 +15,7 @@ namespace fenwix::platform::vrec::test {
 inline const std::vector<uint8_t> kTur = {0x00, 0, 0, 0, 0, 0};
 
 struct Reply {
-  bool delivered = false;       // the call came back with a clean transport
+  bool delivered = false;  // the call came back with a clean transport
   uint8_t status = 0xFF;
   uint8_t key = 0, asc = 0, ascq = 0;
   std::vector<uint8_t> sense;
@@ -27,8 +27,8 @@ struct Reply {
 };
 
 // Sends cdb with data out (if any) or room for `in` bytes of data in.
-Reply Send(IScsiDevice& device, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out = {},
-           size_t in = 0, uint32_t timeoutSeconds = 60);
+Reply Send(IScsiDevice& device, const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& out = {}, size_t in = 0,
+           uint32_t timeoutSeconds = 60);
 
 // A new virtual drive from a preset with a blank medium in it (none when medium is empty).
 std::string MakeDrive(const std::string& preset, const std::string& medium);

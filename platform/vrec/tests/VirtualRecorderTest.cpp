@@ -97,7 +97,7 @@ TEST(VirtualRecorder, ReportsTrayAndDiscAbsence) {
   ASSERT_TRUE(events.Good());
   EXPECT_EQ(events.data[5], 0x01);  // tray open, no medium
   EXPECT_TRUE(Send(*device, {0x1E, 0, 0, 0, 1, 0}).Good());
-  EXPECT_EQ(Send(*device, {0x1B, 0, 0, 0, 0x03, 0}).Good(), true);  // load
+  EXPECT_EQ(Send(*device, {0x1B, 0, 0, 0, 0x03, 0}).Good(), true);       // load
   EXPECT_EQ(Send(*device, {0x1B, 0, 0, 0, 0x02, 0}).Code(), 0x055302u);  // locked
 }
 
@@ -115,8 +115,14 @@ TEST(VirtualRecorder, ChecksEveryCdbStrictly) {
       {"READ(16)", {0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {}, 0x052000},
       {"short CDB", {0x51, 0, 0, 0, 0, 0}, {}, 0x052400},
       {"long CDB", {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, 0x052400},
-      {"parameter list longer than the data", {0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0}, std::vector<uint8_t>(52, 0), 0x051A00},
-      {"page 2Ah is not selectable", {0x55, 0x10, 0, 0, 0, 0, 0, 0, 12, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0x2A, 2, 0, 0}, 0x052600},
+      {"parameter list longer than the data",
+       {0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0},
+       std::vector<uint8_t>(52, 0),
+       0x051A00},
+      {"page 2Ah is not selectable",
+       {0x55, 0x10, 0, 0, 0, 0, 0, 0, 12, 0},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0x2A, 2, 0, 0},
+       0x052600},
       {"unknown page", {0x5A, 0, 0x1C, 0, 0, 0, 0, 0, 255, 0}, {}, 0x052400},
       {"saved values", {0x5A, 0, 0xEA, 0, 0, 0, 0, 0, 255, 0}, {}, 0x053900},
       {"write off the NWA", Write10(16, 1), std::vector<uint8_t>(2048, 0), 0x052102},
@@ -135,10 +141,10 @@ TEST(VirtualRecorder, ChecksEveryCdbStrictly) {
 struct CloseCase {
   const char* preset;
   const char* medium;
-  bool multisessionPage;   // select page 05h with multisession 3 first
+  bool multisessionPage;  // select page 05h with multisession 3 first
   uint8_t function;
   int discStatus, sessions, lastTrack;
-  int64_t nextWritable;    // -1: none
+  int64_t nextWritable;  // -1: none
 };
 
 class SessionClose : public ::testing::TestWithParam<CloseCase> {};
@@ -154,8 +160,8 @@ TEST_P(SessionClose, LeavesTheStateARealDiscReports) {
   std::vector<uint8_t> data = Pattern(100, 3);
   ASSERT_TRUE(Send(*device, Write10(0, 100), data).Good());
   Reply open = Send(*device, kDiscInfo, {}, 34);
-  EXPECT_EQ(open.data[2] & 3, 1);          // incomplete
-  EXPECT_EQ((open.data[2] >> 2) & 3, 1);   // last session incomplete
+  EXPECT_EQ(open.data[2] & 3, 1);         // incomplete
+  EXPECT_EQ((open.data[2] >> 2) & 3, 1);  // last session incomplete
   ASSERT_TRUE(Send(*device, Close(c.function, 1)).Good());
 
   Reply info = Send(*device, kDiscInfo, {}, 34);
@@ -181,17 +187,16 @@ TEST_P(SessionClose, LeavesTheStateARealDiscReports) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Media, SessionClose,
-    ::testing::Values(CloseCase{"dvdrw", "dvd+r", false, 2, 1, 2, 2, 112 + 2048},
-                      CloseCase{"dvdrw", "dvd+r", false, 6, 2, 1, 1, -1},
-                      CloseCase{"dvdrw", "dvd+r-dl", false, 2, 1, 2, 2, 112 + 2048},
-                      CloseCase{"dvdrw", "dvd-r", false, 2, 2, 1, 1, -1},
-                      CloseCase{"dvdrw", "dvd-r", true, 2, 1, 2, 2, 112 + 30720},
-                      CloseCase{"cdrw", "cd-r", true, 2, 1, 2, 2, 100 + 11400},
-                      CloseCase{"cdrw", "cd-r", false, 2, 2, 1, 1, -1},
-                      CloseCase{"bd", "bd-r", false, 2, 1, 2, 2, 128},
-                      CloseCase{"bd", "bd-r", false, 6, 2, 1, 1, -1}));
+INSTANTIATE_TEST_SUITE_P(Media, SessionClose,
+                         ::testing::Values(CloseCase{"dvdrw", "dvd+r", false, 2, 1, 2, 2, 112 + 2048},
+                                           CloseCase{"dvdrw", "dvd+r", false, 6, 2, 1, 1, -1},
+                                           CloseCase{"dvdrw", "dvd+r-dl", false, 2, 1, 2, 2, 112 + 2048},
+                                           CloseCase{"dvdrw", "dvd-r", false, 2, 2, 1, 1, -1},
+                                           CloseCase{"dvdrw", "dvd-r", true, 2, 1, 2, 2, 112 + 30720},
+                                           CloseCase{"cdrw", "cd-r", true, 2, 1, 2, 2, 100 + 11400},
+                                           CloseCase{"cdrw", "cd-r", false, 2, 2, 1, 1, -1},
+                                           CloseCase{"bd", "bd-r", false, 2, 1, 2, 2, 128},
+                                           CloseCase{"bd", "bd-r", false, 6, 2, 1, 1, -1}));
 
 // The close disc that follows a closed session: a finalising close of the appendable
 // disc finalises it; on CD and DVD-R an empty session closes with GOOD; a finalise of
@@ -200,10 +205,13 @@ TEST(VirtualRecorder, FinalisesAfterAClosedSession) {
   const struct {
     const char* preset;
     const char* medium;
-    uint8_t finalise;       // the close disc function
+    uint8_t finalise;  // the close disc function
     bool cd;
-  } cases[] = {{"bd", "bd-r", 6, false}, {"dvdrw", "dvd+r", 5, false}, {"dvdrw", "dvd+r", 6, false},
-               {"dvdrw", "dvd-r", 2, false}, {"cdrw", "cd-r", 2, true}};
+  } cases[] = {{"bd", "bd-r", 6, false},
+               {"dvdrw", "dvd+r", 5, false},
+               {"dvdrw", "dvd+r", 6, false},
+               {"dvdrw", "dvd-r", 2, false},
+               {"cdrw", "cd-r", 2, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.medium) + " function " + std::to_string(c.finalise));
     auto device = Open(MakeDrive(c.preset, c.medium));
@@ -216,7 +224,7 @@ TEST(VirtualRecorder, FinalisesAfterAClosedSession) {
     ASSERT_TRUE(Send(*device, Close(1, 1)).Good());
     ASSERT_TRUE(Send(*device, Close(2, 0)).Good());
     ASSERT_EQ(Send(*device, kDiscInfo, {}, 34).data[2] & 3, 1);  // appendable
-    if (byPage) {  // no next session: the close session finalises
+    if (byPage) {                                                // no next session: the close session finalises
       ASSERT_TRUE(ModeSelect(*device, Page05(c.cd ? 1 : 0, c.cd ? 4 : 5, 8, 0)).Good());
     }
     ASSERT_TRUE(Send(*device, Close(c.finalise, 0)).Good());
@@ -308,8 +316,8 @@ TEST(VirtualRecorder, ClosesTracksAndReservesOne) {
 TEST(VirtualRecorder, ValidatesWriteParametersForTheMedium) {
   auto device = Open(MakeDrive("dvdrw", "dvd-r"));
   ClearAttention(*device);
-  EXPECT_EQ(ModeSelect(*device, Page05(1, 5, 8, 0)).Code(), 0x052600u);   // TAO on DVD-R
-  EXPECT_EQ(ModeSelect(*device, Page05(0, 5, 10, 0)).Code(), 0x052600u);  // block type
+  EXPECT_EQ(ModeSelect(*device, Page05(1, 5, 8, 0)).Code(), 0x052600u);           // TAO on DVD-R
+  EXPECT_EQ(ModeSelect(*device, Page05(0, 5, 10, 0)).Code(), 0x052600u);          // block type
   EXPECT_EQ(ModeSelect(*device, Page05(0, 5, 8, 0, 0, true)).Code(), 0x052600u);  // FP, no size
   EXPECT_TRUE(ModeSelect(*device, Page05(0, 5, 8, 0, 16, true)).Good());
   EXPECT_TRUE(ModeSelect(*device, Page05(2, 5, 8, 0)).Good());
@@ -331,16 +339,16 @@ TEST(VirtualRecorder, SnapsSpeedsAndShowsThemInPage2A) {
   Reply caps = Send(*device, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 255, 0}, {}, 255);
   EXPECT_EQ(Be(caps.data, 8 + 28, 2), 3324u);  // 2.4x, the fastest not above the request
   std::vector<uint8_t> stream(28, 0);
-  stream[11] = 0xFF;                                         // end LBA
-  stream[15] = 0xFF, stream[19] = 0xE8, stream[18] = 0x03;   // read 255 kB in 1000 ms
-  stream[22] = 0x2B, stream[23] = 0x48;                      // write 11080 kB
-  stream[26] = 0x03, stream[27] = 0xE8;                      // in 1000 ms
+  stream[11] = 0xFF;                                        // end LBA
+  stream[15] = 0xFF, stream[19] = 0xE8, stream[18] = 0x03;  // read 255 kB in 1000 ms
+  stream[22] = 0x2B, stream[23] = 0x48;                     // write 11080 kB
+  stream[26] = 0x03, stream[27] = 0xE8;                     // in 1000 ms
   ASSERT_TRUE(Send(*device, {0xB6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 0}, stream).Good());
   caps = Send(*device, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 255, 0}, {}, 255);
   EXPECT_EQ(Be(caps.data, 8 + 28, 2), 11080u);  // 8x
   Reply speeds = Send(*device, {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0x03, 0}, {}, 255);
   ASSERT_TRUE(speeds.Good());
-  EXPECT_EQ(speeds.data.size(), 8u + 2 * 16);  // cut to the descriptor count
+  EXPECT_EQ(speeds.data.size(), 8u + 2 * 16);     // cut to the descriptor count
   EXPECT_EQ(Be(speeds.data, 8 + 12, 4), 22160u);  // the disc's 16x, under the drive's 24x
 }
 
@@ -379,7 +387,7 @@ TEST(VirtualRecorder, FormatsDvdPlusRwInTheBackground) {
   Reply capacities = Send(*device, {0x23, 0, 0, 0, 0, 0, 0, 0, 255, 0}, {}, 255);
   ASSERT_TRUE(capacities.Good());
   EXPECT_EQ(capacities.data[3], 16);
-  EXPECT_EQ(capacities.data[8], 1);          // unformatted
+  EXPECT_EQ(capacities.data[8], 1);  // unformatted
   EXPECT_EQ(capacities.data[16] >> 2, 0x26);
   std::vector<uint8_t> list = {0, 0x02, 0, 8, 0, 0x23, 0x05, 0x40, 0x26 << 2, 0, 0, 0};
   ASSERT_TRUE(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, list).Good());
@@ -396,10 +404,10 @@ TEST(VirtualRecorder, AcceptsACueSheetAndWritesFromTheLeadInPregap) {
   auto device = Open(MakeDrive("cdrw", "cd-r"));
   ClearAttention(*device);
   ASSERT_TRUE(ModeSelect(*device, Page05(2, 4, 8, 0)).Good());
-  std::vector<uint8_t> cue = {0x41, 0x00, 0x00, 0x14, 0, 0, 0, 0,      // lead-in
-                              0x41, 0x01, 0x00, 0x10, 0, 0, 0, 0,      // pregap from -150
-                              0x41, 0x01, 0x01, 0x10, 0, 0, 2, 0,      // track 1 at 0
-                              0x41, 0xAA, 0x01, 0x14, 0, 0, 2, 50};    // lead-out at 50
+  std::vector<uint8_t> cue = {0x41, 0x00, 0x00, 0x14, 0, 0, 0, 0,    // lead-in
+                              0x41, 0x01, 0x00, 0x10, 0, 0, 0, 0,    // pregap from -150
+                              0x41, 0x01, 0x01, 0x10, 0, 0, 2, 0,    // track 1 at 0
+                              0x41, 0xAA, 0x01, 0x14, 0, 0, 2, 50};  // lead-out at 50
   std::vector<uint8_t> badOrder = cue;
   std::swap_ranges(badOrder.begin() + 16, badOrder.begin() + 24, badOrder.begin() + 24);
   EXPECT_EQ(Send(*device, {0x5D, 0, 0, 0, 0, 0, 0, 0, 32, 0}, badOrder).Code(), 0x052600u);
@@ -600,7 +608,7 @@ TEST(VirtualRecorder, BlankDiscStates) {
   ClearAttention(*plusRw);
   Reply info = Send(*plusRw, kDiscInfo, {}, 34);
   EXPECT_EQ(info.data[2] & 0x0F, 0x00);  // blank, last session empty
-  EXPECT_EQ(info.data[7] & 0x20, 0);      // no URU unless asked
+  EXPECT_EQ(info.data[7] & 0x20, 0);     // no URU unless asked
   Reply track = Send(*plusRw, TrackInfo(1), {}, 48);
   EXPECT_EQ(track.data[6] & 0x60, 0x60);  // blank, incremental
   EXPECT_EQ(Be(track.data, 16, 4), 2295104u);
@@ -652,7 +660,8 @@ TEST(VirtualRecorder, BdRFormatWithSpareAreas) {
     uint32_t blocks;
     uint8_t type;
     uint32_t spare;
-  } offered[] = {{11826176, 0x00, 0x3000}, {11826176, 0x32, 0x3000}, {11564032, 0x32, 0x5000}, {12088320, 0x32, 0x1000}};
+  } offered[] = {
+      {11826176, 0x00, 0x3000}, {11826176, 0x32, 0x3000}, {11564032, 0x32, 0x5000}, {12088320, 0x32, 0x1000}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(Be(caps.data, 12 + 8 * i, 4), offered[i].blocks);
     EXPECT_EQ(caps.data[12 + 8 * i + 4] >> 2, offered[i].type);

@@ -52,7 +52,6 @@ TRun RunTool(const QString& program, const QStringList& args) {
 
 TRun Burn(const QStringList& args) { return RunTool(QStringLiteral(FENWIX_DEMO_BURN), args); }
 
-
 std::string Bytes(size_t n, unsigned seed) {
   std::string out(n, '\0');
   std::mt19937 rng(seed);
@@ -128,7 +127,7 @@ TEST(DemoBurn, FileSystemOptions) {
     QStringList options;
     bool iso, joliet, udf;
   } cases[] = {
-      {{"--udf", "1.02"}, true, true, true},  {{"--udf", "2.01", "--no-joliet"}, true, false, true},
+      {{"--udf", "1.02"}, true, true, true},   {{"--udf", "2.01", "--no-joliet"}, true, false, true},
       {{"--udf", "2.60"}, false, false, true}, {{"--iso-only"}, true, false, false},
       {{"--no-joliet"}, true, false, false},
   };
@@ -151,8 +150,8 @@ TEST(DemoBurn, FileSystemOptions) {
     else  // ISO 9660 names alone
       EXPECT_EQ(ReadFile(src / "readme.txt"), ReadFile(out / "README.TXT"));
   }
-  for (const QStringList& wrong : {QStringList{"--udf", "3.00"}, QStringList{"--udf"},
-                                   QStringList{"--iso-only", "--udf", "1.02"}}) {
+  for (const QStringList& wrong :
+       {QStringList{"--udf", "3.00"}, QStringList{"--udf"}, QStringList{"--iso-only", "--udf", "1.02"}}) {
     const TRun r = Burn(QStringList{"iso", Q(src), Q(dir / "no.iso")} + wrong);
     EXPECT_EQ(2, r.code) << wrong.join(' ').toStdString();
     EXPECT_TRUE(Has(r.err, "--udf")) << r.err;
@@ -368,7 +367,9 @@ TEST(DemoBurn, OutputThatIsNoRegularFileIsLeftAlone) {
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
   fs::create_directory(folder);
   fs::create_symlink(folder, link);
-  for (const auto& [path, kind] : {std::pair{fifo, "a FIFO"}, {folder, "a folder"}, {link, "a folder"},
+  for (const auto& [path, kind] : {std::pair{fifo, "a FIFO"},
+                                   {folder, "a folder"},
+                                   {link, "a folder"},
                                    {fs::path("/dev/null"), "a character device"}}) {
     const TRun r = Burn({"iso", Q(src), Q(path)});
     EXPECT_EQ(1, r.code) << path;

@@ -61,8 +61,7 @@ TEST(Destination, BlankDiscTakenWithoutQuestions) {
 TEST(Destination, NoDiscAndTooSmallAreRefused) {
   StartedLog log;
   Destination none("dvd+r");
-  fenwix::platform::vrec::UpdateDriveState(none.rec.Folder(),
-                                           [](auto& s, auto&) { s.medium.clear(); });
+  fenwix::platform::vrec::UpdateDriveState(none.rec.Folder(), [](auto& s, auto&) { s.medium.clear(); });
   EXPECT_FALSE(none.run->ChooseDestination());
   EXPECT_EQ(none.window.stepCaption, "Please insert a writable media.");
 

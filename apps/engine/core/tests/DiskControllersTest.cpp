@@ -38,12 +38,12 @@ TEST(LogDiskControllers, StorageControllersInEnumerationOrder) {
   LogDiskControllers(&log, QString::fromStdString(root.string()), QString::fromStdString(ids.string()));
   QStringList lines;
   for (const TLogRecord& r : log.LogEvents().LockList()) lines << r.Unlocalised;
-  EXPECT_EQ(lines, QStringList({"Location : PCI bus 0, device 31, function 2",
-                                "IDE Controler Description : 82801IR/IO/IH (ICH9R/DO/DH) 6 port SATA Controller [AHCI mode]",
-                                "IDE Controler manufacturer : Intel Corporation",
-                                "Location : PCI bus 3, device 0, function 0",
-                                "IDE Controler manufacturer : Samsung Electronics Co Ltd",
-                                "Location : PCI bus 5, device 0, function 0"}));
+  EXPECT_EQ(lines,
+            QStringList({"Location : PCI bus 0, device 31, function 2",
+                         "IDE Controler Description : 82801IR/IO/IH (ICH9R/DO/DH) 6 port SATA Controller [AHCI mode]",
+                         "IDE Controler manufacturer : Intel Corporation", "Location : PCI bus 3, device 0, function 0",
+                         "IDE Controler manufacturer : Samsung Electronics Co Ltd",
+                         "Location : PCI bus 5, device 0, function 0"}));
   log.Stop();
   LogDiskControllers(nullptr, QString::fromStdString(root.string()));  // no log: nothing
 }

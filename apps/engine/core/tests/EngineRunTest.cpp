@@ -144,7 +144,6 @@ struct FollowUps {
   }
 };
 
-
 TEST(TEngineRunOutcome, StatusWriterAndFollowUpCommand) {
   const struct {
     const char* name;

@@ -57,9 +57,9 @@ TEST_F(EtrFixture, CoarseTexts) {
   const struct {
     int64_t remainingMs;
     const char* text;
-  } cases[] = {{42'000, "40 seconds"}, {4'000, "5 seconds"},   {5'000, "5 seconds"},
-               {66'000, "65 seconds"}, {67'000, "2 minutes"},  {3 * kMinute, "4 minutes"},
-               {90 * kMinute, "1 hour"},  {150 * kMinute, "2 hours"}, {0, "5 seconds"}};
+  } cases[] = {{42'000, "40 seconds"},   {4'000, "5 seconds"},       {5'000, "5 seconds"},
+               {66'000, "65 seconds"},   {67'000, "2 minutes"},      {3 * kMinute, "4 minutes"},
+               {90 * kMinute, "1 hour"}, {150 * kMinute, "2 hours"}, {0, "5 seconds"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.remainingMs);
     TEtr e;

@@ -38,7 +38,8 @@ class ChangingFileRun : public TEngineRun {
   ChangingFileRun(ProblemWindow& w, QueuePoster& p, fs::path folder, fs::path iso, std::string changed)
       : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")}),
                    QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")),
-        folder_(std::move(folder)), changed_(std::move(changed)) {
+        folder_(std::move(folder)),
+        changed_(std::move(changed)) {
     w.run = this;
     FIsoTargetFile = QString::fromStdString(iso.string());
   }
@@ -72,11 +73,11 @@ std::optional<std::string> ReadBack(const fs::path& iso) {
 
 struct ProblemCase {
   const char* name;
-  bool warn;            // Fs_WarnOnFileChange
-  bool treeGoesOn;      // the image tree's ContinueOnFileError
+  bool warn;        // Fs_WarnOnFileChange
+  bool treeGoesOn;  // the image tree's ContinueOnFileError
   std::optional<bool> answer;
-  std::string changed;  // data.bin after the scan
-  int askedType;        // 0: not asked
+  std::string changed;                  // data.bin after the scan
+  int askedType;                        // 0: not asked
   std::optional<std::string> readBack;  // none: no image made
 };
 
@@ -112,13 +113,12 @@ TEST_P(FileProblem, DialogOrTheTreesChoiceDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     WarnOnFileChange, FileProblem,
-    ::testing::Values(
-        ProblemCase{"OnFixCutsABiggerFile", true, false, true, kContent + "ZZZZ", 2, kContent},
-        ProblemCase{"OnAbortStopsTheBuild", true, true, false, kContent + "ZZZZ", 2, std::nullopt},
-        ProblemCase{"OnFixPadsASmallerFile", true, false, true, std::string(3000, 'B'), 3,
-                    std::string(3000, 'B') + std::string(2000, '\0')},
-        ProblemCase{"OffTheTreeFails", false, false, std::nullopt, kContent + "ZZZZ", 0, std::nullopt},
-        ProblemCase{"OffTheTreeGoesOn", false, true, std::nullopt, kContent + "ZZZZ", 0, kContent}),
+    ::testing::Values(ProblemCase{"OnFixCutsABiggerFile", true, false, true, kContent + "ZZZZ", 2, kContent},
+                      ProblemCase{"OnAbortStopsTheBuild", true, true, false, kContent + "ZZZZ", 2, std::nullopt},
+                      ProblemCase{"OnFixPadsASmallerFile", true, false, true, std::string(3000, 'B'), 3,
+                                  std::string(3000, 'B') + std::string(2000, '\0')},
+                      ProblemCase{"OffTheTreeFails", false, false, std::nullopt, kContent + "ZZZZ", 0, std::nullopt},
+                      ProblemCase{"OffTheTreeGoesOn", false, true, std::nullopt, kContent + "ZZZZ", 0, kContent}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -133,9 +133,10 @@ TEST(MediaStatEntry, UploadSendsTheSignedFieldsInOrder) {
   e.SetConfig({host.Host(), "test-record-key", "test-request-key"});
   e.SubmitToTheWeb();
   EXPECT_TRUE(host.request.startsWith("POST /data/mediastat.php")) << host.request.left(80).toStdString();
-  const char* fields[] = {"Sv", "SoftId", "SoftVersion", "UnitString", "Firmware", "MediaString", "MediaHash",
-                          "MediaProfile", "WriteSpeed", "BurnSize", "WrittenSize", "BurnDate", "CompletionTime",
-                          "Success", "WritingMode", "BusType", "ErrorCode", "BurnDVD", "KeyString"};
+  const char* fields[] = {"Sv",          "SoftId",    "SoftVersion",    "UnitString", "Firmware",
+                          "MediaString", "MediaHash", "MediaProfile",   "WriteSpeed", "BurnSize",
+                          "WrittenSize", "BurnDate",  "CompletionTime", "Success",    "WritingMode",
+                          "BusType",     "ErrorCode", "BurnDVD",        "KeyString"};
   qsizetype last = -1;
   for (const char* f : fields) {
     const qsizetype at = host.request.indexOf(QByteArray("name=\"") + f + "\"");

@@ -66,8 +66,8 @@ class StepRun : public TEngineRun {
     w.run = this;
     Show();
   }
-  using TEngineRun::ChooseDestination;
   using TEngineRun::CheckProjectSize;
+  using TEngineRun::ChooseDestination;
   using TEngineRun::LoadProject;
   TDiscDetails& DiscInfo() { return FDisc; }
   void SetRequiredSize(int64_t v) { FRequiredSize = v; }
@@ -88,4 +88,3 @@ class StepRun : public TEngineRun {
  private:
   TAbstractDevice* recorder_;
 };
-

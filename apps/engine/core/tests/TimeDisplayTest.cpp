@@ -104,8 +104,7 @@ TEST_P(TimeDisplay, TheWriteShowsItsProgressRemainingTimeAndSpeed) {
   EXPECT_EQ(etr.Max(), 4000);
   EXPECT_EQ(w.timeText, "") << "no estimate before the first poll";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (run.Buffer().WriterPosition() < 2000 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
+  while (run.Buffer().WriterPosition() < 2000 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_EQ(run.Buffer().WriterPosition(), 2000);
 
   // 2000 sectors in 20 s, where 1x is 676 sectors per second.

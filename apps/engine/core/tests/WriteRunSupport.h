@@ -63,7 +63,11 @@ class WriteRun : public TEngineRun {
   WriteRun(Window& w, SchedulerPoster& p, Recorder* rec, uint8_t kind, fs::path folder, Fs fs, bool keepOpen,
            const QStringList& args = {})
       : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")} + args), kKey),
-        rec_(rec), kind_(kind), folder_(std::move(folder)), fs_(fs), keepOpen_(keepOpen) {
+        rec_(rec),
+        kind_(kind),
+        folder_(std::move(folder)),
+        fs_(fs),
+        keepOpen_(keepOpen) {
     w.run = this;
     if (rec) p.scheduler = &rec->Scheduler();
     Settings().SetGen_VerifyMedia(args.isEmpty());
@@ -104,7 +108,6 @@ class WriteRun : public TEngineRun {
   Fs fs_;
   bool keepOpen_;
 };
-
 
 // Runs a shell command, its output discarded; its exit status.
 int Shell(const std::string& command);

@@ -157,7 +157,8 @@ TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
   EXPECT_TRUE(fs::is_regular_file(iso)) << "the project's own ISO file is kept";
   const fs::path disc = Export(rec, "disc.iso");
   EXPECT_TRUE(ReadsBackAs(disc, sample));
-  EXPECT_EQ(Shell("cmp -n " + std::to_string(fs::file_size(iso)) + " '" + iso.string() + "' '" + disc.string() + "'"), 0)
+  EXPECT_EQ(Shell("cmp -n " + std::to_string(fs::file_size(iso)) + " '" + iso.string() + "' '" + disc.string() + "'"),
+            0)
       << "the disc starts with the image, byte for byte";
 }
 
@@ -412,8 +413,10 @@ TEST(WriteStart, LayerBreakOverrideRange) {
   run.Prepare();
   EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, 0);
   // The bounds printed are themselves accepted.
-  EXPECT_TRUE(log.Contains(QStringLiteral("Can't set layer break to 3999990 (outside the possible range of "
-                                     "[2000016..3999968]."))) << log.All();
+  EXPECT_TRUE(
+      log.Contains(QStringLiteral("Can't set layer break to 3999990 (outside the possible range of "
+                                  "[2000016..3999968].")))
+      << log.All();
 }
 
 // The last record of the statistics file.
@@ -434,11 +437,11 @@ vrec::FaultRule Rule(int opcode, const char* sense, int from, int to, int64_t lb
 struct FaultCase {
   const char* name;
   std::vector<vrec::FaultRule> faults;
-  uint8_t success;          // in the record
-  const char* errorCode;    // in the record
-  const char* logLine;      // a line the run logs
+  uint8_t success;        // in the record
+  const char* errorCode;  // in the record
+  const char* logLine;    // a line the run logs
   bool failedLook;
-  int sendsOfBlock = -1;    // WRITE(10) commands sent for the block at sector 32
+  int sendsOfBlock = -1;  // WRITE(10) commands sent for the block at sector 32
 };
 
 TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
@@ -447,18 +450,31 @@ TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
   vrec::FaultRule removed = Rule(0x2A, "00/00/00", 1, 1, 40);
   removed.action = vrec::FaultAction::RemoveMedium;
   const FaultCase cases[] = {
-      {"medium error at once", {Rule(0x2A, "03/0C/00", 1, 0, 40)}, 0, "03 0C 00",
-       "Write has failed at the very beginning of the burning process.", true},
+      {"medium error at once",
+       {Rule(0x2A, "03/0C/00", 1, 0, 40)},
+       0,
+       "03 0C 00",
+       "Write has failed at the very beginning of the burning process.",
+       true},
       {"no answer, retried then given up", {transport}, 0, "00 00 00", "Write error at", true, 17},
       {"medium removed", {removed}, 0, "02 3A 01", "Write error at", true},
       {"recovered write", {Rule(0x2A, "03/0C/07", 1, 3, 40)}, 1, "", "Write error recovery success", false},
       {"long write in progress", {Rule(0x2A, "02/04/08", 1, 2, 40)}, 1, "", "Write completed", false},
       // The block counts as written; this recorder did not write it, so the next block
       // is refused at the address that followed.
-      {"invalid address during recovery", {Rule(0x2A, "03/0C/07", 1, 1, 40), Rule(0x2A, "05/21/02", 1, 1, 40)}, 0,
-       "05 21 02", "Write error at 48 (16)", true},
-      {"recovery that never ends", {Rule(0x2A, "03/0C/07", 1, 0, 40)}, 0, "03 0C 07", "Write error recovery failed at",
-       true, 17},
+      {"invalid address during recovery",
+       {Rule(0x2A, "03/0C/07", 1, 1, 40), Rule(0x2A, "05/21/02", 1, 1, 40)},
+       0,
+       "05 21 02",
+       "Write error at 48 (16)",
+       true},
+      {"recovery that never ends",
+       {Rule(0x2A, "03/0C/07", 1, 0, 40)},
+       0,
+       "03 0C 07",
+       "Write error recovery failed at",
+       true,
+       17},
       {"closing refused", {Rule(0x5B, "05/24/00", 1, 0)}, 0, "05 24 00", "Write failed", true},
   };
   for (const FaultCase& c : cases) {
@@ -498,8 +514,8 @@ struct VerifyCase {
   const char* medium;
   uint8_t kind;
   bool unreadable;
-  QStringList args;      // empty: Gen_VerifyMedia asks for the check
-  const char* logLine;   // names the file or the sector
+  QStringList args;     // empty: Gen_VerifyMedia asks for the check
+  const char* logLine;  // names the file or the sector
   const char* errorCode;
 };
 
@@ -517,15 +533,34 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
     ASSERT_TRUE(fs::is_regular_file(iso));
   }
   const VerifyCase cases[] = {
-      {"other data in a file", "dvd+r", PROJECT_KIND_DATA, false, {},
-       "Verification: \"\\data\\big6.bin\": its contents on the disc differ from the source", ""},
-      {"unreadable sector in a file, asked on the command line", "cd-r", PROJECT_KIND_DATA, true,
+      {"other data in a file",
+       "dvd+r",
+       PROJECT_KIND_DATA,
+       false,
+       {},
+       "Verification: \"\\data\\big6.bin\": its contents on the disc differ from the source",
+       ""},
+      {"unreadable sector in a file, asked on the command line",
+       "cd-r",
+       PROJECT_KIND_DATA,
+       true,
        {QStringLiteral("VerifyAfterBurn=1")},
-       "Verification: \"\\data\\big6.bin\": the disc could not be read", "03 11 00"},
-      {"other data in an image", "dvd+r", PROJECT_KIND_BURNISO, false, {},
-       "Verification: sector 17 of the disc differs from the image", ""},
-      {"unreadable sector of an image on a CD", "cd-r", PROJECT_KIND_BURNISO, true, {},
-       "Verification: sector 17 of the disc could not be read", "03 11 00"},
+       "Verification: \"\\data\\big6.bin\": the disc could not be read",
+       "03 11 00"},
+      {"other data in an image",
+       "dvd+r",
+       PROJECT_KIND_BURNISO,
+       false,
+       {},
+       "Verification: sector 17 of the disc differs from the image",
+       ""},
+      {"unreadable sector of an image on a CD",
+       "cd-r",
+       PROJECT_KIND_BURNISO,
+       true,
+       {},
+       "Verification: sector 17 of the disc could not be read",
+       "03 11 00"},
   };
   for (const VerifyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -534,8 +569,7 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
     const bool image = c.kind == PROJECT_KIND_BURNISO;
     Window w;
     SchedulerPoster poster;
-    WriteRun run(w, poster, &rec, c.kind, image ? fs::path() : SampleFolder("verify", 6), Fs::IsoJoliet, false,
-                 c.args);
+    WriteRun run(w, poster, &rec, c.kind, image ? fs::path() : SampleFolder("verify", 6), Fs::IsoJoliet, false, c.args);
     if (image) run.SetIsoFile(iso);
     w.onCaption = [&](const QString& caption) {
       if (caption != QStringLiteral("Verifying the written disc...")) return;
@@ -565,7 +599,9 @@ TEST(Verification, CancelOrCloseStopsTheCheckAndKeepsTheWrite) {
     SchedulerPoster poster;
     WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, SampleFolder("vcancel", 8), Fs::IsoJoliet, false);
     bool verifying = false;
-    w.onCaption = [&](const QString& caption) { verifying = caption == QStringLiteral("Verifying the written disc..."); };
+    w.onCaption = [&](const QString& caption) {
+      verifying = caption == QStringLiteral("Verifying the written disc...");
+    };
     w.onProgress = [&](int64_t position) {
       if (!verifying || position == 0 || run.Cancelled()) return;
       if (byClose) {

@@ -25,8 +25,8 @@ TEST(TFrmMain, ComponentsAndTheDetailsView) {
   TCustomLog log;
   log.Start();
   TFrmMain form(TCmdLine(QStringList{}), kKey);
-  for (const char* name : {"MainPanel", "imAnim", "PB_Process", "LbTimeEstimation", "Lb_ShowLog", "BtCancel",
-                           "BtRetry", "Panel_Log", "Lv", "Sb", "BfAskFolder", "FrmIsoProblem", "Localiser"})
+  for (const char* name : {"MainPanel", "imAnim", "PB_Process", "LbTimeEstimation", "Lb_ShowLog", "BtCancel", "BtRetry",
+                           "Panel_Log", "Lv", "Sb", "BfAskFolder", "FrmIsoProblem", "Localiser"})
     EXPECT_NE(form.findChild<QObject*>(name), nullptr) << name;
   // The time estimate is the run's, so that a run without a screen has it too.
   EXPECT_EQ(form.Run().TimeEstimate().DisplayPeriod(), 3000);
@@ -87,8 +87,9 @@ TEST(TFrmMain, AnswerFileAnswersWithoutDialogs) {
   TCustomLog log;
   log.Start();
   const auto dir = fenwix::test::MakeTempDir("answers");
-  fenwix::test::WriteFile(dir / "answers.txt",
-                          "Folder=/somewhere\nEraseMedia=No\nVideoDvd=yes\nImageFile=/out/disc.iso\nVolumeName=LABEL\n");
+  fenwix::test::WriteFile(
+      dir / "answers.txt",
+      "Folder=/somewhere\nEraseMedia=No\nVideoDvd=yes\nImageFile=/out/disc.iso\nVolumeName=LABEL\n");
   TCmdLine cmd(QStringList{"-answers", QString::fromStdString((dir / "answers.txt").string())});
   cmd.SetValueSwitches({"answers"});
   TFrmMain form(cmd, kKey);

@@ -102,7 +102,8 @@ TEST(TFrm_SelectWriter, RefusedDiscKeepsTheDialogOpen) {
   EXPECT_FALSE(d.form->CB_WriteSpeeds->isEnabled());
   d.form->OkClick();
   EXPECT_NE(d.form->result(), QDialog::Accepted);
-  EXPECT_TRUE(d.form->BHint->text().contains("disc is not writable or finalized")) << d.form->BHint->text().toStdString();
+  EXPECT_TRUE(d.form->BHint->text().contains("disc is not writable or finalized"))
+      << d.form->BHint->text().toStdString();
 }
 
 TEST(TFrm_SelectWriter, DiscChangeSeenByThePoll) {

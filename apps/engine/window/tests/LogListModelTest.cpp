@@ -41,8 +41,8 @@ TEST(TLogListModel, RowsFollowTheLogSortedAndIconed) {
 }
 
 TEST(TLogListModel, KindIcons) {
-  const std::pair<TLog_Kind, int> cases[] = {{LK_INFO, 0},  {LK_VERBOSE, 0}, {LK_IMPORTANT, 1}, {LK_WARNING, 1},
-                                             {LK_HINT, 0},  {LK_ERROR, 2},   {LK_CRITICAL, 3},  {LK_DBG_1, 0}};
+  const std::pair<TLog_Kind, int> cases[] = {{LK_INFO, 0}, {LK_VERBOSE, 0}, {LK_IMPORTANT, 1}, {LK_WARNING, 1},
+                                             {LK_HINT, 0}, {LK_ERROR, 2},   {LK_CRITICAL, 3},  {LK_DBG_1, 0}};
   for (const auto& [kind, icon] : cases) EXPECT_EQ(TLogListModel::KindIcon(kind), icon) << int(kind);
 }
 

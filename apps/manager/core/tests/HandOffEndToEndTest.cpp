@@ -107,12 +107,14 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
     engines.push_back(std::move(p));
     return started;
   };
-  ASSERT_TRUE(main.StartWrite(QString(QChar::fromLatin1(a->letter)) + QChar::fromLatin1(b->letter), QStringLiteral("4.0x")))
+  ASSERT_TRUE(
+      main.StartWrite(QString(QChar::fromLatin1(a->letter)) + QChar::fromLatin1(b->letter), QStringLiteral("4.0x")))
       << project.LastError().toStdString();
   ASSERT_EQ(engines.size(), 2u);
   for (const auto& e : engines) {
     lists << e->arguments().value(0).mid(QStringLiteral("manager_fl=").size());
-    ASSERT_TRUE(e->waitForFinished(240000)) << "Tarvex did not end; its log:\n" << TarvexLog().right(4000).toStdString();
+    ASSERT_TRUE(e->waitForFinished(240000)) << "Tarvex did not end; its log:\n"
+                                            << TarvexLog().right(4000).toStdString();
   }
   EXPECT_NE(lists[0], lists[1]);
 
@@ -121,7 +123,8 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
   const QString log = TarvexLog();
   const qsizetype missing = log.indexOf(QStringLiteral(" is not available in this version of the engine"));
   if (missing >= 0) {
-    const qsizetype from = std::max(log.lastIndexOf(QLatin1Char('\n'), missing), log.lastIndexOf(QLatin1Char('\t'), missing)) + 1;
+    const qsizetype from =
+        std::max(log.lastIndexOf(QLatin1Char('\n'), missing), log.lastIndexOf(QLatin1Char('\t'), missing)) + 1;
     GTEST_SKIP() << "Tarvex cannot write a project list yet (" << log.mid(from, missing - from).trimmed().toStdString()
                  << "); this test runs once it can";
   }

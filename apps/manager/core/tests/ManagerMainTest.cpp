@@ -178,7 +178,8 @@ TEST_F(ManagerMain, CapacityFollowsTheTargetSizeAndTheProject) {
   // The chosen name survives a kind switch where it is offered, else the first row.
   main.SetTargetSizeIndex(2);  // "CD-R 90"
   main.SwitchProjectType(PROJECT_KIND_AUDIOMP3);
-  EXPECT_STREQ(DiscInfosTable()[static_cast<std::size_t>(main.TargetSizes().at(main.TargetSizeIndex()))].Name, "CD-R 90");
+  EXPECT_STREQ(DiscInfosTable()[static_cast<std::size_t>(main.TargetSizes().at(main.TargetSizeIndex()))].Name,
+               "CD-R 90");
   main.SwitchProjectType(PROJECT_KIND_VIDEOBLURAY);
   std::vector<std::string> names;
   for (int row : main.TargetSizes()) names.push_back(DiscInfosTable()[static_cast<std::size_t>(row)].Name);
@@ -212,7 +213,8 @@ TEST_F(ManagerMain, AudioCdIsMeasuredInTime) {
   // "CD-R 74" first: 74 minutes in milliseconds against 75.
   EXPECT_EQ(view.details.Max, 74LL * 60 * 1000);
   EXPECT_EQ(view.details.Own, 75LL * 60 * 1000);
-  EXPECT_TRUE(view.details.Caption.startsWith(QStringLiteral("Project duration too long (1H15m"))) << view.details.Caption.toStdString();
+  EXPECT_TRUE(view.details.Caption.startsWith(QStringLiteral("Project duration too long (1H15m")))
+      << view.details.Caption.toStdString();
   main.SetTargetSizeIndex(1);  // "CD-R 80"
   EXPECT_TRUE(view.details.Caption.contains(QStringLiteral("remaining"))) << view.details.Caption.toStdString();
 }

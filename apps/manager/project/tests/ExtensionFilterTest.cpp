@@ -10,9 +10,9 @@ TEST(ExtensionFilter, MasksAndNames) {
     const char* mask;
     bool matches;
   } cases[] = {
-      {"a.mp3", "mp*", true},    {"a.mpc", "mp*", true},  {"a.mp", "mp*", false},    {"a.mp3", "m?3", true},
-      {"a.MP3", "mp3", true},    {"a.mp3", "MP3", true},  {"mp3", "mp3", false},     {"a.b.mp3", "mp3", true},
-      {"a.mp3.txt", "mp3", false}, {"a.", "*", false},    {"a.mp33", "mp3", false},
+      {"a.mp3", "mp*", true},      {"a.mpc", "mp*", true}, {"a.mp", "mp*", false},   {"a.mp3", "m?3", true},
+      {"a.MP3", "mp3", true},      {"a.mp3", "MP3", true}, {"mp3", "mp3", false},    {"a.b.mp3", "mp3", true},
+      {"a.mp3.txt", "mp3", false}, {"a.", "*", false},     {"a.mp33", "mp3", false},
   };
   for (const auto& c : cases) {
     TExtensionFilter f;
@@ -78,8 +78,9 @@ TEST(ExtensionFilter, BuildExtFilterTexts) {
 }
 
 TEST(ExtensionFilter, QtDialogForm) {
-  EXPECT_EQ(QtFileDialogFilter(QStringLiteral("All|*.mp3; *.wav|Audio (*.mp3; *.wav)|*.mp3; *.wav|Any files (*.*)|*.*")),
-            QStringLiteral("All (*.mp3 *.wav);;Audio (*.mp3 *.wav);;Any files (*.*)"));
+  EXPECT_EQ(
+      QtFileDialogFilter(QStringLiteral("All|*.mp3; *.wav|Audio (*.mp3; *.wav)|*.mp3; *.wav|Any files (*.*)|*.*")),
+      QStringLiteral("All (*.mp3 *.wav);;Audio (*.mp3 *.wav);;Any files (*.*)"));
 }
 
 }  // namespace

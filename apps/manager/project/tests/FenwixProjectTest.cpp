@@ -19,8 +19,8 @@ TEST(FenwixProject, DefaultWriterByKind) {
     char stored;
     char expected;
   } cases[] = {
-      {0, 0, 'D'}, {1, 0, 'A'}, {2, 0, 'V'}, {3, 0, 'V'}, {4, 0, 'A'}, {5, 0, 'D'}, {6, 0, 'D'},
-      {7, 0, 0},   {99, 0, 0},  {0, 'F', 'F'}, {2, 'F', 'F'}, {7, 'F', 'F'},
+      {0, 0, 'D'}, {1, 0, 'A'}, {2, 0, 'V'}, {3, 0, 'V'},   {4, 0, 'A'},   {5, 0, 'D'},
+      {6, 0, 'D'}, {7, 0, 0},   {99, 0, 0},  {0, 'F', 'F'}, {2, 'F', 'F'}, {7, 'F', 'F'},
   };
   for (const auto& c : cases) {
     TFenwixProject project(settings);
@@ -47,9 +47,9 @@ TEST(ProjectKinds, WordsInAnyCase) {
     const char* word;
     std::optional<uint8_t> kind;
   } cases[] = {
-      {"DATA", 0},     {"audiocd", 1},  {"VideoDvd", 2}, {"VIDEOBLURAY", 3}, {"AudioMP3", 4},
-      {"createiso", 5}, {"BURNISO", 6}, {"Multisession", 7}, {"", std::nullopt}, {"DATA ", std::nullopt},
-      {"ISO", std::nullopt},
+      {"DATA", 0},        {"audiocd", 1},          {"VideoDvd", 2},       {"VIDEOBLURAY", 3},
+      {"AudioMP3", 4},    {"createiso", 5},        {"BURNISO", 6},        {"Multisession", 7},
+      {"", std::nullopt}, {"DATA ", std::nullopt}, {"ISO", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ProjectKindFromWord(QString::fromLatin1(c.word)), c.kind) << c.word;
 }

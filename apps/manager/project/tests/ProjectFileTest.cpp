@@ -15,9 +15,9 @@ TEST(ProjectFileText, FieldEscapingRoundTrips) {
     const char* plain;
     const char* written;
   } cases[] = {
-      {"a\tb", "a%09b"},   {"a|b", "a%7Cb"},      {"a\nb\r", "a%0Ab%0D"}, {"100%.txt", "100%.txt"},
-      {"%09", "%2509"},    {"%7c", "%257c"},      {"%%09", "%%2509"},     {"%\t", "%%09"},
-      {"%2", "%2"},        {"x%25y", "x%2525y"},  {"My%20File", "My%20File"}, {"", ""},
+      {"a\tb", "a%09b"}, {"a|b", "a%7Cb"},     {"a\nb\r", "a%0Ab%0D"},     {"100%.txt", "100%.txt"},
+      {"%09", "%2509"},  {"%7c", "%257c"},     {"%%09", "%%2509"},         {"%\t", "%%09"},
+      {"%2", "%2"},      {"x%25y", "x%2525y"}, {"My%20File", "My%20File"}, {"", ""},
   };
   for (const auto& c : cases) {
     const QString plain = QString::fromUtf8(c.plain);
@@ -209,8 +209,8 @@ TEST_F(ProjectFile, SavingReplacesALinkAndCreatesFolders) {
 
 TEST_F(ProjectFile, MissingImageOfKindSixReadsAsEntries) {
   MakeFile(dir / "f.txt", "f");
-  fenwix::test::WriteFile(dir / "k6.fxc", ";type=6\r\n;isoimagefile=" + dir.string() + "/gone.img\r\n" +
-                                              dir.string() + "/f.txt\r\n");
+  fenwix::test::WriteFile(dir / "k6.fxc",
+                          ";type=6\r\n;isoimagefile=" + dir.string() + "/gone.img\r\n" + dir.string() + "/f.txt\r\n");
   ASSERT_TRUE(project->LoadFromFile(Q(dir / "k6.fxc")));
   EXPECT_EQ(project->FProjectMode, PROJECT_KIND_BURNISO);
   EXPECT_EQ(project->ISOImageInfos().OriginalFile(), Q(dir / "gone.iso"));

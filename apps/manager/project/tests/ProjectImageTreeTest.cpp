@@ -16,9 +16,13 @@ TEST(ProjectImageTree, IsoExtensionForced) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"/out/new.img", "/out/new.iso"}, {"/out/new", "/out/new.iso"}, {"/out/new.ISO", "/out/new.ISO"},
-               {"/out.d/new", "/out.d/new.iso"}, {"", ""}};
-  for (const auto& c : cases) EXPECT_EQ(WithIsoExtension(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+  } cases[] = {{"/out/new.img", "/out/new.iso"},
+               {"/out/new", "/out/new.iso"},
+               {"/out/new.ISO", "/out/new.ISO"},
+               {"/out.d/new", "/out.d/new.iso"},
+               {"", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(WithIsoExtension(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
 
 class ProjectImage : public ProjectFixture {};

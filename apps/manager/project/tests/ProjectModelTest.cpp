@@ -50,9 +50,9 @@ TEST_F(ProjectModel, DuplicateAnswers) {
   for (const auto& c : cases) {
     project = NewProject();
     int asked = 0;
-    AddClash([&](const TManagerBaseEntry&, const QString&, TFileCompareResult, TFileDuplicatePolicySet& p) {
-      p = c.answer;
-    }, &asked);
+    AddClash(
+        [&](const TManagerBaseEntry&, const QString&, TFileCompareResult, TFileDuplicatePolicySet& p) { p = c.answer; },
+        &asked);
     EXPECT_EQ(RootFiles(), c.files) << c.answer.Raw();
     EXPECT_EQ(asked, 1);
   }
@@ -102,7 +102,7 @@ TEST_F(ProjectModel, Renaming) {
     const char* value;
     const char* result;
   } cases[] = {{"song", "song.flac"}, {"   ", "song.flac"}, {"B.flac", "song.flac"}, {"x.mp3", "x.flac"},
-               {"..", "..flac"},     {"d/e", "..flac"},    {"d\\e", "..flac"}};
+               {"..", "..flac"},      {"d/e", "..flac"},    {"d\\e", "..flac"}};
   for (const auto& c : cases) {
     a->SetTargetName(QString::fromLatin1(c.value));
     EXPECT_EQ(a->TargetName(), QString::fromLatin1(c.result)) << c.value;
@@ -174,10 +174,14 @@ TEST_F(ProjectModel, KindsWritersAndSpeeds) {
     char writer;
     const char* speed;
     const char* description;
-  } cases[] = {{0, 'D', "8.0x", "Data project"},      {1, 'A', "16.0x", "Audio CD project"},
-               {2, 'V', "8.0x", "DVD Video project"}, {3, 'V', "4.0x", "Blu-ray Video project"},
-               {4, 'A', "16.0x", "Audio MP3 project"}, {5, 'D', "8.0x", "Create a custom ISO image"},
-               {6, 'D', "8.0x", "Burn an ISO image"}, {7, 0, "8.0x", "Multisession project"},
+  } cases[] = {{0, 'D', "8.0x", "Data project"},
+               {1, 'A', "16.0x", "Audio CD project"},
+               {2, 'V', "8.0x", "DVD Video project"},
+               {3, 'V', "4.0x", "Blu-ray Video project"},
+               {4, 'A', "16.0x", "Audio MP3 project"},
+               {5, 'D', "8.0x", "Create a custom ISO image"},
+               {6, 'D', "8.0x", "Burn an ISO image"},
+               {7, 0, "8.0x", "Multisession project"},
                {99, 0, "", ""}};
   for (const auto& c : cases) {
     project = NewProject();

@@ -30,8 +30,8 @@ std::string Dump(TFenwixProject& p) {
   QList<TManagerFileEntry*> files;
   p.RootDir().GetAllFiles(files, true);
   for (TManagerFileEntry* f : files)
-    out << f->MediaPath().toStdString() << " <- " << f->OriginalPath().toStdString() << " #"
-        << f->AudioStreamIndex() << " s" << int(f->State().Raw()) << " " << f->Size() << "\n";
+    out << f->MediaPath().toStdString() << " <- " << f->OriginalPath().toStdString() << " #" << f->AudioStreamIndex()
+        << " s" << int(f->State().Raw()) << " " << f->Size() << "\n";
   return out.str();
 }
 

@@ -60,12 +60,14 @@ fs::path MakeFakeEngine(const fs::path& install, const fs::path& out) {
   const fs::path engine = install / "Tarvex";
   fenwix::test::WriteFile(engine,
                           "#!/bin/sh\n"
-                          "o='" + out.string() + "'/$$\n"
-                          "printf '%s\\n' \"$@\" > \"$o.args\"\n"
-                          "l=\"${1#manager_fl=}\"\n"
-                          "cp \"$l\" \"$o.list\"\n"
-                          "stat -c %a \"$l\" > \"$o.mode\"\n"
-                          "touch \"$o.done\"\n");
+                          "o='" +
+                              out.string() +
+                              "'/$$\n"
+                              "printf '%s\\n' \"$@\" > \"$o.args\"\n"
+                              "l=\"${1#manager_fl=}\"\n"
+                              "cp \"$l\" \"$o.list\"\n"
+                              "stat -c %a \"$l\" > \"$o.mode\"\n"
+                              "touch \"$o.done\"\n");
   fs::permissions(engine, fs::perms::owner_all);
   return engine;
 }
@@ -104,9 +106,11 @@ TEST_F(StartWrite, TwoWritersStartTwoEnginesEachOnAPrivateListOfItsOwn) {
   std::map<QString, QStringList> byList;  // list path -> the lines the engine read
   for (const auto& d : done) {
     const fs::path base = fs::path(d).replace_extension();
-    const QStringList args = QString::fromStdString(fenwix::test::ReadFile(base.string() + ".args")).split('\n', Qt::SkipEmptyParts);
+    const QStringList args =
+        QString::fromStdString(fenwix::test::ReadFile(base.string() + ".args")).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(args.size(), 1) << args.join(' ').toStdString();
-    ASSERT_TRUE(args[0].startsWith(QStringLiteral("manager_fl=/"))) << "no quotes around the path: " << args[0].toStdString();
+    ASSERT_TRUE(args[0].startsWith(QStringLiteral("manager_fl=/")))
+        << "no quotes around the path: " << args[0].toStdString();
     EXPECT_EQ(fenwix::test::ReadFile(base.string() + ".mode"), "600\n");
     byList[args[0].mid(11)] = ListLines(QString::fromStdString(base.string() + ".list"));
   }

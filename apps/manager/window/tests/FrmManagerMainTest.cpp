@@ -43,11 +43,31 @@ class ManagerWindow : public ::testing::Test {
 }  // namespace
 
 TEST_F(ManagerWindow, ComponentsAndActionsKeepTheirNames) {
-  for (const char* name : {"Pnl_Project", "vst_Folders", "vst_Files", "Pnl_AudioPlayer", "Pnl_FileExplorer", "VET", "VEL",
-                           "ShellAddressBar", "Splitter_Browsers", "Pnl_Browsers", "Img_ProjectType", "Lb_ProjectType",
-                           "TB_QuickAccessButtons", "Lb_DiscStatus", "Cb_RefreshWriters", "cb_Writers", "CB_WriteSpeeds",
-                           "CapacityBar", "CB_ProjectTargetSize", "StatusBar", "Localiser", "ActionManager1",
-                           "AdvMainMenu1", "PM_QuickAccessButtonsSelector", "PM_SortBy"})
+  for (const char* name : {"Pnl_Project",
+                           "vst_Folders",
+                           "vst_Files",
+                           "Pnl_AudioPlayer",
+                           "Pnl_FileExplorer",
+                           "VET",
+                           "VEL",
+                           "ShellAddressBar",
+                           "Splitter_Browsers",
+                           "Pnl_Browsers",
+                           "Img_ProjectType",
+                           "Lb_ProjectType",
+                           "TB_QuickAccessButtons",
+                           "Lb_DiscStatus",
+                           "Cb_RefreshWriters",
+                           "cb_Writers",
+                           "CB_WriteSpeeds",
+                           "CapacityBar",
+                           "CB_ProjectTargetSize",
+                           "StatusBar",
+                           "Localiser",
+                           "ActionManager1",
+                           "AdvMainMenu1",
+                           "PM_QuickAccessButtonsSelector",
+                           "PM_SortBy"})
     EXPECT_NE(Find<QObject>(name), nullptr) << name;
   EXPECT_NE(Find<TQelStackedProgressBar>("CapacityBar"), nullptr);
 
@@ -56,9 +76,12 @@ TEST_F(ManagerWindow, ComponentsAndActionsKeepTheirNames) {
     const char* category;
     const char* caption;
   };
-  const Row rows[] = {{"Act_NewProject", "File", "New project"},  {"Act_ExitProgram", "File", "E&xit"},
-                      {"Act_StartWrite", "Tools", "Burn!"},       {"Act_ClearFileDepot", "Tools", "Clear file depot"},
-                      {"Act_ShowFileExplorer", "Tools", "Hide file explorer"}, {"Act_About", "Help", "About..."}};
+  const Row rows[] = {{"Act_NewProject", "File", "New project"},
+                      {"Act_ExitProgram", "File", "E&xit"},
+                      {"Act_StartWrite", "Tools", "Burn!"},
+                      {"Act_ClearFileDepot", "Tools", "Clear file depot"},
+                      {"Act_ShowFileExplorer", "Tools", "Hide file explorer"},
+                      {"Act_About", "Help", "About..."}};
   for (const auto& r : rows) {
     auto* action = Find<QAction>(r.name);
     ASSERT_NE(action, nullptr) << r.name;
