@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/engine/core/EngineRun.h"
-#include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/FenwixProject.h"
 #include "drive/read/ScsiDeviceStream.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/write/WriteEngine.h"
@@ -65,9 +65,8 @@ bool TEngineRun::VerificationTick(int64_t Position, int64_t Max) {
 
 void TEngineRun::VerifyWrittenDisc() {
   TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr;
-  const bool fromTree = FProjectMode == PROJECT_KIND_DATA || FProjectMode == PROJECT_KIND_MULTISESSION ||
-                        FProjectMode == PROJECT_KIND_VIDEODVD || FProjectMode == PROJECT_KIND_VIDEOBLURAY;
-  if (!drive || (!fromTree && FProjectMode != PROJECT_KIND_BURNISO)) {
+  const TKindReadBack readBack = FProject->KindInfo().ReadBack;
+  if (!drive || readBack == TKindReadBack::None) {
     AddToLog(LK_WARNING, QStringLiteral("This kind of project cannot be verified: the disc was not read back"));
     return;
   }
@@ -79,7 +78,7 @@ void TEngineRun::VerifyWrittenDisc() {
   drive->Ready(30);
   const TDateTime started = Now();
   FVerifying = true;
-  const bool equal = fromTree ? VerifyTreeSession(*drive) : VerifyImageFile(*drive);
+  const bool equal = readBack == TKindReadBack::TreeFiles ? VerifyTreeSession(*drive) : VerifyImageFile(*drive);
   FVerifying = false;
   // Reading back is no burning time: the record and the total burning time leave it out.
   FStarttime += Now() - started;

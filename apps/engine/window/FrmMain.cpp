@@ -456,8 +456,8 @@ bool TFrmMain::SelectWriter(TEngineRun& run) {
   }
   if (!choice.IsoFile) {
     const TDiscDetails& disc = run.LookAtWriter(choice.Letter);
-    if (disc.Present && disc.DiscStatus == 1 && !disc.PacketFormatted &&
-        run.Project().FProjectMode == PROJECT_KIND_DATA &&
+    if (disc.Present && disc.DiscStatus == TDiscStatus::Incomplete && !disc.PacketFormatted &&
+        run.Project().ProjectMode() == PROJECT_KIND_DATA &&
         FAnswers->Answer(TQuestion::SwitchToMultisession) == TAnswer::Yes)
       run.Project().SetProjectMode(PROJECT_KIND_MULTISESSION);
   }

@@ -128,7 +128,7 @@ TEST(Destination, IsoFileNeedsAName) {
   const QString iso = Q(fenwix::test::MakeTempDir("iso") / "out.iso");
   d.window.imageFile = iso;
   ASSERT_TRUE(d.run->ChooseDestination());
-  EXPECT_EQ(d.run->Project().FProjectMode, PROJECT_KIND_CREATEISO);
+  EXPECT_EQ(d.run->Project().ProjectMode(), PROJECT_KIND_CREATEISO);
   EXPECT_EQ(d.run->TemporaryImageFile(), iso);
   EXPECT_EQ(d.run->WriteEngine(), nullptr);
   EXPECT_EQ(d.run->WriterLetter(), 0);

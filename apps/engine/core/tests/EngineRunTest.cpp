@@ -12,7 +12,7 @@
 #include "apps/engine/core/tests/StepRun.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
-#include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/FenwixProject.h"
 #include "platform/ipc/NamedEvent.h"
 #include "platform/ipc/SharedUse.h"
 #include "platform/registry/Registry.h"
@@ -268,7 +268,7 @@ class Mp3Run : public TEngineRun {
  public:
   Mp3Run(FakeWindow& w, QueuePoster& p) : TEngineRun(w, p, TCmdLine(QStringList{}), kKey) { w.run = this; }
   void CleanUp() {
-    FProjectMode = PROJECT_KIND_AUDIOMP3;
+    FProject->SetProjectMode(PROJECT_KIND_AUDIOMP3);
     CleanMp3TempFolder();
   }
 };

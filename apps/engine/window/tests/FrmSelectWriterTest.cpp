@@ -91,7 +91,7 @@ TEST(TFrm_SelectWriter, UnreadablePreviousSessionIsNotOffered) {
   WriteSession(d.rec, true);
   d.form->FillWriters();
   EXPECT_TRUE(d.asked.empty());
-  EXPECT_EQ(d.run->Project().FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_EQ(d.run->Project().ProjectMode(), PROJECT_KIND_DATA);
 }
 
 TEST(TFrm_SelectWriter, RefusedDiscKeepsTheDialogOpen) {
