@@ -60,6 +60,21 @@ const ProfileRow& Row(uint16_t profile) {
   return kOther;
 }
 
+struct TrackSizedRow {
+  uint16_t profile;
+  int64_t fallbackBytes;
+};
+
+constexpr TrackSizedRow kTrackSized[] = {
+    {8, 838860800LL},     // CD-ROM
+    {16, 9437184000LL},   // DVD-ROM
+    {32, 53687091200LL},  // DD CD-ROM
+    {64, 53687091200LL},  // BD-ROM
+    {65, 53687091200LL},  // BD-R Sequential
+    {80, 42949672960LL},  // HD DVD-ROM
+    {128, 1677721600LL},  // HD-BURN CD-ROM
+};
+
 struct MediumTypeRow {
   uint8_t code;
   const char* name;
@@ -111,6 +126,12 @@ e_media_type GetProfileMediaType(uint16_t profile) { return Row(profile).family;
 int64_t GetProfileNominalSectors(uint16_t profile) { return Row(profile).sectors; }
 int64_t GetProfileNominalBytes(uint16_t profile) { return Row(profile).sectors * 2048; }
 bool IsRewritableProfile(uint16_t profile) { return Row(profile).rewritable; }
+
+int64_t GetProfileTrackSizedFallbackBytes(uint16_t profile) {
+  for (const TrackSizedRow& r : kTrackSized)
+    if (r.profile == profile) return r.fallbackBytes;
+  return 0;
+}
 
 float GetMediaTypeRefSpeed(uint8_t mediaType) {
   switch (mediaType % 128) {
