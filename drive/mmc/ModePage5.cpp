@@ -31,6 +31,15 @@ bool TModePage5::WritePage(uint8_t* sense) {
   return false;
 }
 
+void TModePage5::SetUpDataSessionAtOnce(uint8_t multisession) {
+  SetWriteType(kWriteTypeSao);
+  SetTrackMode(kTrackModeDataUninterrupted);
+  SetDataBlockType(kDataBlockMode1);
+  SetAudioPauseLen(kDefaultAudioPause);
+  SetMultisession(multisession);
+  SetBurnProof(true);
+}
+
 std::string TModePage5::MCM() const {
   if (!Bit(16, 7)) return {};
   std::string out;

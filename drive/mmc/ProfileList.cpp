@@ -43,8 +43,9 @@ bool TProfileList::ReadPage(uint8_t* sense) {
       break;
     }
     FSize = 0;
-    const uint32_t s = FDev->DwSense() & 0xFFFF00;
-    if (s == 0x062800 || s == 0x020400) {
+    // A medium just changed or not ready yet: wait for it rather than ask again at once.
+    const TSense& s = FDev->Sense();
+    if (s.Is(kSenseUnitAttention, kAscNotReadyToReadyChange) || s.Is(kSenseNotReady, kAscLogicalUnitNotReady)) {
       if (!FDev->Ready(15)) return false;
     } else {
       Clock().SleepMs(300);

@@ -60,6 +60,21 @@ const ProfileRow& Row(uint16_t profile) {
   return kOther;
 }
 
+struct TrackSizedRow {
+  uint16_t profile;
+  int64_t fallbackBytes;
+};
+
+constexpr TrackSizedRow kTrackSized[] = {
+    {8, 838860800LL},     // CD-ROM
+    {16, 9437184000LL},   // DVD-ROM
+    {32, 53687091200LL},  // DD CD-ROM
+    {64, 53687091200LL},  // BD-ROM
+    {65, 53687091200LL},  // BD-R Sequential
+    {80, 42949672960LL},  // HD DVD-ROM
+    {128, 1677721600LL},  // HD-BURN CD-ROM
+};
+
 struct MediumTypeRow {
   uint8_t code;
   const char* name;
@@ -132,6 +147,12 @@ bool IsRestrictedOverwriteProfile(uint16_t profile) { return profile == 19 || pr
 
 bool IsSingleSessionRewritableProfile(uint16_t profile) {
   return IsRestrictedOverwriteProfile(profile) || profile == 20 || profile == 67;  // DVD-RW Sequential, BD-RE
+}
+
+int64_t GetProfileTrackSizedFallbackBytes(uint16_t profile) {
+  for (const TrackSizedRow& r : kTrackSized)
+    if (r.profile == profile) return r.fallbackBytes;
+  return 0;
 }
 
 float GetMediaTypeRefSpeed(uint8_t mediaType) {

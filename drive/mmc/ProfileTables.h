@@ -23,6 +23,10 @@ bool IsOverwriteProfile(uint16_t profile);
 bool IsRestrictedOverwriteProfile(uint16_t profile);
 // Rewritable media that take a single session: DVD-RW (both modes), DVD+RW and BD-RE.
 bool IsSingleSessionRewritableProfile(uint16_t profile);
+// Profiles whose size is read from the medium's track rather than taken as nominal
+// (pressed discs, and BD-R Sequential, whose recorded size varies): the bytes assumed
+// when the track reports none. 0 for every other profile.
+int64_t GetProfileTrackSizedFallbackBytes(uint16_t profile);
 // The family's 1x speed in kB/s (the family byte is taken modulo 128).
 float GetMediaTypeRefSpeed(uint8_t mediaType);
 std::string GetMediumTypeName(uint8_t mediumType);

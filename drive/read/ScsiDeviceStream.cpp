@@ -41,17 +41,8 @@ void TSCSIDevice_Stream::Init(uint32_t LBA, int64_t ReadSize) {
 int64_t TSCSIDevice_Stream::MediumSize(TAbstractDevice& dev) {
   const uint16_t profile = GetCurrentProfile(dev);
   if (profile == 0) return 0;
-  int64_t fallback;
-  switch (profile) {
-    case 0x08: fallback = 838860800LL; break;
-    case 0x10: fallback = 9437184000LL; break;
-    case 0x20:
-    case 0x40:
-    case 0x41: fallback = 53687091200LL; break;
-    case 0x50: fallback = 42949672960LL; break;
-    case 0x80: fallback = 1677721600LL; break;
-    default: return GetProfileNominalBytes(profile);
-  }
+  const int64_t fallback = GetProfileTrackSizedFallbackBytes(profile);
+  if (fallback == 0) return GetProfileNominalBytes(profile);
   // The track that holds sector 1, then track 1, then track 0: the first answer counts.
   static constexpr std::pair<uint8_t, uint32_t> kAsks[] = {{0, 1}, {1, 1}, {1, 0}};
   for (const auto& [type, number] : kAsks) {

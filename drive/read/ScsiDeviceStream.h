@@ -33,6 +33,10 @@ class TSCSIDevice_Stream : public TStream {
   int64_t GetSize() override { return FSize; }
   void SetSize(int64_t) override {}
 
+  // Every byte READ(10) can address: for a reader that bounds itself, such as the import
+  // of a previous session, which may lie past the first track's end (BD-R).
+  static constexpr int64_t kAddressableBytes = (int64_t(1) << 32) * 2048;
+
   // Bytes of the whole medium in the drive, 0 when its profile cannot be read.
   static int64_t MediumSize(TAbstractDevice& dev);
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drive/scsi/SenseCodes.h"
 #include "platform/ipc/NamedMutex.h"
 #include "drive/scsi/TransportRecords.h"
 #include "foundation/system/FileHelpers.h"
@@ -94,25 +93,25 @@ bool TAbstractDevice::SendWithRetry(uint8_t* cdb, int timeOutMs, uint8_t retryBy
 // --- sense ---------------------------------------------------------------------
 
 void TAbstractDevice::TakeSense(const uint8_t* buf) {
-  FSensekey = buf[2] & 0x0F;
-  FAsc = buf[12];
-  FAscQ = buf[13];
+  FSense.Key = buf[2] & 0x0F;
+  FSense.Asc = buf[12];
+  FSense.AscQ = buf[13];
   FSenseCommandSpecificInfo = uint8_t(ReadBigEndianLongWord(buf + 8));
   FFieldReplaceableUnitCode = buf[14];
   FSenseAdditionnalLength = buf[7];
   FSenseInfo = int32_t(ReadBigEndianLongWord(buf + 3));
-  FSenseKeySpecific = ReadBigEndian24(buf + 15);
+  FSense.KeySpecific = ReadBigEndian24(buf + 15);
 }
 
 void TAbstractDevice::SetDwSense(uint32_t v) {
-  FSensekey = uint8_t(v >> 16);
-  FAsc = uint8_t(v >> 8);
-  FAscQ = uint8_t(v);
+  FSense.Key = uint8_t(v >> 16);
+  FSense.Asc = uint8_t(v >> 8);
+  FSense.AscQ = uint8_t(v);
 }
 
 std::string TAbstractDevice::GetSenseDetails() const {
   if (!FTransportFailure.empty()) return FTransportFailure;
-  return Format("Code %.2x %.2x %.2x [%s]", FSensekey, FAsc, FAscQ, SenseCodeToText(FSensekey, FAsc, FAscQ).c_str());
+  return Format("Code %.2x %.2x %.2x [%s]", FSense.Key, FSense.Asc, FSense.AscQ, FSense.Text().c_str());
 }
 
 bool TAbstractDevice::SetSenseSpt(const SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER& record) {

@@ -12,6 +12,7 @@
 
 #include "drive/scsi/AspiBase.h"
 #include "drive/scsi/DeviceOpener.h"
+#include "drive/scsi/Sense.h"
 
 namespace fenwix::platform {
 class NamedMutex;
@@ -177,18 +178,21 @@ class TAbstractDevice : public IScsiDevice {
   virtual std::string DeviceIdentity() const { return {}; }
 
   // --- sense (last command) -----------------------------------------------------
-  uint8_t SenseKey() const { return FSensekey; }
-  uint8_t Asc() const { return FAsc; }
-  uint8_t AscQ() const { return FAscQ; }
+  const TSense& Sense() const { return FSense; }
+  uint8_t SenseKey() const { return FSense.Key; }
+  uint8_t Asc() const { return FSense.Asc; }
+  uint8_t AscQ() const { return FSense.AscQ; }
   uint8_t SenseCommandSpecificInfo() const { return FSenseCommandSpecificInfo; }
   uint8_t FieldReplaceableUnitCode() const { return FFieldReplaceableUnitCode; }
   uint8_t SenseAdditionnalLength() const { return FSenseAdditionnalLength; }
   int32_t SenseInfo() const { return FSenseInfo; }
-  uint32_t SenseKeySpecific() const { return FSenseKeySpecific; }
-  void SetSenseKey(uint8_t v) { FSensekey = v; }
-  void SetAsc(uint8_t v) { FAsc = v; }
-  void SetAscQ(uint8_t v) { FAscQ = v; }
-  uint32_t DwSense() const { return (uint32_t(FSensekey) << 16) | (uint32_t(FAsc) << 8) | FAscQ; }
+  uint32_t SenseKeySpecific() const { return FSense.KeySpecific; }
+  void SetSenseKey(uint8_t v) { FSense.Key = v; }
+  void SetAsc(uint8_t v) { FSense.Asc = v; }
+  void SetAscQ(uint8_t v) { FSense.AscQ = v; }
+  // Key, ASC and ASCQ packed as 0xKKAAQQ, for the callers that store or show the triple
+  // as one number; conditions are asked of Sense().
+  uint32_t DwSense() const { return (uint32_t(FSense.Key) << 16) | (uint32_t(FSense.Asc) << 8) | FSense.AscQ; }
   void SetDwSense(uint32_t v);
   // The sense as text; after a command that never came back with a status, what the
   // transport reported instead.
@@ -247,7 +251,7 @@ class TAbstractDevice : public IScsiDevice {
   void StampComplete();
   // Takes fixed-format sense from buf into every sense field.
   void TakeSense(const uint8_t* buf);
-  void ClearSenseCodes() { FSensekey = FAsc = FAscQ = 0; }
+  void ClearSenseCodes() { FSense.Key = FSense.Asc = FSense.AscQ = 0; }
   // The shared device-control handle; null while not acquired.
   fenwix::platform::IScsiDevice* IoctlHandle() const { return FIoctlHandle.get(); }
   // The lock name of the owning drive list, or this process's own.
@@ -261,10 +265,9 @@ class TAbstractDevice : public IScsiDevice {
   char FDosDevice = 0;
   uint8_t FPort = 0, FHa = 0, FId = 0, FLun = 0;
   std::string FVendorID, FProductId, FProductRev, FFwDate;
-  uint8_t FSensekey = 0, FAsc = 0, FAscQ = 0, FSenseCommandSpecificInfo = 0, FFieldReplaceableUnitCode = 0,
-          FSenseAdditionnalLength = 0;
+  TSense FSense;
+  uint8_t FSenseCommandSpecificInfo = 0, FFieldReplaceableUnitCode = 0, FSenseAdditionnalLength = 0;
   int32_t FSenseInfo = 0;
-  uint32_t FSenseKeySpecific = 0;
   std::string FTransportFailure;
   bool FKnownWriter = false;
   uint32_t FBestDma = 0, FCurrentDMA = 0;

@@ -163,9 +163,9 @@ bool TAbstractDevice::Request_Sense(uint8_t& aKey, uint8_t& aAsc, uint8_t& aAscQ
   const bool ok = FastSendCommand(cdb, 5000, false, buf.data(), kSenseBufferSize, nullptr);
   if (ok) {
     SetSensefromSenseBuffer(buf.data(), 1);
-    aKey = FSensekey;
-    aAsc = FAsc;
-    aAscQ = FAscQ;
+    aKey = FSense.Key;
+    aAsc = FSense.Asc;
+    aAscQ = FSense.AscQ;
     if (senseBuffer != nullptr) std::memcpy(senseBuffer, buf.data(), kSenseBufferSize);
   } else if (senseBuffer != nullptr) {
     std::memset(senseBuffer, 0, kSenseBufferSize);

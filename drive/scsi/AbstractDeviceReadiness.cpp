@@ -11,15 +11,13 @@ namespace {
 
 constexpr int kTestUnitReadyTimeOutMs = 20000;
 
-bool StillBecomingReady(uint32_t dwSense) {
-  if (dwSense == 0x062800) return true;
-  return (dwSense & 0xFFFF00) == 0x020400 &&
-         ((dwSense & 0xFF) == 0x01 || ((dwSense & 0xFF) >= 0x04 && (dwSense & 0xFF) <= 0x08));
+bool StillBecomingReady(const TSense& s) {
+  return s.IsMediumMayHaveChanged() || s.IsBecomingReady() || s.IsLongOperationInProgress();
 }
 
 // TEST UNIT READY polled every 100 ms while keepWaiting(sense) holds, pumping events,
 // for at most timeOutSec seconds.
-bool PollReady(TAbstractDevice& d, int timeOutSec, uint8_t* sb, const std::function<bool(uint32_t)>& keepWaiting) {
+bool PollReady(TAbstractDevice& d, int timeOutSec, uint8_t* sb, const std::function<bool(const TSense&)>& keepWaiting) {
   auto once = [&] {
     uint8_t cdb[16] = {0x00};
     return d.FastSendCommand(cdb, kTestUnitReadyTimeOutMs, false, nullptr, 0, sb);
@@ -27,7 +25,7 @@ bool PollReady(TAbstractDevice& d, int timeOutSec, uint8_t* sb, const std::funct
   bool ok = once();
   if (timeOutSec < 1) return ok;
   const int64_t start = Clock().NowMs();
-  while (!ok && keepWaiting(d.DwSense())) {
+  while (!ok && keepWaiting(d.Sense())) {
     if (!MessagePump().ProcessMessages()) break;
     if (Clock().NowMs() - start >= int64_t(timeOutSec) * 1000) break;
     Clock().SleepMs(100);
@@ -40,7 +38,7 @@ bool PollReady(TAbstractDevice& d, int timeOutSec, uint8_t* sb, const std::funct
 
 bool TAbstractDevice::Ready(int timeOutSec, uint8_t* sb) {
   if (!FOnline) return false;
-  return PollReady(*this, timeOutSec, sb, [](uint32_t) { return true; });
+  return PollReady(*this, timeOutSec, sb, [](const TSense&) { return true; });
 }
 
 bool TAbstractDevice::WaitForNewlyInsertedMediaReadiness(int timeOutSec) {
@@ -54,70 +52,76 @@ bool TAbstractDevice::Wait_Until_Long_Op_Finishes(int timeOutMs) {
   for (;;) {
     uint8_t cdb[16] = {0x00};
     if (FastSendCommand(cdb, kTestUnitReadyTimeOutMs, false, nullptr, 0, nullptr)) return true;
-    const bool inProgress = FSensekey == 0x02 && FAsc == 0x04 && FAscQ <= 0x08;
+    const bool inProgress = FSense.Key == kSenseNotReady && FSense.IsLogicalUnitNotReady();
     if (!inProgress || Clock().NowMs() - start >= timeOutMs) return false;
     Clock().SleepMs(25);
   }
 }
 
+namespace {
+
+// What a TEST UNIT READY that failed with a known sense says about the drive.
+struct ReadyStatusRow {
+  uint8_t key, asc, ascq;
+  TReadyStatus status;
+  TDevBusyStatus busy;
+  const char* text;
+};
+
+constexpr ReadyStatusRow kReadyStatuses[] = {
+    {0x02, 0x04, 0x01, READYSTATUS_CHANGING, DEV_PARSING_MEDIA,
+     "Retrieving media information... Please wait while media become ready"},
+    {0x02, 0x04, 0x04, READYSTATUS_CHANGING, DEV_FORMATTING, "Media not ready : Format in progress"},
+    {0x02, 0x04, 0x05, READYSTATUS_CHANGING, DEV_REBUILDING, "Media not ready : Rebuild in progress"},
+    {0x02, 0x04, 0x06, READYSTATUS_CHANGING, DEV_RECALCULATING, "Media not ready : Recalculation in progress"},
+    {0x02, 0x04, 0x07, READYSTATUS_CHANGING, DEV_OP_IN_PROGRESS, "Media not ready : Operation in progress"},
+    {0x02, 0x04, 0x08, READYSTATUS_CHANGING, DEV_LONG_WRITING, "Media not ready : Long write in progress"},
+    {0x06, 0x28, 0x00, READYSTATUS_CHANGING, DEV_MEDIA_CHANGED, "Not ready to ready change, medium may have changed"},
+    {0x02, 0x30, 0x00, READYSTATUS_BADMEDIA, DEV_NOT_BUSY, "Cannot read media : Incompatible medium installed"},
+    {0x02, 0x30, 0x01, READYSTATUS_BADMEDIA, DEV_NOT_BUSY, "Cannot read media : Unknown format"},
+    {0x02, 0x30, 0x02, READYSTATUS_BADMEDIA, DEV_NOT_BUSY, "Cannot read media : Incompatible format"},
+    {0x02, 0x3A, 0x00, READYSTATUS_NOMEDIA, DEV_NOT_BUSY,
+     "Drive not ready, no media detected. Verify if your device tray is closed."},
+    {0x02, 0x3A, 0x01, READYSTATUS_NOMEDIA, DEV_NOT_BUSY,
+     "Drive not ready, no media detected. Verify if your device tray is closed."},
+    {0x02, 0x3A, 0x02, READYSTATUS_TRAYOPEN, DEV_NOT_BUSY,
+     "Media not ready, device tray opened Please close the tray before retry"},
+    {0x04, 0x09, 0x00, READYSTATUS_HWFAIL, DEV_NOT_BUSY, "Hardware problem : Track following failure"},
+    {0x04, 0x09, 0x01, READYSTATUS_HWFAIL, DEV_NOT_BUSY, "Hardware problem : Tracking servo failure"},
+    {0x04, 0x09, 0x02, READYSTATUS_HWFAIL, DEV_NOT_BUSY, "Hardware problem : Focus servo failure"},
+    {0x04, 0x09, 0x03, READYSTATUS_HWFAIL, DEV_NOT_BUSY, "Hardware problem : Spindle servo failure"},
+    {0x04, 0x09, 0x04, READYSTATUS_HWFAIL, DEV_NOT_BUSY, "Hardware problem : Head selection fault"},
+    {0x06, 0x29, 0x00, READYSTATUS_HWFAIL, DEV_NOT_BUSY, "Hardware problem : Bus reset occured or read time out"},
+};
+
+const ReadyStatusRow* ReadyStatusOf(const TSense& s) {
+  for (const ReadyStatusRow& row : kReadyStatuses)
+    if (s.Is(row.key, row.asc, row.ascq)) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
 TReadyStatus TAbstractDevice::ReadyStatus(TDevBusyStatus& devStatus) {
   devStatus = DEV_NOT_BUSY;
   if (Ready(0)) return READYSTATUS_READY;
-  switch (DwSense()) {
-    case 0x020401: devStatus = DEV_PARSING_MEDIA; return READYSTATUS_CHANGING;
-    case 0x020404: devStatus = DEV_FORMATTING; return READYSTATUS_CHANGING;
-    case 0x020405: devStatus = DEV_REBUILDING; return READYSTATUS_CHANGING;
-    case 0x020406: devStatus = DEV_RECALCULATING; return READYSTATUS_CHANGING;
-    case 0x020407: devStatus = DEV_OP_IN_PROGRESS; return READYSTATUS_CHANGING;
-    case 0x020408: devStatus = DEV_LONG_WRITING; return READYSTATUS_CHANGING;
-    case 0x062800: devStatus = DEV_MEDIA_CHANGED; return READYSTATUS_CHANGING;
-    case 0x023000:
-    case 0x023001:
-    case 0x023002: return READYSTATUS_BADMEDIA;
-    case 0x023A00:
-    case 0x023A01: return READYSTATUS_NOMEDIA;
-    case 0x023A02: return READYSTATUS_TRAYOPEN;
-    case 0x040900:
-    case 0x040901:
-    case 0x040902:
-    case 0x040903:
-    case 0x040904:
-    case 0x062900: return READYSTATUS_HWFAIL;
-    default: return READYSTATUS_NOTREADY;
-  }
+  const ReadyStatusRow* row = ReadyStatusOf(FSense);
+  if (row == nullptr) return READYSTATUS_NOTREADY;
+  devStatus = row->busy;
+  return row->status;
 }
 
 std::string TAbstractDevice::DetailedReadyStatusAsString() {
   if (Ready(0)) return "Media ready to use";
-  switch (DwSense()) {
-    case 0x020401: return "Retrieving media information... Please wait while media become ready";
-    case 0x020404: return "Media not ready : Format in progress";
-    case 0x020405: return "Media not ready : Rebuild in progress";
-    case 0x020406: return "Media not ready : Recalculation in progress";
-    case 0x020407: return "Media not ready : Operation in progress";
-    case 0x020408: return "Media not ready : Long write in progress";
-    case 0x023000: return "Cannot read media : Incompatible medium installed";
-    case 0x023001: return "Cannot read media : Unknown format";
-    case 0x023002: return "Cannot read media : Incompatible format";
-    case 0x023A00:
-    case 0x023A01: return "Drive not ready, no media detected. Verify if your device tray is closed.";
-    case 0x023A02: return "Media not ready, device tray opened Please close the tray before retry";
-    case 0x040900: return "Hardware problem : Track following failure";
-    case 0x040901: return "Hardware problem : Tracking servo failure";
-    case 0x040902: return "Hardware problem : Focus servo failure";
-    case 0x040903: return "Hardware problem : Spindle servo failure";
-    case 0x040904: return "Hardware problem : Head selection fault";
-    case 0x062800: return "Not ready to ready change, medium may have changed";
-    case 0x062900: return "Hardware problem : Bus reset occured or read time out";
-    default: return "Unknown ready status";
-  }
+  const ReadyStatusRow* row = ReadyStatusOf(FSense);
+  return row != nullptr ? row->text : "Unknown ready status";
 }
 
 namespace {
 
 bool ReadyFailsWith(TAbstractDevice& d, uint8_t ascq) {
   uint8_t sb[kSenseBufferSize] = {};
-  return !d.Ready(0, sb) && d.SenseKey() == 0x02 && d.Asc() == 0x3A && d.AscQ() == ascq;
+  return !d.Ready(0, sb) && d.Sense().Is(kSenseNotReady, kAscMediumNotPresent, ascq);
 }
 
 }  // namespace

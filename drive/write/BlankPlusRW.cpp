@@ -9,6 +9,7 @@
 #include "drive/mmc/FormatCapacities.h"
 #include "drive/mmc/ModePage5.h"
 #include "drive/scsi/AbstractDevice.h"
+#include "drive/write/Write10.h"
 #include "foundation/system/Format.h"
 #include "image/iso/IsoVD.h"
 #include "platform/clock/Clock.h"
@@ -104,12 +105,7 @@ bool TBlankPlusRW::EraseBody() {
     FThreadFailure = Text("Unit not ready after getting MP5. %s", {dev->GetSenseDetails()});
     return false;
   }
-  page.SetMultisession(0);
-  page.SetWriteType(2);
-  page.SetTrackMode(4);
-  page.SetDataBlockType(8);
-  page.SetAudioPauseLen(150);
-  page.SetBurnProof(true);
+  page.SetUpDataSessionAtOnce(kNoNextSession);
   if (!page.WritePage()) {
     FThreadFailure = Text("Can't set write parameters mode page. %s", {dev->GetSenseDetails()});
     return false;
@@ -135,19 +131,15 @@ bool TBlankPlusRW::WriteChunk(int32_t lba, uint8_t* buffer) {
   TAbstractDevice* dev = Device();
   const int64_t firstMs = Clock().NowMs();
   for (;;) {
-    uint8_t cdb[16] = {0x2A, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba),
-                       0,    0, uint8_t(kChunk)};
     const auto t0 = std::chrono::steady_clock::now();
-    const bool ok =
-        dev->FastSendCommand(cdb, lba == 0 ? 180000 : 140000, true, buffer, uint32_t(kChunk) * 2048, nullptr);
+    const bool ok = Write10(*dev, uint32_t(lba), kChunk, 2048, buffer, lba == 0 ? 180000 : 140000);
     const int64_t us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
     if (ok) {
       FLastWriteUs = us;
       return true;
     }
-    const bool busy = dev->SenseKey() == 2 && dev->Asc() == 0x04 && dev->AscQ() == 0x08;
-    if (!busy || Clock().NowMs() - firstMs >= kBusyRetryMs) {
+    if (!dev->Sense().IsLongWriteInProgress() || Clock().NowMs() - firstMs >= kBusyRetryMs) {
       FThreadFailure = Text("Writing sector %d(%d) - %s", {lba, kChunk, dev->GetSenseDetails()});
       return false;
     }

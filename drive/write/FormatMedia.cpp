@@ -6,6 +6,7 @@
 #include "drive/mmc/FormatCapacities.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/scsi/MessagePump.h"
+#include "drive/write/Write10.h"
 #include "platform/clock/Clock.h"
 
 namespace {
@@ -154,8 +155,7 @@ void TFormatMedia::AbortFormat() {
     dev->FastSendCommand(close, timeOut, false, nullptr, 0, nullptr);
     return;
   }
-  uint8_t write[16] = {0x2A};
-  if (dev->FastSendCommand(write, timeOut, true, nullptr, 0, nullptr)) Beep(1000, 100);
+  if (Write10(*dev, 0, 0, 0, nullptr, timeOut)) Beep(1000, 100);
   dev->SynchronizeCache();
   uint8_t stop[4] = {0, 0x90, 0, 0};  // format options valid, stop format
   uint8_t format[16] = {0x04, 0x11};

@@ -127,8 +127,11 @@ void TLongOp::ReportProgressFromSense(const uint8_t* sense) {
 }
 
 void TLongOp::FailWithSense(const uint8_t* sense) {
-  if (FDevice && sense[2] != 0)
-    FDevice->SetDwSense(uint32_t(sense[2] & 0x0F) << 16 | uint32_t(sense[12]) << 8 | sense[13]);
+  if (FDevice && sense[2] != 0) {
+    FDevice->SetSenseKey(sense[2] & 0x0F);
+    FDevice->SetAsc(sense[12]);
+    FDevice->SetAscQ(sense[13]);
+  }
   Complete(false);
 }
 

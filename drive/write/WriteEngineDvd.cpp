@@ -43,12 +43,7 @@ bool TWriteEngine::InitDvdPlusR() {
     DoLog(LK_ERROR, "Init DVD+R: Can't read write parameters mode page. %s", {Sense()});
     return false;
   }
-  page.SetWriteType(2);
-  page.SetTrackMode(4);
-  page.SetDataBlockType(8);
-  page.SetAudioPauseLen(150);
-  page.SetMultisession(NextSessionField());
-  page.SetBurnProof(true);
+  page.SetUpDataSessionAtOnce(NextSessionField());
   if (!PageWrite(page)) {
     DoLog(LK_ERROR, "Init DVD+R: can't set write parameters mode page. %s", {Sense()});
     return false;
@@ -77,12 +72,7 @@ bool TWriteEngine::InitDvdPlusRW() {
     DoLog(LK_ERROR, "Init DVD+RW: Unit not ready. %s", {Sense()});
     return false;
   }
-  page.SetMultisession(0);
-  page.SetWriteType(2);
-  page.SetTrackMode(4);
-  page.SetDataBlockType(8);
-  page.SetAudioPauseLen(150);
-  page.SetBurnProof(true);
+  page.SetUpDataSessionAtOnce(kNoNextSession);
   if (!PageWrite(page)) {
     DoLog(LK_ERROR, "Init DVD+RW: Can't set write parameters mode page. %s", {Sense()});
     return false;
@@ -182,11 +172,11 @@ bool TWriteEngine::InitDvdRDao(bool dualLayer) {
   if (start >= 0) FirstSectorIndex = int32_t(start);
   TModePage5 page(FDevice);
   if (!DvdRReadPage(page, prefix)) return false;
-  page.SetWriteType(2);
-  page.SetTrackMode(5);
-  page.SetDataBlockType(8);
-  page.SetMultisession(0);
-  if (dualLayer) page.SetAudioPauseLen(150);
+  page.SetWriteType(kWriteTypeSao);
+  page.SetTrackMode(kTrackModeDataIncremental);
+  page.SetDataBlockType(kDataBlockMode1);
+  page.SetMultisession(kNoNextSession);
+  if (dualLayer) page.SetAudioPauseLen(kDefaultAudioPause);
   page.SetBurnProof(true);
   if (!PageWrite(page)) {
     DoLog(LK_WARNING, prefix + "Can't set write parameters mode page. %s", {Sense()});
@@ -219,13 +209,13 @@ bool TWriteEngine::InitDvdRPacket(bool hdDvd) {
   }
   TModePage5 page(FDevice);
   if (!DvdRReadPage(page, prefix)) return false;
-  page.SetWriteType(0);
+  page.SetWriteType(kWriteTypePacket);
   page.SetCopyBit(false);
   page.SetFixedPacket(true);
   page.SetPacketSize(0);
-  page.SetTrackMode(5);
-  page.SetDataBlockType(8);
-  page.SetAudioPauseLen(150);
+  page.SetTrackMode(kTrackModeDataIncremental);
+  page.SetDataBlockType(kDataBlockMode1);
+  page.SetAudioPauseLen(kDefaultAudioPause);
   page.SetMultisession(NextSessionField());
   page.SetBurnProof(true);
   if (!PageWrite(page)) {
@@ -288,10 +278,10 @@ bool TWriteEngine::InitDvdRam() {
     DoLog(LK_ERROR, "Init DVD-RAM: Can't read write parameters mode page. %s", {Sense()});
     return false;
   }
-  page.SetWriteType(0);
+  page.SetWriteType(kWriteTypePacket);
   page.SetMultisession(NextSessionField());
-  page.SetDataBlockType(8);
-  page.SetAudioPauseLen(150);
+  page.SetDataBlockType(kDataBlockMode1);
+  page.SetAudioPauseLen(kDefaultAudioPause);
   page.SetBurnProof(true);
   if (!page.WritePage()) {
     page.SetPacketSize(page.PacketSize() != 0 ? 0 : 16);
@@ -335,14 +325,14 @@ bool TWriteEngine::InitDvdRwRestricted() {
     DoLog(LK_ERROR, "Init DVD-RW: Device is not ready to write - %s", {Sense()});
     return false;
   }
-  page.SetWriteType(0);
+  page.SetWriteType(kWriteTypePacket);
   page.SetMultisession(NextSessionField());
-  page.SetTrackMode(5);
-  page.SetDataBlockType(8);
-  page.SetAudioPauseLen(150);
+  page.SetTrackMode(kTrackModeDataIncremental);
+  page.SetDataBlockType(kDataBlockMode1);
+  page.SetAudioPauseLen(kDefaultAudioPause);
   page.SetBurnProof(true);
   if (!PageWrite(page)) {
-    page.SetWriteType(2);
+    page.SetWriteType(kWriteTypeSao);
     if (!PageWrite(page)) {
       DoLog(LK_ERROR, "Init DVD-RW: Can't set write parameters mode page. %s", {Sense()});
       return false;
@@ -374,13 +364,13 @@ bool TWriteEngine::InitDvdRwSequential() {
     DoLog(LK_ERROR, "Init DVD-RW Sequential: Can't read write parameters mode page. %s", {Sense()});
     return false;
   }
-  page.SetWriteType(0);
+  page.SetWriteType(kWriteTypePacket);
   page.SetMultisession(NextSessionField());
   page.SetPacketSize(16);
   page.SetSessionFormat(0);
-  page.SetTrackMode(5);
-  page.SetDataBlockType(8);
-  page.SetAudioPauseLen(150);
+  page.SetTrackMode(kTrackModeDataIncremental);
+  page.SetDataBlockType(kDataBlockMode1);
+  page.SetAudioPauseLen(kDefaultAudioPause);
   page.SetBurnProof(true);
   if (!PageWrite(page)) {
     DoLog(LK_ERROR, "Init DVD-RW Sequential: Can't set write parameters mode page. %s", {Sense()});

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "drive/scsi/AbstractDevice.h"
-#include "drive/scsi/AspiBase.h"
 #include "drive/scsi/AspiConnector.h"
 #include "drive/write/LongOpScheduler.h"
 #include "drive/write/MediaFinalizer.h"
+#include "drive/write/Write10.h"
 #include "drive/write/WriteEngine.h"
 #include "foundation/system/DateTime.h"
 #include "foundation/system/SizeText.h"
@@ -118,10 +118,7 @@ void WriteSession(TWriteEngine& engine, TImageStream& stream, int64_t count) {
     const int64_t got = fromStream < count ? stream.Read(buffer.data(), bytes) : 0;
     fromStream += got / kSector;
     std::fill(buffer.begin() + got, buffer.begin() + bytes, uint8_t(0));
-    uint8_t cdb[16] = {0x2A};
-    WriteBigEndianLongWord(cdb + 2, uint32_t(lba));
-    WriteBigEndianWord(cdb + 7, uint16_t(n));
-    if (!drive.FastSendCommand(cdb, kWriteTimeOutMs, true, buffer.data(), uint32_t(bytes), nullptr))
+    if (!Write10(drive, uint32_t(lba), uint16_t(n), kSector, buffer.data(), kWriteTimeOutMs))
       DriveFailure(drive, "WRITE(10) of " + std::to_string(n) + " sectors at " + std::to_string(lba) + " failed");
     lba += n;
     progress.Update(lba - first, end - first);

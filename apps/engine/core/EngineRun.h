@@ -213,6 +213,15 @@ class TEngineRun {
   // The buffer's threads (SectorSupply.cpp).
   void QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);
   void WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);
+  // One block's steps: room in the drive's buffer, the write with its retries (false when
+  // the block ends the write or is let through), and what follows a written block.
+  void WaitForDriveBufferRoom(int32_t Count, int32_t SectorIndex);
+  bool WriteBlock(TAbstractDevice& Drive, uint8_t* Data, int32_t Count, int32_t SectorIndex, bool& Recovering,
+                  bool& Final);
+  void RetryAfterFailure(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, int Tries, bool& Recovering,
+                         bool& Final);
+  void WaitWhileUnitNotReady(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, int Tries, bool& Final);
+  void ReportBlockWritten(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, bool Recovering);
   void WriterThreadStarted();
   void WriterThreadStopped(bool Aborted);
   bool ReadDriveBuffer(int32_t& FreeBlocks);

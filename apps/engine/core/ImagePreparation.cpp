@@ -8,11 +8,11 @@
 #include <QSaveFile>
 
 #include "apps/engine/core/EngineRun.h"
-#include "apps/engine/core/MediumStream.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
 #include "drive/mmc/ProfileTables.h"
 #include "drive/mmc/SessionInfo.h"
+#include "drive/read/ScsiDeviceStream.h"
 #include "drive/write/WriteEngine.h"
 #include "dvd/titleset/Ifo.h"
 #include "foundation/log/Log.h"
@@ -181,7 +181,8 @@ bool TEngineRun::ImportPreviousSession() {
   try {
     TSessionInfo session(drive);
     if (session.ReadPage()) {
-      TMediumStream medium(*drive);
+      TSCSIDevice_Stream medium(drive, 0, TSCSIDevice_Stream::kAddressableBytes);
+      medium.Driver().SetLogicalReadRetry(1);
       read = UdfImage->ReadFileSystem(medium, session.LbaOfFirstTrackInLastSession());
     }
   } catch (const std::exception&) {

@@ -9,7 +9,9 @@
 #include "apps/manager/project/FenwixProject.h"
 #include "drive/mmc/BufferCapacity.h"
 #include "drive/scsi/AbstractDevice.h"
+#include "drive/write/Write10.h"
 #include "drive/write/WriteEngine.h"
+#include "drive/write/WriteFailure.h"
 #include "foundation/log/Log.h"
 #include "foundation/streams/Stream.h"
 #include "image/cd/CdSector.h"
@@ -23,6 +25,7 @@ constexpr int32_t kUserBytes = 2048;
 // A drive that never answers READ BUFFER CAPACITY during a long wait is given up
 // after this many tries.
 constexpr int kCapacityReadTries = 50;
+constexpr const char* kWriteError = "Write error at %d (%d) - %s";
 
 // Reads Count bytes, zero-filling what the stream did not deliver.
 void ReadOrZero(TStream& stream, uint8_t* at, int64_t bytes) {
@@ -108,111 +111,118 @@ void TEngineRun::WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex
     return;
   }
   if (FFirstWriteTime == 0) FFirstWriteTime = Clock().NowMs();
+  WaitForDriveBufferRoom(Count, SectorIndex);
   bool recovering = false;
-  const int timeOut = SectorIndex == 0 ? 180000 : 80000;
-  int tries = 0;
+  if (WriteBlock(*drive, Data, Count, SectorIndex, recovering, Final))
+    ReportBlockWritten(*drive, Count, SectorIndex, recovering);
+}
 
-  if (FSupport_Int_Buffer && FFreeBlockRemaining < Count) {
-    int32_t free = 0;
-    if (ReadDriveBuffer(free)) {
-      const int64_t start = Clock().NowMs();
-      while (SectorIndex > 0 && free < Count && Clock().NowMs() - start < 3000) {
-        Clock().SleepMs(50);
-        ReadDriveBuffer(free);
-      }
-      FFreeBlockRemaining = free;
-    }
+void TEngineRun::WaitForDriveBufferRoom(int32_t Count, int32_t SectorIndex) {
+  if (!FSupport_Int_Buffer || FFreeBlockRemaining >= Count) return;
+  int32_t free = 0;
+  if (!ReadDriveBuffer(free)) return;
+  const int64_t start = Clock().NowMs();
+  while (SectorIndex > 0 && free < Count && Clock().NowMs() - start < 3000) {
+    Clock().SleepMs(50);
+    ReadDriveBuffer(free);
   }
+  FFreeBlockRemaining = free;
+}
 
-  for (;;) {
-    uint8_t cdb[16] = {0x2A,
-                       0,
-                       uint8_t(uint32_t(SectorIndex) >> 24),
-                       uint8_t(uint32_t(SectorIndex) >> 16),
-                       uint8_t(uint32_t(SectorIndex) >> 8),
-                       uint8_t(SectorIndex),
-                       0,
-                       uint8_t(Count >> 8),
-                       uint8_t(Count)};
-    drive->SetMesureCmdTime(true);
-    if (drive->FastSendCommand(cdb, timeOut, true, Data, uint32_t(Count) * uint32_t(WriteEngine()->WriteSectorSize),
-                               nullptr))
-      break;
-    if (recovering && drive->DwSense() == 0x052102) {
+bool TEngineRun::WriteBlock(TAbstractDevice& Drive, uint8_t* Data, int32_t Count, int32_t SectorIndex, bool& Recovering,
+                            bool& Final) {
+  const int timeOut = SectorIndex == 0 ? 180000 : 80000;
+  const auto sectorBytes = uint32_t(WriteEngine()->WriteSectorSize);
+  for (int tries = 0;; ++tries) {
+    Drive.SetMesureCmdTime(true);
+    if (Write10(Drive, uint32_t(SectorIndex), uint16_t(Count), sectorBytes, Data, timeOut)) return true;
+    if (Recovering && Drive.Sense().IsInvalidAddressForWrite()) {
       // Kept as drives expect it: the block is taken as written.
       AddToLog(LK_WARNING, QStringLiteral("Reporting invalid address for write during recovery - trying to continue"));
+      return false;
+    }
+    RetryAfterFailure(Drive, Count, SectorIndex, tries, Recovering, Final);
+    if (Final) return false;
+  }
+}
+
+void TEngineRun::RetryAfterFailure(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, int Tries,
+                                   bool& Recovering, bool& Final) {
+  switch (ClassifyWriteFailure(Drive.Sense())) {
+    case TWriteFailure::NoSense:
+      Clock().SleepMs(100);
+      if ((Tries > 15 && SectorIndex < 4096) || Tries > 300) FailWrite(kWriteError, SectorIndex, Count, Final);
+      return;
+    case TWriteFailure::UnitNotReady: WaitWhileUnitNotReady(Drive, Count, SectorIndex, Tries, Final); return;
+    case TWriteFailure::Transient:
+      Drive.Ready(2);
+      Clock().SleepMs(100);
+      if (Tries > 5) FailWrite(kWriteError, SectorIndex, Count, Final);
+      return;
+    case TWriteFailure::RecoveryNeeded:
+      if (Drive.CmdExecutionTime() > 0)
+        AddToLogFmt(LK_INFO, QStringLiteral("Try #%d - duration %d µs"), {Tries, Drive.CmdExecutionTime()});
+      Recovering = true;
+      if (Tries > 15) {
+        FailWrite("Write error recovery failed at %d (%d) - %s", SectorIndex, Count, Final);
+        return;
+      }
+      if (Tries == 0) {
+        AddToLogFmt(LK_WARNING, QStringLiteral("Write error - %s - Info %d - CSI %d"),
+                    {QString::fromStdString(Drive.GetSenseDetails()), Drive.SenseInfo(),
+                     int(Drive.SenseCommandSpecificInfo())});
+        AddToLogFmt(LK_WARNING, QStringLiteral("at sector %d (%d) - recover sequence started"), {SectorIndex, Count});
+      }
+      Clock().SleepMs(100);
+      Drive.Ready(2);
+      return;
+    case TWriteFailure::Fatal: FailWrite(kWriteError, SectorIndex, Count, Final); return;
+  }
+}
+
+void TEngineRun::WaitWhileUnitNotReady(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, int Tries,
+                                       bool& Final) {
+  // Early in the disc the drive may still be calibrating: long steps, a long limit.
+  const int step = SectorIndex >= 1000 ? 10 : 1000;
+  const int limit = SectorIndex >= 1000 ? 5000 : 120000;
+  int waited = 0;
+  if (FSupport_Int_Buffer) {
+    int32_t free = 0;
+    bool read = false;
+    for (int i = 0; i < kCapacityReadTries && !(read = ReadDriveBuffer(free)); ++i) Clock().SleepMs(step);
+    if (!read) {
+      FailWrite("Write error at %d (%d) - the drive does not report its buffer - %s", SectorIndex, Count, Final);
       return;
     }
-    const uint32_t v = drive->DwSense() & 0xFF7F7F;
-    const bool longWait = (v >= 0x000400 && v <= 0x000408) || (v >= 0x020400 && v <= 0x020408);
-    if (v == 0) {
-      Clock().SleepMs(100);
-      if ((tries > 15 && SectorIndex < 4096) || tries > 300)
-        FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
-    } else if (longWait) {
-      const int step = SectorIndex >= 1000 ? 10 : 1000;
-      const int limit = SectorIndex >= 1000 ? 5000 : 120000;
-      int waited = 0;
-      if (FSupport_Int_Buffer) {
-        int32_t free = 0;
-        bool read = false;
-        for (int i = 0; i < kCapacityReadTries && !(read = ReadDriveBuffer(free)); ++i) Clock().SleepMs(step);
-        if (!read) {
-          FailWrite("Write error at %d (%d) - the drive does not report its buffer - %s", SectorIndex, Count, Final);
-        } else {
-          const int32_t target = std::min(free, FInt_Buffer_Capacity - Count);
-          do {
-            Clock().SleepMs(step);
-            waited += step;
-            read = ReadDriveBuffer(free);
-          } while (waited <= limit && !(read && free >= target));
-          FFreeBlockRemaining = free;
-        }
-      } else if (tries > 6) {
-        FFailedSector = SectorIndex;
-        FMediaStats.SetErrorCode(2, 4, 8);
-        AddToLogFmt(LK_ERROR, QStringLiteral("Write error at %d (%d) - Giving up retrying"), {SectorIndex, Count});
-        Final = true;
-      } else {
-        bool ready = false;
-        do {
-          Clock().SleepMs(step);
-          waited += step;
-          ready = drive->Ready(0);
-        } while (!ready && waited <= limit);
-        if (!ready) FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
-      }
-    } else if ((v >= 0x000101 && v <= 0x0003FF) || (v >= 0x000409 && v <= 0x007F7F)) {
-      drive->Ready(2);
-      Clock().SleepMs(100);
-      if (tries > 5) FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
-    } else if (v == 0x030C07) {
-      if (drive->CmdExecutionTime() > 0)
-        AddToLogFmt(LK_INFO, QStringLiteral("Try #%d - duration %d µs"), {tries, drive->CmdExecutionTime()});
-      recovering = true;
-      if (tries > 15) {
-        FailWrite("Write error recovery failed at %d (%d) - %s", SectorIndex, Count, Final);
-      } else {
-        if (tries == 0) {
-          AddToLogFmt(LK_WARNING, QStringLiteral("Write error - %s - Info %d - CSI %d"),
-                      {QString::fromStdString(drive->GetSenseDetails()), drive->SenseInfo(),
-                       int(drive->SenseCommandSpecificInfo())});
-          AddToLogFmt(LK_WARNING, QStringLiteral("at sector %d (%d) - recover sequence started"), {SectorIndex, Count});
-        }
-        Clock().SleepMs(100);
-        drive->Ready(2);
-      }
-    } else {
-      FailWrite("Write error at %d (%d) - %s", SectorIndex, Count, Final);
-    }
-    if (Final) return;
-    ++tries;
+    const int32_t target = std::min(free, FInt_Buffer_Capacity - Count);
+    do {
+      Clock().SleepMs(step);
+      waited += step;
+      read = ReadDriveBuffer(free);
+    } while (waited <= limit && !(read && free >= target));
+    FFreeBlockRemaining = free;
+  } else if (Tries > 6) {
+    FFailedSector = SectorIndex;
+    FMediaStats.SetErrorCode(kSenseNotReady, kAscLogicalUnitNotReady, 0x08);
+    AddToLogFmt(LK_ERROR, QStringLiteral("Write error at %d (%d) - Giving up retrying"), {SectorIndex, Count});
+    Final = true;
+  } else {
+    bool ready = false;
+    do {
+      Clock().SleepMs(step);
+      waited += step;
+      ready = Drive.Ready(0);
+    } while (!ready && waited <= limit);
+    if (!ready) FailWrite(kWriteError, SectorIndex, Count, Final);
   }
+}
+
+void TEngineRun::ReportBlockWritten(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, bool Recovering) {
   FFreeBlockRemaining -= Count;
-  if (recovering) AddToLog(LK_WARNING, QStringLiteral("Write error recovery success"));
+  if (Recovering) AddToLog(LK_WARNING, QStringLiteral("Write error recovery success"));
   if (SectorIndex == 0 && WriteEngine()->WriteMethod != WRM_DVDRDAO && WriteEngine()->WriteMethod != WRM_DVDRPACKET) {
     Clock().SleepMs(10);
-    for (int i = 0; i < 31 && !drive->Ready(0); ++i) Clock().SleepMs(1000);
+    for (int i = 0; i < 31 && !Drive.Ready(0); ++i) Clock().SleepMs(1000);
   }
   if (!FLeadInTimeDetermined && SectorIndex >= 1000) {
     FLeadInTimeDetermined = true;

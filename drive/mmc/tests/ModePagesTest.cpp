@@ -110,6 +110,22 @@ TEST_F(ModePages, Page05SettersChangeOnlyTheirBits) {
   EXPECT_EQ(page.SessionFormat(), 0x20);
 }
 
+TEST_F(ModePages, DataSessionAtOnceSetsItsFieldsAndKeepsTheOtherBits) {
+  auto p = Page05();
+  p[2] = 0x10;  // test write
+  p[3] = 0x10;  // copy
+  p[4] = 0x80;  // HD Burn
+  drive.ModePage(p);
+  TModePage5 page(&drive);
+  ASSERT_TRUE(page.ReadPage());
+  page.SetUpDataSessionAtOnce(3);
+  EXPECT_EQ(page.Page()[2], 0x52);  // BUFE, test write, write type 2 (SAO)
+  EXPECT_EQ(page.Page()[3], 0xD4);  // next session allowed, copy, track mode 4
+  EXPECT_EQ(page.Page()[4], 0x88);  // HD Burn, data block type 8 (Mode 1)
+  EXPECT_EQ(page.AudioPauseLen(), 150);
+  EXPECT_EQ(page.Page()[14], 0);
+}
+
 TEST_F(ModePages, RefusedSelectIsResentWithBurnProofInverted) {
   auto p = Page05();
   p[2] = 0x40;

@@ -119,6 +119,61 @@ TEST_F(DriveTest, CheckConditionSetsSenseAndSenseBuffer) {
   EXPECT_FALSE(d->IsTrayOpen());
 }
 
+TEST_F(DriveTest, ReadyStatusFromTheExactSense) {
+  auto d = MakeDrive();
+  const struct {
+    uint32_t sense;
+    TReadyStatus status;
+    TDevBusyStatus busy;
+    const char* text;
+  } cases[] = {
+      {0x020401, READYSTATUS_CHANGING, DEV_PARSING_MEDIA,
+       "Retrieving media information... Please wait while media become ready"},
+      {0x020402, READYSTATUS_NOTREADY, DEV_NOT_BUSY, "Unknown ready status"},
+      {0x020408, READYSTATUS_CHANGING, DEV_LONG_WRITING, "Media not ready : Long write in progress"},
+      {0x062800, READYSTATUS_CHANGING, DEV_MEDIA_CHANGED, "Not ready to ready change, medium may have changed"},
+      {0x062801, READYSTATUS_NOTREADY, DEV_NOT_BUSY, "Unknown ready status"},
+      {0x023001, READYSTATUS_BADMEDIA, DEV_NOT_BUSY, "Cannot read media : Unknown format"},
+      {0x023A01, READYSTATUS_NOMEDIA, DEV_NOT_BUSY,
+       "Drive not ready, no media detected. Verify if your device tray is closed."},
+      {0x023A02, READYSTATUS_TRAYOPEN, DEV_NOT_BUSY,
+       "Media not ready, device tray opened Please close the tray before retry"},
+      {0x023A03, READYSTATUS_NOTREADY, DEV_NOT_BUSY, "Unknown ready status"},
+      {0x040904, READYSTATUS_HWFAIL, DEV_NOT_BUSY, "Hardware problem : Head selection fault"},
+      {0x062900, READYSTATUS_HWFAIL, DEV_NOT_BUSY, "Hardware problem : Bus reset occured or read time out"},
+  };
+  for (const auto& c : cases) {
+    fake.script->replies.clear();
+    fake.script->Add(Check(0x00, c.sense));
+    TDevBusyStatus busy = DEV_BUSY_UNKNOWN;
+    EXPECT_EQ(d->ReadyStatus(busy), c.status) << std::hex << c.sense;
+    EXPECT_EQ(busy, c.busy) << std::hex << c.sense;
+    EXPECT_EQ(d->DetailedReadyStatusAsString(), c.text) << std::hex << c.sense;
+  }
+  fake.script->replies.clear();
+  TDevBusyStatus busy = DEV_BUSY_UNKNOWN;
+  EXPECT_EQ(d->ReadyStatus(busy), READYSTATUS_READY);
+  EXPECT_EQ(busy, DEV_NOT_BUSY);
+}
+
+TEST_F(DriveTest, NewlyInsertedMediumWaitKnowsEachBecomingReadySense) {
+  auto d = MakeDrive();
+  for (uint32_t waiting : {0x020401u, 0x020404u, 0x020408u, 0x062800u}) {
+    fake.script->replies.clear();
+    fake.script->ClearSent();
+    fake.script->Add(Check(0x00, waiting, 2));
+    EXPECT_TRUE(d->WaitForNewlyInsertedMediaReadiness(5)) << std::hex << waiting;
+    EXPECT_EQ(fake.script->With(0x00).size(), 3u) << std::hex << waiting;
+  }
+  for (uint32_t final : {0x020402u, 0x020403u, 0x023A00u, 0x062900u}) {
+    fake.script->replies.clear();
+    fake.script->ClearSent();
+    fake.script->Add(Check(0x00, final, 2));
+    EXPECT_FALSE(d->WaitForNewlyInsertedMediaReadiness(5)) << std::hex << final;
+    EXPECT_EQ(fake.script->With(0x00).size(), 1u) << std::hex << final;
+  }
+}
+
 TEST_F(DriveTest, RefusedOpcodesAreNeverSent) {
   auto d = MakeDrive();
   d->SetDwSense(0x052400);

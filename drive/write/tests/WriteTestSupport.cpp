@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "drive/write/Write10.h"
 #include "drive/write/WriteEngine.h"
 #include "platform/vrec/StateFiles.h"
 #include "platform/vrec/VirtualRecorder.h"
@@ -164,9 +165,8 @@ bool Recorder::Write(int64_t lba, const std::vector<uint8_t>& data, uint32_t sec
   for (int64_t done = 0; done < count; done += 16) {
     const int64_t n = std::min<int64_t>(16, count - done);
     const uint32_t at = uint32_t(int32_t(lba + done));
-    uint8_t cdb[16] = {0x2A, 0, uint8_t(at >> 24), uint8_t(at >> 16), uint8_t(at >> 8), uint8_t(at), 0, 0, uint8_t(n)};
     std::vector<uint8_t> chunk(data.begin() + done * sectorSize, data.begin() + (done + n) * sectorSize);
-    if (!drive_->FastSendCommand(cdb, 60000, true, chunk.data(), uint32_t(chunk.size()), nullptr)) return false;
+    if (!Write10(*drive_, at, uint16_t(n), sectorSize, chunk.data(), 60000)) return false;
   }
   return true;
 }
