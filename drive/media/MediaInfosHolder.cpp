@@ -1,9 +1,8 @@
-// The writer list: its transport, selection and combo box. The scan is in
+// The writer list: its transport, selection and the lines a writer box shows. The scan is in
 // MediaInfosHolderScan.cpp.
 
 #include "drive/media/MediaInfosHolder.h"
 
-#include <QComboBox>
 #include <cctype>
 
 #include "drive/media/MediaInfosTransport.h"
@@ -103,47 +102,36 @@ void TMediaInfosHolder::SetOnDeviceArrivalOrRemoval(TNotifyEvent handler) {
   };
 }
 
-void TMediaInfosHolder::FillComboBox(QComboBox* combo, bool refreshFirst, char defaultDrive, bool addISOOutput) {
+void TMediaInfosHolder::FillWriterList(bool refreshFirst, char defaultDrive, bool addISOOutput) {
   FAddISOOutput = addISOOutput;
-  char drive = defaultDrive;
-  if (drive == 0 && combo != nullptr && combo->currentIndex() >= 0) {
-    const auto* chosen = reinterpret_cast<const TMediaInfos*>(combo->currentData().value<quintptr>());
-    for (const auto& entry : FList)
-      if (entry.get() == chosen && !entry->IsISO()) drive = entry->Letter();
-  }
-  FDefaultDrive = drive;
-  FTargetCombo = combo;
+  FDefaultDrive = defaultDrive;
   if (refreshFirst)
     StartScan();
   else
-    FillFromList();
+    PublishList();
 }
 
-void TMediaInfosHolder::FillFromList() {
-  QComboBox* combo = FTargetCombo;
-  if (combo == nullptr) return;
+void TMediaInfosHolder::PublishList() {
+  if (!OnWriterList) return;
   const int kind = FProject != nullptr ? FProject->ProjectMode() : 0;
-  combo->clear();
-  auto add = [combo](const TMediaInfos& entry) { combo->addItem(entry.Text(), QVariant::fromValue(quintptr(&entry))); };
+  TWriterList list;
   if (FList.empty()) {
-    combo->addItem(L("No writer found on your computer"));
-    combo->setCurrentIndex(0);
-    combo->setEnabled(true);
-  } else if (kind == 5) {
-    add(*FList.front());
-    combo->setCurrentIndex(0);
-    combo->setEnabled(false);
-  } else {
-    combo->setEnabled(kind != 7);
-    int chosen = -1;
-    for (size_t i = 0; i < FList.size(); ++i) {
-      add(*FList[i]);
-      if (chosen < 0 && FDefaultDrive != 0 && !FList[i]->IsISO() && SameLetter(FList[i]->Letter(), FDefaultDrive))
-        chosen = int(i);
-    }
-    combo->setCurrentIndex(chosen >= 0 ? chosen : 0);
+    list.Lines.push_back({L("No writer found on your computer")});
+    OnWriterList(list);
+    return;
   }
-  FTargetCombo = nullptr;
+  // An ISO image creation has its one line; a multisession project keeps its writer.
+  const bool isoOnly = kind == 5;
+  list.Enabled = !isoOnly && kind != 7;
+  int chosen = -1;
+  for (const auto& entry : FList) {
+    list.Lines.push_back({entry->Text(), entry->Letter(), entry->IsISO()});
+    if (isoOnly) break;
+    if (chosen < 0 && FDefaultDrive != 0 && !entry->IsISO() && SameLetter(entry->Letter(), FDefaultDrive))
+      chosen = int(list.Lines.size()) - 1;
+  }
+  list.Current = chosen >= 0 ? chosen : 0;
+  OnWriterList(list);
 }
 
 TMediaInfos* TMediaInfosHolder::FindByLetter(char letter) const {

@@ -1,8 +1,7 @@
 // The background scan of the writer list. The GUI thread decides what is scanned and
 // makes the new entries; the scan thread only names and evaluates them; the GUI
-// thread then changes the list, publishes the evaluations and fills the combo box.
+// thread then changes the list, publishes the evaluations and the lines to show.
 
-#include <QComboBox>
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -74,12 +73,6 @@ void TMediaInfosHolder::StartScan() {
   if (result->isoOnly) {
     scanIso();
   } else {
-    if (QComboBox* combo = FTargetCombo) {
-      combo->clear();
-      combo->addItem(L("Checking writers, please wait..."));
-      combo->setCurrentIndex(0);
-      combo->setEnabled(false);
-    }
     if (FAddISOOutput) scanIso();
     for (int i = 0; i < FAspi->DeviceCount(); ++i) {
       TAbstractDevice* device = FAspi->GetDevice(i);
@@ -98,6 +91,9 @@ void TMediaInfosHolder::StartScan() {
   FStopScan = false;
   FScanResult = result;
   FScan = std::thread([this, result] { RunScan(result); });
+  // Raised with the scan running, so that a handler asking for another scan waits for it;
+  // its end is queued to this thread and comes after.
+  if (!result->isoOnly && OnWriterList) OnWriterList({{{L("Checking writers, please wait...")}}, 0, false});
 }
 
 void TMediaInfosHolder::RunScan(std::shared_ptr<TScanResult> result) {
@@ -140,7 +136,7 @@ void TMediaInfosHolder::OnScanEnded() {
       FList.push_back(std::move(item.created));
   }
   for (const auto& entry : FList) entry->MediaInsertedDetails().Publish();
-  FillFromList();
+  PublishList();
   if (OnDeviceParsingDone) OnDeviceParsingDone(this);
   // A drive that came or went meanwhile is reported now, with the scan over (or at the
   // end of the scan the handler started).

@@ -50,7 +50,8 @@ class TQelSettings : public QObject {
   // Writes every setting; false when the registry could not be written.
   bool SaveToRegistry() const;
 
-  // Copies the settings into the same-named controls of form and back.
+  // Copies the settings into the same-named controls of form and back. GUI side: these
+  // two are in fenwix_foundation_controls.
   void PutToComp(QObject* form) const;
   void GetFromComp(QObject* form);
 

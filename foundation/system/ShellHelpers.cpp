@@ -1,11 +1,6 @@
 #include "foundation/system/ShellHelpers.h"
 
-#include "platform/system/DesktopOpen.h"
 #include "platform/system/Processes.h"
-
-bool ShellOpen(const QString& document) { return !document.isEmpty() && fenwix::platform::OpenWithDesktop(document); }
-
-bool OpenInExplorer(const QString& path) { return !path.isEmpty() && fenwix::platform::OpenWithDesktop(path); }
 
 QString GetProcessImagePath(int pid) { return fenwix::platform::ProcessImagePath(pid); }
 

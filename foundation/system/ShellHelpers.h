@@ -1,14 +1,8 @@
 #pragma once
-// Shell and process functions: opening documents and folders with the desktop's
-// handler (never through a shell command line) and finding processes by name.
+// Process functions: a process's program and finding processes by name. Opening
+// documents is on the GUI side (foundation/controls/ShellOpen.h).
 
 #include <QString>
-
-// Opens document (a file, folder or URL) with its handler; false for an empty text or
-// when no handler took it.
-bool ShellOpen(const QString& document);
-// Shows path in the file manager.
-bool OpenInExplorer(const QString& path);
 
 // The full path of the process's program; empty when it cannot be read.
 QString GetProcessImagePath(int pid);

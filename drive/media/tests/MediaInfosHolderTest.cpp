@@ -1,8 +1,8 @@
-// The writer list over virtual recorders: the background scan and what it shows, drives
-// that come and go, selection, and the transport a machine-wide setting forces.
+// The writer list over virtual recorders: the background scan and the lines it gives to
+// show, drives that come and go, selection, and the transport a machine-wide setting
+// forces. No widgets: the lines are what a writer box would show.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -46,14 +46,18 @@ struct Project : IMediaProject {
   char DefaultWriter() const override { return writer; }
 };
 
-QStringList Items(const QComboBox& combo) {
+QStringList Items(const TWriterList& list) {
   QStringList items;
-  for (int i = 0; i < combo.count(); ++i) items << combo.itemText(i);
+  for (const TWriterListLine& line : list.Lines) items << line.Text;
   return items;
 }
 
 class WriterList : public ::testing::Test {
  protected:
+  // The holder's queued calls need an event loop, and nothing more.
+  static void SetUpTestSuite() { app = std::make_unique<QCoreApplication>(argc, argv); }
+  static void TearDownTestSuite() { app.reset(); }
+
   void SetUp() override {
     Registry(fenwix::platform::HKEY_CURRENT_USER).DeleteKey(kVirtualDrivesKey);
     Registry(fenwix::platform::HKEY_LOCAL_MACHINE).DeleteKey(kMachineKey);
@@ -63,24 +67,30 @@ class WriterList : public ::testing::Test {
     auto transport = std::make_unique<TestTransport>();
     aspi = transport.get();
     auto holder = std::make_unique<TMediaInfosHolder>(&project, nullptr, std::move(transport));
+    holder->OnWriterList = [this](const TWriterList& list) { shown = list; };
     holder->OnDeviceParsingDone = [this](TMediaInfosHolder*) {
       ++done;
       onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
     };
     return holder;
   }
-  // Scans into the combo box and waits for the end.
+  // Scans and waits for the end.
   void Scan(TMediaInfosHolder& holder, char defaultDrive = 0, bool addIso = false) {
     const int before = done;
-    holder.FillComboBox(&combo, true, defaultDrive, addIso);
+    holder.FillWriterList(true, defaultDrive, addIso);
     ASSERT_TRUE(PumpUntil([&] { return done > before; }));
     EXPECT_EQ(done, before + 1);
     EXPECT_FALSE(holder.DeviceParsing());
   }
 
+  static inline int argc = 1;
+  static inline char name[] = "holder-test";
+  static inline char* argv[] = {name, nullptr};
+  static inline std::unique_ptr<QCoreApplication> app;
+
   Project project;
   TestTransport* aspi = nullptr;
-  QComboBox combo;
+  TWriterList shown;  // the last lines published
   int done = 0;
   bool onMainThread = true;
 };
@@ -88,15 +98,17 @@ class WriterList : public ::testing::Test {
 TEST_F(WriterList, NoDrive) {
   auto holder = MakeHolder();
   EXPECT_TRUE(holder->Initialized());
-  holder->FillComboBox(&combo, true, 0, false);
+  holder->FillWriterList(true, 0, false);
   EXPECT_TRUE(holder->DeviceParsing());
-  EXPECT_EQ(Items(combo), QStringList{"Checking writers, please wait..."});
-  EXPECT_FALSE(combo.isEnabled());
+  EXPECT_EQ(Items(shown), QStringList{"Checking writers, please wait..."});
+  EXPECT_FALSE(shown.Enabled);
   ASSERT_TRUE(PumpUntil([&] { return done == 1; }));
   EXPECT_FALSE(holder->DeviceParsing());
-  EXPECT_EQ(Items(combo), QStringList{"No writer found on your computer"});
-  EXPECT_EQ(combo.currentIndex(), 0);
-  EXPECT_TRUE(combo.isEnabled());
+  EXPECT_EQ(Items(shown), QStringList{"No writer found on your computer"});
+  EXPECT_EQ(shown.Lines[0].Letter, 0);
+  EXPECT_FALSE(shown.Lines[0].IsISO);
+  EXPECT_EQ(shown.Current, 0);
+  EXPECT_TRUE(shown.Enabled);
   EXPECT_EQ(holder->Count(), 0);
   EXPECT_EQ(holder->GetDeviceIndex(), -1);
   EXPECT_FALSE(holder->WriteCanStart());
@@ -110,28 +122,33 @@ TEST_F(WriterList, ScanNamesAndEvaluatesEveryDrive) {
   auto holder = MakeHolder();
   Scan(*holder, d2.letter, true);
   ASSERT_EQ(holder->Count(), 3);
-  const QStringList items = Items(combo);
+  const QStringList items = Items(shown);
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0], "ISO Image creation");
+  EXPECT_TRUE(shown.Lines[0].IsISO);
+  EXPECT_EQ(shown.Lines[0].Letter, 0);
   EXPECT_TRUE(holder->GetMediaInfos(0)->IsISO());
   EXPECT_EQ(holder->GetMediaInfos(0)->MediaInsertedDetails().ReadyStatusID(), RSI_ISO_OUTPUT);
   for (int i = 1; i < 3; ++i) {
     TMediaInfos* entry = holder->GetMediaInfos(i);
     ASSERT_NE(entry->Device(), nullptr);
     EXPECT_TRUE(items[i].startsWith(QStringLiteral("[%1:] ").arg(entry->Letter()))) << items[i].toStdString();
+    EXPECT_EQ(shown.Lines[size_t(i)].Letter, entry->Letter());
+    EXPECT_FALSE(shown.Lines[size_t(i)].IsISO);
     EXPECT_TRUE(entry->MediaInsertedDetails().Suitable());
   }
   EXPECT_EQ(holder->GetMediaInfos(1)->MediaInsertedDetails().ReadyStatusID(), RSI_DVD_READY);
   EXPECT_EQ(holder->GetMediaInfos(2)->MediaInsertedDetails().ReadyStatusID(), RSI_CD_READY);
-  EXPECT_EQ(combo.currentIndex(), 2) << "the default drive";
-  EXPECT_TRUE(combo.isEnabled());
+  EXPECT_EQ(shown.Current, 2) << "the default drive";
+  EXPECT_TRUE(shown.Enabled);
 
-  // Without a given drive, the one chosen in the box stays chosen.
-  combo.setCurrentIndex(1);
-  Scan(*holder);
+  Scan(*holder, char(std::tolower(d1.letter)));
   EXPECT_EQ(holder->Count(), 2) << "the pseudo-writer goes when not asked for";
-  EXPECT_EQ(combo.currentIndex(), 0);
+  EXPECT_EQ(shown.Lines.size(), 2u);
+  EXPECT_EQ(shown.Current, 0) << "the default drive, whatever its case";
   EXPECT_EQ(holder->GetMediaInfos(0)->Letter(), d1.letter);
+  Scan(*holder, 'Z');
+  EXPECT_EQ(shown.Current, 0) << "the first line when the default drive is not there";
   EXPECT_TRUE(onMainThread);
 }
 
@@ -146,7 +163,7 @@ TEST_F(WriterList, DrivesThatComeAndGo) {
     EXPECT_EQ(sender, holder.get());
     changeOnMain = changeOnMain && QThread::currentThread() == qApp->thread();
     ++changes;
-    sender->FillComboBox(&combo, true, 0, false);
+    sender->FillWriterList(true, 0, false);
   });
   Scan(*holder);
   ASSERT_EQ(holder->Count(), 2);
@@ -157,7 +174,7 @@ TEST_F(WriterList, DrivesThatComeAndGo) {
   ASSERT_TRUE(PumpUntil([&] { return changes == 1 && done == 2; }));
   ASSERT_EQ(holder->Count(), 1);
   EXPECT_EQ(holder->GetMediaInfos(0), first) << "found again by its letter";
-  EXPECT_EQ(Items(combo).size(), 1);
+  EXPECT_EQ(shown.Lines.size(), 1u);
 
   Recorder d3("three", "bd", "bd-r");
   ASSERT_TRUE(PumpUntil([&] { return changes == 2 && done == 3; }));
@@ -177,7 +194,7 @@ TEST_F(WriterList, ChangeDuringAScanWaitsForItsEnd) {
   holder->SetOnDeviceArrivalOrRemoval([&](TMediaInfosHolder* sender) {
     EXPECT_FALSE(sender->DeviceParsing());
     ++changes;
-    sender->FillComboBox(&combo, true, 0, false);
+    sender->FillWriterList(true, 0, false);
   });
   bool chained = false;
   auto counted = holder->OnDeviceParsingDone;
@@ -186,12 +203,12 @@ TEST_F(WriterList, ChangeDuringAScanWaitsForItsEnd) {
     if (chained) return;
     chained = true;
     d2.Remove();
-    sender->FillComboBox(&combo, true, 0, false);
+    sender->FillWriterList(true, 0, false);
   };
-  holder->FillComboBox(&combo, true, 0, false);
+  holder->FillWriterList(true, 0, false);
   ASSERT_TRUE(PumpUntil([&] { return changes == 1 && done == 3; }));
   EXPECT_EQ(holder->Count(), 1);
-  EXPECT_EQ(Items(combo).size(), 1);
+  EXPECT_EQ(shown.Lines.size(), 1u);
 }
 
 TEST_F(WriterList, SelectionAndWriteCanStart) {
@@ -238,22 +255,23 @@ TEST_F(WriterList, ProjectKindsThatFixTheChoice) {
   project.kind = 5;
   auto holder = MakeHolder();
   Scan(*holder, d1.letter, false);
-  EXPECT_EQ(Items(combo), QStringList{"ISO Image creation"});
-  EXPECT_FALSE(combo.isEnabled());
+  EXPECT_EQ(Items(shown), QStringList{"ISO Image creation"});
+  EXPECT_FALSE(shown.Enabled);
   ASSERT_EQ(holder->Count(), 1);
   EXPECT_TRUE(holder->GetMediaInfos(0)->IsISO());
 
   project.kind = 7;
   Scan(*holder);
-  EXPECT_EQ(Items(combo).size(), 1);
+  EXPECT_EQ(shown.Lines.size(), 1u);
   EXPECT_FALSE(holder->GetMediaInfos(0)->IsISO());
-  EXPECT_FALSE(combo.isEnabled());
-  // Without refresh the box is filled from the list at once.
+  EXPECT_FALSE(shown.Enabled);
+  // Without refresh the lines are given from the list at once.
   project.kind = 0;
-  holder->FillComboBox(&combo, false, 0, false);
+  shown = {};
+  holder->FillWriterList(false, 0, false);
   EXPECT_FALSE(holder->DeviceParsing());
-  EXPECT_TRUE(combo.isEnabled());
-  EXPECT_EQ(Items(combo).size(), 1);
+  EXPECT_TRUE(shown.Enabled);
+  EXPECT_EQ(shown.Lines.size(), 1u);
 }
 
 TEST_F(WriterList, ForcedTransport) {
@@ -298,7 +316,7 @@ TEST_F(WriterList, ForcedTransport) {
 TEST_F(WriterList, DestroyedDuringAScan) {
   Recorder d1("one", "bd", "dvd+r"), d2("two", "bd", "cd-r");
   auto holder = MakeHolder();
-  holder->FillComboBox(&combo, true, 0, false);
+  holder->FillWriterList(true, 0, false);
   EXPECT_TRUE(holder->DeviceParsing());
   holder.reset();
   QCoreApplication::processEvents();
@@ -312,7 +330,7 @@ TEST_F(WriterList, StatusAskedDuringAScan) {
   Scan(*holder);
   ASSERT_EQ(holder->Count(), 1);
   TMediaInfos* entry = holder->GetMediaInfos(0);
-  holder->FillComboBox(&combo, true, 0, false);
+  holder->FillWriterList(true, 0, false);
   while (holder->DeviceParsing()) {
     entry->MediaInsertedDetails().StatusChanged();
     (void)entry->MediaInsertedDetails().ReadyStatusAsString();

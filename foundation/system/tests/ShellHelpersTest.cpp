@@ -19,8 +19,3 @@ TEST(ShellHelpers, FindProcessIdByNameMatchesWholeNames) {
   EXPECT_EQ(FindProcessIdByName(QString()), -1);
   EXPECT_EQ(GetProcessImagePath(static_cast<int>(::getpid())), QFileInfo("/proc/self/exe").canonicalFilePath());
 }
-
-TEST(ShellHelpers, NothingToOpen) {
-  EXPECT_FALSE(ShellOpen(QString()));
-  EXPECT_FALSE(OpenInExplorer(QString()));
-}

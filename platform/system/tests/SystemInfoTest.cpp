@@ -8,11 +8,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/system/DesktopOpen.h"
 #include "platform/system/Processes.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/SystemInfo.h"
-#include "tests/support/TestEnvironment.h"
 
 namespace fp = fenwix::platform;
 
@@ -84,10 +82,4 @@ TEST(SystemInfo, UserFoldersFollowTheEnvironment) {
   qunsetenv("FENWIX_HOME");
   EXPECT_EQ(fp::UserAppDataFolder(), qEnvironmentVariable("XDG_DATA_HOME"));
   qputenv("FENWIX_HOME", saved);
-}
-
-TEST(SystemInfo, DesktopOpenNeedsSomethingToOpen) {
-  // No GUI application object here: nothing is started, and the answer says so.
-  EXPECT_FALSE(fp::OpenWithDesktop(QString()));
-  EXPECT_FALSE(fp::OpenWithDesktop(QString::fromStdString(fenwix::test::ScratchDir().string())));
 }
