@@ -2,8 +2,9 @@
 // ScanList, build, stream) against genisoimage -J, xorriso -as mkisofs -J and a
 // plain copy floor (every file read and written into one file by a C loop).
 //
-// Every run is a child process of its own, timed from fork to exit, with its peak
-// memory taken from wait4 (the outside tools are exec'd into it). Runs go in interleaved pairs (builder, genisoimage,
+// Every run is a child process of its own, timed from its start to its exit, with its
+// peak memory taken from wait4 (the outside tools are started with an argument vector,
+// their output discarded). Runs go in interleaved pairs (builder, genisoimage,
 // xorriso, copy floor, again); the median and smallest per-pair ratio (builder /
 // other) are printed per tree. Every sink is a file in FENWIX_BENCH_IMAGE_SINK
 // (/dev/shm, a tmpfs), deleted after each run; FENWIX_BENCH_IMAGE_SYNC=1 adds an
@@ -35,6 +36,7 @@
 #include "bench/support/PairedRatios.h"
 #include "image/tree/ImageStream.h"
 #include "image/tree/ImageTree.h"
+#include "tests/support/RunTool.h"
 
 namespace {
 
@@ -143,15 +145,15 @@ int Builder(const TTree& t, const std::string& out) {
   return 0;
 }
 
-int Tool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const int devnull = ::open("/dev/null", O_WRONLY);
-  ::dup2(devnull, STDOUT_FILENO);
-  ::dup2(devnull, STDERR_FILENO);
-  ::execvp(argv[0], argv.data());
-  return 127;
+TRun Tool(const std::vector<std::string>& argv) {
+  TRun r;
+  const auto start = Clock::now();
+  const auto run =
+      fenwix::test::RunTool(argv, fenwix::test::ToolOptions().OutputFile("/dev/null").MergeErr().TimeoutMs(3600000));
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.peakMiB = static_cast<double>(run.peakKiB) / 1024.0;
+  r.ok = run.finished && run.code == 0;
+  return r;
 }
 
 // The copy floor's state: nftw gives no context pointer.
@@ -179,10 +181,10 @@ int CopyFloor(const TTree& t, const std::string& out) {
 
 // One timed run writing into the sink, synced afterwards within the time when asked;
 // the sink goes once the run has ended.
-TRun Timed(const char* who, const std::function<int(const std::string&)>& run) {
+TRun Timed(const char* who, const std::function<TRun(const std::string&)>& run) {
   const std::string out = SinkPath(who);
   const auto start = Clock::now();
-  TRun r = InChild([&] { return run(out); });
+  TRun r = run(out);
   if (kSync) {
     const int fd = ::open(out.c_str(), O_WRONLY);
     if (fd >= 0) ::fdatasync(fd);
@@ -193,11 +195,16 @@ TRun Timed(const char* who, const std::function<int(const std::string&)>& run) {
   return r;
 }
 
-TRun RunTool(const char* who, std::vector<std::string> args, const TTree& t) {
+TRun TimedTool(const char* who, std::vector<std::string> args, const TTree& t) {
   return Timed(who, [&](const std::string& out) {
     args.insert(args.end(), {"-o", out, t.dir.string()});
     return Tool(args);
   });
+}
+
+// The builder or the copy floor, in a child process of its own.
+TRun TimedInChild(const char* who, const std::function<int(const std::string&)>& run) {
+  return Timed(who, [&](const std::string& out) { return InChild([&] { return run(out); }); });
 }
 
 }  // namespace
@@ -224,14 +231,14 @@ int main() {
     genisoimage.insert(genisoimage.end(), jolietLong.begin(), jolietLong.end());
     const std::vector<std::string> xorriso{"xorriso", "-as", "mkisofs", "-quiet", "-J"};
     // One unmeasured copy first, so that every contender finds the files in the page cache.
-    Timed("warm", [&](const std::string& out) { return CopyFloor(t, out); });
+    TimedInChild("warm", [&](const std::string& out) { return CopyFloor(t, out); });
     std::vector<double> ours, geniso, xorr, copy, oursMiB, genisoMiB;
     bool failed = false;
     for (int p = 0; p < pairs; ++p) {
-      const TRun b = Timed("builder", [&](const std::string& out) { return Builder(t, out); });
-      const TRun g = RunTool("genisoimage", genisoimage, t);
-      const TRun x = RunTool("xorriso", xorriso, t);
-      const TRun c = Timed("copy", [&](const std::string& out) { return CopyFloor(t, out); });
+      const TRun b = TimedInChild("builder", [&](const std::string& out) { return Builder(t, out); });
+      const TRun g = TimedTool("genisoimage", genisoimage, t);
+      const TRun x = TimedTool("xorriso", xorriso, t);
+      const TRun c = TimedInChild("copy", [&](const std::string& out) { return CopyFloor(t, out); });
       failed = failed || !b.ok || !g.ok || !x.ok || !c.ok;
       ours.push_back(b.seconds);
       geniso.push_back(g.seconds);

@@ -40,12 +40,7 @@ std::unique_ptr<TDirEntry> TDirEntry::CreateRoot(TImageTree* aTree) {
 
 TDirEntry::TDirEntry(TImageTree* aTree, TDirEntry* aParentDir, const TFindData& Fd) : TDirEntry(aTree, aParentDir) {
   FAttributes = Fd.attributes;
-  FTime.Creation_time = FindDataTime(Fd.creationTime);
-  FTime.modification_time = FindDataTime(Fd.lastWriteTime);
-  FTime.Access_time = FindDataTime(Fd.lastAccessTime);
-  FTime.attributes_time = FTime.Creation_time;
-  FTime.Biais = SystemZoneOffsets().EastMinutesAt(FTime.modification_time);
-  NormaliseMediaTimes(FTime);
+  FTime = FindDataMediaTimes(Fd);
   FJolietName = Fd.fileName;
   // Folder identifiers follow the directory rule: no "." and extension.
   SetCompIsoName(MakeIsoDirName(Fd.fileName, aTree->IsoLevel1(), true));

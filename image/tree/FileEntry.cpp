@@ -96,12 +96,7 @@ TFileEntry::TFileEntry(TDirEntry* aParentDir, const QString& aOriginalFilePath, 
 void TFileEntry::SetFromFindData(const TFindData& Fd, const QString& name) {
   TImageTree& tree = Tree();
   FAttributes = Fd.attributes;
-  FTime.Creation_time = FindDataTime(Fd.creationTime);
-  FTime.modification_time = FindDataTime(Fd.lastWriteTime);
-  FTime.Access_time = FindDataTime(Fd.lastAccessTime);
-  FTime.attributes_time = FTime.Creation_time;
-  FTime.Biais = SystemZoneOffsets().EastMinutesAt(FTime.modification_time);
-  NormaliseMediaTimes(FTime);
+  FTime = FindDataMediaTimes(Fd);
   FSize = Fd.size;
   FJolietName = name;
   SetCompIsoName(MakeIsoFileName(name, tree.IsoLevel1(), true));

@@ -89,7 +89,7 @@ bool TImageTree::BuildStructures(TStream& S) {
 
 void TImageTree::LayoutClassic(std::array<TTableOrder, 2>& Orders) {
   const std::uint32_t S0 = FNewSessionStartLba;
-  std::uint32_t lba = S0 + 16;
+  std::uint32_t lba = S0 + kVolumeRecognitionAt;
   FVol.Iso.VDLba = FVol.Joliet.VDLba = 0;
   FVol.Iso.PathTablesSize = FVol.Joliet.PathTablesSize = 0;
   if (IncludeIso) FVol.Iso.VDLba = lba++;
@@ -102,13 +102,8 @@ void TImageTree::LayoutClassic(std::array<TTableOrder, 2>& Orders) {
     udf.TimeBiais = -TimeZoneBias();
     udf.FileCount = static_cast<std::uint32_t>(TotalFilecount());
     udf.DirCount = static_cast<std::uint32_t>(TotalDirCount() + 1);
-    udf.BVRSLba = lba;
-    udf.MVDSLba = S0 + 32;
-    udf.RVDSLba = S0 + 48;
-    udf.LVISLba = S0 + 64;
-    udf.AnchorLba = S0 + 256;
     udf.MetaDataFileSize = udf.MetaDataFileStart = udf.MirrorMetaDataFileStart = 0;
-    lba = S0 + 257;
+    lba = LayoutUdfDescriptorArea(udf, S0, lba, TUdfReserveSequence::InArea);
   }
   for (const bool joliet : {false, true}) {
     if (!(joliet ? IncludeJoliet : IncludeIso)) continue;
@@ -159,7 +154,7 @@ void TImageTree::LayoutClassic(std::array<TTableOrder, 2>& Orders) {
 bool TImageTree::WriteClassic(TStream& S, std::array<TTableOrder, 2>& Orders) {
   const std::uint32_t S0 = FNewSessionStartLba;
   std::int64_t lba = S0;
-  PadToLba(S, lba, S0 + 16);
+  PadToLba(S, lba, S0 + kVolumeRecognitionAt);
   SetAllMediaTimes(FRootDir->Time(), NowUtc());
   FRootDir->Time().Biais = -TimeZoneBias();
   for (const bool joliet : {false, true}) {
@@ -196,23 +191,7 @@ bool TImageTree::WriteClassic(TStream& S, std::array<TTableOrder, 2>& Orders) {
   WriteTerminator(S);
   ++lba;
   const TUdfParameters& udf = FVol.Udf;
-  if (IncludeUdf) {
-    PadToLba(S, lba, udf.BVRSLba);
-    WriteUdfRecognitionSequence(S, udf.Revision);
-    lba += 3;
-    PadToLba(S, lba, udf.MVDSLba);
-    WriteUdfVolumeSequence(S, udf, FLastSession, udf.MVDSLba);
-    lba += 6;
-    PadToLba(S, lba, udf.RVDSLba);
-    WriteUdfVolumeSequence(S, udf, FLastSession, udf.RVDSLba);
-    lba += 6;
-    PadToLba(S, lba, udf.LVISLba);
-    WriteUdfIntegritySequence(S, udf);
-    lba += 2;
-    PadToLba(S, lba, udf.AnchorLba);
-    WriteUdfAnchor(S, udf, udf.AnchorLba);
-    ++lba;
-  }
+  if (IncludeUdf) WriteUdfDescriptorArea(S, udf, FLastSession, lba);
   std::uint32_t at = static_cast<std::uint32_t>(lba);
   if (IncludeIso) FRootDir->WritePathTable(S, at, false);
   if (IncludeJoliet) FRootDir->WritePathTable(S, at, true);

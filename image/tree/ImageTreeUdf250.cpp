@@ -28,10 +28,7 @@ void WriteMetadataFileEntry(TStream& S, const TUdfParameters& udf, std::uint8_t 
 void TImageTree::LayoutUdf250() {
   TUdfParameters& udf = FVol.Udf;
   udf.Revision = FUDF_Rev;
-  udf.MVDSLba = 32;
-  udf.LVISLba = 64;
-  udf.AnchorLba = 256;
-  udf.BVRSLba = 16;
+  LayoutUdfDescriptorArea(udf, 0, kVolumeRecognitionAt, TUdfReserveSequence::AfterVolume);
   udf.PartitionStart = kPartitionStart;
   udf.RootDirectoryLba = kRootLba;
   std::uint32_t lba = kRootLba + 2;
@@ -86,18 +83,7 @@ bool TImageTree::WriteUdf250(TStream& S) {
     fits = fits && at <= FVol.DataLba;
     PadToLba(S, lba, FVol.DataLba);
   };
-  PadToLba(S, lba, 16);
-  WriteUdfRecognitionSequence(S, udf.Revision);
-  lba += 3;
-  PadToLba(S, lba, udf.MVDSLba);
-  WriteUdfVolumeSequence(S, udf, true, udf.MVDSLba);
-  lba += 6;
-  PadToLba(S, lba, udf.LVISLba);
-  WriteUdfIntegritySequence(S, udf);
-  lba += 2;
-  PadToLba(S, lba, udf.AnchorLba);
-  WriteUdfAnchor(S, udf, udf.AnchorLba);
-  ++lba;
+  WriteUdfDescriptorArea(S, udf, true, lba);
   PadToLba(S, lba, kPartitionStart + udf.MetaDataFileStart);
   WriteMetadataFileEntry(S, udf, kFileTypeMetadata, udf.MetaDataFileStart);
   ++lba;
@@ -117,7 +103,7 @@ bool TImageTree::WriteUdf250(TStream& S) {
   lba = FVol.VolumeSize;
   PadToLba(S, lba, udf.RVDSLba);
   WriteUdfVolumeSequence(S, udf, true, udf.RVDSLba);
-  lba += 6;
+  lba += kUdfVolumeSequenceSectors;
   const std::int64_t end = FInCacheTrailingDataStartLba + std::int64_t{FInCacheTrailingDataSize};
   if (end - 256 >= lba) {
     PadToLba(S, lba, end - 256);

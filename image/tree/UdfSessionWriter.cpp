@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/tree/ImageTree.h"
+#include "image/tree/SectorPadding.h"
 #include "image/udf/UdfDescriptors.h"
 #include "image/udf/UdfPrimitives.h"
 
@@ -84,4 +85,34 @@ void WriteUdfFileSet(TStream& S, const TUdfParameters& udf, bool lastSession, st
     BuildUdfTerminatingDescriptor(s, udf.Revision, 1);
     Put(S, s);
   }
+}
+
+std::uint32_t LayoutUdfDescriptorArea(TUdfParameters& udf, std::uint32_t sessionStart, std::uint32_t recognitionLba,
+                                      TUdfReserveSequence reserve) {
+  udf.BVRSLba = recognitionLba;
+  udf.MVDSLba = sessionStart + kUdfMainSequenceAt;
+  if (reserve == TUdfReserveSequence::InArea) udf.RVDSLba = sessionStart + kUdfReserveSequenceAt;
+  udf.LVISLba = sessionStart + kUdfIntegrityAt;
+  udf.AnchorLba = sessionStart + kUdfAnchorAt;
+  return udf.AnchorLba + kUdfAnchorSectors;
+}
+
+void WriteUdfDescriptorArea(TStream& S, const TUdfParameters& udf, bool lastSession, std::int64_t& lba) {
+  PadToLba(S, lba, udf.BVRSLba);
+  WriteUdfRecognitionSequence(S, udf.Revision);
+  lba += kUdfRecognitionSectors;
+  PadToLba(S, lba, udf.MVDSLba);
+  WriteUdfVolumeSequence(S, udf, lastSession, udf.MVDSLba);
+  lba += kUdfVolumeSequenceSectors;
+  if (udf.RVDSLba > udf.MVDSLba && udf.RVDSLba < udf.AnchorLba) {
+    PadToLba(S, lba, udf.RVDSLba);
+    WriteUdfVolumeSequence(S, udf, lastSession, udf.RVDSLba);
+    lba += kUdfVolumeSequenceSectors;
+  }
+  PadToLba(S, lba, udf.LVISLba);
+  WriteUdfIntegritySequence(S, udf);
+  lba += kUdfIntegritySectors;
+  PadToLba(S, lba, udf.AnchorLba);
+  WriteUdfAnchor(S, udf, udf.AnchorLba);
+  lba += kUdfAnchorSectors;
 }

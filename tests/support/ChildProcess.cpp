@@ -50,10 +50,10 @@ Child& Child::operator=(Child&& other) noexcept {
 
 Child::~Child() { Kill(); }
 
-int Child::Wait() {
+int Child::Wait(struct rusage* usage) {
   if (pid_ <= 0) return -1;
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0) {
+  while (wait4(pid_, &status, 0, usage) < 0) {
     if (errno != EINTR) break;
   }
   pid_ = -1;

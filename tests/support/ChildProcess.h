@@ -6,6 +6,8 @@
 //   auto child = fenwix::test::StartChild("hold_mutex", {"arg"});
 //   EXPECT_EQ(child.Wait(), 0);
 
+#include <sys/resource.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,8 +33,9 @@ class Child {
   ~Child();
 
   int pid() const { return pid_; }
-  // Waits for the child and returns its exit code (128 + signal when killed).
-  int Wait();
+  // Waits for the child and returns its exit code (128 + signal when killed); usage,
+  // when given, receives the child's resource use.
+  int Wait(struct rusage* usage = nullptr);
   // Sends SIGKILL and reaps the child.
   void Kill();
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "dvd/titleset/tests/ChildProgram.h"
+#include "tests/support/RunTool.h"
 
 namespace dvdtest {
 
@@ -17,9 +17,12 @@ namespace {
 
 std::string Run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd = {},
                 int timeoutMs = 120000) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
   // dvdauthor takes the video system from VIDEO_FORMAT; the other programs ignore it.
-  const ChildResult r = RunChild(program, args, cwd, {{"VIDEO_FORMAT", "PAL"}}, timeoutMs);
-  if (!r.finished || r.exitCode != 0) throw std::runtime_error(program + " failed: " + r.err);
+  const auto r = fenwix::test::RunTool(
+      argv, fenwix::test::ToolOptions().Folder(cwd).Env("VIDEO_FORMAT", "PAL").TimeoutMs(timeoutMs));
+  if (!r.finished || r.code != 0) throw std::runtime_error(program + " failed: " + r.err);
   return r.out;
 }
 
@@ -77,9 +80,10 @@ fs::path DvdAuthorFolder() {
 }
 
 std::map<std::string, std::string> DvdreadFields(const fs::path& volume) {
-  const ChildResult r = RunChild(FENWIX_DVDREAD_DUMP, {volume.string()}, {}, {}, 60000);
+  const auto r =
+      fenwix::test::RunTool({FENWIX_DVDREAD_DUMP, volume.string()}, fenwix::test::ToolOptions().TimeoutMs(60000));
   std::map<std::string, std::string> fields;
-  if (!r.finished || r.exitCode != 0) return fields;
+  if (!r.finished || r.code != 0) return fields;
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
     const size_t eq = line.find('=');

@@ -11,6 +11,7 @@
 #include "image/tree/FileEntry.h"
 #include "image/tree/tests/TreeFixture.h"
 #include "tests/support/QtPath.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -30,7 +31,7 @@ void SetDvdVideoSession(TImageTree& tree) {
 
 // Extent start of every file of an image, as isoinfo lists it.
 std::map<std::string, int64_t> IsoinfoLbas(const fs::path& image) {
-  const auto r = treetest::RunTool(QStringLiteral("isoinfo"), {"-l", "-i", Q(image)});
+  const auto r = fenwix::test::RunTool(QStringLiteral("isoinfo"), {"-l", "-i", Q(image)});
   std::map<std::string, int64_t> lbas;
   const QRegularExpression line(QStringLiteral(R"(\[\s*(\d+)\s+\d+\]\s+(\S+);1)"));
   for (auto it = line.globalMatch(QString::fromStdString(r.out)); it.hasNext();) {

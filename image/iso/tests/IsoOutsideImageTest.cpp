@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
-#include <QProcess>
 #include <filesystem>
 
 #include "image/iso/IsoNames.h"
 #include "image/iso/IsoRecords.h"
 #include "image/iso/IsoVD.h"
 #include "foundation/streams/tests/MemoryStream.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -23,16 +23,9 @@ using fenwix::test::WriteFile;
 // 2021-05-06 07:08:09 UTC.
 constexpr time_t kMtime = 1620284889;
 
-QString RunTool(const QString& program, const QStringList& args, const QString& tz = "UTC") {
-  QProcess p;
-  auto env = QProcessEnvironment::systemEnvironment();
-  env.insert("TZ", tz);
-  p.setProcessEnvironment(env);
-  p.start(program, args);
-  EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-  EXPECT_EQ(0, p.exitCode()) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using fenwix::test::RunTool;
+// Dates are written and listed in UTC unless a case says otherwise.
+const auto kUtc = fenwix::test::ToolOptions().Env("TZ", "UTC");
 
 fs::path MakeTree() {
   const fs::path dir = MakeTempDir("tree");
@@ -181,19 +174,23 @@ void CheckImage(const fs::path& iso, const QString& volumeId, int expectedBias) 
 TEST(IsoOutsideImages, GenisoimageImageReadsBack) {
   const fs::path dir = MakeTree();
   const fs::path iso = dir / "g.iso";
-  RunTool("genisoimage",
-          {"-quiet", "-J", "-V", "MYVOL", "-o", QString::fromStdString(iso.string()),
-           QString::fromStdString((dir / "tree").string())},
-          "ABC-3");
+  const auto made = RunTool("genisoimage",
+                            {"-quiet", "-J", "-V", "MYVOL", "-o", QString::fromStdString(iso.string()),
+                             QString::fromStdString((dir / "tree").string())},
+                            fenwix::test::ToolOptions().Env("TZ", "ABC-3"));
+  ASSERT_EQ(made.code, 0) << made.err;
   CheckImage(iso, "MYVOL", 180);
 }
 
 TEST(IsoOutsideImages, XorrisoImageReadsBack) {
   const fs::path dir = MakeTree();
   const fs::path iso = dir / "x.iso";
-  RunTool("xorriso",
-          {"-report_about", "SORRY", "-padding", "0", "-outdev", QString::fromStdString(iso.string()), "-volid", "XVOL",
-           "-joliet", "on", "-rockridge", "off", "-map", QString::fromStdString((dir / "tree").string()), "/"});
+  const auto made = RunTool(
+      "xorriso",
+      {"-report_about", "SORRY", "-padding", "0", "-outdev", QString::fromStdString(iso.string()), "-volid", "XVOL",
+       "-joliet", "on", "-rockridge", "off", "-map", QString::fromStdString((dir / "tree").string()), "/"},
+      kUtc);
+  ASSERT_EQ(made.code, 0) << made.err;
   CheckImage(iso, "XVOL", 0);
 }
 
@@ -258,13 +255,13 @@ TEST(IsoOutsideImages, IsoinfoReadsOurStructures) {
   const fs::path path = MakeTempDir("own") / "own.iso";
   WriteFile(path, std::string(image.begin(), image.end()));
   const QString p = QString::fromStdString(path.string());
-  const QString info = RunTool("isoinfo", {"-d", "-i", p});
+  const QString info = QString::fromStdString(RunTool("isoinfo", {"-d", "-i", p}, kUtc).out);
   EXPECT_TRUE(info.contains("Volume id: OURS")) << info.toStdString();
   EXPECT_TRUE(info.contains("Volume size is: 23")) << info.toStdString();
-  const QString list = RunTool("isoinfo", {"-l", "-i", p});
+  const QString list = QString::fromStdString(RunTool("isoinfo", {"-l", "-i", p}, kUtc).out);
   EXPECT_TRUE(list.contains("HELLO_WORLD.TXT;1")) << list.toStdString();
   EXPECT_TRUE(list.contains("2022")) << list.toStdString();
-  EXPECT_EQ(QString::fromStdString(content), RunTool("isoinfo", {"-i", p, "-x", "/HELLO_WORLD.TXT;1"}));
+  EXPECT_EQ(content, RunTool("isoinfo", {"-i", p, "-x", "/HELLO_WORLD.TXT;1"}, kUtc).out);
 }
 
 }  // namespace

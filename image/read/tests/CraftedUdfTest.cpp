@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 #include "image/iso/IsoBytes.h"
 #include "image/read/FileSystemReader.h"
 #include "image/read/tests/ReadTestSupport.h"
@@ -23,8 +21,10 @@ std::vector<std::uint8_t> MakeUdfImage() {
   WriteFile(dir / "tree/README.TXT", "hello");
   WriteFile(dir / "tree/DOCS/OLD/a.txt", "old");
   WriteFile(dir / "tree/DOCS/b.txt", "b");
-  readtest::RunTool("genisoimage", {"-quiet", "-udf", "-o", QString::fromStdString((dir / "u.iso").string()),
-                                    QString::fromStdString((dir / "tree").string())});
+  readtest::RunTool("genisoimage",
+                    {"-quiet", "-udf", "-o", QString::fromStdString((dir / "u.iso").string()),
+                     QString::fromStdString((dir / "tree").string())},
+                    readtest::kUtcTool);
   const std::string s = ReadFile(dir / "u.iso");
   return {s.begin(), s.end()};
 }
@@ -117,8 +117,10 @@ TEST(CraftedUdf, DepthLimit) {
   for (int i = 0; i < TFsReadState::kMaxDepth + 20; ++i) p /= "d";
   WriteFile(p / "f.txt", "x");
   const fs::path image = dir / "deep.iso";
-  readtest::RunTool("genisoimage", {"-quiet", "-D", "-udf", "-o", QString::fromStdString(image.string()),
-                                    QString::fromStdString((dir / "tree").string())});
+  readtest::RunTool("genisoimage",
+                    {"-quiet", "-D", "-udf", "-o", QString::fromStdString(image.string()),
+                     QString::fromStdString((dir / "tree").string())},
+                    readtest::kUtcTool);
   const std::string s = ReadFile(image);
   TFileSystemReadResult r;
   EXPECT_FALSE(Read({s.begin(), s.end()}, r));

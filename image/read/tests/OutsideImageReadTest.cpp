@@ -64,7 +64,7 @@ struct TListed {
 std::map<QString, TListed> IsoinfoFiles(const fs::path& image, bool joliet) {
   QStringList args{"-l", "-i", QString::fromStdString(image.string())};
   if (joliet) args.prepend("-J");
-  const QString out = RunTool("isoinfo", args);
+  const QString out = QString::fromStdString(RunTool("isoinfo", args, kUtcTool).out);
   static const QRegularExpression dirLine("^Directory listing of /(.*)$");
   static const QRegularExpression fileLine(
       R"(^-\S+\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\w+\s+\d+\s+\d+\s+\[\s*(\d+)\s+\w+\]\s+(.*?)\s*$)");
@@ -83,7 +83,8 @@ std::map<QString, TListed> IsoinfoFiles(const fs::path& image, bool joliet) {
 
 // 7z l -slt: "Path = DOCS/big.dat", "Size = 5003", "Folder = -".
 std::map<QString, std::int64_t> SevenZipFiles(const fs::path& image) {
-  const QString out = RunTool("7z", {"l", "-slt", QString::fromStdString(image.string())});
+  const QString out =
+      QString::fromStdString(RunTool("7z", {"l", "-slt", QString::fromStdString(image.string())}, kUtcTool).out);
   std::map<QString, std::int64_t> files;
   QString path;
   std::int64_t size = 0;
@@ -130,7 +131,7 @@ TEST_P(OutsideIsoImage, ReadsWhatIsoinfoLists) {
     a.replace("@OUT", QString::fromStdString(image.string()));
     a.replace("@SRC", QString::fromStdString(src.Tree.string()));
   }
-  RunTool(c.tool.first(), args);
+  RunTool(c.tool.first(), args, kUtcTool);
   ASSERT_TRUE(fs::exists(image));
 
   TFileSystemReadResult result;
@@ -154,7 +155,8 @@ TEST_P(OutsideIsoImage, ReadsWhatIsoinfoLists) {
   EXPECT_TRUE(read.count("DOCS/OLD/"));
   if (c.joliet) ExpectContentsAndDates(src, image, read);
 
-  const QString info = RunTool("isoinfo", {"-d", "-i", QString::fromStdString(image.string())});
+  const QString info =
+      QString::fromStdString(RunTool("isoinfo", {"-d", "-i", QString::fromStdString(image.string())}, kUtcTool).out);
   const auto volumeId = QRegularExpression("^Volume id: (.*)$", QRegularExpression::MultilineOption).match(info);
   ASSERT_TRUE(volumeId.hasMatch());
   EXPECT_EQ(result.Scan.Iso.VolumeId.trimmed(), volumeId.captured(1).trimmed());
@@ -177,8 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OutsideUdfImage, GenisoimageUdfReadsWhat7zLists) {
   const TSource src = MakeSource();
   const fs::path image = src.Dir / "image.iso";
-  RunTool("genisoimage", {"-quiet", "-J", "-udf", "-o", QString::fromStdString(image.string()),
-                          QString::fromStdString(src.Tree.string())});
+  RunTool(
+      "genisoimage",
+      {"-quiet", "-J", "-udf", "-o", QString::fromStdString(image.string()), QString::fromStdString(src.Tree.string())},
+      kUtcTool);
   TFileSystemReadResult result;
   ASSERT_TRUE(Read(image, result)) << result.Log.join("; ").toStdString();
   EXPECT_EQ(result.Kind, TFsReadKind::Udf);
@@ -197,8 +201,10 @@ TEST(OutsideUdfImage, OnlyVideoDvdFilesTakesVideoFoldersAndFiles) {
   WriteFile(dir / "tree/VIDEO_TS/THUMBS.DB", "thumbs");
   WriteFile(dir / "tree/EXTRAS/bonus.txt", "bonus");
   const fs::path image = dir / "video.iso";
-  RunTool("genisoimage", {"-quiet", "-udf", "-o", QString::fromStdString(image.string()),
-                          QString::fromStdString((dir / "tree").string())});
+  RunTool(
+      "genisoimage",
+      {"-quiet", "-udf", "-o", QString::fromStdString(image.string()), QString::fromStdString((dir / "tree").string())},
+      kUtcTool);
   TFsReadOptions options;
   options.OnlyVideoDvdFiles = [](const QString& name) { return name.endsWith(".VOB"); };
   const auto file = TQelFileStream::Create_to_read(QString::fromStdString(image.string()));
@@ -217,14 +223,17 @@ TEST(OutsideUdfImage, MkudffsEmptyFileSystems) {
   for (const char* revision : {"0x0102", "0x0150", "0x0201"}) {
     SCOPED_TRACE(revision);
     const fs::path image = MakeTempDir("mkudffs") / "empty.udf";
-    RunTool("mkudffs", {"--media-type=hd", "-b", "2048", QString("--udfrev=") + revision, "--lvid=FenwixTest",
-                        QString::fromStdString(image.string()), "600"});
+    RunTool("mkudffs",
+            {"--media-type=hd", "-b", "2048", QString("--udfrev=") + revision, "--lvid=FenwixTest",
+             QString::fromStdString(image.string()), "600"},
+            kUtcTool);
     TFileSystemReadResult result;
     ASSERT_TRUE(Read(image, result)) << result.Log.join("; ").toStdString();
     EXPECT_EQ(result.Kind, TFsReadKind::Udf);
     EXPECT_TRUE(result.Root.Files.empty());
     EXPECT_TRUE(result.Root.Dirs.empty());
-    const QString info = RunTool("udfinfo", {QString::fromStdString(image.string())});
+    const QString info =
+        QString::fromStdString(RunTool("udfinfo", {QString::fromStdString(image.string())}, kUtcTool).out);
     static const QRegularExpression field("^(\\w+)=(.*)$", QRegularExpression::MultilineOption);
     std::map<QString, QString> fields;
     for (auto it = field.globalMatch(info); it.hasNext();) {
@@ -245,7 +254,7 @@ TEST(OutsideUdfImage, MkudffsEmptyFileSystems) {
 // failure, not a crash or an empty success.
 TEST(OutsideUdfImage, VirtualPartitionIsRefusedClearly) {
   const fs::path image = MakeTempDir("vat") / "vat.udf";
-  RunTool("mkudffs", {"--media-type=bdr", "--udfrev=0x0250", QString::fromStdString(image.string()), "2000"});
+  RunTool("mkudffs", {"--media-type=bdr", "--udfrev=0x0250", QString::fromStdString(image.string()), "2000"}, kUtcTool);
   TFileSystemReadResult result;
   EXPECT_FALSE(Read(image, result));
   EXPECT_FALSE(result.Log.isEmpty());

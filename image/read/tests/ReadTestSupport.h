@@ -2,7 +2,6 @@
 // Helpers of the reader tests: outside tools run without a shell, images loaded, the
 // imported tree flattened to media paths.
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -11,19 +10,14 @@
 #include <vector>
 
 #include "image/read/ImportedTree.h"
+#include "tests/support/RunTool.h"
 
 namespace readtest {
 
-inline QString RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  auto env = QProcessEnvironment::systemEnvironment();
-  env.insert("TZ", "UTC");
-  env.insert("LC_ALL", "C.UTF-8");
-  p.setProcessEnvironment(env);
-  p.start(program, args);
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using fenwix::test::RunTool;
+// Outside tools run in UTC with a UTF-8 locale: the dates and names they write and
+// list are the same on every machine.
+inline const auto kUtcTool = fenwix::test::ToolOptions().Env("TZ", "UTC").Env("LC_ALL", "C.UTF-8").TimeoutMs(60000);
 
 struct TFlatFile {
   std::int64_t Size = 0;

@@ -119,7 +119,7 @@ void ExpectDistinctPaths(const TSourceTree& t, const std::string& listing, const
 // 7-Zip's ISO reader ends the archive at the ISO volume's end, before UDF's trailing
 // anchors; that is its only warning allowed.
 void Extract(const QStringList& args) {
-  const TToolResult r = RunTool(args.front(), args.mid(1));
+  const ToolResult r = RunTool(args.front(), args.mid(1), ToolOptions().MergeErr());
   ASSERT_EQ(0, r.code) << r.out;
   std::string out = r.out;
   for (const std::string allowed :
@@ -166,12 +166,12 @@ TEST_P(AwkwardNames, EveryReaderListsEveryFileOnce) {
     for (const bool joliet : {false, true}) {
       QStringList args{"-f", "-i", image};
       if (joliet) args << "-J";
-      const TToolResult r = RunTool("isoinfo", args);
+      const ToolResult r = RunTool("isoinfo", args, ToolOptions().MergeErr());
       EXPECT_EQ(0, r.code) << r.out;
       ExpectDistinctPaths(src, r.out, joliet ? "isoinfo -J" : "isoinfo");
     }
     // libcdio reads the Joliet tree when there is one.
-    const TToolResult info = RunTool("iso-info", {"--no-header", "-f", image});
+    const ToolResult info = RunTool("iso-info", {"--no-header", "-f", image}, ToolOptions().MergeErr());
     EXPECT_EQ(0, info.code) << info.out;
     ExpectDistinctPaths(src, info.out, "iso-info");
   }
@@ -179,7 +179,7 @@ TEST_P(AwkwardNames, EveryReaderListsEveryFileOnce) {
   ExpectEachSourceOnce(src, work / "7zudf");
   const fs::path emoji = work / "7zudf" / "smile\xF0\x9F\x98\x80.txt";
   EXPECT_EQ(c.udf == UDF_260, fs::exists(emoji)) << "only UDF 2.60 carries names beyond the BMP";
-  const TToolResult u = RunTool("udfinfo", {image});
+  const ToolResult u = RunTool("udfinfo", {image}, ToolOptions().MergeErr());
   EXPECT_EQ(0, u.code) << u.out;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/streams/QelFileStream.h"
 #include "image/iso/IsoBytes.h"
 #include "image/iso/IsoRecords.h"
+#include "image/tree/FindDataTime.h"
 #include "image/tree/tests/TreeFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -258,6 +259,39 @@ TEST(FileEntries, CacheCopyWritesExactlyTheRecordedSize) {
     ADD_FAILURE() << "a grown source was copied";
   } catch (const EQelIoError& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("grown.bin")) << e.what();
+  }
+}
+
+// Folders and files take their times from the find data by the same rule.
+TEST(FolderEntries, TakeTheirTimesFromFindDataAsFilesDo) {
+  const QDateTime write(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+  struct Case {
+    const char* name;
+    QDateTime created, accessed;
+    TDateTime creation, attributes;  // as recorded
+  };
+  const Case cases[] = {
+      {"ordinary", QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC), write.addDays(30),
+       FindDataTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC)),
+       FindDataTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC))},
+      // Created after the last write (a copied file): the earliest time is the creation.
+      {"created later", write.addDays(2), write.addDays(3), FindDataTime(write), FindDataTime(write.addDays(2))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImageTree tree;
+    TFindData fd = Fd("Entry", 0);
+    fd.creationTime = c.created;
+    fd.lastAccessTime = c.accessed;
+    const TBaseEntry* dir = tree.rootdir().AddDir(fd);
+    const TBaseEntry* file = tree.rootdir().AddFile("/x/entry", fd);
+    for (const TBaseEntry* e : {dir, file}) {
+      EXPECT_DOUBLE_EQ(c.creation, e->UTCCreationTime());
+      EXPECT_DOUBLE_EQ(FindDataTime(write), e->UTCModificationTime());
+      EXPECT_DOUBLE_EQ(FindDataTime(c.accessed), e->UTCAccessTime());
+      EXPECT_DOUBLE_EQ(c.attributes, e->UTCAttributesTime());
+      EXPECT_EQ(SystemZoneOffsets().EastMinutesAt(FindDataTime(write)), e->TimeBiais());
+    }
   }
 }
 

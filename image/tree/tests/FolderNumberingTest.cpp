@@ -165,10 +165,11 @@ TEST(FolderNumbering, PathTablesInEcmaOrderInBothSessions) {
   EXPECT_EQ(2, ExpectEcmaPathTables(both, 0));
   EXPECT_EQ(2, ExpectEcmaPathTables(both, start));
   for (const fs::path& session : {image2, SessionView(image2, start)}) {
-    const TToolResult vfy = RunTool("isovfy", {Q(session)});
+    const ToolResult vfy = RunTool("isovfy", {Q(session)}, ToolOptions().MergeErr());
     EXPECT_NE(std::string::npos, vfy.out.find("No errors found")) << session << "\n" << vfy.out;
   }
-  const TToolResult l = RunTool("isoinfo", {"-J", "-f", "-i", Q(image2), "-T", QString::number(start)});
+  const ToolResult l =
+      RunTool("isoinfo", {"-J", "-f", "-i", Q(image2), "-T", QString::number(start)}, ToolOptions().MergeErr());
   for (const char* path :
        {"/alpha/inner/one.txt", "/Zeta/b-folder/deep/two.txt", "/New/Zeta/three.txt", "/Zeta/a folder"})
     EXPECT_NE(std::string::npos, l.out.find(path)) << path << "\n" << l.out;
@@ -231,10 +232,10 @@ TEST(FolderNumbering, MoreFoldersThanAPathTableCanNumber) {
   const fs::path work = tmpfs ? fs::path(shm) : MakeTempDir("folders");
   const fs::path image = work / "folders.iso";
   ASSERT_GT(BuildImage(udf, image), 0);
-  const TToolResult info = RunTool("udfinfo", {Q(image)});
+  const ToolResult info = RunTool("udfinfo", {Q(image)}, ToolOptions().MergeErr());
   EXPECT_EQ(0, info.code) << info.out;
   EXPECT_NE(std::string::npos, info.out.find("numdirs=65537")) << info.out;
-  const TToolResult z = RunTool("7z", {"l", "-tudf", Q(image)});
+  const ToolResult z = RunTool("7z", {"l", "-tudf", Q(image)}, ToolOptions().MergeErr());
   EXPECT_EQ(0, z.code);
   std::istringstream lines(z.out);
   int folders = 0;

@@ -34,18 +34,19 @@ TEST(HugeFileRecords, IsoAndJolietSeeTheWholeSizeOfA45GiBFile) {
   for (const bool joliet : {false, true}) {
     QStringList args{"-l", "-i", image};
     if (joliet) args.prepend("-J");
-    const TToolResult l = RunTool("isoinfo", args);
+    const ToolResult l = RunTool("isoinfo", args, ToolOptions().MergeErr());
     ASSERT_EQ(0, l.code) << l.out;
     EXPECT_NE(std::string::npos, l.out.find(first)) << l.out;
     EXPECT_NE(std::string::npos, l.out.find(rest)) << l.out;
   }
-  EXPECT_EQ(0, RunTool("udfinfo", {image}).code);
-  const TToolResult x = RunTool("xorriso", {"-indev", image, "-find", "/", "-exec", "lsdl"});
+  EXPECT_EQ(0, RunTool("udfinfo", {image}, ToolOptions().MergeErr()).code);
+  const ToolResult x = RunTool("xorriso", {"-indev", image, "-find", "/", "-exec", "lsdl"}, ToolOptions().MergeErr());
   ASSERT_EQ(0, x.code) << x.out;
   EXPECT_NE(std::string::npos, x.out.find(std::to_string(size))) << x.out;
   const fs::path out = fenwix::test::MakeTempDir("hugex") / "after.txt";
-  const TToolResult e = RunTool("xorriso", {"-osirrox", "on", "-indev", image, "-extract", "/zz_after.txt",
-                                            QString::fromStdString(out.string())});
+  const ToolResult e = RunTool(
+      "xorriso", {"-osirrox", "on", "-indev", image, "-extract", "/zz_after.txt", QString::fromStdString(out.string())},
+      ToolOptions().MergeErr());
   ASSERT_EQ(0, e.code) << e.out;
   EXPECT_EQ("after the big one", fenwix::test::ReadFile(out));
 

@@ -198,12 +198,14 @@ TEST(ImageStream, TwoSessionsReadByUdfinfoAnd7Zip) {
   const QString image = QString::fromStdString(both.string());
   // An image file does not say where its last session starts: told, udfinfo reads
   // the second session; 7-Zip takes the anchor at sector 256 and reads the first.
-  const auto info = RunTool("udfinfo", {"--startblock=" + QString::number(two.NewSessionStartLba()), image});
+  const auto info = RunTool("udfinfo", {"--startblock=" + QString::number(two.NewSessionStartLba()), image},
+                            ToolOptions().MergeErr());
   EXPECT_EQ(0, info.code) << info.out;
   EXPECT_NE(std::string::npos, info.out.find("label=SECOND")) << info.out;
-  EXPECT_EQ(0, RunTool("udfinfo", {image}).code);
+  EXPECT_EQ(0, RunTool("udfinfo", {image}, ToolOptions().MergeErr()).code);
   const fs::path out = work / "x";
-  const auto x = RunTool("7z", {"x", "-tudf", "-o" + QString::fromStdString(out.string()), image});
+  const auto x =
+      RunTool("7z", {"x", "-tudf", "-o" + QString::fromStdString(out.string()), image}, ToolOptions().MergeErr());
   EXPECT_EQ(0, x.code) << x.out;
   EXPECT_EQ(std::string::npos, x.out.find("ERROR")) << x.out;
   ExpectSameFiles(first, out);
@@ -224,8 +226,8 @@ TEST(ImageStream, FileOfMoreThan4GiBInUdf) {
   const fs::path img = fenwix::test::MakeTempDir("bigimg") / "big.iso";
   ASSERT_EQ(tree.ImageSize() * 2048, BuildImage(tree, img));
   const QString image = QString::fromStdString(img.string());
-  EXPECT_EQ(0, RunTool("udfinfo", {image}).code);
-  const auto l = RunTool("7z", {"l", "-tudf", image});
+  EXPECT_EQ(0, RunTool("udfinfo", {image}, ToolOptions().MergeErr()).code);
+  const auto l = RunTool("7z", {"l", "-tudf", image}, ToolOptions().MergeErr());
   EXPECT_EQ(0, l.code) << l.out;
   EXPECT_NE(std::string::npos, l.out.find(std::to_string(size))) << l.out;
   const auto x = RunTool("7z", {"e", "-tudf", "-so", image, "head.txt"});

@@ -344,11 +344,11 @@ TEST(SessionLayout, SizesComputedEqualBytesWrittenOverGeneratedTrees) {
     ASSERT_EQ(tree.ImageSize() * 2048, written);
     // isovfy reads the six CGMS bytes as a Rock Ridge system use area.
     if (tree.IncludeIso && !tree.IncludeCGMSInISO) {
-      const auto vfy = RunTool("isovfy", {QString::fromStdString(img.string())});
+      const auto vfy = RunTool("isovfy", {QString::fromStdString(img.string())}, ToolOptions().MergeErr());
       EXPECT_NE(std::string::npos, vfy.out.find("No errors found")) << vfy.out;
     }
     if (tree.IncludeUdf) {
-      EXPECT_EQ(0, RunTool("udfinfo", {QString::fromStdString(img.string())}).code);
+      EXPECT_EQ(0, RunTool("udfinfo", {QString::fromStdString(img.string())}, ToolOptions().MergeErr()).code);
     }
   }
 }

@@ -70,43 +70,46 @@ TEST_P(OutsideReaders, ListAndExtractTheSession) {
 
   if (c.iso) {
     for (const QStringList& args : {QStringList{"-d"}, QStringList{"-l"}, QStringList{"-p"}}) {
-      const auto r = RunTool("isoinfo", args + QStringList{"-i", image});
+      const auto r = RunTool("isoinfo", args + QStringList{"-i", image}, ToolOptions().MergeErr());
       EXPECT_EQ(0, r.code) << r.out;
       EXPECT_FALSE(Mentions(r.out, "rror")) << r.out;
     }
-    const auto listing = RunTool("isoinfo", {"-l", "-i", image});
+    const auto listing = RunTool("isoinfo", {"-l", "-i", image}, ToolOptions().MergeErr());
     EXPECT_TRUE(Mentions(listing.out, "A.TXT;1")) << listing.out;
     EXPECT_TRUE(Mentions(listing.out, "A~1.TXT;1")) << "clashing ISO names made distinct\n" << listing.out;
     EXPECT_TRUE(Mentions(listing.out, "SUB_DIR_WITH")) << listing.out;
-    const auto vfy = RunTool("isovfy", {image});
+    const auto vfy = RunTool("isovfy", {image}, ToolOptions().MergeErr());
     EXPECT_EQ(0, vfy.code) << vfy.out;
     EXPECT_TRUE(Mentions(vfy.out, "No errors found")) << vfy.out;
-    const auto info = RunTool("iso-info", {"--no-header", "-l", image});
+    const auto info = RunTool("iso-info", {"--no-header", "-l", image}, ToolOptions().MergeErr());
     EXPECT_EQ(0, info.code) << info.out;
-    const auto x = RunTool("xorriso", {"-abort_on", "FAILURE", "-indev", image, "-find", "/"});
+    const auto x =
+        RunTool("xorriso", {"-abort_on", "FAILURE", "-indev", image, "-find", "/"}, ToolOptions().MergeErr());
     EXPECT_EQ(0, x.code) << x.out;
     EXPECT_FALSE(Mentions(x.out, "SORRY") || Mentions(x.out, "FAILURE")) << x.out;
   }
   if (c.joliet) {
-    const auto r = RunTool("isoinfo", {"-J", "-l", "-i", image});
+    const auto r = RunTool("isoinfo", {"-J", "-l", "-i", image}, ToolOptions().MergeErr());
     EXPECT_EQ(0, r.code) << r.out;
     EXPECT_TRUE(Mentions(r.out, "Empty Folder")) << r.out;
     const fs::path out = work / "xorriso";
     const auto x =
-        RunTool("xorriso", {"-osirrox", "on", "-indev", image, "-extract", "/", QString::fromStdString(out.string())});
+        RunTool("xorriso", {"-osirrox", "on", "-indev", image, "-extract", "/", QString::fromStdString(out.string())},
+                ToolOptions().MergeErr());
     EXPECT_EQ(0, x.code) << x.out;
     ExpectSameFiles(src, out);
   }
   if (c.udf) {
-    const auto r = RunTool("udfinfo", {image});
+    const auto r = RunTool("udfinfo", {image}, ToolOptions().MergeErr());
     EXPECT_EQ(0, r.code) << r.out;
     EXPECT_TRUE(Mentions(r.out, "TESTVOL")) << r.out;
   }
   if (c.joliet || c.udf) {
     const fs::path out = work / "7z";
-    const auto l = RunTool("7z", {"l", c.udf ? "-tudf" : "-tiso", image});
+    const auto l = RunTool("7z", {"l", c.udf ? "-tudf" : "-tiso", image}, ToolOptions().MergeErr());
     EXPECT_EQ(0, l.code) << l.out;
-    const auto x = RunTool("7z", {"x", c.udf ? "-tudf" : "-tiso", "-o" + QString::fromStdString(out.string()), image});
+    const auto x = RunTool("7z", {"x", c.udf ? "-tudf" : "-tiso", "-o" + QString::fromStdString(out.string()), image},
+                           ToolOptions().MergeErr());
     EXPECT_EQ(0, x.code) << x.out;
     EXPECT_FALSE(Mentions(x.out, "ERROR") || Mentions(x.out, "WARNING")) << x.out;
     ExpectSameFiles(src, out);

@@ -48,7 +48,7 @@ void BuildAndCheckInBerlin() {
   const fs::path img = fenwix::test::MakeTempDir("zoneimg") / "zone.iso";
   if (BuildImage(tree, img) != tree.ImageSize() * 2048) std::exit(3);
 
-  const TToolResult l = RunTool("isoinfo", {"-l", "-i", QString::fromStdString(img.string())});
+  const ToolResult l = RunTool("isoinfo", {"-l", "-i", QString::fromStdString(img.string())}, ToolOptions().MergeErr());
   std::ifstream in(img, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bool ok = l.code == 0;

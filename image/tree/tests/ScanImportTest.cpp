@@ -41,7 +41,7 @@ void ExtractWithXorriso(const fs::path& image, std::uint32_t sbsector, const fs:
          << "sbsector" << QString::number(sbsector);
   args << "-extract"
        << "/" << Q(to);
-  const TToolResult r = RunTool("xorriso", args);
+  const ToolResult r = RunTool("xorriso", args, ToolOptions().MergeErr());
   ASSERT_EQ(r.code, 0) << r.out;
 }
 
@@ -72,11 +72,11 @@ TEST(ScanSingle, FolderScannedIntoTheTreeReadsBackWithOutsideTools) {
 
     const fs::path image = dir / "image.iso";
     ASSERT_GT(BuildImage(tree, image), 0);
-    const TToolResult l = RunTool("isoinfo", {"-J", "-l", "-i", Q(image)});
+    const ToolResult l = RunTool("isoinfo", {"-J", "-l", "-i", Q(image)}, ToolOptions().MergeErr());
     ASSERT_EQ(l.code, 0) << l.out;
     EXPECT_NE(l.out.find("Directory listing of /IN/DOCS/OLD/"), std::string::npos) << l.out;
     EXPECT_NE(l.out.find("300000"), std::string::npos) << l.out;
-    const TToolResult z = RunTool("7z", {"l", Q(image)});
+    const ToolResult z = RunTool("7z", {"l", Q(image)}, ToolOptions().MergeErr());
     ASSERT_EQ(z.code, 0) << z.out;
     EXPECT_NE(z.out.find("IN/DOCS/big.bin"), std::string::npos) << z.out;
 
@@ -295,7 +295,8 @@ TEST_P(Multisession, SecondSessionHoldsTheOldAndNewFiles) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
-  const TToolResult l = RunTool("isoinfo", {"-J", "-l", "-i", Q(image2), "-T", QString::number(start)});
+  const ToolResult l =
+      RunTool("isoinfo", {"-J", "-l", "-i", Q(image2), "-T", QString::number(start)}, ToolOptions().MergeErr());
   ASSERT_EQ(l.code, 0) << l.out;
   for (const char* name : {"keep.txt", "same.txt", "changed.txt", "data.bin", "new.txt"})
     EXPECT_NE(l.out.find(name), std::string::npos) << name << "\n" << l.out;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -16,13 +15,6 @@
 #include "tests/support/TestEnvironment.h"
 
 namespace treetest {
-
-TToolResult RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-  return {p.exitCode(), (p.readAllStandardOutput() + p.readAllStandardError()).toStdString()};
-}
 
 void ScanInto(TDirEntry& dir, const fs::path& folder) {
   std::vector<fs::path> entries;

@@ -9,16 +9,15 @@
 #include <string>
 
 #include "image/tree/ImageTree.h"
+#include "tests/support/RunTool.h"
 
 namespace treetest {
 
 namespace fs = std::filesystem;
 
-struct TToolResult {
-  int code = -1;
-  std::string out;
-};
-TToolResult RunTool(const QString& program, const QStringList& args);
+using fenwix::test::RunTool;
+using fenwix::test::ToolOptions;
+using fenwix::test::ToolResult;
 
 // Adds the files and folders below folder to dir, as a scan would.
 void ScanInto(TDirEntry& dir, const fs::path& folder);

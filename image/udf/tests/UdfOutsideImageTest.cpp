@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <filesystem>
 
 #include "image/iso/IsoBytes.h"
 #include "image/udf/UdfDescriptors.h"
 #include "image/udf/UdfFileEntry.h"
 #include "image/udf/UdfPrimitives.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -18,17 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using Sector = std::array<std::uint8_t, 2048>;
 
-struct TToolResult {
-  int code = -1;
-  QString out;
-};
-
-TToolResult RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
-}
+using fenwix::test::RunTool;
+using fenwix::test::ToolOptions;
 
 std::vector<std::uint8_t> Load(const fs::path& p) {
   const std::string s = fenwix::test::ReadFile(p);
@@ -54,9 +45,11 @@ QString DString(std::span<const std::uint8_t> d, std::size_t at, std::size_t n) 
 
 TEST(UdfOutsideImages, MkudffsDescriptorsAgreeWithOurs) {
   const fs::path img = fenwix::test::MakeTempDir("mkudf") / "m.img";
-  const auto made = RunTool("mkudffs", {"--new-file", "-b", "2048", "-m", "hd", "-r", "2.01", "--label=MKVOL",
-                                        "--noefe", "--ad=short", QString::fromStdString(img.string()), "400"});
-  ASSERT_EQ(0, made.code) << made.out.toStdString();
+  const auto made = RunTool("mkudffs",
+                            {"--new-file", "-b", "2048", "-m", "hd", "-r", "2.01", "--label=MKVOL", "--noefe",
+                             "--ad=short", QString::fromStdString(img.string()), "400"},
+                            ToolOptions().MergeErr());
+  ASSERT_EQ(0, made.code) << made.out;
   const auto image = Load(img);
   const auto anchor = SectorOf(image, 256);
   ASSERT_EQ(kUdfTagAnchor, GetLittleEndian16(anchor));
@@ -248,24 +241,26 @@ TEST(UdfOutsideImages, UdfinfoAnd7zipReadOurDescriptors) {
     fenwix::test::WriteFile(img, std::string(image.begin(), image.end()));
     const QString path = QString::fromStdString(img.string());
 
-    const auto info = RunTool("udfinfo", {path});
-    EXPECT_EQ(0, info.code) << info.out.toStdString();
-    EXPECT_TRUE(info.out.contains("lvid=OURVOL")) << info.out.toStdString();
-    EXPECT_TRUE(info.out.contains("vid=OURVOL")) << info.out.toStdString();
+    const auto info = RunTool("udfinfo", {path}, ToolOptions().MergeErr());
+    EXPECT_EQ(0, info.code) << info.out;
+    EXPECT_TRUE(QString::fromStdString(info.out).contains("lvid=OURVOL")) << info.out;
+    EXPECT_TRUE(QString::fromStdString(info.out).contains("vid=OURVOL")) << info.out;
     // The integrity descriptor gives 2.01 the read revision 2.00, and 2.60 2.50.
     const std::uint16_t readRevision = revision == UDF_201   ? 0x0200
                                        : revision == UDF_260 ? 0x0250
                                                              : UdfRevisionNumber(revision);
-    EXPECT_TRUE(info.out.contains(QString::asprintf("udfrev=%x.%02x\n", readRevision >> 8, readRevision & 0xFF)))
-        << info.out.toStdString();
-    EXPECT_TRUE(info.out.contains("numfiles=1\nnumdirs=1\n")) << info.out.toStdString();
-    EXPECT_TRUE(info.out.contains("integrity=closed")) << info.out.toStdString();
+    EXPECT_TRUE(QString::fromStdString(info.out).contains(
+        QString::asprintf("udfrev=%x.%02x\n", readRevision >> 8, readRevision & 0xFF)))
+        << info.out;
+    EXPECT_TRUE(QString::fromStdString(info.out).contains("numfiles=1\nnumdirs=1\n")) << info.out;
+    EXPECT_TRUE(QString::fromStdString(info.out).contains("integrity=closed")) << info.out;
 
-    const auto list = RunTool("7z", {"l", path});
-    EXPECT_EQ(0, list.code) << list.out.toStdString();
-    EXPECT_TRUE(list.out.contains(QString::fromUtf8("h\u00e9llo.txt"))) << list.out.toStdString();
-    const auto extract = RunTool("7z", {"x", "-y", "-o" + QString::fromStdString(dir.string()), path});
-    EXPECT_EQ(0, extract.code) << extract.out.toStdString();
+    const auto list = RunTool("7z", {"l", path}, ToolOptions().MergeErr());
+    EXPECT_EQ(0, list.code) << list.out;
+    EXPECT_TRUE(QString::fromStdString(list.out).contains(QString::fromUtf8("h\u00e9llo.txt"))) << list.out;
+    const auto extract =
+        RunTool("7z", {"x", "-y", "-o" + QString::fromStdString(dir.string()), path}, ToolOptions().MergeErr());
+    EXPECT_EQ(0, extract.code) << extract.out;
     EXPECT_EQ("ours!\n", fenwix::test::ReadFile(dir / QString::fromUtf8("h\u00e9llo.txt").toStdString()));
   }
 }

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 #include "platform/registry/Registry.h"
 #include "platform/registry/tests/FreshHives.h"
+#include "tests/support/RunTool.h"
 
 using namespace fenwix::platform;
 
@@ -13,30 +12,20 @@ namespace {
 
 class FenwixReg : public fenwix::test::FreshHives {};
 
-struct Result {
-  int code = -1;
-  QString out;
-  QString err;
-};
+using fenwix::test::RunTool;
 
-Result RunTool(const QStringList& args) {
-  QProcess process;
-  process.start(QStringLiteral(FENWIX_REG_BINARY), args);
-  if (!process.waitForFinished(60000)) return {};
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
+const QString kFenwixReg = QStringLiteral(FENWIX_REG_BINARY);
 
 const QString kKey = "HKCU\\Software\\Qel\\Fenwix\\5.0";
 
 TEST_F(FenwixReg, SetWritesEveryTypeThatTheRegistryReadsBack) {
-  ASSERT_EQ(RunTool({"set", kKey, "Text", "REG_SZ", QString::fromUtf8("a b ü")}).code, 0);
-  ASSERT_EQ(RunTool({"set", kKey, "Exp", "expand_sz", "%HOME%"}).code, 0);
-  ASSERT_EQ(RunTool({"set", kKey, "Multi", "REG_MULTI_SZ", "one", "", "three"}).code, 0);
-  ASSERT_EQ(RunTool({"set", kKey, "Dw", "REG_DWORD", "0xFFFFFFFF"}).code, 0);
-  ASSERT_EQ(RunTool({"set", kKey, "Neg", "REG_DWORD", "-1"}).code, 0);
-  ASSERT_EQ(RunTool({"set", kKey, "Qw", "REG_QWORD", "81985529216486895"}).code, 0);
-  ASSERT_EQ(RunTool({"set", kKey, "Bin", "REG_BINARY", "00 ff 10"}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Text", "REG_SZ", QString::fromUtf8("a b ü")}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Exp", "expand_sz", "%HOME%"}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Multi", "REG_MULTI_SZ", "one", "", "three"}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Dw", "REG_DWORD", "0xFFFFFFFF"}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Neg", "REG_DWORD", "-1"}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Qw", "REG_QWORD", "81985529216486895"}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Bin", "REG_BINARY", "00 ff 10"}).code, 0);
 
   Registry reg;
   ASSERT_TRUE(reg.OpenKey("\\Software\\Qel\\Fenwix\\5.0", false));
@@ -57,12 +46,12 @@ TEST_F(FenwixReg, GetAndListShowWhatTheRegistryHolds) {
   reg.WriteString("LastWriteDevice", "E");
   reg.WriteMultiString("M", {"x", "y"});
 
-  auto get = RunTool({"get", kKey.toLower(), "completionstatus"});
+  auto get = RunTool(kFenwixReg, {"get", kKey.toLower(), "completionstatus"});
   EXPECT_EQ(get.code, 0);
   EXPECT_EQ(get.out, "4294967295\n");
-  EXPECT_EQ(RunTool({"get", kKey, "M"}).out, "x\ny\n");
+  EXPECT_EQ(RunTool(kFenwixReg, {"get", kKey, "M"}).out, "x\ny\n");
 
-  auto list = RunTool({"list", kKey});
+  auto list = RunTool(kFenwixReg, {"list", kKey});
   EXPECT_EQ(list.code, 0);
   EXPECT_EQ(list.out,
             "Manager\\\n"
@@ -78,32 +67,28 @@ TEST_F(FenwixReg, DeleteRemovesAValueOrAWholeKey) {
   ASSERT_TRUE(reg.OpenKey("\\Software\\Qel\\Fenwix\\5.0", true));
   reg.WriteInteger("w", 1);
 
-  EXPECT_EQ(RunTool({"delete", kKey, "W"}).code, 0);
+  EXPECT_EQ(RunTool(kFenwixReg, {"delete", kKey, "W"}).code, 0);
   EXPECT_FALSE(reg.ValueExists("w"));
-  EXPECT_EQ(RunTool({"delete", kKey}).code, 0);
+  EXPECT_EQ(RunTool(kFenwixReg, {"delete", kKey}).code, 0);
   EXPECT_FALSE(reg.KeyExists("\\Software\\Qel\\Fenwix\\5.0\\Sub"));
   EXPECT_FALSE(reg.KeyExists("\\Software\\Qel\\Fenwix\\5.0"));
   EXPECT_TRUE(reg.KeyExists("\\Software\\Qel\\Fenwix"));
 }
 
 TEST_F(FenwixReg, MachineHiveIsSeparate) {
-  ASSERT_EQ(RunTool({"set", "HKLM\\Software\\Qel", "Fenwix", "REG_SZ", "/opt/fenwix"}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", "HKLM\\Software\\Qel", "Fenwix", "REG_SZ", "/opt/fenwix"}).code, 0);
   Registry machine(HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(machine.OpenKeyReadOnly("\\SOFTWARE\\Qel"));
   EXPECT_EQ(machine.ReadString("Fenwix"), "/opt/fenwix");
-  EXPECT_EQ(RunTool({"get", "HKCU\\Software\\Qel", "Fenwix"}).code, 1);
+  EXPECT_EQ(RunTool(kFenwixReg, {"get", "HKCU\\Software\\Qel", "Fenwix"}).code, 1);
 }
 
 TEST_F(FenwixReg, ANameThatIsNotUtf8IsRefused) {
-  // The shell hands the tool raw bytes that QProcess could not pass.
-  for (const char* bytes : {"\\377", "\\376"}) {
-    QProcess process;
-    process.start(QStringLiteral("/bin/sh"),
-                  {"-c", QStringLiteral("exec \"$0\" set \"$1\" \"$(printf '%1')\" REG_SZ value").arg(bytes),
-                   QStringLiteral(FENWIX_REG_BINARY), kKey});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 2) << bytes;
-    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("not valid UTF-8")) << bytes;
+  // Raw bytes, as a shell or a file name would hand them over.
+  for (const std::string bytes : {"\xff", "\xfe"}) {
+    const auto r = RunTool({FENWIX_REG_BINARY, "set", kKey.toStdString(), bytes, "REG_SZ", "value"});
+    EXPECT_EQ(r.code, 2) << int(static_cast<unsigned char>(bytes[0]));
+    EXPECT_NE(r.err.find("not valid UTF-8"), std::string::npos) << r.err;
   }
   Registry reg;
   EXPECT_FALSE(reg.OpenKey("\\Software\\Qel\\Fenwix\\5.0", false));
@@ -133,9 +118,9 @@ TEST_F(FenwixReg, ErrorsExitNonZeroWithAMessage) {
       {{"frobnicate", kKey}, 2, "usage"},
   };
   for (const auto& c : cases) {
-    auto result = RunTool(c.args);
+    auto result = RunTool(kFenwixReg, c.args);
     EXPECT_EQ(result.code, c.code) << c.args.join(' ').toStdString();
-    EXPECT_TRUE(result.err.contains(QLatin1String(c.message))) << result.err.toStdString();
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
   Registry reg;
   EXPECT_FALSE(reg.KeyExists("\\Software\\Qel\\Fenwix\\5.0"));  // no failed set wrote anything

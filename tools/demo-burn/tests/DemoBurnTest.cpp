@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +26,7 @@
 #include "platform/vrec/VirtualDrive.h"
 #include "platform/vrec/VirtualRecorder.h"
 #include "tests/support/QtPath.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -37,20 +37,10 @@ using fenwix::test::MakeTempDir;
 using fenwix::test::ReadFile;
 using fenwix::test::WriteFile;
 
-struct TRun {
-  int code = -1;
-  std::string out, err;
-};
+using fenwix::test::RunTool;
+using fenwix::test::ToolResult;
 
-TRun RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  EXPECT_TRUE(p.waitForFinished(240000)) << program.toStdString();
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
-          p.readAllStandardError().toStdString()};
-}
-
-TRun Burn(const QStringList& args) { return RunTool(QStringLiteral(FENWIX_DEMO_BURN), args); }
+ToolResult Burn(const QStringList& args) { return RunTool(QStringLiteral(FENWIX_DEMO_BURN), args); }
 
 std::string Bytes(size_t n, unsigned seed) {
   std::string out(n, '\0');
@@ -86,7 +76,7 @@ void ExpectSameFiles(const fs::path& a, const fs::path& b) {
 
 void ExpectExtractsTo(const fs::path& image, const fs::path& src) {
   const fs::path out = MakeTempDir("x");
-  const TRun x = RunTool("7z", {"x", "-tiso", "-o" + Q(out), Q(image)});
+  const ToolResult x = RunTool("7z", {"x", "-tiso", "-o" + Q(out), Q(image)});
   ASSERT_EQ(0, x.code) << x.out << x.err;
   ExpectSameFiles(src, out);
 }
@@ -103,16 +93,16 @@ std::string NewDrive(const std::string& model, const std::string& medium) {
 TEST(DemoBurn, IsoImageReadsBackWithOutsideReaders) {
   const fs::path src = MakeSource();
   const fs::path iso = MakeTempDir("iso") / "out.iso";
-  const TRun r = Burn({"iso", Q(src), Q(iso), "--label", "TESTVOL"});
+  const ToolResult r = Burn({"iso", Q(src), Q(iso), "--label", "TESTVOL"});
   ASSERT_EQ(0, r.code) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "100%")) << r.out;
   ASSERT_TRUE(fs::exists(iso));
   EXPECT_EQ(0u, fs::file_size(iso) % 2048);
 
-  const TRun d = RunTool("isoinfo", {"-d", "-i", Q(iso)});
+  const ToolResult d = RunTool("isoinfo", {"-d", "-i", Q(iso)});
   EXPECT_TRUE(Has(d.out, "Volume id: TESTVOL")) << d.out;
   EXPECT_TRUE(Has(d.out, "Joliet")) << d.out;
-  const TRun l = RunTool("isoinfo", {"-l", "-i", Q(iso)});
+  const ToolResult l = RunTool("isoinfo", {"-l", "-i", Q(iso)});
   ASSERT_EQ(0, l.code) << l.err;
   EXPECT_TRUE(Has(l.out, "Directory listing of /NESTED/DEEPER/")) << l.out;
   EXPECT_TRUE(Has(l.out, "700000")) << l.out;
@@ -134,16 +124,16 @@ TEST(DemoBurn, FileSystemOptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.join(' ').toStdString());
     const fs::path iso = dir / "out.iso";
-    const TRun r = Burn(QStringList{"iso", Q(src), Q(iso)} + c.options);
+    const ToolResult r = Burn(QStringList{"iso", Q(src), Q(iso)} + c.options);
     ASSERT_EQ(0, r.code) << r.out << r.err;
     EXPECT_FALSE(Has(r.err, "warning")) << r.err;
-    const TRun d = RunTool("isoinfo", {"-d", "-i", Q(iso)});
+    const ToolResult d = RunTool("isoinfo", {"-d", "-i", Q(iso)});
     EXPECT_EQ(c.iso, Has(d.out, "Volume id:")) << d.out;
     EXPECT_EQ(c.joliet, Has(d.out, "Joliet with UCS level")) << d.out;
-    const TRun u = RunTool("udfinfo", {Q(iso)});
+    const ToolResult u = RunTool("udfinfo", {Q(iso)});
     EXPECT_EQ(c.udf, u.code == 0) << u.out << u.err;
     const fs::path out = MakeTempDir("x");
-    const TRun x = RunTool("7z", {"x", c.udf ? "-tudf" : "-tiso", "-o" + Q(out), Q(iso)});
+    const ToolResult x = RunTool("7z", {"x", c.udf ? "-tudf" : "-tiso", "-o" + Q(out), Q(iso)});
     ASSERT_EQ(0, x.code) << x.out << x.err;
     if (c.joliet || c.udf)
       ExpectSameFiles(src, out);
@@ -152,7 +142,7 @@ TEST(DemoBurn, FileSystemOptions) {
   }
   for (const QStringList& wrong :
        {QStringList{"--udf", "3.00"}, QStringList{"--udf"}, QStringList{"--iso-only", "--udf", "1.02"}}) {
-    const TRun r = Burn(QStringList{"iso", Q(src), Q(dir / "no.iso")} + wrong);
+    const ToolResult r = Burn(QStringList{"iso", Q(src), Q(dir / "no.iso")} + wrong);
     EXPECT_EQ(2, r.code) << wrong.join(' ').toStdString();
     EXPECT_TRUE(Has(r.err, "--udf")) << r.err;
   }
@@ -166,7 +156,7 @@ TEST(DemoBurn, RefusalsNameTheOptionAndSkippedEntriesAreShown) {
   fs::resize_file(src / "huge.bin", 4ull << 30);
   fs::create_symlink(src / "nowhere", src / "dangling");
   const fs::path iso = MakeTempDir("iso") / "out.iso";
-  const TRun r = Burn({"iso", Q(src), Q(iso)});
+  const ToolResult r = Burn({"iso", Q(src), Q(iso)});
   EXPECT_EQ(1, r.code);
   EXPECT_TRUE(Has(r.err, "4 GiB or larger") && Has(r.err, "--udf 1.02")) << r.err;
   EXPECT_TRUE(Has(r.err, "skipped: \"" + (src / "dangling").string() + "\": its link target is missing")) << r.err;
@@ -177,7 +167,7 @@ TEST(DemoBurn, RefusalsNameTheOptionAndSkippedEntriesAreShown) {
 std::string Listing(const fs::path& image, bool joliet) {
   QStringList args{"-l", "-i", Q(image)};
   if (joliet) args.prepend("-J");
-  const TRun l = RunTool("isoinfo", args);
+  const ToolResult l = RunTool("isoinfo", args);
   EXPECT_EQ(0, l.code) << l.err;
   return std::regex_replace(l.out, std::regex("[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} "), "");
 }
@@ -201,7 +191,7 @@ TEST(DemoBurn, WriteToVirtualRecorderGivesTheImageOfTheFolder) {
   const fs::path src = MakeSource();
   const fs::path work = MakeTempDir("w");
   const std::string drive = NewDrive("dvdrw", "dvd+r");
-  const TRun w = Burn({"write", Q(src), "--drive", QString::fromStdString(drive), "--label", "TESTVOL"});
+  const ToolResult w = Burn({"write", Q(src), "--drive", QString::fromStdString(drive), "--label", "TESTVOL"});
   ASSERT_EQ(0, w.code) << w.out << w.err;
   EXPECT_TRUE(Has(w.out, "Medium: DVD+R")) << w.out;
   EXPECT_TRUE(Has(w.out, "Disc written and closed")) << w.out;
@@ -221,7 +211,7 @@ TEST(DemoBurn, WriteToVirtualRecorderGivesTheImageOfTheFolder) {
   EXPECT_TRUE(a.compare(data, std::string::npos, b, data, std::string::npos) == 0) << "data sectors differ";
   ExpectExtractsTo(disc, src);
 
-  const TRun again = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  const ToolResult again = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
   EXPECT_EQ(1, again.code);
   EXPECT_TRUE(Has(again.err, "is not blank")) << again.out << again.err;
 }
@@ -262,7 +252,7 @@ TEST_P(DemoBurnFailure, ExitsWithTheReason) {
     rule.sense = vrec::ParseSense("03/0C/00");
     vrec::SaveFaultRules({rule}, vrec::DriveFiles{drive}.Faults());
   }
-  const TRun r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  const ToolResult r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
   EXPECT_EQ(1, r.code) << r.out << r.err;
   EXPECT_TRUE(Has(r.err, c.message)) << r.out << r.err;
 }
@@ -330,7 +320,7 @@ TEST_P(DemoBurnFault, EndsWithTheCause) {
   const fs::path src = MakeSource();
   const std::string drive = NewDrive("dvdrw", "dvd+r");
   vrec::SaveFaultRules({c.rule()}, vrec::DriveFiles{drive}.Faults());
-  const TRun r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  const ToolResult r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
   EXPECT_EQ(1, r.code) << r.out << r.err;
   EXPECT_TRUE(Has(r.out + r.err, c.message)) << r.out << r.err;
   if (std::string(c.name) == "OverfullSession") {
@@ -350,7 +340,7 @@ TEST(DemoBurn, RewritablesFromBlank) {
   const fs::path src = MakeSource();
   for (const char* medium : {"dvd+rw", "bd-re", "dvd-ram"}) {
     const std::string drive = NewDrive("bd", medium);
-    const TRun w = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+    const ToolResult w = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
     ASSERT_EQ(0, w.code) << medium << "\n" << w.out << w.err;
     EXPECT_EQ(Has(w.out, "Formatting the"), std::string(medium) != "dvd-ram") << w.out;
     const fs::path disc = MakeTempDir("x") / "disc.iso";
@@ -371,7 +361,7 @@ TEST(DemoBurn, OutputThatIsNoRegularFileIsLeftAlone) {
                                    {folder, "a folder"},
                                    {link, "a folder"},
                                    {fs::path("/dev/null"), "a character device"}}) {
-    const TRun r = Burn({"iso", Q(src), Q(path)});
+    const ToolResult r = Burn({"iso", Q(src), Q(path)});
     EXPECT_EQ(1, r.code) << path;
     EXPECT_TRUE(Has(r.err, std::string("is ") + kind + ", not a regular file")) << r.err;
   }
@@ -391,7 +381,7 @@ TEST(DemoBurn, DriveHeldByAnotherProgramIsBusy) {
   ASSERT_TRUE(entry);
   auto mutex = fenwix::platform::NamedMutex::Create(QString::fromStdString(DriveMutexNameFor(entry->devicePath)));
   ASSERT_TRUE(mutex && fenwix::platform::WaitSucceeded(mutex->Wait(0)));
-  const TRun r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  const ToolResult r = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
   EXPECT_EQ(1, r.code);
   EXPECT_TRUE(Has(r.err, "is busy")) << r.out << r.err;
   EXPECT_EQ(0, vrec::ReadDriveState(drive).discStatus) << "still blank";
@@ -402,18 +392,18 @@ TEST(DemoBurn, DriveHeldByAnotherProgramIsBusy) {
   auto letterMutex = fenwix::platform::NamedMutex::Create(
       QStringLiteral("XRBT_%1").arg(int(entry->letter), 8, 16, QChar('0')).toUpper());
   ASSERT_TRUE(letterMutex && fenwix::platform::WaitSucceeded(letterMutex->Wait(0)));
-  const TRun free = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
+  const ToolResult free = Burn({"write", Q(src), "--drive", QString::fromStdString(drive)});
   EXPECT_EQ(0, free.code) << free.out << free.err;
   letterMutex->Release();
 }
 
 TEST(DemoBurn, UnknownDriveAndMissingFolderAreRefused) {
   const fs::path src = MakeSource();
-  const TRun notADrive = Burn({"write", Q(src), "--drive", Q(MakeTempDir("plain"))});
+  const ToolResult notADrive = Burn({"write", Q(src), "--drive", Q(MakeTempDir("plain"))});
   EXPECT_EQ(1, notADrive.code);
   EXPECT_TRUE(Has(notADrive.err, "is neither a drive letter")) << notADrive.err;
   const fs::path iso = MakeTempDir("iso") / "out.iso";
-  const TRun noFolder = Burn({"iso", Q(src / "missing"), Q(iso)});
+  const ToolResult noFolder = Burn({"iso", Q(src / "missing"), Q(iso)});
   EXPECT_EQ(1, noFolder.code);
   EXPECT_TRUE(Has(noFolder.err, "is not a folder")) << noFolder.err;
   EXPECT_FALSE(fs::exists(iso)) << "no image is left behind";

@@ -3,7 +3,6 @@
 // read the exported disc, layer 1 included. Gigabytes move: this test is labelled long.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 
 #include "apps/engine/core/tests/WriteRunSupport.h"
@@ -11,26 +10,17 @@
 #include "drive/write/WriteEngine.h"
 #include "dvd/titleset/tests/DvdFixture.h"
 #include "platform/vrec/MediumState.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using namespace enginetest;
-
-// A command's standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using fenwix::test::RunTool;
 
 // The first sector of a file of an image, as isoinfo lists it; -1 when not listed.
 int64_t ExtentOf(const fs::path& image, const std::string& dir, const std::string& name) {
-  const std::string listing = Output("isoinfo -l -i '" + image.string() + "'");
+  const std::string listing = RunTool({"isoinfo", "-l", "-i", image.string()}).out;
   const std::regex line(R"(\[\s*(\d+)\s+\d+\]\s+)" + name + R"(;1)");
   const size_t at = listing.find("Directory listing of /" + dir + "/");
   std::smatch m;
@@ -110,10 +100,14 @@ TEST(DualLayerDvd, LayerBreakAtACellStartOfTheIfoCellTable) {
   EXPECT_NE(lsdvd.find("Cells: " + std::to_string(kCells)), std::string::npos) << lsdvd;
   for (int n = 1; n <= 5; ++n) {
     const std::string name = "VTS_01_" + std::to_string(n) + ".VOB";
-    EXPECT_EQ(Shell("7z x -so '" + disc.string() + "' VIDEO_TS/" + name + " | cmp - '" +
-                    (folder / "VIDEO_TS" / name).string() + "'"),
-              0)
+    const fs::path copy = work / name;
+    ASSERT_EQ(
+        RunTool({"7z", "x", "-so", disc.string(), "VIDEO_TS/" + name}, fenwix::test::ToolOptions().OutputFile(copy))
+            .code,
+        0)
         << name;
+    EXPECT_EQ(RunTool({"cmp", copy.string(), (folder / "VIDEO_TS" / name).string()}).code, 0) << name;
+    fs::remove(copy);
   }
   fs::remove_all(work);
   fs::remove(disc);

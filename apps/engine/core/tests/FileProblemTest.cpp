@@ -3,7 +3,6 @@
 // when it is off.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 
 #include "apps/engine/buffer/tests/QueuePoster.h"
@@ -14,6 +13,7 @@
 #include "foundation/settings/FenwixSettings.h"
 #include "image/tree/ImageTree.h"
 #include "image/tree/VolumeParameters.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -65,8 +65,9 @@ class ChangingFileRun : public TEngineRun {
 // data.bin as 7-Zip reads it from the image; none when the image cannot be read.
 std::optional<std::string> ReadBack(const fs::path& iso) {
   const fs::path out = fenwix::test::MakeTempDir("out");
-  const std::string cmd = "7z x -y -o'" + out.string() + "' '" + iso.string() + "' >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0 || !fs::exists(out / "data.bin")) return std::nullopt;
+  if (fenwix::test::RunTool({"7z", "x", "-y", "-o" + out.string(), iso.string()}).code != 0 ||
+      !fs::exists(out / "data.bin"))
+    return std::nullopt;
   return fenwix::test::ReadFile(out / "data.bin");
 }
 

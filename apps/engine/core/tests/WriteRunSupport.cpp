@@ -1,13 +1,9 @@
 #include "apps/engine/core/tests/WriteRunSupport.h"
 
-#include <cstdlib>
-
 #include "platform/vrec/VirtualDrive.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace enginetest {
-
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 void RunToEnd(Recorder& rec, WriteRun& run, Window& w) {
   run.Show();

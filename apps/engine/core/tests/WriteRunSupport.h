@@ -108,9 +108,6 @@ class WriteRun : public TEngineRun {
   bool keepOpen_;
 };
 
-// Runs a shell command, its output discarded; its exit status.
-int Shell(const std::string& command);
-
 // Runs the steps and lets the recorder's events flow until the run has its outcome;
 // a window left open for the user is then closed.
 void RunToEnd(Recorder& rec, WriteRun& run, Window& w);

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstdlib>
 #include <fstream>
 
 #include "apps/engine/core/tests/WriteRunSupport.h"
@@ -16,11 +15,13 @@
 #include "platform/registry/Registry.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/vrec/VirtualDrive.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using namespace enginetest;
+using fenwix::test::RunTool;
 namespace vrec = fenwix::platform::vrec;
 
 const QString kVerified = QStringLiteral("Verification done: the disc reads back as written");
@@ -47,11 +48,11 @@ fs::path BdmvFolder() {
 }
 
 // The image's files as 7-Zip extracts them, against the source folder.
-::testing::AssertionResult ReadsBackAs(const fs::path& image, const fs::path& source, const std::string& extra = "") {
+::testing::AssertionResult ReadsBackAs(const fs::path& image, const fs::path& source) {
   const fs::path out = fenwix::test::MakeTempDir("x");
-  if (Shell("7z x -y " + extra + " -o'" + out.string() + "' '" + image.string() + "'") != 0)
+  if (RunTool({"7z", "x", "-y", "-o" + out.string(), image.string()}).code != 0)
     return ::testing::AssertionFailure() << "7z cannot read " << image;
-  if (Shell("diff -r '" + source.string() + "' '" + out.string() + "'") != 0)
+  if (RunTool({"diff", "-r", source.string(), out.string()}).code != 0)
     return ::testing::AssertionFailure() << "the files read back differ from " << source;
   return ::testing::AssertionSuccess();
 }
@@ -157,8 +158,7 @@ TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
   EXPECT_TRUE(fs::is_regular_file(iso)) << "the project's own ISO file is kept";
   const fs::path disc = Export(rec, "disc.iso");
   EXPECT_TRUE(ReadsBackAs(disc, sample));
-  EXPECT_EQ(Shell("cmp -n " + std::to_string(fs::file_size(iso)) + " '" + iso.string() + "' '" + disc.string() + "'"),
-            0)
+  EXPECT_EQ(RunTool({"cmp", "-n", std::to_string(fs::file_size(iso)), iso.string(), disc.string()}).code, 0)
       << "the disc starts with the image, byte for byte";
 }
 
@@ -231,10 +231,11 @@ TEST_P(DvdVideoWrite, LsdvdReadsTheExportedDisc) {
   EXPECT_NE(lsdvd.find("Title: 01"), std::string::npos) << lsdvd;
   EXPECT_NE(lsdvd.find("Title: 02"), std::string::npos) << lsdvd;
   const fs::path out = fenwix::test::MakeTempDir("dvdx");
-  ASSERT_EQ(Shell("7z x -y -o'" + out.string() + "' '" + disc.string() + "'"), 0);
-  EXPECT_EQ(Shell("cmp '" + (folder / "VIDEO_TS" / "VTS_01_0.IFO").string() + "' '" +
-                  (out / "VIDEO_TS" / "VTS_01_0.BUP").string() + "'"),
-            0);
+  ASSERT_EQ(RunTool({"7z", "x", "-y", "-o" + out.string(), disc.string()}).code, 0);
+  EXPECT_EQ(
+      RunTool({"cmp", (folder / "VIDEO_TS" / "VTS_01_0.IFO").string(), (out / "VIDEO_TS" / "VTS_01_0.BUP").string()})
+          .code,
+      0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleAndDualLayer, DvdVideoWrite,
@@ -254,7 +255,7 @@ TEST(ImageKinds, BdmvFolderToBdrAsUdf250) {
     EXPECT_TRUE(log.Contains(kVerified)) << log.All();
   }
   const fs::path disc = Export(rec, "bd.iso");
-  EXPECT_EQ(Shell("udfinfo '" + disc.string() + "' | grep -q 'udfrev=2.50'"), 0);
+  EXPECT_NE(RunTool({"udfinfo", disc.string()}).out.find("udfrev=2.50"), std::string::npos);
   EXPECT_TRUE(ReadsBackAs(disc, folder));
 }
 
@@ -305,10 +306,11 @@ TEST_P(SecondSession, AddsFilesAndKeepsTheFirstSession) {
   dvdtest::CopyFolder(second, expected);
   const fs::path disc = Export(rec, "ms.iso");
   const fs::path out = fenwix::test::MakeTempDir("msx");
-  ASSERT_EQ(Shell("xorriso -abort_on FAILURE -indev '" + disc.string() + "' -load sbsector " + std::to_string(start) +
-                  " -osirrox on -extract / '" + out.string() + "'"),
+  ASSERT_EQ(RunTool({"xorriso", "-abort_on", "FAILURE", "-indev", disc.string(), "-load", "sbsector",
+                     std::to_string(start), "-osirrox", "on", "-extract", "/", out.string()})
+                .code,
             0);
-  EXPECT_EQ(Shell("diff -r '" + expected.string() + "' '" + out.string() + "'"), 0) << log.All();
+  EXPECT_EQ(RunTool({"diff", "-r", expected.string(), out.string()}).code, 0) << log.All();
 }
 
 INSTANTIATE_TEST_SUITE_P(AppendableMedia, SecondSession,

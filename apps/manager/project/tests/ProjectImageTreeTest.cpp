@@ -96,18 +96,19 @@ TEST_F(ProjectImage, ProjectIntoIsoAndBack) {
   ASSERT_TRUE(QFile::exists(iso));
 
   const std::string udfName = "/M\u00fcsik/sub/" + awkward;
-  const auto xorriso = RunTool(QStringLiteral("xorriso"), {"-indev", iso, "-find", "/", "-type", "f"});
+  const auto xorriso =
+      RunTool(QStringLiteral("xorriso"), {"-indev", iso, "-find", "/", "-type", "f"}, ToolOptions().MergeErr());
   ASSERT_EQ(xorriso.code, 0) << xorriso.out;
   for (const char* want : {"'/renamed.txt'", "'/deep/d.txt'", "/sub/plain.txt'"})
     EXPECT_NE(xorriso.out.find(want), std::string::npos) << want << "\n" << xorriso.out;
-  const auto isoinfo = RunTool(QStringLiteral("isoinfo"), {"-i", iso, "-J", "-f"});
+  const auto isoinfo = RunTool(QStringLiteral("isoinfo"), {"-i", iso, "-J", "-f"}, ToolOptions().MergeErr());
   ASSERT_EQ(isoinfo.code, 0) << isoinfo.out;
   EXPECT_NE(isoinfo.out.find("/renamed.txt"), std::string::npos) << isoinfo.out;
   EXPECT_NE(isoinfo.out.find("/deep/d.txt"), std::string::npos) << isoinfo.out;
 
   // 7-Zip reads the UDF names, which carry every character.
   const fs::path out = dir / "x7";
-  const auto seven = RunTool(QStringLiteral("7z"), {"x", "-y", "-o" + Q(out), iso});
+  const auto seven = RunTool(QStringLiteral("7z"), {"x", "-y", "-o" + Q(out), iso}, ToolOptions().MergeErr());
   ASSERT_EQ(seven.code, 0) << seven.out;
   EXPECT_EQ(fenwix::test::ReadFile(out / "renamed.txt"), "plain");
   EXPECT_EQ(fenwix::test::ReadFile(out / "deep/d.txt"), "deep");

@@ -1,6 +1,5 @@
 #include "apps/manager/project/tests/ProjectTestSupport.h"
 
-#include <QProcess>
 #include <fstream>
 #include <sstream>
 
@@ -33,17 +32,6 @@ std::string Dump(TFenwixProject& p) {
     out << f->MediaPath().toStdString() << " <- " << f->OriginalPath().toStdString() << " #" << f->AudioStreamIndex()
         << " s" << int(f->State().Raw()) << " " << f->Size() << "\n";
   return out.str();
-}
-
-TToolResult RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  TToolResult r;
-  if (!p.waitForStarted(30000) || !p.waitForFinished(120000)) return r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAll().toStdString();
-  return r;
 }
 
 ProjectFixture::ProjectFixture()

@@ -11,6 +11,7 @@
 
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/settings/FenwixSettings.h"
+#include "tests/support/RunTool.h"
 
 namespace projecttest {
 
@@ -24,11 +25,8 @@ fs::path MakeFile(const fs::path& path, const std::string& text, int age = 0);
 // stream index, state.
 std::string Dump(TFenwixProject& project);
 
-struct TToolResult {
-  int code = -1;
-  std::string out;
-};
-TToolResult RunTool(const QString& program, const QStringList& args);
+using fenwix::test::RunTool;
+using fenwix::test::ToolOptions;
 
 class ProjectFixture : public ::testing::Test {
  protected:
