@@ -12,7 +12,7 @@
 #include "apps/manager/project/ProjectKinds.h"
 #include "foundation/locale/LocaliseText.h"
 #include "drive/mmc/ProfileTables.h"
-#include "drive/mmc/SessionInfo.h"
+#include "drive/media/ImportSessionStart.h"
 #include "drive/write/WriteEngine.h"
 #include "dvd/titleset/Ifo.h"
 #include "foundation/log/Log.h"
@@ -178,10 +178,10 @@ bool TEngineRun::ImportPreviousSession() {
   bool read = false;
   const int64_t before = UdfImage->TotalFilecount();
   try {
-    TSessionInfo session(drive);
-    if (session.ReadPage()) {
+    const int64_t sessionStart = ImportSessionStart(drive);
+    if (sessionStart >= 0) {
       TMediumStream medium(*drive);
-      read = UdfImage->ReadFileSystem(medium, session.LbaOfFirstTrackInLastSession());
+      read = UdfImage->ReadFileSystem(medium, uint32_t(sessionStart));
     }
   } catch (const std::exception&) {
     read = false;
