@@ -28,7 +28,21 @@ constexpr std::array<TDiscInfos, DK_COUNT> kTable{{
     {"BD-7.5", true, 7507594445, 0, MT_BD, kBdKinds},
     {"BD-25", true, 25025314816, 0, MT_BD, kBdKinds},
     {"BD-50", true, 50050629632, 0, MT_BD, kBdKinds},
+    {"CD-RW 74", false, 688588800, 266400000000, MT_CD, kCdKinds},
+    {"DVD-RAM", false, 4580769792, 0, MT_DVD, kDvdOverwriteKinds},
+    {"BD-100", false, 100103356416, 0, MT_BD, kBdKinds},
+    {"BD-128", false, 128001769472, 0, MT_BD, kBdKinds},
 }};
+
+// A CD whose ATIP lead-out starts before 75:00:00 is a 74-minute disc (real ones end
+// at 74:12 to 74:43); the longer kinds split halfway between their nominal lengths.
+int CdMinutes(int64_t blankSize) {
+  const int64_t sectors = blankSize / 2048;
+  if (sectors <= 0) return 80;
+  if (sectors < 75 * 60 * 75) return 74;
+  if (sectors < 85 * 60 * 75) return 80;
+  return sectors < 95 * 60 * 75 ? 90 : 99;
+}
 
 }  // namespace
 
@@ -36,18 +50,25 @@ const std::array<TDiscInfos, DK_COUNT>& DiscInfosTable() { return kTable; }
 
 TDiscKind DiscKindOfProfile(uint16_t profile, int64_t blankSize, int bdStructure) {
   switch (profile) {
-    case 9: return DK_CDR80;
-    case 10: return DK_CDRW;
+    case 9:
+      switch (CdMinutes(blankSize)) {
+        case 74: return DK_CDR74;
+        case 80: return DK_CDR80;
+        case 90: return DK_CDR90;
+        default: return DK_CDR99;
+      }
+    case 10: return CdMinutes(blankSize) == 74 ? DK_CDRW74 : DK_CDRW;
     case 17:
       if (blankSize > 2926772224) return DK_DVDR_SL;
       return blankSize > 1468006400 ? DK_MINI_DVD_DL : DK_MINI_DVD_SL;
     case 19:
     case 20: return DK_DVDRW;
     case 21: return DK_DVDR_DL;
+    case 18: return DK_DVDRAM;
     case 26: return DK_DVDPLUSRW;
-    case 27: return DK_DVDPLUSR_SL;
+    case 27: return blankSize > 0 && blankSize <= 1468006400 ? DK_MINI_DVD_SL : DK_DVDPLUSR_SL;
     case 42: return DK_DVDPLUSRW_DL;
-    case 43: return DK_DVDPLUSR_DL;
+    case 43: return blankSize > 0 && blankSize <= 2926772224 ? DK_MINI_DVD_DL : DK_DVDPLUSR_DL;
     case 65:
     case 66:
     case 67:
@@ -59,6 +80,12 @@ TDiscKind DiscKindOfProfile(uint16_t profile, int64_t blankSize, int bdStructure
         case 0x21:
         case 0x22:
         case 0x24: return DK_BD50;
+        case 0x31:
+        case 0x32:
+        case 0x34: return DK_BD100;
+        case 0x41:
+        case 0x42:
+        case 0x44: return DK_BD128;
         default: return DK_BD75;
       }
     default: return DK_NO_DISC;

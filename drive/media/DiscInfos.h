@@ -57,12 +57,18 @@ enum TDiscKind {
   DK_BD75,
   DK_BD25,
   DK_BD50,
+  // Kinds the writer dialogs do not list, named when such a disc is inserted.
+  DK_CDRW74,
+  DK_DVDRAM,
+  DK_BD100,
+  DK_BD128,
   DK_COUNT
 };
 
 const std::array<TDiscInfos, DK_COUNT>& DiscInfosTable();
 inline const TDiscInfos& DiscInfos(TDiscKind kind) { return DiscInfosTable()[kind]; }
 
-// The kind of a disc of the profile. blankSize (bytes) tells the DVD-R sizes apart;
-// bdStructure is the DI unit's BD structure byte of a BD, -1 when it could not be read.
+// The kind of a disc of the profile. blankSize (bytes) tells the DVD-R sizes and the CD
+// lengths (from the ATIP lead-out) apart; bdStructure is the DI unit's BD structure byte
+// of a BD (layers in bits 4-7), -1 when it could not be read.
 TDiscKind DiscKindOfProfile(uint16_t profile, int64_t blankSize, int bdStructure);

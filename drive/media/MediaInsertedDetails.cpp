@@ -12,7 +12,7 @@
 #include "drive/mmc/DiscStructures.h"
 #include "drive/mmc/MediaIdentifier.h"
 #include "drive/mmc/ModePage2A.h"
-#include "drive/mmc/SessionInfo.h"
+#include "drive/media/ImportSessionStart.h"
 #include "drive/scsi/DeviceWrapper.h"
 #include "drive/write/WriteEngine.h"
 #include "foundation/log/Log.h"
@@ -151,7 +151,14 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
     TBdStructure00h bd(FDevice);
     if (bd.ReadPage()) bdStructure = bd.DIU_BD_Structure();
   }
-  s.Kind = DiscKindOfProfile(profile, s.BlankSize, bdStructure);
+  // A DVD+R lists no blank size: its data zone tells an 8 cm disc from a 12 cm one.
+  int64_t kindSize = s.BlankSize;
+  if (kindSize == 0 && (profile == 27 || profile == 43)) {
+    TDvdStructure00h physical(FDevice);
+    if (physical.ReadPage() && physical.EndSectorOfMainData() >= physical.StartingSectorOfMainData())
+      kindSize = (int64_t(physical.EndSectorOfMainData()) - physical.StartingSectorOfMainData() + 1) * 2048;
+  }
+  s.Kind = DiscKindOfProfile(profile, kindSize, bdStructure);
   const TDiscInfos& kind = DiscInfos(s.Kind);
   const bool rewritable = engine.Rewritable();
 
@@ -183,7 +190,8 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
             s.ReadyStatusAsString = L("Multisession disc status ignored, disc unusable in current project mode");
             s.FreeSize = rewritable ? s.BlankSize : 0;
           } else {
-            s.SessionCount = int16_t(int(engine.SessionCount) - 1);
+            // The last session counts once it holds data: an open one, not the empty next one.
+            s.SessionCount = int16_t(int(engine.SessionCount) - (s.Di->StateOfLastSession() == 1 ? 0 : 1));
             s.ReadyStatusAsString = SafeFormat(L("Incomplete disc : %d sessions"), {int64_t(s.SessionCount)});
             s.Suitable = true;
             if (s.MultisessionStatus == Ms_None && (projectKind == 0 || projectKind == 7)) {
@@ -212,7 +220,16 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
           s.ReadyStatusAsString = notWritable;
         }
         break;
-      case TDiscStatus::Other: s.ReadyStatusAsString = L("Multisession not supported."); break;
+      case TDiscStatus::Other:
+        // DVD-RAM answers "others": a random-access disc that is written in place.
+        if (profile == 18) {
+          s.ReadyStatusAsString = L("Ready to burn");
+          s.Suitable = true;
+        } else {
+          s.ReadyStatusAsString = L("Multisession not supported.");
+        }
+        break;
+      default: s.ReadyStatusAsString = notWritable; break;
     }
   }
   s.ReadyStatusID = s.Suitable ? ready : notReady;
@@ -221,10 +238,10 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
 bool TMediaInsertedDetails::ReadPreviousSession() {
   std::shared_ptr<IStream> stream = CreateMediaStream();
   if (!stream) return false;
-  TSessionInfo session(FDevice);
-  if (!session.ReadPage()) return false;
+  const int64_t start = ImportSessionStart(FDevice);
+  if (start < 0) return false;
   try {
-    return FPreviousSessions.IntfReadFileSystem(std::move(stream), session.LbaOfFirstTrackInLastSession());
+    return FPreviousSessions.IntfReadFileSystem(std::move(stream), uint32_t(start));
   } catch (const EQelError& e) {
     // A disc that cannot be read back is written as a new disc would be.
     AddToLogFromFmt(nullptr, LK_WARNING, QStringLiteral("The previous session cannot be read - %s"),

@@ -19,6 +19,7 @@
 #include "foundation/log/LogEvents.h"
 
 class TSynchronizeCache;
+class TTrackInformation;
 class TFormatMedia;
 class TBlankMedia;
 class TBlankPlusRW;
@@ -148,9 +149,14 @@ class TWriteEngine : public QObject {
   QString Sense() const;
   // Reads the disc information: SessionCount, the last-session state and LastTrackNumber
   // (the first track of the last session); false and the message when the last session
-  // is neither empty nor complete, or the disc is finalised.
+  // is reserved or damaged, or the disc is finalised. An open session is appended to.
   bool ClosedCheck(const QString& message, TLog_Kind kind = LK_ERROR);
   int64_t StartTrack(uint32_t number);
+  // The next writable address of the last track of a session left open (incomplete),
+  // -1 when the last session is not open or that track takes no write.
+  int64_t OpenSessionNwa();
+  void AppendToOpenSession();
+  int64_t OpenTrackStart(const TTrackInformation& track) const;
   void WarmUpRead();
   uint8_t NextSessionField() const;
   bool PageWrite(TModePage5& page);
@@ -190,7 +196,8 @@ class TWriteEngine : public QObject {
 
   TAbstractDevice* FDevice;
   uint8_t FLastSessionState = 0;
-  float FTableRefSpeed = 0;  // the ReferenceSpeed that Profile filled in, if any
+  uint8_t FLastTrackInLastSession = 0;  // from the last closed check
+  float FTableRefSpeed = 0;             // the ReferenceSpeed that Profile filled in, if any
   std::unique_ptr<TSynchronizeCache> FSync;
   std::unique_ptr<TFormatMedia> FFormat;
   std::unique_ptr<TBlankMedia> FBlank;

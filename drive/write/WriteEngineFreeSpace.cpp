@@ -54,6 +54,14 @@ bool ReadTrack(TTrackInformation& track, uint8_t addressType, uint32_t number) {
 
 }  // namespace
 
+// Where the last track of the last session takes the next write: its start, or its next
+// writable address when a session left open holds data there already (its free blocks
+// count from that address).
+int64_t TWriteEngine::OpenTrackStart(const TTrackInformation& track) const {
+  if (FLastSessionState == 1 && track.NWA_Valid() && !track.Blank()) return track.NewWritableAddress();
+  return track.TrackStartAddress();
+}
+
 bool TWriteEngine::Unformatted() {
   if (!FDevice || (LastProfile != 26 && LastProfile != 67)) return false;
   TReadFormatCapacities list(FDevice);
@@ -126,7 +134,7 @@ int64_t TWriteEngine::RealFreeSpace() {
       TTrackInformation track(FDevice);
       read = ReadTrack(track, 1, last);
       if (read) {
-        FirstSectorIndex = int32_t(track.TrackStartAddress());
+        FirstSectorIndex = int32_t(OpenTrackStart(track));
         if (v <= 0 || track.FreeBlocks() > 0) {
           result = DiscStatus != TDiscStatus::Empty
                        ? int64_t(track.FreeBlocks())
@@ -165,7 +173,7 @@ int64_t TWriteEngine::RealFreeSpace() {
             for (const TCapacity& c : Capacities(FDevice))
               if (c.type == 0x00) result = c.blocks;
           }
-          FirstSectorIndex = int32_t(track.TrackStartAddress());
+          FirstSectorIndex = int32_t(OpenTrackStart(track));
         }
       } else {
         FirstSectorIndex = int32_t(disc.BinLastSessionLeadInStartLBA());
@@ -257,7 +265,13 @@ int64_t TWriteEngine::BlankFreeSpace() {
       return std::max<int64_t>(read ? int64_t(track.FreeBlocks()) : 0, kDlPlusRErasable);
     }
     case 65:
-    case 66: result = Largest(Capacities(FDevice), 0x32, 0); break;
+    case 66: {
+      // The disc's own capacity (the current descriptor, first) where it is larger than
+      // any pseudo-overwrite format: a blank BD-R is written without one.
+      const std::vector<TCapacity> list = Capacities(FDevice);
+      result = std::max(Largest(list, 0x32, 0), list.empty() ? int64_t(0) : list.front().blocks);
+      break;
+    }
     case 67:
       for (const TCapacity& c : Capacities(FDevice))
         if (c.type == 0x31 && c.parameter > 0) result = c.blocks;

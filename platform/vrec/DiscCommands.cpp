@@ -32,7 +32,8 @@ struct TrackView {
   bool blank, reserved, nwaValid, packet, fixedPackets, audio;
   int packetSize;
   uint8_t trackMode;
-  bool invisible;  // the track that grows to the end of the disc
+  bool invisible;       // the track that grows to the end of the disc
+  int64_t recordedEnd;  // one past what the TOC and READ CAPACITY count of the track
 };
 
 // A track a real drive reports: DVD-R and BD-R tracks are incremental (packet bit),
@@ -42,11 +43,12 @@ std::vector<TrackView> Tracks(const MediumState& s) {
   if (!s.Sequential()) {
     int blocking = IsBdProfile(s.profile) ? 32 : 16;
     if (s.UnformattedPlusRw()) {  // an invisible incremental track over the whole disc
-      out.push_back({1, 1, 0, s.capacity, s.capacity, 0, 0, true, false, true, true, false, false, blocking, 4, true});
+      out.push_back(
+          {1, 1, 0, s.capacity, s.capacity, 0, 0, true, false, false, true, false, false, blocking, 4, true, 0});
       return out;
     }
-    out.push_back(
-        {1, 1, 0, s.capacity, 0, 0, s.highestWritten, false, false, false, true, true, false, blocking, 7, false});
+    out.push_back({1, 1, 0, s.capacity, 0, 0, s.highestWritten, false, false, false, true, true, false, blocking, 7,
+                   false, s.capacity});
     return out;
   }
   for (size_t i = 0; i < s.tracks.size(); ++i) {
@@ -70,7 +72,12 @@ std::vector<TrackView> Tracks(const MediumState& s) {
     else
       v.size = s.capacity - t.start;
     v.free = t.closed ? 0 : std::max<int64_t>(0, v.size - t.written);
-    v.packet = s.IsCd() ? !t.closed : s.IsDvdMinusSequential() ? !t.reserved : IsBdProfile(s.profile);
+    // A DVD-R reservation stays incremental until it is written.
+    const bool reservedIncremental = !t.reserved || (t.written == 0 && !t.closed);
+    v.packet = s.IsCd() ? !t.closed : s.IsDvdMinusSequential() ? reservedIncremental : IsBdProfile(s.profile);
+    // A DVD-R reservation closed after a few blocks ends, for the TOC and READ CAPACITY,
+    // where its writing ended.
+    v.recordedEnd = s.IsDvdMinusSequential() && t.closed && t.reserved ? t.start + t.written : t.start + v.size;
     v.trackMode = t.audio ? 0 : s.IsDvdMinusSequential() ? 5 : 4;
     out.push_back(v);
   }
@@ -116,7 +123,7 @@ void PowResources(CommandContext& ctx) {
   ctx.reply = out;
 }
 
-// Standard disc information (type 000b). DVD-RAM says "others" as real drives do.
+// Standard disc information (type 000b).
 void ReadDiscInformation(CommandContext& ctx) {
   uint8_t type = ctx.Byte(1) & 7;
   if (type == 2) return PowResources(ctx);
@@ -125,7 +132,7 @@ void ReadDiscInformation(CommandContext& ctx) {
   auto kind = s.Kind();
   std::vector<uint8_t> out(34, 0);
   PutBe(out, 0, 2, 32);
-  int status = s.profile == 0x12 ? 3 : s.discStatus;
+  int status = s.ReportedDiscStatus();
   out[2] = uint8_t((kind->erasable ? 0x10 : 0) | (s.LastSessionState() << 2) | status);
   int sessions = s.SessionCount();
   int tracks = s.Sequential() ? int(s.tracks.size()) : 1;
@@ -160,10 +167,13 @@ void ReadTrackInformation(CommandContext& ctx) {
   uint32_t address = GetBe(ctx.cdb, 2, 4);
   std::vector<TrackView> tracks = Tracks(ctx.state);
   const TrackView* found = nullptr;
+  // A blank DVD+RW's invisible track answers FFh without a valid next writable address.
+  const bool overwrite = !ctx.state.Sequential();
   for (const TrackView& t : tracks) {
     if (type == 0 && int64_t(address) >= t.start && int64_t(address) < t.start + std::max<int64_t>(t.size, 1))
       found = &t;
-    if (type == 1 && (uint32_t(t.number) == address || (address == 0xFF && t.nwaValid && t.invisible))) found = &t;
+    if (type == 1 && (uint32_t(t.number) == address || (address == 0xFF && (t.nwaValid || overwrite) && t.invisible)))
+      found = &t;
     if (type == 2 && uint32_t(t.session) == address && !found) found = &t;
   }
   // A closed sequential disc answers FFh with its last track.
@@ -191,13 +201,15 @@ void ReadToc(CommandContext& ctx) {
     out[4] = 0x80 | 0x50 | 0x05;  // target power, reference speed
     out[5] = s.unrestrictedUse ? 0x40 : 0;
     const bool rw = s.profile == 0x0A;
+    const uint8_t sub = rw ? s.Kind()->atipSubType : 0;
     // CD-RW: its sub type and the A1-A3 recording speed data (lowest and highest CLV
-    // speed codes in A1, the higher speed range in A2 and A3).
-    out[6] = uint8_t(0x80 | (rw ? 0x40 | (s.Kind()->atipSubType << 3) | 0x07 : 0));
+    // speed codes in A1, the ultra-speed range in A2, the ultra-speed+ one in A3), each
+    // flagged valid only where the disc carries it.
+    const uint8_t valid = rw ? uint8_t(0x04 | (sub >= 2 ? 0x02 : 0) | (sub == 3 ? 0x01 : 0)) : 0;
+    out[6] = uint8_t(0x80 | (rw ? 0x40 | (sub << 3) | valid : 0));
     PutMsf(out, 8, AtipLeadIn(s));
     PutMsf(out, 12, s.capacity);
     if (rw) {
-      const uint8_t sub = s.Kind()->atipSubType;
       out[16] = uint8_t(((sub == 0 ? 1 : 3) << 4) | ((sub == 0 ? 3 : 5) << 1));
       out[17] = 0x4A;
       out[18] = 0x22;
@@ -243,7 +255,7 @@ void ReadToc(CommandContext& ctx) {
   };
   for (const TrackView& t : recorded)
     if (t.number >= from) add(t.number, t.start, t.audio);
-  add(0xAA, recorded.back().start + recorded.back().size, recorded.back().audio);
+  add(0xAA, recorded.back().recordedEnd, recorded.back().audio);
   PutBe(out, 0, 2, out.size() - 2);
   ctx.reply = out;
 }
@@ -259,7 +271,8 @@ void ReadCapacity(CommandContext& ctx) {
     last = -1;
     for (const TrackState& t : s.tracks)
       if (t.session <= s.sessionsClosed && t.written > 0)
-        last = std::max(last, t.start + std::max(t.written, t.reservedSize) - 1);
+        last =
+            std::max(last, t.start + (s.IsDvdMinusSequential() ? t.written : std::max(t.written, t.reservedSize)) - 1);
   } else {
     last = s.RecordedEnd() - 1;
   }
@@ -291,18 +304,24 @@ void ReadFormatCapacities(CommandContext& ctx) {
       add(s.capacity, 0x10 << 2, 16);
       add(s.capacity, 0x15 << 2, 16);
       break;
-    case 0x12: add(s.capacity, 0x00, 2048); break;
+    case 0x12:
+      // Full format, spare area expansion and zoned reformat, as DVD-RAM drives offer.
+      for (uint8_t type : {0x00, 0x01, 0x04}) add(s.capacity, uint8_t(type << 2), 2048);
+      break;
     case 0x43:
       add(11826176, 0x00, 0x3000);
       add(11826176, 0x30 << 2, 0x3000);
       add(12219392, 0x31 << 2, 2048);  // without spare areas: the parameter is the block length
       break;
-    case 0x41:
-      // With the default spare areas (ISA and OSA, in clusters), then the sizes the
-      // drive offers for sequential recording with pseudo-overwrite.
-      add(bdUnformatted - 0x3000 * 32, 0x00, 0x3000);
-      for (uint32_t spare : {0x3000u, 0x5000u, 0x1000u}) add(bdUnformatted - int64_t(spare) * 32, 0x32 << 2, spare);
+    case 0x41: {
+      // With the disc's default spare areas (ISA and OSA, in clusters), then the user
+      // areas the drive offers for sequential recording with pseudo-overwrite: default,
+      // larger and smaller spares, each with parameter 0 as real drives list them.
+      const int64_t spare = BdRDefaultSpareClusters(*s.Kind());
+      add(bdUnformatted - spare * 32, 0x00, uint32_t(spare));
+      for (int64_t other : {spare, spare * 5 / 3, spare / 3}) add(bdUnformatted - other * 32, 0x32 << 2, 0);
       break;
+    }
     default: break;
   }
   out[3] = uint8_t(out.size() - 4);
@@ -322,6 +341,7 @@ std::vector<StructureEntry> Structures(const MediumState& s) {
   if (s.IsDvdMinusSequential()) {
     out.push_back({0x0E, false, true, 40});
     out.push_back({0x0F, true, false, 22});
+    out.push_back({0x10, false, true, 2048});
   }
   if (s.profile == 0x1A || s.IsDvdPlusSequential()) out.push_back({0x11, false, true, 256});
   if (Dual(s.profile)) out.push_back({0x20, true, true, 8});
@@ -329,9 +349,13 @@ std::vector<StructureEntry> Structures(const MediumState& s) {
   return out;
 }
 
-// Recorded DVDs carry their book type and version, and DVD+ media the ADIP identity,
-// in the physical format; blank ones answer book type 00h (DVD-ROM) there.
-bool Recorded(const MediumState& s) { return s.Sequential() ? s.sessionsClosed > 0 || s.discStatus == 2 : s.formatted; }
+// Recorded DVDs carry their book type and version in the physical format (a DVD-R
+// from its first written track on), blank ones book type 00h (DVD-ROM) there.
+bool Recorded(const MediumState& s) {
+  if (s.IsDvdMinusSequential())
+    return std::any_of(s.tracks.begin(), s.tracks.end(), [](const TrackState& t) { return t.written > 0; });
+  return s.Sequential() ? s.sessionsClosed > 0 || s.discStatus == 2 : s.formatted;
+}
 
 // Byte 1: media type (0 DVD, 1 BD); byte 6 layer; byte 7 format.
 void ReadDiscStructure(CommandContext& ctx) {
@@ -367,8 +391,8 @@ void ReadDiscStructure(CommandContext& ctx) {
     text(u + 106, "001", 3);
     out[u + 109] = 0x20;  // time stamp
     out[u + 110] = 0x26;
-    out[u + 111] = 0x01;  // product revision
-  } else if (format == 0x00) {
+    out[u + 111] = 0x01;                          // product revision
+  } else if (format == 0x00 || format == 0x10) {  // 10h: the lead-in's copy, the same fields
     out.assign(4 + 2048, 0);
     const bool recorded = Recorded(s);
     out[4] = recorded ? uint8_t(kind->bookType << 4 | kind->bookVersion) : 0x00;
@@ -377,10 +401,10 @@ void ReadDiscStructure(CommandContext& ctx) {
     PutBe(out, 8, 4, 0x030000);
     int64_t layer0 = Dual(s.profile) ? (s.layerBreak > 0 ? s.layerBreak : s.capacity / 2) : s.capacity;
     // DVD-R/-RW: the legacy lead-out after the whole data zone, past the writable blocks.
-    int64_t dataZone = (s.profile == 0x11 || s.profile == 0x14) && !kind->small ? s.capacity + 608 : s.capacity;
-    PutBe(out, 12, 4, uint64_t(0x030000 + dataZone - 1));
+    PutBe(out, 12, 4, uint64_t(0x030000 + s.DataZone() - 1));
     PutBe(out, 16, 4, uint64_t(0x030000 + layer0 - 1));
-    if (recorded && (s.profile == 0x1A || s.IsDvdPlusSequential())) {
+    // A DVD+R carries its media identity from blank on, a DVD+RW once formatted.
+    if ((recorded && s.profile == 0x1A) || s.IsDvdPlusSequential()) {
       text(23, kind->manufacturer, 8);
       text(31, s.profile == 0x1A ? "W01" : "R01", 3);
       out[34] = 1;

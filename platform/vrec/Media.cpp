@@ -1,5 +1,6 @@
 #include "platform/vrec/Media.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace fenwix::platform::vrec {
@@ -27,31 +28,35 @@ MediumKind SubType(MediumKind k, uint8_t subType) {
   return k;
 }
 
-// CD lead-outs at 79:59:74 (80 min) and 74:00:00 (74 min), as ATIP gives them; the
-// lead-in starts are real manufacturer codes. DVD and BD capacities as blank discs
-// report them: a DVD-R's 2 298 496 sector data zone keeps its last 608 for the lead-out.
-// Speeds are those of common media of each kind.
+// CD lead-outs as ATIP gives them: 79:59:74 for 80 minutes; 74-minute discs end later
+// than 74:00:00, CD-R at 74:43:00 and CD-RW at 74:12:00 as real ones do. The lead-in
+// starts are real manufacturer codes. DVD and BD capacities as blank discs report them:
+// a DVD-R's 2 298 496 sector data zone keeps its last 608 for the lead-out; 8 cm discs
+// take 714 544 (DVD-R) and 712 880 (DVD+R) sectors; BD-R of three and four layers
+// 48 878 592 and 62 500 864. Speeds are those of common media of each kind.
 const std::vector<MediumKind>& Kinds() {
   constexpr auto S = Recording::Sequential;
   constexpr auto O = Recording::Overwrite;
   static const std::vector<MediumKind> kinds = {
       Kind("cd-r", 0x09, 359849, S, false, false, 0, 0, "97:26:66", {52, 48, 40, 32, 24, 16, 8, 4}),
-      Kind("cd-r-74", 0x09, 332850, S, false, false, 0, 0, "97:24:01", {48, 40, 32, 24, 16, 8}),
+      Kind("cd-r-74", 0x09, 336075, S, false, false, 0, 0, "97:24:01", {48, 40, 32, 24, 16, 8}),
       SubType(Kind("cd-rw", 0x0A, 359849, S, true, false, 0, 0, "97:34:24", {10, 8, 4}), 1),
-      SubType(Kind("cd-rw-74", 0x0A, 332850, S, true, false, 0, 0, "97:34:24", {10, 8, 4}), 1),
+      SubType(Kind("cd-rw-74", 0x0A, 333750, S, true, false, 0, 0, "97:34:24", {10, 8, 4}), 1),
       SubType(Kind("cd-rw-us", 0x0A, 359849, S, true, false, 0, 0, "97:34:24", {24, 16}), 2),
+      SubType(Kind("cd-rw-us-74", 0x0A, 333750, S, true, false, 0, 0, "97:34:24", {24, 16}), 2),
       SubType(Kind("cd-rw-us+", 0x0A, 359849, S, true, false, 0, 0, "97:34:24", {32, 24, 16}), 3),
       Kind("dvd-r", 0x11, 2297888, S, false, false, 0x2, 5, "QELDVDR01", {16, 12, 8, 6, 4}),
-      Small(Kind("dvd-r-8cm", 0x11, 712880, S, false, false, 0x2, 5, "QELDVDR8C", {4, 2})),
+      Small(Kind("dvd-r-8cm", 0x11, 714544, S, false, false, 0x2, 5, "QELDVDR8C", {4, 2})),
       Kind("dvd-rw", 0x14, 2297888, S, true, false, 0x3, 2, "QELDVDRW1", {6, 4, 2}),
       Kind("dvd+r", 0x1B, 2295104, S, false, false, 0xA, 1, "QELPLUSR", {16, 12, 8, 6, 4, 2.4}),
-      Small(Kind("dvd+r-8cm", 0x1B, 714544, S, false, false, 0xA, 1, "QELPLUS8", {4, 2.4})),
+      Small(Kind("dvd+r-8cm", 0x1B, 712880, S, false, false, 0xA, 1, "QELPLUS8", {4, 2.4})),
       Layers(Kind("dvd+r-dl", 0x2B, 4173824, S, false, false, 0xE, 1, "QELPLUSD", {8, 6, 4, 2.4}), 2),
       Layers(Kind("dvd-r-dl", 0x15, 4171712, S, false, false, 0x2, 6, "QELDVDRDL", {8, 6, 4}), 2),
       Kind("dvd+rw", 0x1A, 2295104, O, true, true, 0x9, 2, "QELPLUSRW", {4, 2.4}),
-      Kind("dvd-ram", 0x12, 2236704, O, true, false, 0x1, 6, "QELRAM", {3, 2}),
+      Kind("dvd-ram", 0x12, 2236704, O, true, false, 0x0, 0, "QELRAM", {3, 2}),
       Kind("bd-r", 0x41, 12219392, S, false, false, 0, 1, "QELBDR", {12, 10, 8, 6, 4, 2}),
       Layers(Kind("bd-r-xl", 0x41, 48878592, S, false, false, 0, 1, "QELBXL", {4, 2}), 3),
+      Layers(Kind("bd-r-ql", 0x41, 62500864, S, false, false, 0, 1, "QELBQL", {4, 2}), 4),
       Kind("bd-re", 0x43, 11826176, O, true, true, 0, 1, "QELBDRE", {2}),
   };
   return kinds;
@@ -87,6 +92,8 @@ double OneXSpeed(const std::string& mediumClass) {
   if (mediumClass == "hddvd") return 4500;
   return 1385;
 }
+
+int64_t BdRDefaultSpareClusters(const MediumKind& kind) { return 0x3000 * int64_t(std::max(kind.layers, 1)); }
 
 int64_t ParseMsf(const std::string& text) {
   int m = 0, s = 0, f = 0, used = 0;

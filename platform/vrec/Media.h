@@ -36,6 +36,11 @@ bool IsBdProfile(int profile);
 // The 1x speed of a medium class in kB/s.
 double OneXSpeed(const std::string& mediumClass);
 
+// The spare areas (ISA and OSA, in clusters of 32 sectors) a BD-R gets by default when
+// formatted for pseudo-overwrite: 12 288 clusters a layer, as a single-layer disc's
+// 11 826 176 formatted sectors show.
+int64_t BdRDefaultSpareClusters(const MediumKind& kind);
+
 // "MM:SS:FF" as a frame count (-1 when it is no such address).
 int64_t ParseMsf(const std::string& text);
 

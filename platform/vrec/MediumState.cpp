@@ -15,12 +15,13 @@ namespace {
 
 // Sectors a closed session costs before the next one can start: CD lead-out, lead-in
 // and pregap (first session 6750 + 4500 + 150, later ones 2250 + 4500 + 150); the
-// DVD-R border zone (border-out and the next border-in, the first one larger); the
-// DVD+R session closure; BD-R sessions follow each other directly.
+// DVD-R border zone (border-out and the next border-in, the first one larger, 28 672:
+// real drives start a second session some 2 000 blocks before 30 720 would put it);
+// the DVD+R session closure; BD-R sessions follow each other directly.
 int64_t SessionGap(int profile, int closedSessions) {
   if (IsCdProfile(profile)) return closedSessions == 1 ? 11400 : 6900;
   if (IsBdProfile(profile)) return 0;
-  if (profile == 0x11 || profile == 0x14 || profile == 0x15) return closedSessions == 1 ? 30720 : 16384;
+  if (profile == 0x11 || profile == 0x14 || profile == 0x15) return closedSessions == 1 ? 28672 : 16384;
   return 2048;
 }
 
@@ -73,6 +74,13 @@ const TrackState* MediumState::OpenTrack() const {
   return nullptr;
 }
 
+const TrackState* MediumState::InvisibleTrack() const {
+  if (!Sequential() || discStatus == 2) return nullptr;
+  for (const TrackState& t : tracks)
+    if (!t.closed && t.session == sessionsClosed + 1 && t.reservedSize == 0) return &t;
+  return nullptr;
+}
+
 TrackState* MediumState::OpenTrack() { return const_cast<TrackState*>(std::as_const(*this).OpenTrack()); }
 
 int64_t MediumState::NextWritable(const TrackState& track) const { return track.start + track.written; }
@@ -83,6 +91,11 @@ int64_t MediumState::RecordedEnd() const {
   for (const TrackState& t : tracks)
     if (t.written > 0) end = std::max(end, t.start + t.written);
   return end;
+}
+
+int64_t MediumState::DataZone() const {
+  auto kind = Kind();
+  return (profile == 0x11 || profile == 0x14) && kind && !kind->small ? capacity + 608 : capacity;
 }
 
 std::vector<int> MediumState::WriteSpeeds(const std::vector<int>& driveSpeeds) const {
@@ -100,12 +113,18 @@ std::vector<int> MediumState::WriteSpeeds(const std::vector<int>& driveSpeeds) c
   return out;
 }
 
-void MediumState::InsertBlank(const std::string& name, const std::string& atipStart, bool uru) {
+void MediumState::InsertBlank(const std::string& name, const std::string& atipStart, bool uru,
+                              const std::string& leadOut) {
   auto kind = FindMediumKind(name);
   if (!kind) throw EQelBadInput("unknown medium \"" + name + "\"");
-  if (!atipStart.empty() && !IsCdProfile(kind->profile)) throw EQelBadInput("only a CD has an ATIP, not " + name);
+  if ((!atipStart.empty() || !leadOut.empty()) && !IsCdProfile(kind->profile))
+    throw EQelBadInput("only a CD has an ATIP, not " + name);
   if (!atipStart.empty() && ParseMsf(atipStart) < 0)
     throw EQelBadInput("an ATIP lead-in start is MM:SS:FF, not \"" + atipStart + "\"");
+  // A lead-out before the lead-in's 4 500 frames end leaves no program area.
+  const int64_t leadOutFrames = leadOut.empty() ? -1 : ParseMsf(leadOut);
+  if (!leadOut.empty() && leadOutFrames <= 150)
+    throw EQelBadInput("an ATIP lead-out start is MM:SS:FF after 00:02:00, not \"" + leadOut + "\"");
   MediumState fresh;
   fresh.page05 = page05;
   fresh.readSpeedKBs = readSpeedKBs;
@@ -113,7 +132,7 @@ void MediumState::InsertBlank(const std::string& name, const std::string& atipSt
   *this = fresh;
   medium = kind->name;
   profile = kind->profile;
-  capacity = kind->capacity;
+  capacity = leadOutFrames > 0 ? leadOutFrames - 150 : kind->capacity;
   atip = IsCdProfile(profile) ? (atipStart.empty() ? kind->manufacturer : atipStart) : std::string();
   unrestrictedUse = uru;
   MakeBlank();
@@ -131,7 +150,8 @@ void MediumState::MakeBlank() {
   cueSheet.clear();
   bgFormat = 0;
   spareClusters = 0;
-  capacity = kind->capacity;
+  // A CD keeps the length its ATIP gives; other media go back to their kind's capacity.
+  if (!IsCdProfile(profile) || capacity <= 0) capacity = kind->capacity;
   if (kind->recording == Recording::Sequential) {
     discStatus = 0;
     formatted = false;

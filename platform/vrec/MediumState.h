@@ -80,12 +80,22 @@ struct MediumState {
   // The track that takes writes at its next writable address, if any.
   TrackState* OpenTrack();
   const TrackState* OpenTrack() const;
+  // The open track without a reservation, that grows to the end of the disc.
+  const TrackState* InvisibleTrack() const;
+  // The disc status READ DISC INFORMATION gives: DVD-RAM says "others" (3) as real
+  // drives do.
+  int ReportedDiscStatus() const { return profile == 0x12 ? 3 : discStatus; }
   int64_t NextWritable(const TrackState& track) const;
   int64_t RecordedEnd() const;  // one past the last recorded sector
+  // Sectors of the data zone: a 12 cm DVD-R/-RW's runs 608 past its writable blocks, to
+  // where the legacy lead-out starts.
+  int64_t DataZone() const;
 
   // Puts a blank medium in and closes the tray; throws EQelBadInput for an unknown kind
-  // or an ATIP lead-in start (MM:SS:FF, empty: the kind's own) that is no address.
-  void InsertBlank(const std::string& kind, const std::string& atip = {}, bool unrestrictedUse = false);
+  // or an ATIP lead-in or lead-out start (MM:SS:FF, empty: the kind's own) that is no
+  // address; a lead-out sets a CD's length.
+  void InsertBlank(const std::string& kind, const std::string& atip = {}, bool unrestrictedUse = false,
+                   const std::string& leadOut = {});
   // The write speeds of the disc in kB/s, fastest first, as far as the drive's fastest
   // for the class allows.
   std::vector<int> WriteSpeeds(const std::vector<int>& driveSpeeds) const;

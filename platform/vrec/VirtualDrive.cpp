@@ -21,7 +21,8 @@ const char* DiscStatusText(int status) {
   switch (status) {
     case 0: return "blank";
     case 1: return "appendable";
-    default: return "complete";
+    case 2: return "complete";
+    default: return "other";
   }
 }
 
@@ -55,12 +56,13 @@ void CreateVirtualDrive(const std::string& folder, const std::string& preset) {
   });
 }
 
-void InsertMedium(const std::string& folder, const std::string& kind, const std::string& atip, bool unrestrictedUse) {
+void InsertMedium(const std::string& folder, const std::string& kind, const std::string& atip, bool unrestrictedUse,
+                  const std::string& leadOut) {
   RequireVirtualDrive(folder);
   if (!FindMediumKind(kind)) throw EQelBadInput("unknown medium \"" + kind + "\"");
   UpdateDriveState(folder, [&](MediumState& s, SectorImage& image) {
     if (s.locked) throw EQelIoError("the tray is locked by a program");
-    s.InsertBlank(kind, atip, unrestrictedUse);
+    s.InsertBlank(kind, atip, unrestrictedUse, leadOut);
     SectorImage audio(DriveFiles{folder}.AudioImage(), SectorImage::kAudioSectorSize);
     if (!image.Clear() || !audio.Clear()) throw EQelIoError("cannot empty the images of " + folder);
   });
@@ -106,7 +108,7 @@ std::string DescribeVirtualDrive(const std::string& folder) {
   }
   out << "\n";
   if (s.IsCd()) out << "ATIP lead-in: " << s.atip << (s.unrestrictedUse ? ", unrestricted use" : "") << "\n";
-  out << "Disc status: " << DiscStatusText(s.discStatus) << "\n";
+  out << "Disc status: " << DiscStatusText(s.ReportedDiscStatus()) << "\n";
   out << "Last session: " << SessionStateText(s.LastSessionState()) << "\n";
   if (!s.Sequential()) out << "Formatted: " << (s.formatted ? "yes" : "no") << "\n";
   out << "Sessions: " << s.SessionCount() << "\n";
@@ -120,7 +122,7 @@ std::string DescribeVirtualDrive(const std::string& folder) {
                              : ", open")
         << "\n";
   }
-  const TrackState* open = s.OpenTrack();
+  const TrackState* open = s.InvisibleTrack();
   if (open)
     out << "Next writable address: " << s.NextWritable(*open) << "\n";
   else

@@ -14,10 +14,10 @@ void CreateVirtualDrive(const std::string& folder, const std::string& preset);
 void RequireVirtualDrive(const std::string& folder);
 
 // A blank disc of the kind, tray closed; the old disc's sectors are dropped. A CD can
-// be given its ATIP lead-in start (MM:SS:FF, the manufacturer code) and the
-// unrestricted use flag.
+// be given its ATIP lead-in start (MM:SS:FF, the manufacturer code), its ATIP lead-out
+// start (MM:SS:FF, the disc's length) and the unrestricted use flag.
 void InsertMedium(const std::string& folder, const std::string& kind, const std::string& atip = {},
-                  bool unrestrictedUse = false);
+                  bool unrestrictedUse = false, const std::string& leadOut = {});
 // Opens the tray (the disc stays on it); refused while a program locks the tray.
 void EjectTray(const std::string& folder);
 // Closes the tray.

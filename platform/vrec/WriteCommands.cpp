@@ -379,12 +379,14 @@ void FormatUnit(CommandContext& ctx) {
     s.discStatus = 2;
     if (s.profile == 0x43 && blocks > 0) s.capacity = std::min<int64_t>(blocks, 12219392);
   } else if (s.profile == 0x41) {
-    // Spare areas for pseudo-overwrite: the parameter gives their size in clusters,
-    // the user area is what is left (or the smaller size asked for).
+    // Spare areas for pseudo-overwrite: the parameter gives their size in clusters and
+    // the user area is what is left (or the smaller size asked for). Parameter 0 takes
+    // the user area asked for, as the format capacities list it, or the default spares.
+    const int64_t whole = s.Kind()->capacity;
     int64_t spare = ctx.dataOut.size() >= 12 ? GetBe(ctx.dataOut, 9, 3) : 0;
-    if (spare == 0) spare = 0x3000;
-    int64_t user = s.Kind()->capacity - spare * 32;
-    if (user <= 0) return ctx.Fail(sense::kInvalidParameter);
+    if (spare == 0) spare = blocks > 0 ? (whole - blocks / 32 * 32) / 32 : BdRDefaultSpareClusters(*s.Kind());
+    int64_t user = whole - spare * 32;
+    if (spare <= 0 || user <= 0) return ctx.Fail(sense::kInvalidParameter);
     s.spareClusters = spare;
     s.capacity = blocks > 0 ? std::min(user, blocks / 32 * 32) : user;
   }

@@ -22,10 +22,11 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: virtual-recorder create DIR [--model cdrw|dvdrw|bd|hddvd|dvdrom]\n"
-    "       virtual-recorder insert DIR MEDIUM [--atip MM:SS:FF] [--uru]\n"
-    "         MEDIUM: cd-r cd-r-74 cd-rw cd-rw-74 cd-rw-us cd-rw-us+ dvd-r dvd-r-8cm dvd-rw dvd+r\n"
-    "                 dvd+r-8cm dvd+r-dl dvd-r-dl dvd+rw dvd-ram bd-r bd-r-xl bd-re\n"
-    "         --atip: the CD's ATIP lead-in start (its manufacturer code); --uru: unrestricted use\n"
+    "       virtual-recorder insert DIR MEDIUM [--atip MM:SS:FF] [--leadout MM:SS:FF] [--uru]\n"
+    "         MEDIUM: cd-r cd-r-74 cd-rw cd-rw-74 cd-rw-us cd-rw-us-74 cd-rw-us+ dvd-r dvd-r-8cm\n"
+    "                 dvd-rw dvd+r dvd+r-8cm dvd+r-dl dvd-r-dl dvd+rw dvd-ram bd-r bd-r-xl bd-r-ql bd-re\n"
+    "         --atip: the CD's ATIP lead-in start (its manufacturer code); --leadout: its ATIP\n"
+    "         lead-out start (its length); --uru: unrestricted use\n"
     "       virtual-recorder eject DIR | load DIR | show DIR\n"
     "       virtual-recorder export DIR FILE [--raw]\n"
     "       virtual-recorder fault DIR list | clear\n"
@@ -201,18 +202,21 @@ int Run(const std::vector<std::string>& args) {
       throw UsageError("create DIR [--model NAME]");
     CreateVirtualDrive(folder, model);
   } else if (command == "insert") {
-    if (args.size() < 3) throw UsageError("insert DIR MEDIUM [--atip MM:SS:FF] [--uru]");
-    std::string atip;
+    const char* usage = "insert DIR MEDIUM [--atip MM:SS:FF] [--leadout MM:SS:FF] [--uru]";
+    if (args.size() < 3) throw UsageError(usage);
+    std::string atip, leadOut;
     bool uru = false;
     for (size_t i = 3; i < args.size(); ++i) {
       if (args[i] == "--atip" && i + 1 < args.size())
         atip = args[++i];
+      else if (args[i] == "--leadout" && i + 1 < args.size())
+        leadOut = args[++i];
       else if (args[i] == "--uru")
         uru = true;
       else
-        throw UsageError("insert DIR MEDIUM [--atip MM:SS:FF] [--uru]");
+        throw UsageError(usage);
     }
-    InsertMedium(folder, args[2], atip, uru);
+    InsertMedium(folder, args[2], atip, uru, leadOut);
   } else if (command == "eject" && args.size() == 2) {
     EjectTray(folder);
   } else if (command == "load" && args.size() == 2) {

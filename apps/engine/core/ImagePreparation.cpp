@@ -11,7 +11,7 @@
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
 #include "drive/mmc/ProfileTables.h"
-#include "drive/mmc/SessionInfo.h"
+#include "drive/media/ImportSessionStart.h"
 #include "drive/read/ScsiDeviceStream.h"
 #include "drive/write/WriteEngine.h"
 #include "dvd/titleset/Ifo.h"
@@ -179,11 +179,11 @@ bool TEngineRun::ImportPreviousSession() {
   bool read = false;
   const int64_t before = UdfImage->TotalFilecount();
   try {
-    TSessionInfo session(drive);
-    if (session.ReadPage()) {
+    const int64_t sessionStart = ImportSessionStart(drive);
+    if (sessionStart >= 0) {
       TSCSIDevice_Stream medium(drive, 0, TSCSIDevice_Stream::kAddressableBytes);
       medium.Driver().SetLogicalReadRetry(1);
-      read = UdfImage->ReadFileSystem(medium, session.LbaOfFirstTrackInLastSession());
+      read = UdfImage->ReadFileSystem(medium, uint32_t(sessionStart));
     }
   } catch (const std::exception&) {
     read = false;

@@ -14,8 +14,18 @@ TEST(DiscInfos, KindOfProfile) {
     const char* name;
   };
   const Case cases[] = {
+      // CDs by their ATIP lead-out: under 75 minutes a 74-minute disc (chosen between
+      // the 74:43 of real ones and the 79:59 of 80-minute discs), then 80, 90, 99.
       {9, 0, -1, "CD-R 80"},
+      {9, 336225LL * 2048, -1, "CD-R 74"},
+      {9, (75LL * 4500 - 1) * 2048, -1, "CD-R 74"},
+      {9, 75LL * 4500 * 2048, -1, "CD-R 80"},
+      {9, 359849LL * 2048, -1, "CD-R 80"},
+      {9, 404850LL * 2048, -1, "CD-R 90"},
+      {9, 445350LL * 2048, -1, "CD-R 99"},
       {10, 0, -1, "CD-RW"},
+      {10, 333750LL * 2048, -1, "CD-RW 74"},
+      {10, 359849LL * 2048, -1, "CD-RW"},
       {17, 1400000000, -1, "Mini DVD SL"},
       {17, 1468006400, -1, "Mini DVD SL"},
       {17, 1468006401, -1, "Mini DVD DL"},
@@ -26,15 +36,23 @@ TEST(DiscInfos, KindOfProfile) {
       {21, 0, -1, "DVD-R DL (DVD-9)"},
       {26, 0, -1, "DVD+RW"},
       {27, 0, -1, "DVD+R SL (DVD-5)"},
+      {27, 712880LL * 2048, -1, "Mini DVD SL"},
+      {27, 2295104LL * 2048, -1, "DVD+R SL (DVD-5)"},
       {42, 0, -1, "DVD+RW DL"},
       {43, 0, -1, "DVD+R DL (DVD-9)"},
+      {43, 1425760LL * 2048, -1, "Mini DVD DL"},
+      {43, 4173824LL * 2048, -1, "DVD+R DL (DVD-9)"},
       {65, 0, 0x11, "BD-25"},
       {66, 0, 0x14, "BD-25"},
       {67, 0, 0x22, "BD-50"},
-      {67, 0, 0x31, "BD-7.5"},
+      // The layer count in bits 4-7: three and four layers are the 100 and 128 GB discs.
+      {65, 0, 0x31, "BD-100"},
+      {67, 0, 0x34, "BD-100"},
+      {65, 0, 0x42, "BD-128"},
+      {65, 0, 0x01, "BD-7.5"},
       {65, 0, -1, "No disc"},
       {8, 0, -1, "No disc"},
-      {18, 0, -1, "No disc"},
+      {18, 0, -1, "DVD-RAM"},
   };
   for (const Case& c : cases)
     EXPECT_STREQ(DiscInfos(DiscKindOfProfile(c.profile, c.blankSize, c.bd)).Name, c.name)
@@ -42,11 +60,13 @@ TEST(DiscInfos, KindOfProfile) {
 }
 
 TEST(DiscInfos, SuitableMediaLists) {
-  EXPECT_EQ(TMediaInsertedDetails::GetSuitableMediaList(3), "BD-7.5, BD-25, BD-50");
+  EXPECT_EQ(TMediaInsertedDetails::GetSuitableMediaList(3), "BD-7.5, BD-25, BD-50, BD-100, BD-128");
   EXPECT_EQ(TMediaInsertedDetails::GetSuitableMediaList(7),
             "CD-RW, CD-R 74, CD-R 80, CD-R 90, CD-R 99, Mini DVD SL, Mini DVD DL, DVD-R SL (DVD-5), "
-            "DVD-R DL (DVD-9), DVD-RW, DVD+R SL (DVD-5), DVD+R DL (DVD-9)");
-  EXPECT_EQ(TMediaInsertedDetails::GetSuitableMediaList(5).count(", "), 17);
+            "DVD-R DL (DVD-9), DVD-RW, DVD+R SL (DVD-5), DVD+R DL (DVD-9), CD-RW 74");
+  // DVD-RAM takes data and DVD-Video, but no further session.
+  EXPECT_EQ(TMediaInsertedDetails::GetSuitableMediaList(2).count("DVD-RAM"), 1);
+  EXPECT_EQ(TMediaInsertedDetails::GetSuitableMediaList(5).count(", "), 21);
   EXPECT_EQ(TMediaInsertedDetails::GetSuitableMediaList(99), "No disc");
   EXPECT_EQ(TMediaInsertedDetails::GetSuitableMediaList(104), "");
   EXPECT_EQ(TMediaInsertedDetails::GetSuitableMediaList(-1), "");

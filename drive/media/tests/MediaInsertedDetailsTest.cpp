@@ -17,6 +17,7 @@
 #include "foundation/streams/QelIStream.h"
 #include "image/tree/ImageTree.h"
 #include "platform/ipc/NamedMutex.h"
+#include "platform/vrec/Media.h"
 #include "platform/vrec/VirtualDrive.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -299,6 +300,73 @@ INSTANTIATE_TEST_SUITE_P(Media, PreviousSession,
                                            // Only data and multisession projects import.
                                            ImportCase{"cd-r", 4, Ms_None, 0}));
 
+// Every medium the recorder offers, blank, in a data project: the row it is named by,
+// the free space it offers (sectors) and whether it suits. The rows and sizes are the
+// discs' own (the kinds' capacities in the recorder); an unformatted DVD+RW or BD-RE
+// is offered at its formatted size for erasing.
+TEST(MediaInsertedDetails, EveryRecorderMediumHasItsRow) {
+  const struct {
+    const char* medium;
+    const char* row;
+    int64_t free;
+    bool suitable;
+  } table[] = {
+      {"cd-r", "CD-R 80", 359849, true},
+      {"cd-r-74", "CD-R 74", 336075, true},
+      {"cd-rw", "CD-RW", 359849, true},
+      {"cd-rw-74", "CD-RW 74", 333750, true},
+      {"cd-rw-us", "CD-RW", 359849, true},
+      {"cd-rw-us-74", "CD-RW 74", 333750, true},
+      {"cd-rw-us+", "CD-RW", 359849, true},
+      {"dvd-r", "DVD-R SL (DVD-5)", 2297888, true},
+      {"dvd-r-8cm", "Mini DVD SL", 714544, true},
+      {"dvd-rw", "DVD-RW", 2297888, true},
+      {"dvd+r", "DVD+R SL (DVD-5)", 2295104, true},
+      {"dvd+r-8cm", "Mini DVD SL", 712880, true},
+      {"dvd+r-dl", "DVD+R DL (DVD-9)", 4173824, true},
+      {"dvd-r-dl", "DVD-R DL (DVD-9)", 4171712, true},
+      {"dvd+rw", "DVD+RW", 2295104, true},
+      {"dvd-ram", "DVD-RAM", 2236704, true},
+      {"bd-r", "BD-25", 12219392, true},
+      {"bd-r-xl", "BD-100", 48878592, true},
+      {"bd-r-ql", "BD-128", 62500864, true},
+      {"bd-re", "BD-25", 11826176, true},
+  };
+  std::vector<std::string> covered;
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.medium);
+    covered.push_back(c.medium);
+    Recorder rec(c.medium);
+    TImageTree tree;
+    TMediaInsertedDetails details(&rec.Drive(), tree, nullptr);
+    ASSERT_TRUE(details.Populate(0));
+    EXPECT_STREQ(details.DiscInformation().Name, c.row);
+    EXPECT_EQ(details.FreeSize(), c.free * 2048) << details.ReadyStatusAsString().toStdString();
+    EXPECT_EQ(details.Suitable(), c.suitable) << details.ReadyStatusAsString().toStdString();
+  }
+  EXPECT_EQ(covered, fenwix::platform::vrec::MediumNames());
+}
+
+// A session another writer left open, its ISO image written with raw commands and
+// nothing closed: it is counted, its files are imported from its first track, and the
+// free space is what lies behind them.
+TEST(MediaInsertedDetails, OpenSessionWithDataIsImported) {
+  for (const char* medium : {"dvd+r", "dvd-r", "bd-r"}) {
+    SCOPED_TRACE(medium);
+    Recorder rec(medium);
+    const std::string bytes = fenwix::test::ReadFile(MakeIso());
+    ASSERT_TRUE(rec.Write(0, std::vector<uint8_t>(bytes.begin(), bytes.end()))) << rec.Drive().GetSenseDetails();
+    TImageTree tree;
+    TMediaInsertedDetails details(&rec.Drive(), tree, nullptr);
+    ASSERT_TRUE(details.Populate(0));
+    EXPECT_TRUE(details.Suitable());
+    EXPECT_EQ(details.ReadyStatusAsString(), "Incomplete disc : 1 sessions");
+    EXPECT_EQ(details.MultisessionStatus(), Ms_ImportPreviousSessions);
+    EXPECT_NE(tree.FindMediaFile("hello.txt"), nullptr);
+    EXPECT_EQ(details.FreeSize(), (rec.State().capacity - 300) * 2048);
+  }
+}
+
 // The previous session read back from the disc itself, through the drive's stream.
 TEST(MediaInsertedDetails, PreviousSessionReadFromTheDisc) {
   Recorder rec("cd-r");
@@ -359,7 +427,7 @@ TEST(MediaInsertedDetails, HintsForTheDialogs) {
   // The multisession line leads the list of discs that would do.
   EXPECT_EQ(description, kBreak + "Multisession feature can't be used with inserted disc" + kBreak + kBreak +
                              "*Compatible discs for this project: " + kBreak +
-                             "CD-RW, CD-R 74, CD-R 80, CD-R 90, CD-R 99");
+                             "CD-RW, CD-R 74, CD-R 80, CD-R 90, CD-R 99, CD-RW 74");
 
   TImageTree tree;
   TMediaInsertedDetails iso(nullptr, tree, nullptr);

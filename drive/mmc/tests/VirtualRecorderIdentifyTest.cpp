@@ -78,21 +78,23 @@ TEST_F(VirtualRecorderIdentify, EveryMediumKind) {
   // Identity, free space and the disc's own speeds, as the real discs give them.
   const Expected table[] = {
       {"cd-r", 0x09, "CD-R", "CMC-6", true, 359849, "52x ,48x ,40x ,32x ,24x ,16x ,8x ,4x ", 176.4f},
-      {"cd-r-74", 0x09, "CD-R", "Tayo Yunden-1", true, 332850, "48x ,40x ,32x ,24x ,16x ,8x ", 176.4f},
+      {"cd-r-74", 0x09, "CD-R", "Tayo Yunden-1", true, 336075, "48x ,40x ,32x ,24x ,16x ,8x ", 176.4f},
       {"cd-rw", 0x0A, "CD-RW", "Mitsubishi-4", true, 359849, "10x ,8x ,4x ", 176.4f},
       {"cd-rw-us", 0x0A, "CD-RW", "Mitsubishi-4", true, 359849, "24x ,16x ", 176.4f},
+      {"cd-rw-us-74", 0x0A, "CD-RW", "Mitsubishi-4", true, 333750, "24x ,16x ", 176.4f},
       {"cd-rw-us+", 0x0A, "CD-RW", "Mitsubishi-4", true, 359849, "32x ,24x ,16x ", 176.4f},
       {"dvd-r", 0x11, "DVD-R", "QELDVDR01", true, 2297888, "16x ,12x ,8x ,6x ,4x ", 1385.0f},
-      {"dvd-r-8cm", 0x11, "DVD-R", "QELDVDR8C", true, 712880, "4x ,2x ", 1385.0f},
+      {"dvd-r-8cm", 0x11, "DVD-R", "QELDVDR8C", true, 714544, "4x ,2x ", 1385.0f},
       {"dvd-rw", 0x14, "DVD-RW Sequential", "QELDVDRW1", true, 2297888, "6x ,4x ,2x ", 1385.0f},
       {"dvd+r", 0x1B, "DVD+R", "QELPLUSR-R01-01", true, 2295104, "16x ,12x ,8x ,6x ,4x ,2.4x ", 1385.0f},
-      {"dvd+r-8cm", 0x1B, "DVD+R", "QELPLUS8-R01-01", true, 714544, "4x ,2.4x ", 1385.0f},
+      {"dvd+r-8cm", 0x1B, "DVD+R", "QELPLUS8-R01-01", true, 712880, "4x ,2.4x ", 1385.0f},
       {"dvd+r-dl", 0x2B, "DL DVD+R", "QELPLUSD-R01-01", true, 4173824, "8x ,6x ,4x ,2.4x ", 1385.0f},
       {"dvd-r-dl", 0x15, "DL DVD-R Sequential", "QELDVDRDL", true, 4171712, "8x ,6x ,4x ", 1385.0f},
       {"dvd+rw", 0x1A, "DVD+RW", "QELPLUSR-W01-01", true, 2295104, "4x ,2.4x ", 1385.0f},
       {"dvd-ram", 0x12, "DVD-RAM", "", false, 2236704, "3x ,2x ", 1385.0f},
       {"bd-r", 0x41, "BD-R Sequential", "QELBDR-001-01", true, 12219392, "12x ,10x ,8x ,6x ,4x ,2x ", 4495.5f},
       {"bd-r-xl", 0x41, "BD-R Sequential", "QELBXL-001-01", true, 48878592, "4x ,2x ", 4495.5f},
+      {"bd-r-ql", 0x41, "BD-R Sequential", "QELBQL-001-01", true, 62500864, "4x ,2x ", 4495.5f},
       {"bd-re", 0x43, "BD-RE", "QELBDR-001-01", true, 11826176, "2x ", 4495.5f},
   };
   Recorder rec("bd");
@@ -151,7 +153,7 @@ TEST_F(VirtualRecorderIdentify, AtipCodesOfEveryManufacturer) {
   const struct {
     const char* medium;
     uint8_t subType;
-  } rewritables[] = {{"cd-rw", 1}, {"cd-rw-us", 2}, {"cd-rw-us+", 3}};
+  } rewritables[] = {{"cd-rw", 1}, {"cd-rw-us", 2}, {"cd-rw-us-74", 2}, {"cd-rw-us+", 3}};
   for (const auto& c : rewritables) {
     SCOPED_TRACE(c.medium);
     auto d = rec.Insert(c.medium);
@@ -164,11 +166,25 @@ TEST_F(VirtualRecorderIdentify, AtipCodesOfEveryManufacturer) {
     EXPECT_EQ(atip.DiscSubtype(), c.subType);
     EXPECT_FALSE(atip.URU());
   }
-  // A 74-minute disc ends its lead-out at 74:00:00.
-  auto short74 = rec.Insert("cd-rw-74");
-  TATIPReader atip(short74.get());
-  ASSERT_TRUE(atip.ReadPage());
-  EXPECT_EQ(atip.ATIPLastPossibleStartTimeOfLeadOut(), 74 * 60 * 75);
+  // 74-minute discs end their lead-out past 74:00:00: CD-RW at 74:12:00, CD-R at
+  // 74:43:00 (the ATIP of real discs); insert's lead-out gives any other length.
+  const struct {
+    const char* medium;
+    const char* leadOut;
+    int frames;
+  } lengths[] = {{"cd-rw-74", "", (74 * 60 + 12) * 75},
+                 {"cd-r-74", "", (74 * 60 + 43) * 75},
+                 {"cd-r-74", "74:00:00", 74 * 60 * 75},
+                 {"cd-rw", "74:12:40", (74 * 60 + 12) * 75 + 40}};
+  for (const auto& c : lengths) {
+    SCOPED_TRACE(std::string(c.medium) + " " + c.leadOut);
+    vrec::InsertMedium(rec.folder, c.medium, {}, false, c.leadOut);
+    auto d = std::make_unique<TSptiDevice>(nullptr, rec.letter, 0);
+    d->WaitForNewlyInsertedMediaReadiness(10);
+    TATIPReader atip(d.get());
+    ASSERT_TRUE(atip.ReadPage());
+    EXPECT_EQ(atip.ATIPLastPossibleStartTimeOfLeadOut(), c.frames);
+  }
 }
 
 // A blank DVD+RW through the drive layer: an empty last session, one invisible track

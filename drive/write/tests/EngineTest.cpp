@@ -218,11 +218,17 @@ TEST(Dispatch, UnformattedRewritablesAreRefused) {
   EXPECT_EQ(b.BlankFreeSpace(), 12219392);
 }
 
-// A BD-R formatted with spare areas (the larger spare of the formats it offers): the
-// engine's free space is the user area left, and the disc is still a BD-R to write.
+// A blank BD-R offers the whole disc (its current descriptor) to a write without
+// format; formatted for pseudo-overwrite with one of the listed sizes (parameter 0, as
+// drives list them, here the larger spares) it offers the user area left, and it is
+// still a BD-R to write.
 TEST(MediaState, BdRFreeSpaceAfterAFormatWithSpares) {
   Recorder rec("bd-r");
-  uint8_t list[12] = {0, 0, 0, 8, 0x00, 0xB0, 0x74, 0x00, 0x32 << 2, 0x00, 0x50, 0x00};
+  {
+    TWriteEngine blank(&rec.Drive());
+    EXPECT_EQ(blank.BlankFreeSpace(), 12219392);
+  }
+  uint8_t list[12] = {0, 0, 0, 8, 0x00, 0xB0, 0x74, 0x00, 0x32 << 2, 0, 0, 0};
   uint8_t cdb[16] = {0x04, 0x11};
   ASSERT_TRUE(rec.Drive().FastSendCommand(cdb, 60000, true, list, sizeof list, nullptr));
   TWriteEngine e(&rec.Drive());

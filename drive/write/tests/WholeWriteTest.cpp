@@ -155,11 +155,66 @@ INSTANTIATE_TEST_SUITE_P(Media, SecondSession, ::testing::Values("dvd+r", "dvd-r
                            return name;
                          });
 
+// A session left open by another writer: sectors written (or a track reserved and partly
+// written) with raw commands and nothing closed. The engine adds to it at the next
+// writable address, the free space counts from there, and nothing written is touched.
+struct OpenSessionCase {
+  const char* medium;
+  bool reserveFirst;  // a reserved track of 96 sectors, 40 of them written
+};
+
+class OpenSession : public ::testing::TestWithParam<OpenSessionCase> {};
+
+bool ReserveTrack(Recorder& rec, uint32_t sectors) {
+  uint8_t cdb[10] = {
+      0x53, 0, 0, 0, 0, uint8_t(sectors >> 24), uint8_t(sectors >> 16), uint8_t(sectors >> 8), uint8_t(sectors)};
+  return rec.Drive().FastSendCommand(cdb, 60000, false, nullptr, 0, nullptr);
+}
+
+TEST_P(OpenSession, IsAppendedToAtTheNextWritableAddress) {
+  Recorder rec(GetParam().medium);
+  constexpr int32_t kOld = 40, kNew = 300;
+  if (GetParam().reserveFirst) {
+    ASSERT_TRUE(ReserveTrack(rec, 96)) << rec.Drive().GetSenseDetails();
+  }
+  ASSERT_TRUE(rec.Write(0, Sectors(kOld, 7))) << rec.Drive().GetSenseDetails();
+  // Behind the reservation, or behind the sectors written.
+  const int64_t nwa = rec.State().tracks.back().start + rec.State().tracks.back().written;
+  ASSERT_GE(nwa, GetParam().reserveFirst ? 96 : kOld);
+
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  Prepare(e, kNew, true);
+  EXPECT_EQ(e.FreeSpace(false), rec.State().capacity - nwa);
+  EXPECT_EQ(e.FirstSectorIndex, nwa);
+  ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
+  EXPECT_EQ(e.FirstSectorIndex, nwa);
+  EXPECT_EQ(e.LastSectorIndex, nwa + kNew);
+  ASSERT_TRUE(rec.Write(e.FirstSectorIndex, Sectors(kNew, 8))) << rec.Drive().GetSenseDetails();
+  ASSERT_TRUE(Finalise(rec, e).success) << e.Finalise().Report().join("\n").toStdString();
+  EXPECT_EQ(rec.State().discStatus, 1);
+  EXPECT_EQ(rec.Read(0, kOld), Sectors(kOld, 7));
+  EXPECT_EQ(rec.Read(nwa, kNew), Sectors(kNew, 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, OpenSession,
+                         ::testing::Values(OpenSessionCase{"bd-r", false}, OpenSessionCase{"dvd+r", false},
+                                           OpenSessionCase{"dvd-r", false}, OpenSessionCase{"dvd+r", true},
+                                           OpenSessionCase{"dvd-r", true}),
+                         [](const auto& info) {
+                           std::string name =
+                               std::string(info.param.medium) + (info.param.reserveFirst ? "_reserved" : "");
+                           for (char& ch : name)
+                             if (ch == '+' || ch == '-') ch = ch == '+' ? 'p' : '_';
+                           return name;
+                         });
+
 // A finalised disc takes no further session, whatever its kind.
 // Five sessions written as the engine program writes them: each one where a real
-// DVD+R (2 048 blocks of closure) or DVD-R (the border zone, 30 720 blocks after the
-// first session and 16 384 after later ones) puts it, and the free space the engine
-// sees is the room behind the last.
+// DVD+R (2 048 blocks of closure) or DVD-R (the border zone, 28 672 blocks after the
+// first session, where real drives start the second some 2 000 blocks before 30 720,
+// and 16 384 after later ones) puts it, and the free space the engine sees is the room
+// behind the last.
 TEST(WholeDvdWrite, FiveSessionsWhereTheRealDiscPutsThem) {
   for (const char* medium : {"dvd+r", "dvd-r"}) {
     SCOPED_TRACE(medium);
@@ -181,7 +236,7 @@ TEST(WholeDvdWrite, FiveSessionsWhereTheRealDiscPutsThem) {
       ASSERT_EQ(track.start, expected);
       last = expected;
       expected += (std::max(track.written, track.reservedSize) + 15) / 16 * 16;
-      expected += !minus ? 2048 : session == 1 ? 30720 : 16384;
+      expected += !minus ? 2048 : session == 1 ? 28672 : 16384;
     }
     EXPECT_EQ(rec.State().sessionsClosed, 5);
     EXPECT_EQ(rec.Read(last, kBlocks), Sectors(kBlocks, 5));

@@ -80,4 +80,29 @@ uint32_t Be(const std::vector<uint8_t>& bytes, size_t at, size_t width) {
   return value;
 }
 
+const std::vector<uint8_t> kDiscInfo = {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0};
+
+std::vector<uint8_t> TrackInfo(uint8_t number) { return {0x52, 1, 0, 0, 0, number, 0, 0, 48, 0}; }
+std::vector<uint8_t> Close(uint8_t function, uint8_t track) { return {0x5B, 0, function, 0, 0, track, 0, 0, 0, 0}; }
+
+std::vector<uint8_t> Page05(uint8_t writeType, uint8_t trackMode, uint8_t blockType, uint8_t multisession,
+                            uint32_t packetSize, bool fixed) {
+  std::vector<uint8_t> data(8 + 0x34, 0);
+  uint8_t* p = data.data() + 8;
+  p[0] = 0x05;
+  p[1] = 0x32;
+  p[2] = writeType;
+  p[3] = uint8_t(multisession << 6 | (fixed ? 0x20 : 0) | trackMode);
+  p[4] = blockType;
+  p[10] = uint8_t(packetSize >> 24);
+  p[11] = uint8_t(packetSize >> 16);
+  p[12] = uint8_t(packetSize >> 8);
+  p[13] = uint8_t(packetSize);
+  return data;
+}
+
+Reply ModeSelect(IScsiDevice& device, const std::vector<uint8_t>& data) {
+  return Send(device, {0x55, 0x10, 0, 0, 0, 0, 0, uint8_t(data.size() >> 8), uint8_t(data.size()), 0}, data);
+}
+
 }  // namespace fenwix::platform::vrec::test

@@ -41,4 +41,14 @@ std::vector<uint8_t> Read10(int64_t lba, uint16_t blocks);
 std::vector<uint8_t> Pattern(size_t sectors, uint8_t seed);
 uint32_t Be(const std::vector<uint8_t>& bytes, size_t at, size_t width);
 
+// READ DISC INFORMATION; READ TRACK INFORMATION by number; CLOSE TRACK/SESSION.
+extern const std::vector<uint8_t> kDiscInfo;
+std::vector<uint8_t> TrackInfo(uint8_t number);
+std::vector<uint8_t> Close(uint8_t function, uint8_t track);
+// A MODE SELECT(10) of page 05h with the write type, track mode, data block type and
+// multisession field given.
+std::vector<uint8_t> Page05(uint8_t writeType, uint8_t trackMode, uint8_t blockType, uint8_t multisession,
+                            uint32_t packetSize = 0, bool fixed = false);
+Reply ModeSelect(IScsiDevice& device, const std::vector<uint8_t>& data);
+
 }  // namespace fenwix::platform::vrec::test

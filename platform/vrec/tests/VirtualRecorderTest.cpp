@@ -13,33 +13,6 @@
 namespace fenwix::platform::vrec::test {
 namespace {
 
-const std::vector<uint8_t> kDiscInfo = {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0};
-
-std::vector<uint8_t> TrackInfo(uint8_t number) { return {0x52, 1, 0, 0, 0, number, 0, 0, 48, 0}; }
-std::vector<uint8_t> Close(uint8_t function, uint8_t track) { return {0x5B, 0, function, 0, 0, track, 0, 0, 0, 0}; }
-
-// A MODE SELECT(10) of page 05h with the write type, track mode, data block type and
-// multisession field given.
-std::vector<uint8_t> Page05(uint8_t writeType, uint8_t trackMode, uint8_t blockType, uint8_t multisession,
-                            uint32_t packetSize = 0, bool fixed = false) {
-  std::vector<uint8_t> data(8 + 0x34, 0);
-  uint8_t* p = data.data() + 8;
-  p[0] = 0x05;
-  p[1] = 0x32;
-  p[2] = writeType;
-  p[3] = uint8_t(multisession << 6 | (fixed ? 0x20 : 0) | trackMode);
-  p[4] = blockType;
-  p[10] = uint8_t(packetSize >> 24);
-  p[11] = uint8_t(packetSize >> 16);
-  p[12] = uint8_t(packetSize >> 8);
-  p[13] = uint8_t(packetSize);
-  return data;
-}
-
-Reply ModeSelect(IScsiDevice& device, const std::vector<uint8_t>& data) {
-  return Send(device, {0x55, 0x10, 0, 0, 0, 0, 0, uint8_t(data.size() >> 8), uint8_t(data.size()), 0}, data);
-}
-
 TEST(VirtualRecorder, AnswersIdentityReadinessAndSense) {
   std::string folder = MakeDrive("dvdrw", "dvd+r");
   auto device = Open(folder);
@@ -192,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Media, SessionClose,
                                            CloseCase{"dvdrw", "dvd+r", false, 6, 2, 1, 1, -1},
                                            CloseCase{"dvdrw", "dvd+r-dl", false, 2, 1, 2, 2, 112 + 2048},
                                            CloseCase{"dvdrw", "dvd-r", false, 2, 2, 1, 1, -1},
-                                           CloseCase{"dvdrw", "dvd-r", true, 2, 1, 2, 2, 112 + 30720},
+                                           CloseCase{"dvdrw", "dvd-r", true, 2, 1, 2, 2, 112 + 28672},
                                            CloseCase{"cdrw", "cd-r", true, 2, 1, 2, 2, 100 + 11400},
                                            CloseCase{"cdrw", "cd-r", false, 2, 2, 1, 1, -1},
                                            CloseCase{"bd", "bd-r", false, 2, 1, 2, 2, 128},
@@ -444,8 +417,8 @@ TEST(VirtualRecorder, ReportsAtipAndDiscStructures) {
   Reply physical = Send(*dvd, {0xAD, 0, 0, 0, 0, 0, 0, 0x00, 0x80, 0x04, 0, 0}, {}, 0x8004);
   ASSERT_TRUE(physical.Good());
   EXPECT_EQ(physical.data.size(), 2052u);
-  EXPECT_EQ(physical.data[4], 0x00);  // blank: DVD-ROM book, the identity is in the ADIP
-  EXPECT_EQ(physical.data[23], 0);
+  EXPECT_EQ(physical.data[4], 0x00);  // blank: DVD-ROM book, and already the ADIP's identity
+  EXPECT_EQ(std::string(physical.data.begin() + 23, physical.data.begin() + 34), "QELPLUSRR01");
   Reply adip = Send(*dvd, {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0x01, 0x04, 0, 0}, {}, 0x104);
   ASSERT_TRUE(adip.Good());
   EXPECT_EQ(std::string(adip.data.begin() + 23, adip.data.begin() + 34), "QELPLUSRR01");
@@ -554,13 +527,14 @@ namespace fenwix::platform::vrec::test {
 namespace {
 
 // Five sessions of 100 blocks: each starts after the last one's end in whole ECC
-// blocks plus the DVD+R closure, or the DVD-R border zone (the first one larger).
+// blocks plus the DVD+R closure, or the DVD-R border zone (the first one 28 672, later
+// ones 16 384).
 // READ CAPACITY and the TOC see closed sessions only; FFh gives the free space left.
 TEST(VirtualRecorder, MultisessionDvdLayouts) {
   const struct {
     const char* medium;
     std::vector<uint32_t> starts;
-  } cases[] = {{"dvd+r", {0, 2160, 4320, 6480, 8640}}, {"dvd-r", {0, 30832, 47328, 63824, 80320}}};
+  } cases[] = {{"dvd+r", {0, 2160, 4320, 6480, 8640}}, {"dvd-r", {0, 28784, 45280, 61776, 78272}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.medium);
     auto device = Open(MakeDrive("dvdrw", c.medium));
@@ -642,9 +616,10 @@ TEST(VirtualRecorder, BlankDiscStates) {
   EXPECT_EQ(Send(*dl, physical, {}, 0x804).data[4], 0xE1);  // DVD+R DL book, version 1
 }
 
-// A BD-R formatted with spare areas: the offered sizes, the user area the chosen one
-// leaves in READ CAPACITY terms, track information and speed descriptors, and the
-// pseudo-overwrite feature and resources it brings.
+// A BD-R formatted with spare areas: the offered sizes (the 32h descriptors with
+// parameter 0, as real drives list them), the user area a format with parameter 0 and
+// one of those sizes leaves in READ CAPACITY terms, track information and speed
+// descriptors, and the pseudo-overwrite feature and resources it brings.
 TEST(VirtualRecorder, BdRFormatWithSpareAreas) {
   auto device = Open(MakeDrive("bd", "bd-r"));
   ClearAttention(*device);
@@ -659,15 +634,14 @@ TEST(VirtualRecorder, BdRFormatWithSpareAreas) {
   const struct {
     uint32_t blocks;
     uint8_t type;
-    uint32_t spare;
-  } offered[] = {
-      {11826176, 0x00, 0x3000}, {11826176, 0x32, 0x3000}, {11564032, 0x32, 0x5000}, {12088320, 0x32, 0x1000}};
+    uint32_t parameter;
+  } offered[] = {{11826176, 0x00, 0x3000}, {11826176, 0x32, 0}, {11564032, 0x32, 0}, {12088320, 0x32, 0}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(Be(caps.data, 12 + 8 * i, 4), offered[i].blocks);
     EXPECT_EQ(caps.data[12 + 8 * i + 4] >> 2, offered[i].type);
-    EXPECT_EQ(Be(caps.data, 12 + 8 * i + 5, 3), offered[i].spare);
+    EXPECT_EQ(Be(caps.data, 12 + 8 * i + 5, 3), offered[i].parameter);
   }
-  std::vector<uint8_t> format = {0, 0, 0, 8, 0x00, 0xB0, 0x74, 0x00, 0x32 << 2, 0x00, 0x50, 0x00};  // 11 564 032
+  std::vector<uint8_t> format = {0, 0, 0, 8, 0x00, 0xB0, 0x74, 0x00, 0x32 << 2, 0, 0, 0};  // 11 564 032
   ASSERT_TRUE(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, format).Good());
   Reply track = Send(*device, TrackInfo(0xFF), {}, 48);
   EXPECT_EQ(Be(track.data, 16, 4), 11564032u);
@@ -679,7 +653,24 @@ TEST(VirtualRecorder, BdRFormatWithSpareAreas) {
   Reply resources = Send(*device, {0x51, 2, 0, 0, 0, 0, 0, 0, 16, 0}, {}, 16);
   ASSERT_TRUE(resources.Good());
   EXPECT_EQ(resources.data[2], 2);
+  EXPECT_EQ(Be(resources.data, 4, 4), 0x5000u);                                  // the spare clusters that size leaves
   EXPECT_EQ(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, format).Code(), 0x052600u);  // once only
+}
+
+// A three-layer BD-R's default spares are its own 00h descriptor's (12 288 clusters a
+// layer, chosen after the single-layer disc's), which a format without a size takes.
+TEST(VirtualRecorder, ThreeLayerBdRDefaultSpares) {
+  auto device = Open(MakeDrive("bd", "bd-r-xl"));
+  ClearAttention(*device);
+  Reply caps = Send(*device, {0x23, 0, 0, 0, 0, 0, 0, 0, 252, 0}, {}, 252);
+  ASSERT_TRUE(caps.Good());
+  const uint32_t spare = 3 * 0x3000, user = 48878592u - spare * 32;
+  EXPECT_EQ(Be(caps.data, 12, 4), user);
+  EXPECT_EQ(caps.data[16] >> 2, 0x00);
+  EXPECT_EQ(Be(caps.data, 17, 3), spare);
+  EXPECT_EQ(Be(caps.data, 20, 4), user);  // the default 32h size
+  ASSERT_TRUE(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, {0, 0, 0, 8, 0, 0, 0, 0, 0x00, 0, 0, 0}).Good());
+  EXPECT_EQ(Be(Send(*device, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, 8).data, 0, 4), user - 1);
 }
 
 // Speeds are the disc's, capped by the drive: the page and the descriptors list the

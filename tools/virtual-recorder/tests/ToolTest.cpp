@@ -149,6 +149,38 @@ TEST(VirtualRecorderTool, ChosenAtipAndTheMediumsSpeeds) {
   EXPECT_EQ(Tool("insert " + folder + " cd-r --frob").code, 2);
 }
 
+// A CD's length from its ATIP lead-out, as insert sets it; show's disc status and next
+// writable address are the drive's: DVD-RAM's "others", and the invisible track's NWA
+// behind a reservation still open.
+TEST(VirtualRecorderTool, LeadOutAndWhatShowReports) {
+  std::string folder = (fenwix::test::ScratchDir() / "show").string();
+  ASSERT_EQ(Tool("create " + folder + " --model dvdrw").code, 0);
+  ASSERT_EQ(Tool("insert " + folder + " cd-r --leadout 74:12:00").code, 0);
+  auto device = Open(folder);
+  ClearAttention(*device);
+  Reply atip = Send(*device, {0x43, 0, 4, 0, 0, 0, 0, 0, 28, 0}, {}, 28);
+  EXPECT_EQ(std::vector<uint8_t>(atip.data.begin() + 12, atip.data.begin() + 15), (std::vector<uint8_t>{74, 12, 0}));
+  EXPECT_NE(Tool("show " + folder).output.find("333750 sectors"), std::string::npos);
+  for (const char* bad : {"74:12", "00:01:00", "74:61:00"})
+    EXPECT_EQ(Tool("insert " + folder + " cd-r --leadout " + bad).code, 1) << bad;
+  EXPECT_EQ(Tool("insert " + folder + " dvd+r --leadout 74:12:00").code, 1);  // no ATIP on a DVD
+
+  ASSERT_EQ(Tool("insert " + folder + " dvd-ram").code, 0);
+  EXPECT_NE(Tool("show " + folder).output.find("Disc status: other\n"), std::string::npos);
+
+  ASSERT_EQ(Tool("insert " + folder + " dvd+r").code, 0);
+  device = Open(folder);
+  ClearAttention(*device);
+  ASSERT_TRUE(Send(*device, {0x53, 0, 0, 0, 0, 0, 0, 0, 64, 0}).Good());
+  ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 1)).Good());
+  Reply invisible = Send(*device, {0x52, 1, 0, 0, 0, 0xFF, 0, 0, 48, 0}, {}, 48);
+  ASSERT_GE(Be(invisible.data, 12, 4), 64u);
+  ToolRun shown = Tool("show " + folder);
+  EXPECT_NE(shown.output.find("Next writable address: " + std::to_string(Be(invisible.data, 12, 4)) + "\n"),
+            std::string::npos)
+      << shown.output;
+}
+
 TEST(VirtualRecorderTool, ExportsRawCdSectors) {
   std::string folder = (fenwix::test::ScratchDir() / "raw").string();
   ASSERT_EQ(Tool("create " + folder + " --model cdrw").code, 0);

@@ -5,6 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 
 #include "apps/engine/core/tests/WriteRunSupport.h"
@@ -315,6 +321,85 @@ TEST_P(SecondSession, AddsFilesAndKeepsTheFirstSession) {
 
 INSTANTIATE_TEST_SUITE_P(AppendableMedia, SecondSession,
                          ::testing::Values(SessionCase{"dvd+r"}, SessionCase{"cd-r"}, SessionCase{"bd-r"}),
+                         [](const auto& info) {
+                           std::string n = info.param.medium;
+                           for (char& c : n)
+                             if (c == '-' || c == '+') c = c == '+' ? 'P' : '_';
+                           return n;
+                         });
+
+// Runs an outside program from its argument vector, its output dropped; its exit code.
+int RunProgram(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A copy of the disc whose volume descriptors at 16 are those of the session at start,
+// as a reader that knows only the first session (7-Zip) then sees that session.
+fs::path LastSessionFirst(const fs::path& disc, int64_t start) {
+  std::string bytes = fenwix::test::ReadFile(disc);
+  for (int64_t n = 0; (start + 16 + n + 1) * 2048 <= int64_t(bytes.size()) && 16 + n < start; ++n) {
+    std::copy_n(bytes.begin() + (start + 16 + n) * 2048, 2048, bytes.begin() + (16 + n) * 2048);
+    if (uint8_t(bytes[size_t((16 + n) * 2048)]) == 0xFF) break;  // the set terminator
+  }
+  const fs::path out = disc.parent_path() / "last-session-first.iso";
+  fenwix::test::WriteFile(out, bytes);
+  return out;
+}
+
+// A session another writer left open: its image written with raw commands and nothing
+// closed. The engine's multisession run adds to it at the next writable address and
+// imports its files; both sessions' files read back with xorriso from the new session
+// and with 7-Zip.
+class OpenSessionAppend : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(OpenSessionAppend, AddsASessionAtTheNextWritableAddress) {
+  StartedLog log;
+  Recorder rec(GetParam().medium);
+  const fs::path first = SampleFolder("o1", 1);
+  const fs::path firstIso = fenwix::test::MakeTempDir("o1iso") / "first.iso";
+  ASSERT_EQ(RunProgram({"genisoimage", "-quiet", "-J", "-R", "-o", firstIso.string(), first.string()}), 0);
+  std::string image = fenwix::test::ReadFile(firstIso);
+  image.resize((image.size() + 2047) / 2048 * 2048, '\0');
+  ASSERT_TRUE(rec.Write(0, std::vector<uint8_t>(image.begin(), image.end()))) << rec.Drive().GetSenseDetails();
+  const int64_t nwa = int64_t(image.size() / 2048);
+
+  const fs::path second = SampleFolder("o2", 2);
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_MULTISESSION, second, Fs::IsoJoliet, false);
+  RunToEnd(rec, run, w);
+  ASSERT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
+  EXPECT_TRUE(log.Contains(QStringLiteral("Generating session"))) << log.All();
+  EXPECT_EQ(run.WriteEngine()->FirstSectorIndex, nwa);
+
+  const fs::path expected = fenwix::test::MakeTempDir("oboth");
+  dvdtest::CopyFolder(first, expected);
+  dvdtest::CopyFolder(second, expected);
+  const fs::path disc = Export(rec, "open.iso");
+  const fs::path out = fenwix::test::MakeTempDir("ox");
+  ASSERT_EQ(RunProgram({"xorriso", "-abort_on", "FAILURE", "-indev", disc.string(), "-load", "sbsector",
+                        std::to_string(nwa), "-osirrox", "on", "-extract", "/", out.string()}),
+            0);
+  EXPECT_EQ(RunProgram({"diff", "-r", expected.string(), out.string()}), 0) << log.All();
+  const fs::path out7 = fenwix::test::MakeTempDir("o7");
+  ASSERT_EQ(RunProgram({"7z", "x", "-y", "-o" + out7.string(), LastSessionFirst(disc, nwa).string()}), 0);
+  EXPECT_EQ(RunProgram({"diff", "-r", expected.string(), out7.string()}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenSessions, OpenSessionAppend,
+                         ::testing::Values(SessionCase{"bd-r"}, SessionCase{"dvd+r"}, SessionCase{"dvd-r"}),
                          [](const auto& info) {
                            std::string n = info.param.medium;
                            for (char& c : n)

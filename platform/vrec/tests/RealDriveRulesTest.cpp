@@ -1,0 +1,125 @@
+// What the recorder answers where real drives were seen to differ from a first reading
+// of MMC: DVD-R reservations, border zones, book type and structures; the identity of a
+// blank DVD+R; a blank DVD+RW's invisible track; DVD-RAM's book type and formats; the
+// CD-RW ATIP's speed data flags.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/vrec/tests/RecorderTestSupport.h"
+
+namespace fenwix::platform::vrec::test {
+namespace {
+
+std::vector<uint8_t> PhysicalFormat(uint8_t format) { return {0xAD, 0, 0, 0, 0, 0, 0, format, 0x08, 0x04, 0, 0}; }
+std::vector<uint8_t> Reserve(uint8_t sectors) { return {0x53, 0, 0, 0, 0, 0, 0, 0, sectors, 0}; }
+const std::vector<uint8_t> kReadCapacity = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const std::vector<uint8_t> kToc = {0x43, 0, 0, 0, 0, 0, 0, 0, 100, 0};
+
+// A reservation stays incremental until written; once closed after 16 of its 160
+// sectors, READ CAPACITY and the TOC's lead-out count those 16 only. The DVD-R book type
+// shows from the first written track on, before any close, in 00h and in 10h alike.
+TEST(RealDriveRules, DvdRReservationBookTypeAndStructures) {
+  auto device = Open(MakeDrive("dvdrw", "dvd-r"));
+  ClearAttention(*device);
+  ASSERT_TRUE(ModeSelect(*device, Page05(0, 5, 8, 3)).Good());
+  EXPECT_EQ(Send(*device, PhysicalFormat(0x00), {}, 2052).data[4], 0x00);  // blank: DVD-ROM book
+  ASSERT_TRUE(Send(*device, Reserve(160)).Good());
+  Reply reserved = Send(*device, TrackInfo(1), {}, 48);
+  EXPECT_EQ(reserved.data[6] & 0xE0, 0x80 | 0x40 | 0x20);  // reserved, blank, incremental
+  ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 3)).Good());
+  for (uint8_t format : {0x00, 0x10}) {
+    Reply physical = Send(*device, PhysicalFormat(format), {}, 2052);
+    ASSERT_TRUE(physical.Good()) << int(format);
+    EXPECT_EQ(physical.data[4], 0x25) << int(format);  // DVD-R book, version 5
+    EXPECT_EQ(Be(physical.data, 12, 4), 0x030000u + 2298496 - 1) << int(format);
+  }
+  ASSERT_TRUE(Send(*device, Close(1, 1)).Good());
+  ASSERT_TRUE(Send(*device, Close(2, 0)).Good());
+  EXPECT_EQ(Be(Send(*device, kReadCapacity, {}, 8).data, 0, 4), 15u);
+  Reply toc = Send(*device, kToc, {}, 100);
+  ASSERT_TRUE(toc.Good());
+  ASSERT_EQ(Be(toc.data, 0, 2), 2u + 2 * 8);
+  EXPECT_EQ(toc.data[4 + 8 + 2], 0xAA);
+  EXPECT_EQ(Be(toc.data, 4 + 8 + 4, 4), 16u);
+  // The next session starts after the reservation and the first border zone.
+  EXPECT_EQ(Be(Send(*device, TrackInfo(0xFF), {}, 48).data, 8, 4), 160u + 28672);
+}
+
+// The write speed descriptors of a DVD-R end with its data zone (the legacy lead-out
+// - 1), past the 2 297 888 writable blocks; other media end at their last block.
+TEST(RealDriveRules, SpeedDescriptorsEndWithTheDataZone) {
+  const struct {
+    const char* medium;
+    uint32_t end;
+  } cases[] = {{"dvd-r", 2298496 - 1}, {"dvd+r", 2295104 - 1}, {"dvd-r-8cm", 714544 - 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.medium);
+    auto device = Open(MakeDrive("dvdrw", c.medium));
+    ClearAttention(*device);
+    Reply speeds = Send(*device, {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0x03, 0}, {}, 255);
+    ASSERT_TRUE(speeds.Good());
+    EXPECT_EQ(Be(speeds.data, 8 + 4, 4), c.end);
+  }
+}
+
+// A blank DVD+R names its media identity in 00h as in 11h; a blank DVD+RW reports its
+// invisible track with no valid next writable address.
+TEST(RealDriveRules, BlankPlusMedia) {
+  auto plusR = Open(MakeDrive("dvdrw", "dvd+r"));
+  ClearAttention(*plusR);
+  Reply physical = Send(*plusR, PhysicalFormat(0x00), {}, 2052);
+  ASSERT_TRUE(physical.Good());
+  EXPECT_EQ(std::string(physical.data.begin() + 23, physical.data.begin() + 34), "QELPLUSRR01");
+
+  auto plusRw = Open(MakeDrive("dvdrw", "dvd+rw"));
+  ClearAttention(*plusRw);
+  for (uint8_t track : {1, 0xFF}) {
+    Reply info = Send(*plusRw, TrackInfo(track), {}, 48);
+    ASSERT_TRUE(info.Good()) << int(track);
+    EXPECT_EQ(info.data[7] & 1, 0) << int(track);
+    EXPECT_EQ(Be(info.data, 16, 4), 2295104u) << int(track);
+  }
+}
+
+// DVD-RAM: disc status "others", book type 00h, and the full format, spare area
+// expansion and zoned reformat descriptors.
+TEST(RealDriveRules, DvdRam) {
+  auto device = Open(MakeDrive("dvdrw", "dvd-ram"));
+  ClearAttention(*device);
+  EXPECT_EQ(Send(*device, kDiscInfo, {}, 34).data[2] & 3, 3);
+  EXPECT_EQ(Send(*device, PhysicalFormat(0x00), {}, 2052).data[4], 0x00);
+  Reply caps = Send(*device, {0x23, 0, 0, 0, 0, 0, 0, 0, 252, 0}, {}, 252);
+  ASSERT_TRUE(caps.Good());
+  ASSERT_EQ(caps.data[3], 4 * 8);
+  std::vector<uint8_t> types;
+  for (size_t at = 12; at < 4 + size_t(caps.data[3]); at += 8) types.push_back(caps.data[at + 4] >> 2);
+  EXPECT_EQ(types, (std::vector<uint8_t>{0x00, 0x01, 0x04}));
+}
+
+// ATIP byte 6: disc type CD-RW, the sub type in bits 3-5 and A1, A2, A3 flagged valid
+// only where the disc carries them (A2 from ultra speed on, A3 on ultra speed+).
+TEST(RealDriveRules, CdRwAtipSpeedDataFlags) {
+  const struct {
+    const char* medium;
+    uint8_t byte6;
+  } cases[] = {{"cd-r", 0x80},
+               {"cd-rw", 0x80 | 0x40 | 1 << 3 | 0x04},
+               {"cd-rw-us", 0x80 | 0x40 | 2 << 3 | 0x06},
+               {"cd-rw-us-74", 0x80 | 0x40 | 2 << 3 | 0x06},
+               {"cd-rw-us+", 0x80 | 0x40 | 3 << 3 | 0x07}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.medium);
+    auto device = Open(MakeDrive("cdrw", c.medium));
+    ClearAttention(*device);
+    Reply atip = Send(*device, {0x43, 0, 4, 0, 0, 0, 0, 0, 28, 0}, {}, 28);
+    ASSERT_TRUE(atip.Good());
+    EXPECT_EQ(atip.data[6], c.byte6);
+    const bool a2 = c.byte6 & 0x02, a3 = c.byte6 & 0x01;
+    EXPECT_EQ(atip.data[20] != 0, a2);
+    EXPECT_EQ(atip.data[24] != 0, a3);
+  }
+}
+
+}  // namespace
+}  // namespace fenwix::platform::vrec::test
