@@ -54,7 +54,7 @@ void TImageTitlesetReallocator::Update() {
   FFileList.append(IfoFileName(0));
   const int64_t menu = EntrySectors(QStringLiteral("VIDEO_TS.VOB")), ifo = vmg->Size() / kSector;
   FFirstSectorOfVTS[0] = vmg->MediaStartLba();
-  FLastSectorOfVTSI[0] = ifo - 1;
+  FLastSectorOfVTSI[0] = FFirstSectorOfVTS[0] + ifo - 1;
   FLastSectorOfVTS[0] = std::max(
       {LastSectorOf(vmg), LastSectorOf(Entry(QStringLiteral("VIDEO_TS.VOB"))), LastSectorOf(Entry(BupFileName(0)))});
   FVTSM_VOBS_Size[0] = menu;
