@@ -1,9 +1,17 @@
 #include "fuzz/IfoReader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
 #include <string>
 
 #include "dvd/titleset/TitleSetReAllocator.h"
 #include "foundation/streams/tests/MemoryStream.h"
+#include "image/dvdvideo/ImageTitlesetReallocator.h"
+#include "image/tree/ImageTree.h"
 
 namespace {
 
@@ -56,6 +64,94 @@ void Walk(TIfo& ifo) {
   (void)ifo.VMGProviderID();
 }
 
+// A private folder of this process for the files the reader is given, removed at exit.
+class TWorkFolder {
+ public:
+  TWorkFolder() {
+    QByteArray name = QDir::tempPath().toLocal8Bit() + "/fenwix-ifo-fuzz-XXXXXX";
+    if (!::mkdtemp(name.data())) std::abort();
+    FPath = QString::fromLocal8Bit(name);
+  }
+  ~TWorkFolder() { QDir(FPath).removeRecursively(); }
+  TWorkFolder(const TWorkFolder&) = delete;
+  TWorkFolder& operator=(const TWorkFolder&) = delete;
+  const QString& Path() const { return FPath; }
+
+ private:
+  QString FPath;
+};
+
+const QString& WorkFolder() {
+  static const TWorkFolder folder;
+  return folder.Path();
+}
+
+void WriteFile(const QString& path, const std::string& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+    std::abort();
+}
+
+// The input as the IFO file of a folder, brought in line with the folder's layout.
+void ReallocateInFolder(const std::string& bytes, bool vts) {
+  const QString name = WorkFolder() + (vts ? "/VTS_01_0.IFO" : "/VIDEO_TS.IFO");
+  WriteFile(name, bytes);
+  TIfo ifo;
+  ifo.LoadFromFile(name);
+  try {
+    (void)ifo.ReallocateVTS();
+  } catch (const EQelError&) {
+    // A title set outside the folder's map is refused: that is the contract.
+  }
+  QFile::remove(name);
+}
+
+// A two-sector video manager whose one title lies in title set 1 at sector 2.
+std::string VideoManager() {
+  TVMG_PTT_SRPT_Table titles;
+  titles.Allocfor(1);
+  titles.SetTitleSetStartSector(0, 2);
+  TIfo vmg;
+  vmg.AllocVMGFromMultiTables(1, &titles, nullptr, nullptr, nullptr, nullptr);
+  TTestMemoryStream out;
+  vmg.SaveToStream(out);
+  return out.Bytes();
+}
+
+// An image of the video manager and, from sector 2, the input as VTS_01_0.IFO, its
+// title VOBs where the input says: the image's map reads both IFOs back from it.
+void SearchImage(const std::string& bytes) {
+  static const std::string vmg = VideoManager();
+  const QString image = WorkFolder() + "/dvd.iso";
+  std::string content = vmg;
+  content.resize(2 * 2048);
+  content += bytes;
+  WriteFile(image, content);
+  TTestMemoryStream in(bytes);
+  TIfo vts;
+  vts.LoadFromIsoImageStream(in, in.GetSize());
+  const uint32_t titleVobs = 2 + (vts.StartSectorOfTitleVob() & 0xFFFFF);
+
+  TImageTree tree;
+  TDirEntry& dir = tree.rootdir();
+  const auto add = [&](const char* name, uint32_t lba, int64_t size) {
+    const auto sectors = static_cast<uint32_t>((size + 2047) / 2048);
+    dir.AddFile(QString(), 0, TOn_Media_File_Time{}, QString::fromLatin1(name), {{lba, sectors, size}}, size);
+  };
+  const auto size = static_cast<int64_t>(bytes.size());
+  add("VIDEO_TS.IFO", 0, int64_t(vmg.size()));
+  add("VTS_01_0.IFO", 2, size);
+  add("VTS_01_1.VOB", titleVobs, 512 * 2048);
+  add("VTS_01_2.VOB", titleVobs + 512, 2048);
+  add("VTS_01_0.BUP", titleVobs + 513, size);
+  TImageTitlesetReallocator map(&dir, image);
+  uint32_t at = 0;
+  map.SetCheckBlockBoundary(size % 2 == 0);
+  map.GetLayerBreakCandidate(0, 0xFFFFFFFFu, at);
+  (void)map.GetIFO(2);
+}
+
 }  // namespace
 
 int FuzzIfoReader(const std::uint8_t* data, std::size_t size) {
@@ -71,6 +167,8 @@ int FuzzIfoReader(const std::uint8_t* data, std::size_t size) {
     uint32_t at = 0;
     map.SetCheckBlockBoundary(size % 2 == 0);
     map.GetLayerBreakCandidate(0, 0xFFFFFFFFu, at);
+    ReallocateInFolder(bytes, ifo.VTS());
+    if (ifo.VTS()) SearchImage(bytes);
   }
   return 0;
 }

@@ -9,13 +9,16 @@ void TCell_Address_Table::SetTableBase(TIfoPart* Store, int64_t Offset) {
 
 int TCell_Address_Table::NumberOfCells() const {
   const uint32_t end = EndAddress();
-  return end < 7 ? 0 : static_cast<int>(EntriesThatFit(8, 12, (int64_t{end} - 7) / 12));
+  return end < CAdtField::Entries - 1
+             ? 0
+             : static_cast<int>(EntriesThatFit(CAdtField::Entries, CAdtField::EntrySize,
+                                               (int64_t{end} - (CAdtField::Entries - 1)) / CAdtField::EntrySize));
 }
 
 void TCell_Address_Table::AllocFor(int NCells) {
-  const int32_t size = NCells * 12 + 8;
+  const auto size = static_cast<int32_t>(Entry(NCells));
   ResizeTable(size);
-  SetBE32(4, static_cast<uint32_t>(size - 1));
+  SetBE32(CAdtField::EndAddress, static_cast<uint32_t>(size - 1));
 }
 
 void TVOBU_Address_Map::SetTableBase(TIfoPart* Store, int64_t Offset) {
@@ -25,8 +28,8 @@ void TVOBU_Address_Map::SetTableBase(TIfoPart* Store, int64_t Offset) {
 
 int TVOBU_Address_Map::Count() const {
   if (Empty()) return 0;
-  const int64_t n = (int64_t{EndAddress()} + 1) / 4 - 1;
-  return static_cast<int>(EntriesThatFit(4, 4, n));
+  const int64_t n = (int64_t{EndAddress()} + 1) / VobuAdmapField::EntrySize - 1;
+  return static_cast<int>(EntriesThatFit(VobuAdmapField::Entries, VobuAdmapField::EntrySize, n));
 }
 
 int TVOBU_Address_Map::IndexOf(uint32_t VobuSector) const {
@@ -36,13 +39,13 @@ int TVOBU_Address_Map::IndexOf(uint32_t VobuSector) const {
 }
 
 void TVOBU_Address_Map::AllocFor(int NumberOfvobu) {
-  const int32_t size = NumberOfvobu * 4 + 4;
+  const auto size = static_cast<int32_t>(Entry(NumberOfvobu));
   ResizeTable(size);
-  SetBE32(0, static_cast<uint32_t>(size - 1));
+  SetBE32(VobuAdmapField::EndAddress, static_cast<uint32_t>(size - 1));
 }
 
 int TTime_Map::EntriesHeld(int map) const {
-  return static_cast<int>(EntriesThatFit(int64_t{GetMapOffset(map)} + 4, 4, GetEntryCount(map)));
+  return static_cast<int>(EntriesThatFit(MapEntry(map, 0), TmaptField::MapEntrySize, GetEntryCount(map)));
 }
 
 void TTime_Map::SetTableBase(TIfoPart* Store, int64_t Offset) {
@@ -51,9 +54,10 @@ void TTime_Map::SetTableBase(TIfoPart* Store, int64_t Offset) {
     SetTableSize(0);
     return;
   }
-  int64_t size = int64_t{NumberOfProgramChains()} * 4 + 8;
-  for (int i = 0; i < MapsHeld(); ++i) size += int64_t{GetEntryCount(i)} * 4 + 4;
-  if (EndAddress() >= size) SetBE32(4, static_cast<uint32_t>(size - 1));
+  int64_t size = MapOffsetAt(NumberOfProgramChains());
+  for (int i = 0; i < MapsHeld(); ++i)
+    size += TmaptField::MapEntries + TmaptField::MapEntrySize * int64_t{GetEntryCount(i)};
+  if (EndAddress() >= size) SetBE32(TmaptField::EndAddress, static_cast<uint32_t>(size - 1));
   SetDerivedTableSize(RoundUpToSector(size));
 }
 
@@ -61,7 +65,7 @@ double TTime_Map::TimeAtSector(uint32_t Sector) const {
   if (Empty()) return 0;
   const auto sector = static_cast<int64_t>(static_cast<int32_t>(Sector));
   // Maps of a sound table do not overlap: their entries fit the bytes held once.
-  int64_t budget = Available() / 4;
+  int64_t budget = Available() / TmaptField::MapEntrySize;
   for (int i = 0; i < MapsHeld() && budget > 0; ++i) {
     const double t = GetTimeUnit(i);
     int64_t prev = 0;
@@ -76,15 +80,16 @@ double TTime_Map::TimeAtSector(uint32_t Sector) const {
 
 void TTime_Map::AllocFor(std::span<const int> Entries) {
   const int N = static_cast<int>(Entries.size());
-  int32_t size = N * 4 + 8;
-  for (const int e : Entries) size += e * 4 + 4;
-  ResizeTable(size);
-  SetBE16(0, static_cast<uint16_t>(N));
-  SetBE32(4, static_cast<uint32_t>(size - 1));
-  uint32_t at = static_cast<uint32_t>(N * 4 + 8);
+  int64_t size = MapOffsetAt(N);
+  for (const int e : Entries) size += TmaptField::MapEntries + TmaptField::MapEntrySize * e;
+  ResizeTable(static_cast<int32_t>(size));
+  SetBE16(TmaptField::NumberOfMaps, static_cast<uint16_t>(N));
+  SetBE32(TmaptField::EndAddress, static_cast<uint32_t>(size - 1));
+  auto at = static_cast<uint32_t>(MapOffsetAt(N));
   for (int i = 0; i < N; ++i) {
     SetMapOffset(i, at);
     SetEntryCount(i, Entries[static_cast<std::size_t>(i)]);
-    at += static_cast<uint32_t>(Entries[static_cast<std::size_t>(i)] * 4 + 4);
+    at +=
+        static_cast<uint32_t>(TmaptField::MapEntries + TmaptField::MapEntrySize * Entries[static_cast<std::size_t>(i)]);
   }
 }

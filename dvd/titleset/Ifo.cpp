@@ -62,16 +62,16 @@ int64_t TIfo::LoadBytes(TStream& S, int64_t count) {
   return FDummyIfo ? 0 : TableSize();
 }
 
-bool TIfo::BindAtSector(TIfoPart& part, int field) {
+bool TIfo::BindAtSector(TIfoPart& part, int64_t field) {
   const int64_t offset = int64_t{GetBE32(field)} * kIfoSectorSize;
   if (offset != 0 && offset + 8 > TableSize()) return false;
   return part.SetTableAtOffset(offset);
 }
 
 void TIfo::BindParts() {
-  VMG_VOBS_Attributes.SetTableAtOffset(256);
+  VMG_VOBS_Attributes.SetTableAtOffset(VmgiMatField::MenuVideoAttributes);
   if (VTS()) {
-    VTS_VOBS_Attributes.SetTableAtOffset(512);
+    VTS_VOBS_Attributes.SetTableAtOffset(VtsiMatField::TitleVideoAttributes);
     SetFps(VTS_VOBS_Attributes.Standard() == 1 ? 25 : 30);
   } else {
     VTS_VOBS_Attributes.SetTableBase(nullptr, 0);
@@ -80,64 +80,64 @@ void TIfo::BindParts() {
   // Each table must begin inside the file, its header included; the first that
   // does not makes the IFO a dummy and leaves the rest unbound.
   bool ok = true;
-  const auto bind = [&](TIfoPart& part, int field) { ok = ok && BindAtSector(part, field); };
+  const auto bind = [&](TIfoPart& part, int64_t field) { ok = ok && BindAtSector(part, field); };
   if (VTS()) {
-    bind(VTS_PTT_SRPT, 200);
-    bind(VTS_PGCI_Table, 204);
-    bind(VTSM_PGCI_UT_Table, 208);
-    bind(VTS_TMAPTI_Table, 212);
-    bind(VTSM_C_ADT_Table, 216);
-    bind(VTSM_VOBU_ADMAP_Table, 220);
-    bind(VTS_C_ADT_Table, 224);
-    bind(VTS_VOBU_ADMAP_Table, 228);
+    bind(VTS_PTT_SRPT, VtsiMatField::VTS_PTT_SRPT);
+    bind(VTS_PGCI_Table, VtsiMatField::VTS_PGCIT);
+    bind(VTSM_PGCI_UT_Table, VtsiMatField::VTSM_PGCI_UT);
+    bind(VTS_TMAPTI_Table, VtsiMatField::VTS_TMAPT);
+    bind(VTSM_C_ADT_Table, VtsiMatField::VTSM_C_ADT);
+    bind(VTSM_VOBU_ADMAP_Table, VtsiMatField::VTSM_VOBU_ADMAP);
+    bind(VTS_C_ADT_Table, VtsiMatField::VTS_C_ADT);
+    bind(VTS_VOBU_ADMAP_Table, VtsiMatField::VTS_VOBU_ADMAP);
   } else {
-    bind(VMG_PTT_SRPT, 196);
+    bind(VMG_PTT_SRPT, VmgiMatField::TT_SRPT);
     if (ok) {
       const int64_t fp = FP_PGC_Start();
-      ok = (fp == 0 || fp + 236 <= TableSize()) && FP_PGC_Table.SetTableAtOffset(fp);
+      ok = (fp == 0 || fp + PgcField::Size <= TableSize()) && FP_PGC_Table.SetTableAtOffset(fp);
     }
-    bind(VMGM_PGCI_UT_Table, 200);
-    bind(VMG_PTL_MAIT_Table, 204);
-    bind(VMG_VTS_ATRT_Table, 208);
-    bind(VMG_TXTDT_MG_Table, 212);
-    bind(VMGM_C_ADT_Table, 216);
-    bind(VMGM_VOBU_ADMAP_Table, 220);
+    bind(VMGM_PGCI_UT_Table, VmgiMatField::VMGM_PGCI_UT);
+    bind(VMG_PTL_MAIT_Table, VmgiMatField::PTL_MAIT);
+    bind(VMG_VTS_ATRT_Table, VmgiMatField::VTS_ATRT);
+    bind(VMG_TXTDT_MG_Table, VmgiMatField::TXTDT_MG);
+    bind(VMGM_C_ADT_Table, VmgiMatField::VMGM_C_ADT);
+    bind(VMGM_VOBU_ADMAP_Table, VmgiMatField::VMGM_VOBU_ADMAP);
   }
   // A table whose own header points outside the file is as damaged as a bad pointer.
   FDummyIfo = !ok || OutOfRange();
 }
 
 bool TIfo::GoodIFO() const {
-  return TableSize() >= 2048 && GetByte(32) == 0 &&
+  return TableSize() >= kIfoSectorSize && GetByte(VmgiMatField::VersionWord) == 0 &&
          (Header() == QLatin1String("DVDVIDEO-VTS") || Header() == QLatin1String("DVDVIDEO-VMG")) && !FDummyIfo;
 }
 
 QString TIfo::Header() const {
-  char h[12] = {};
-  if (!ReadBytes(0, h, 12)) return {};
-  return QString::fromLatin1(h, 12).trimmed();
+  char h[VmgiMatField::IdLength] = {};
+  if (!ReadBytes(VmgiMatField::Id, h, sizeof h)) return {};
+  return QString::fromLatin1(h, sizeof h).trimmed();
 }
 
 void TIfo::SetVTS(bool v) {
   if (Empty()) return;
-  WriteBytes(0, v ? "DVDVIDEO-VTS" : "DVDVIDEO-VMG", 12);
+  WriteBytes(VmgiMatField::Id, v ? "DVDVIDEO-VTS" : "DVDVIDEO-VMG", VmgiMatField::IdLength);
 }
 
 float TIfo::VersionNumber() const {
-  const uint8_t b = GetByte(33);
+  const uint8_t b = GetByte(VmgiMatField::Version);
   return static_cast<float>((b >> 4) + (b & 15) / 10.0);
 }
 
 QString TIfo::VMGProviderID() const {
-  char id[32] = {};
-  ReadBytes(64, id, 32);
-  return QString::fromLatin1(id, static_cast<qsizetype>(strnlen(id, 32))).trimmed();
+  char id[VmgiMatField::ProviderIdLength] = {};
+  ReadBytes(VmgiMatField::ProviderId, id, sizeof id);
+  return QString::fromLatin1(id, static_cast<qsizetype>(strnlen(id, sizeof id))).trimmed();
 }
 
 void TIfo::SetVMGProviderID(const QString& v) {
-  uint8_t id[32] = {};
-  for (qsizetype i = 0; i < v.size() && i < 32; ++i) id[i] = static_cast<uint8_t>(v[i].unicode());
-  WriteBytes(64, id, 32);
+  uint8_t id[VmgiMatField::ProviderIdLength] = {};
+  for (qsizetype i = 0; i < v.size() && i < qsizetype{sizeof id}; ++i) id[i] = static_cast<uint8_t>(v[i].unicode());
+  WriteBytes(VmgiMatField::ProviderId, id, sizeof id);
 }
 
 void TIfo::SaveToFile(const QString& Fn) {

@@ -13,6 +13,34 @@
 #include "dvd/titleset/PttSrptTables.h"
 #include "dvd/titleset/VmgTables.h"
 
+// Byte positions of the management table at the start of VIDEO_TS.IFO (VMGI_MAT).
+// Sector fields count 2048-byte sectors from the IFO's first sector.
+namespace VmgiMatField {
+inline constexpr int64_t Id = 0, IdLength = 12, LastSector = 12, LastIfoSector = 28;
+inline constexpr int64_t VersionWord = 32, Version = 33, Category = 34, RegionMask = 35, CategoryWord = 36;
+inline constexpr int64_t NumberOfVolumes = 38, VolumeNumber = 40, DiscSide = 42, NumberOfTitleSets = 62;
+inline constexpr int64_t ProviderId = 64, ProviderIdLength = 32;
+inline constexpr int64_t MatEndByte = 128, FirstPlayPgc = 132;
+inline constexpr int64_t MenuVobsSector = 192, TT_SRPT = 196, VMGM_PGCI_UT = 200, PTL_MAIT = 204;
+inline constexpr int64_t VTS_ATRT = 208, TXTDT_MG = 212, VMGM_C_ADT = 216, VMGM_VOBU_ADMAP = 220;
+inline constexpr int64_t MenuVideoAttributes = 256;
+static_assert(ProviderId + ProviderIdLength == 96);
+static_assert(VMGM_VOBU_ADMAP + 4 <= MenuVideoAttributes);
+}  // namespace VmgiMatField
+
+// Byte positions of the management table at the start of VTS_nn_0.IFO (VTSI_MAT); the
+// header fields it shares with VMGI_MAT lie at the same places.
+namespace VtsiMatField {
+inline constexpr int64_t Id = VmgiMatField::Id, LastSector = VmgiMatField::LastSector;
+inline constexpr int64_t LastIfoSector = VmgiMatField::LastIfoSector, VersionWord = VmgiMatField::VersionWord;
+inline constexpr int64_t Category = 34, MatEndByte = 128;
+inline constexpr int64_t MenuVobsSector = 192, TitleVobsSector = 196, VTS_PTT_SRPT = 200, VTS_PGCIT = 204;
+inline constexpr int64_t VTSM_PGCI_UT = 208, VTS_TMAPT = 212, VTSM_C_ADT = 216, VTSM_VOBU_ADMAP = 220;
+inline constexpr int64_t VTS_C_ADT = 224, VTS_VOBU_ADMAP = 228;
+inline constexpr int64_t MenuVideoAttributes = VmgiMatField::MenuVideoAttributes, TitleVideoAttributes = 512;
+static_assert(VTS_VOBU_ADMAP + 4 <= MenuVideoAttributes);
+}  // namespace VtsiMatField
+
 class TIfo : public TIfoPart {
  public:
   // IFO files are a few hundred kilobytes at most; a larger file is not one.
@@ -66,54 +94,54 @@ class TIfo : public TIfoPart {
   QString Header() const;
   bool VTS() const { return Header() == QLatin1String("DVDVIDEO-VTS"); }
   void SetVTS(bool v);
-  uint32_t LastSector() const { return GetBE32(12); }
-  void SetLastSector(uint32_t v) { SetBE32(12, v); }
-  uint32_t LastIfoSector() const { return GetBE32(28); }
-  void SetLastIfoSector(uint32_t v) { SetBE32(28, v); }
+  uint32_t LastSector() const { return GetBE32(VmgiMatField::LastSector); }
+  void SetLastSector(uint32_t v) { SetBE32(VmgiMatField::LastSector, v); }
+  uint32_t LastIfoSector() const { return GetBE32(VmgiMatField::LastIfoSector); }
+  void SetLastIfoSector(uint32_t v) { SetBE32(VmgiMatField::LastIfoSector, v); }
   float VersionNumber() const;
-  int VMGCategory() const { return GetByte(34); }
-  void SetVMGCategory(int v) { SetByte(34, static_cast<uint8_t>(v)); }
-  uint32_t VTSCategory() const { return GetBE32(34); }
-  void SetVTSCategory(uint32_t v) { SetBE32(34, v); }
-  int VMGRegionMask() const { return GetByte(35); }
-  void SetVMGRegionMask(int v) { SetByte(35, static_cast<uint8_t>(v)); }
-  int VMGCategoryWord() const { return GetBE16(36); }
-  void SetVMGCategoryWord(int v) { SetBE16(36, static_cast<uint16_t>(v)); }
-  int VMGNumberOfVolumes() const { return GetBE16(38); }
-  void SetVMGNumberOfVolumes(int v) { SetBE16(38, static_cast<uint16_t>(v)); }
-  int VMGVolumeNumber() const { return GetBE16(40); }
-  void SetVMGVolumeNumber(int v) { SetBE16(40, static_cast<uint16_t>(v)); }
-  int VMGDiscSide() const { return GetByte(42); }
-  void SetVMGDiscSide(int v) { SetByte(42, static_cast<uint8_t>(v)); }
-  int VMGNumberOfTitleSets() const { return GetBE16(62); }
-  void SetVMGNumberOfTitleSets(int v) { SetBE16(62, static_cast<uint16_t>(v)); }
+  int VMGCategory() const { return GetByte(VmgiMatField::Category); }
+  void SetVMGCategory(int v) { SetByte(VmgiMatField::Category, static_cast<uint8_t>(v)); }
+  uint32_t VTSCategory() const { return GetBE32(VtsiMatField::Category); }
+  void SetVTSCategory(uint32_t v) { SetBE32(VtsiMatField::Category, v); }
+  int VMGRegionMask() const { return GetByte(VmgiMatField::RegionMask); }
+  void SetVMGRegionMask(int v) { SetByte(VmgiMatField::RegionMask, static_cast<uint8_t>(v)); }
+  int VMGCategoryWord() const { return GetBE16(VmgiMatField::CategoryWord); }
+  void SetVMGCategoryWord(int v) { SetBE16(VmgiMatField::CategoryWord, static_cast<uint16_t>(v)); }
+  int VMGNumberOfVolumes() const { return GetBE16(VmgiMatField::NumberOfVolumes); }
+  void SetVMGNumberOfVolumes(int v) { SetBE16(VmgiMatField::NumberOfVolumes, static_cast<uint16_t>(v)); }
+  int VMGVolumeNumber() const { return GetBE16(VmgiMatField::VolumeNumber); }
+  void SetVMGVolumeNumber(int v) { SetBE16(VmgiMatField::VolumeNumber, static_cast<uint16_t>(v)); }
+  int VMGDiscSide() const { return GetByte(VmgiMatField::DiscSide); }
+  void SetVMGDiscSide(int v) { SetByte(VmgiMatField::DiscSide, static_cast<uint8_t>(v)); }
+  int VMGNumberOfTitleSets() const { return GetBE16(VmgiMatField::NumberOfTitleSets); }
+  void SetVMGNumberOfTitleSets(int v) { SetBE16(VmgiMatField::NumberOfTitleSets, static_cast<uint16_t>(v)); }
   QString VMGProviderID() const;
   void SetVMGProviderID(const QString& v);
-  uint32_t VMGI_MAT_EndByte() const { return GetBE32(128); }
-  void SetVMGI_MAT_EndByte(uint32_t v) { SetBE32(128, v); }
-  uint32_t VTS_MAT_EndByte() const { return GetBE32(128); }
-  void SetVTS_MAT_EndByte(uint32_t v) { SetBE32(128, v); }
-  uint32_t FP_PGC_Start() const { return GetBE32(132); }
-  void SetFP_PGC_Start(uint32_t v) { SetBE32(132, v); }
-  uint32_t StartSectorOfMenuVob() const { return GetBE32(192); }
-  void SetStartSectorOfMenuVob(uint32_t v) { SetBE32(192, v); }
-  uint32_t VMG_TT_SRPT_Sector() const { return GetBE32(196); }
-  uint32_t StartSectorOfTitleVob() const { return GetBE32(196); }
-  void SetStartSectorOfTitleVob(uint32_t v) { SetBE32(196, v); }
-  uint32_t VMGM_PGCI_UT_Sector() const { return GetBE32(200); }
-  uint32_t VTS_PTT_SRPT_Sector() const { return GetBE32(200); }
-  uint32_t VMG_PTL_MAIT_Sector() const { return GetBE32(204); }
-  uint32_t VTS_PGCI_Sector() const { return GetBE32(204); }
-  uint32_t VMG_VTS_ATRT_Sector() const { return GetBE32(208); }
-  uint32_t VTSM_PGCI_UT_Sector() const { return GetBE32(208); }
-  uint32_t VMG_TXTDT_MG_Sector() const { return GetBE32(212); }
-  uint32_t VTS_TMAPTI_Sector() const { return GetBE32(212); }
-  uint32_t VMGM_C_ADT_Sector() const { return GetBE32(216); }
-  uint32_t VTSM_C_ADT_Sector() const { return GetBE32(216); }
-  uint32_t VMGM_VOBU_ADMAP_Sector() const { return GetBE32(220); }
-  uint32_t VTSM_VOBU_ADMAP_Sector() const { return GetBE32(220); }
-  uint32_t VTS_C_ADT_Sector() const { return GetBE32(224); }
-  uint32_t VTS_VOBU_ADMAP_Sector() const { return GetBE32(228); }
+  uint32_t VMGI_MAT_EndByte() const { return GetBE32(VmgiMatField::MatEndByte); }
+  void SetVMGI_MAT_EndByte(uint32_t v) { SetBE32(VmgiMatField::MatEndByte, v); }
+  uint32_t VTS_MAT_EndByte() const { return GetBE32(VtsiMatField::MatEndByte); }
+  void SetVTS_MAT_EndByte(uint32_t v) { SetBE32(VtsiMatField::MatEndByte, v); }
+  uint32_t FP_PGC_Start() const { return GetBE32(VmgiMatField::FirstPlayPgc); }
+  void SetFP_PGC_Start(uint32_t v) { SetBE32(VmgiMatField::FirstPlayPgc, v); }
+  uint32_t StartSectorOfMenuVob() const { return GetBE32(VmgiMatField::MenuVobsSector); }
+  void SetStartSectorOfMenuVob(uint32_t v) { SetBE32(VmgiMatField::MenuVobsSector, v); }
+  uint32_t VMG_TT_SRPT_Sector() const { return GetBE32(VmgiMatField::TT_SRPT); }
+  uint32_t StartSectorOfTitleVob() const { return GetBE32(VtsiMatField::TitleVobsSector); }
+  void SetStartSectorOfTitleVob(uint32_t v) { SetBE32(VtsiMatField::TitleVobsSector, v); }
+  uint32_t VMGM_PGCI_UT_Sector() const { return GetBE32(VmgiMatField::VMGM_PGCI_UT); }
+  uint32_t VTS_PTT_SRPT_Sector() const { return GetBE32(VtsiMatField::VTS_PTT_SRPT); }
+  uint32_t VMG_PTL_MAIT_Sector() const { return GetBE32(VmgiMatField::PTL_MAIT); }
+  uint32_t VTS_PGCI_Sector() const { return GetBE32(VtsiMatField::VTS_PGCIT); }
+  uint32_t VMG_VTS_ATRT_Sector() const { return GetBE32(VmgiMatField::VTS_ATRT); }
+  uint32_t VTSM_PGCI_UT_Sector() const { return GetBE32(VtsiMatField::VTSM_PGCI_UT); }
+  uint32_t VMG_TXTDT_MG_Sector() const { return GetBE32(VmgiMatField::TXTDT_MG); }
+  uint32_t VTS_TMAPTI_Sector() const { return GetBE32(VtsiMatField::VTS_TMAPT); }
+  uint32_t VMGM_C_ADT_Sector() const { return GetBE32(VmgiMatField::VMGM_C_ADT); }
+  uint32_t VTSM_C_ADT_Sector() const { return GetBE32(VtsiMatField::VTSM_C_ADT); }
+  uint32_t VMGM_VOBU_ADMAP_Sector() const { return GetBE32(VmgiMatField::VMGM_VOBU_ADMAP); }
+  uint32_t VTSM_VOBU_ADMAP_Sector() const { return GetBE32(VtsiMatField::VTSM_VOBU_ADMAP); }
+  uint32_t VTS_C_ADT_Sector() const { return GetBE32(VtsiMatField::VTS_C_ADT); }
+  uint32_t VTS_VOBU_ADMAP_Sector() const { return GetBE32(VtsiMatField::VTS_VOBU_ADMAP); }
 
   // Parts.
   TPGC_Table FP_PGC_Table{this};
@@ -143,10 +171,10 @@ class TIfo : public TIfoPart {
   int64_t LoadBytes(TStream& S, int64_t count);
   void BindParts();
   // Binds a part at a sector field; false when its table lies outside the file.
-  bool BindAtSector(TIfoPart& part, int field);
+  bool BindAtSector(TIfoPart& part, int64_t field);
   void CopyTableToSector(const TIfoPart* table, int64_t sector);
   // Places the present tables one after another from sector 1 at the given fields.
-  void PlaceTables(std::span<const std::pair<const TIfoPart*, int>> tables);
+  void PlaceTables(std::span<const std::pair<const TIfoPart*, int64_t>> tables);
 
   QString FFileName;
   int FTsIndex = 0;

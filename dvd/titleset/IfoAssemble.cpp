@@ -11,7 +11,8 @@
 namespace {
 // The first-play chain lies at byte 1024 and must end inside the first sector.
 constexpr int kFirstPlayOffset = 1024;
-constexpr int kMaxFirstPlayCommands = (2048 - kFirstPlayOffset - 236 - 8) / 8;
+constexpr int kMaxFirstPlayCommands =
+    (kIfoSectorSize - kFirstPlayOffset - PgcField::Size - PgcCommandField::Commands) / PgcCommandField::CommandSize;
 }  // namespace
 
 void TIfo::CopyTableToSector(const TIfoPart* table, int64_t sector) {
@@ -29,7 +30,7 @@ void TIfo::CopyTableToSector(const TIfoPart* table, int64_t sector) {
   }
 }
 
-void TIfo::PlaceTables(std::span<const std::pair<const TIfoPart*, int>> tables) {
+void TIfo::PlaceTables(std::span<const std::pair<const TIfoPart*, int64_t>> tables) {
   int64_t pos = kIfoSectorSize;
   for (const auto& [table, field] : tables) {
     if (!table) continue;
@@ -38,7 +39,7 @@ void TIfo::PlaceTables(std::span<const std::pair<const TIfoPart*, int>> tables) 
   }
   ResizeTable(static_cast<int32_t>(pos));
   SetLastIfoSector(static_cast<uint32_t>(pos / kIfoSectorSize - 1));
-  SetByte(33, 0x11);
+  SetByte(VmgiMatField::Version, 0x11);
   for (const auto& [table, field] : tables)
     if (table) CopyTableToSector(table, GetBE32(field));
 }
@@ -51,13 +52,15 @@ void TIfo::AllocVTSFromMultiTables(const TIfoPart* aVTS_PTT_SRPT, const TIfoPart
   ResizeTable(0);
   ResizeTable(static_cast<int32_t>(kIfoSectorSize));
   SetVTS(true);
-  const std::pair<const TIfoPart*, int> tables[] = {
-      {aVTS_PTT_SRPT, 200}, {aVTS_PGCI, 204},        {aVTSM_PGCI_UT, 208}, {aVTS_TMAPTI, 212},
-      {aVTSM_C_ADT, 216},   {aVTSM_VOBU_ADMAP, 220}, {aVTS_C_ADT, 224},    {aVTS_VOBU_ADMAP, 228}};
+  namespace F = VtsiMatField;
+  const std::pair<const TIfoPart*, int64_t> tables[] = {
+      {aVTS_PTT_SRPT, F::VTS_PTT_SRPT}, {aVTS_PGCI, F::VTS_PGCIT},           {aVTSM_PGCI_UT, F::VTSM_PGCI_UT},
+      {aVTS_TMAPTI, F::VTS_TMAPT},      {aVTSM_C_ADT, F::VTSM_C_ADT},        {aVTSM_VOBU_ADMAP, F::VTSM_VOBU_ADMAP},
+      {aVTS_C_ADT, F::VTS_C_ADT},       {aVTS_VOBU_ADMAP, F::VTS_VOBU_ADMAP}};
   PlaceTables(tables);
-  SetVTS_MAT_EndByte(2047);
-  VMG_VOBS_Attributes.SetTableAtOffset(256);
-  VTS_VOBS_Attributes.SetTableAtOffset(512);
+  SetVTS_MAT_EndByte(kIfoSectorSize - 1);
+  VMG_VOBS_Attributes.SetTableAtOffset(F::MenuVideoAttributes);
+  VTS_VOBS_Attributes.SetTableAtOffset(F::TitleVideoAttributes);
 }
 
 void TIfo::AllocVMGFromMultiTables(int Fp_Cmd_Count, const TIfoPart* aVMG_PTT_SRPT, const TIfoPart* aVMG_VTS_ATRT,
@@ -67,8 +70,12 @@ void TIfo::AllocVMGFromMultiTables(int Fp_Cmd_Count, const TIfoPart* aVMG_PTT_SR
   ResizeTable(0);
   ResizeTable(static_cast<int32_t>(kIfoSectorSize));
   SetVTS(false);
-  const std::pair<const TIfoPart*, int> tables[] = {
-      {aVMG_PTT_SRPT, 196}, {aVMG_PGCI_UT, 200}, {aVMG_VTS_ATRT, 208}, {aVMG_C_ADT, 216}, {aVMG_VOBU_ADMAP, 220}};
+  namespace F = VmgiMatField;
+  const std::pair<const TIfoPart*, int64_t> tables[] = {{aVMG_PTT_SRPT, F::TT_SRPT},
+                                                        {aVMG_PGCI_UT, F::VMGM_PGCI_UT},
+                                                        {aVMG_VTS_ATRT, F::VTS_ATRT},
+                                                        {aVMG_C_ADT, F::VMGM_C_ADT},
+                                                        {aVMG_VOBU_ADMAP, F::VMGM_VOBU_ADMAP}};
   PlaceTables(tables);
   SetVMGRegionMask(0x40);
   SetVMGNumberOfVolumes(1);
@@ -76,7 +83,7 @@ void TIfo::AllocVMGFromMultiTables(int Fp_Cmd_Count, const TIfoPart* aVMG_PTT_SR
   SetVMGDiscSide(1);
   SetVMGNumberOfTitleSets(1);
   SetVMGProviderID(QStringLiteral("QEL SOFTWARE"));
-  VMG_VOBS_Attributes.SetTableAtOffset(256);
+  VMG_VOBS_Attributes.SetTableAtOffset(F::MenuVideoAttributes);
   if (aVMG_PTT_SRPT) VMG_PTT_SRPT.SetTableAtOffset(int64_t{VMG_TT_SRPT_Sector()} * kIfoSectorSize);
   SetFP_PGC_Start(kFirstPlayOffset);
   FP_PGC_Table.SetFps(Fps());

@@ -1,5 +1,7 @@
 #include "dvd/titleset/IfoFieldEncodings.h"
 
+#include "dvd/titleset/PgcTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,9 +26,10 @@ void FramesToBcdTime(uint8_t* p, uint32_t frames, uint8_t fps) {
 }
 
 int32_t PgcTableSize(int programs, int cells, int commands) {
-  int32_t size = 236 + (programs + 1) / 2 * 2 + 28 * cells;
-  if (commands > 0) size += 8 * commands + 8;
-  return size;
+  int64_t size =
+      PgcField::Size + (programs + 1) / 2 * 2 + (PgcCellPlaybackField::Size + PgcCellPositionField::Size) * cells;
+  if (commands > 0) size += PgcCommandField::CommandSize * commands + PgcCommandField::Commands;
+  return static_cast<int32_t>(size);
 }
 
 void YCrCbToRgb(const uint8_t* entry, uint8_t* rgb) {

@@ -12,6 +12,13 @@
 
 #include "foundation/streams/Stream.h"
 
+// The header most IFO tables start with: a 16-bit count, a 32-bit end address (the
+// table's last byte, counted from its first), and the entries from byte 8.
+namespace IfoTableField {
+inline constexpr int64_t Count = 0, EndAddress = 4, Entries = 8;
+static_assert(EndAddress + 4 == Entries);
+}  // namespace IfoTableField
+
 class TIfoPart {
  public:
   explicit TIfoPart(TIfoPart* aParent = nullptr);

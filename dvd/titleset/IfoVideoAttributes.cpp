@@ -1,6 +1,6 @@
 #include "dvd/titleset/IfoVideoAttributes.h"
 
-void TIFOVideoAttributes::SetBits(int byte, int shift, int width, int v) {
+void TIFOVideoAttributes::SetBits(int64_t byte, int shift, int width, int v) {
   const int mask = ((1 << width) - 1) << shift;
   SetByte(byte, static_cast<uint8_t>((GetByte(byte) & ~mask) | ((v << shift) & mask)));
 }

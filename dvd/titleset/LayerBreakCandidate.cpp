@@ -17,7 +17,7 @@ bool TTitleSetReAllocator::SearchTitleSet(int i, uint32_t MinLba, uint32_t MaxLb
   if (!InRange(MinLba, first, end) && !InRange(MaxLba, first, end)) return false;
   const std::unique_ptr<TIfo> ifo = GetIFO(i);
   if (!ifo) return false;
-  const auto base = static_cast<uint32_t>(first + GetLastSectorOfVTSI(i) + 1 + GetVTSM_VOBS_Size(i));
+  const auto base = static_cast<uint32_t>(GetFirstSectorOfTitleVOBS(i));
   const TVOBU_Address_Map& vobus = ifo->VTS_VOBU_ADMAP_Table;
   const int count = vobus.Count();
   const auto vobu = [&](int k) { return int64_t{vobus.GetVobuSector(k)}; };
@@ -60,6 +60,8 @@ bool TTitleSetReAllocator::SearchTitleSet(int i, uint32_t MinLba, uint32_t MaxLb
 }
 
 bool TTitleSetReAllocator::GetLayerBreakCandidate(uint32_t MinLba, uint32_t MaxLba, uint32_t& ProposedVobuOfs) {
+  FNoBreakReason = LayoutProblem();
+  if (!FNoBreakReason.isEmpty()) return false;
   // Every title set is searched, the last one (99) included.
   for (int i = 1; i <= FTsCount; ++i)
     if (SearchTitleSet(i, MinLba, MaxLba, ProposedVobuOfs)) return true;

@@ -9,6 +9,26 @@
 
 #include "dvd/titleset/PgcTable.h"
 
+// A program chain information table (PGCIT: the title chains of a title set, or the
+// chains of one menu language unit): the common header, then an 8-byte search pointer
+// per chain (category, the chain's first byte counted from the table's).
+namespace PgcitField {
+inline constexpr int64_t NumberOfPgcs = IfoTableField::Count, EndAddress = IfoTableField::EndAddress;
+inline constexpr int64_t Srps = IfoTableField::Entries, SrpSize = 8;
+inline constexpr int64_t SrpCategory = 0, SrpStartByte = 4;
+static_assert(SrpStartByte + 4 == SrpSize);
+}  // namespace PgcitField
+
+// The menu program chain unit table (VMGM_PGCI_UT, VTSM_PGCI_UT): the common header,
+// then an 8-byte entry per language unit (language code, flags, the unit's PGCIT
+// counted from the table's first byte).
+namespace PgciUtField {
+inline constexpr int64_t NumberOfUnits = IfoTableField::Count, EndAddress = IfoTableField::EndAddress;
+inline constexpr int64_t Units = IfoTableField::Entries, UnitSize = 8;
+inline constexpr int64_t UnitLanguage = 0, UnitFlags = 3, UnitOffset = 4;
+static_assert(UnitOffset + 4 == UnitSize);
+}  // namespace PgciUtField
+
 class TProgramChainList : public TIfoPart {
  public:
   using TIfoPart::TIfoPart;
@@ -21,6 +41,8 @@ class TProgramChainList : public TIfoPart {
   void ClearPgcs() { FPgcs.clear(); }
   // Stores EndAddress = size - 1 when it claims more, and the size rounded to a sector.
   void CorrectEndAndSize(int64_t size);
+  // Byte of search pointer i in a PGCIT.
+  static constexpr int64_t Srp(int64_t i) { return PgcitField::Srps + PgcitField::SrpSize * i; }
 
  private:
   std::vector<std::unique_ptr<TPGC_Table>> FPgcs;
@@ -31,30 +53,38 @@ class TMenu_Program_Chain_Table : public TProgramChainList {
   using TProgramChainList::TProgramChainList;
   void SetTableBase(TIfoPart* Store, int64_t Offset) override;
 
-  int NumberOfLanguageUnits() const { return GetBE16(0); }
-  uint32_t EndAddress() const { return GetBE32(4); }
-  void SetUnitLanguage(int unit, const QString& code) { SetLanguageCode(8 + 8 * int64_t{unit}, code); }
-  int UnitFlags(int unit) const { return GetByte(11 + 8 * int64_t{unit}); }
-  void SetUnitFlags(int unit, int v) { SetByte(11 + 8 * int64_t{unit}, static_cast<uint8_t>(v)); }
-  uint32_t GetUnitOffset(int unit) const { return GetBE32(12 + 8 * int64_t{unit}); }
-  void SetUnitOffset(int unit, uint32_t v) { SetBE32(12 + 8 * int64_t{unit}, v); }
-  int GetUnitPgcCount(int unit) const { return GetBE16(GetUnitOffset(unit)); }
-  void SetUnitPgcCount(int unit, int v) { SetBE16(GetUnitOffset(unit), static_cast<uint16_t>(v)); }
-  void SetUnitEndAddress(int unit, uint32_t v) { SetBE32(int64_t{GetUnitOffset(unit)} + 4, v); }
+  int NumberOfLanguageUnits() const { return GetBE16(PgciUtField::NumberOfUnits); }
+  uint32_t EndAddress() const { return GetBE32(PgciUtField::EndAddress); }
+  void SetUnitLanguage(int unit, const QString& code) {
+    SetLanguageCode(UnitEntry(unit) + PgciUtField::UnitLanguage, code);
+  }
+  int UnitFlags(int unit) const { return GetByte(UnitEntry(unit) + PgciUtField::UnitFlags); }
+  void SetUnitFlags(int unit, int v) { SetByte(UnitEntry(unit) + PgciUtField::UnitFlags, static_cast<uint8_t>(v)); }
+  uint32_t GetUnitOffset(int unit) const { return GetBE32(UnitEntry(unit) + PgciUtField::UnitOffset); }
+  void SetUnitOffset(int unit, uint32_t v) { SetBE32(UnitEntry(unit) + PgciUtField::UnitOffset, v); }
+  int GetUnitPgcCount(int unit) const { return GetBE16(UnitPgcit(unit) + PgcitField::NumberOfPgcs); }
+  void SetUnitPgcCount(int unit, int v) {
+    SetBE16(UnitPgcit(unit) + PgcitField::NumberOfPgcs, static_cast<uint16_t>(v));
+  }
+  void SetUnitEndAddress(int unit, uint32_t v) { SetBE32(UnitPgcit(unit) + PgcitField::EndAddress, v); }
   void SetUnitPgcCategory(int unit, int pgc, int v) {
-    SetByte(int64_t{GetUnitOffset(unit)} + 8 + 8 * int64_t{pgc}, static_cast<uint8_t>(v));
+    SetByte(UnitPgcit(unit) + Srp(pgc) + PgcitField::SrpCategory, static_cast<uint8_t>(v));
   }
   uint32_t GetUnitPgcStartByte(int unit, int pgc) const {
-    return GetBE32(int64_t{GetUnitOffset(unit)} + 12 + 8 * int64_t{pgc});
+    return GetBE32(UnitPgcit(unit) + Srp(pgc) + PgcitField::SrpStartByte);
   }
   void SetUnitPgcStartByte(int unit, int pgc, uint32_t v) {
-    SetBE32(int64_t{GetUnitOffset(unit)} + 12 + 8 * int64_t{pgc}, v);
+    SetBE32(UnitPgcit(unit) + Srp(pgc) + PgcitField::SrpStartByte, v);
   }
 
   // NLU language units ("en", flags 0x80) of PgcsPerUnit[u] chains; Programs, Cells and
   // Commands give one value per chain across all units. Missing values count 0.
   void AllocFor(int NLU, std::span<const uint8_t> PgcsPerUnit, std::span<const uint8_t> Programs,
                 std::span<const uint8_t> Cells, std::span<const uint8_t> Commands);
+
+ private:
+  static constexpr int64_t UnitEntry(int64_t unit) { return PgciUtField::Units + PgciUtField::UnitSize * unit; }
+  int64_t UnitPgcit(int unit) const { return GetUnitOffset(unit); }
 };
 
 class TTitle_Program_Chain_Table : public TProgramChainList {
@@ -62,12 +92,12 @@ class TTitle_Program_Chain_Table : public TProgramChainList {
   using TProgramChainList::TProgramChainList;
   void SetTableBase(TIfoPart* Store, int64_t Offset) override;
 
-  int NumberOfProgramChains() const { return GetBE16(0); }
-  uint32_t EndAddress() const { return GetBE32(4); }
-  uint32_t PgcCategory(int i) const { return GetBE32(8 + 8 * int64_t{i}); }
-  void SetPgcCategory(int i, uint32_t v) { SetBE32(8 + 8 * int64_t{i}, v); }
-  uint32_t GetPgcStartByte(int i) const { return GetBE32(12 + 8 * int64_t{i}); }
-  void SetPgcStartByte(int i, uint32_t v) { SetBE32(12 + 8 * int64_t{i}, v); }
+  int NumberOfProgramChains() const { return GetBE16(PgcitField::NumberOfPgcs); }
+  uint32_t EndAddress() const { return GetBE32(PgcitField::EndAddress); }
+  uint32_t PgcCategory(int i) const { return GetBE32(Srp(i) + PgcitField::SrpCategory); }
+  void SetPgcCategory(int i, uint32_t v) { SetBE32(Srp(i) + PgcitField::SrpCategory, v); }
+  uint32_t GetPgcStartByte(int i) const { return GetBE32(Srp(i) + PgcitField::SrpStartByte); }
+  void SetPgcStartByte(int i, uint32_t v) { SetBE32(Srp(i) + PgcitField::SrpStartByte, v); }
 
   // One chain of one program and one cell; NPgm (at least 1) sizes the table.
   void AllocFor(int NPgm);

@@ -8,16 +8,16 @@ void TVMG_PTT_SRPT_Table::SetTableBase(TIfoPart* Store, int64_t Offset) {
     SetTableSize(0);
     return;
   }
-  const int64_t entriesEnd = NumberOfTitles() * int64_t{12} + 8;
-  if (EndAddress() >= entriesEnd) SetBE32(4, static_cast<uint32_t>(entriesEnd - 1));
+  const int64_t entriesEnd = Entry(NumberOfTitles());
+  if (EndAddress() >= entriesEnd) SetBE32(TtSrptField::EndAddress, static_cast<uint32_t>(entriesEnd - 1));
   SetDerivedTableSize(RoundUpToSector(int64_t{EndAddress()} + 1));
 }
 
 void TVMG_PTT_SRPT_Table::Allocfor(int N) {
-  const int32_t size = N * 12 + 8;
+  const auto size = static_cast<int32_t>(Entry(N));
   ResizeTable(size);
-  SetBE16(0, static_cast<uint16_t>(N));
-  SetBE32(4, static_cast<uint32_t>(size - 1));
+  SetBE16(TtSrptField::NumberOfTitles, static_cast<uint16_t>(N));
+  SetBE32(TtSrptField::EndAddress, static_cast<uint32_t>(size - 1));
   for (int i = 0; i < N; ++i) {
     SetNumberOfAngles(i, 1);
     SetNumberOfChapters(i, 1);
@@ -32,11 +32,12 @@ void TVTS_PTT_SRPT_Table::SetTableBase(TIfoPart* Store, int64_t Offset) {
 }
 
 void TVTS_PTT_SRPT_Table::AllocFor(int N, int TTU) {
-  const int32_t size = N * 4 + 8 + TTU * 4;
+  const auto parts = TitleOffsetAt(N);
+  const auto size = static_cast<int32_t>(parts + VtsPttSrptField::PartSize * TTU);
   ResizeTable(size);
-  SetBE32(4, static_cast<uint32_t>(size - 1));
-  SetBE16(0, static_cast<uint16_t>(N));
-  SetTitleOffset(0, static_cast<uint32_t>(N * 4 + 8));
+  SetBE32(VtsPttSrptField::EndAddress, static_cast<uint32_t>(size - 1));
+  SetBE16(VtsPttSrptField::NumberOfTitles, static_cast<uint16_t>(N));
+  SetTitleOffset(0, static_cast<uint32_t>(parts));
   for (int j = 0; j < TTU; ++j) {
     SetPttProgramChain(j, 1);
     SetPttProgram(j, j + 1);

@@ -36,6 +36,7 @@ void TTitleSetReAllocator::Update() {
   FFirstSectorOfVTS.fill(0);
   FLastSectorOfVTS.fill(0);
   FLastSectorOfVTSI.fill(0);
+  FFirstSectorOfTitleVOBS.fill(0);
   const auto add = [&](const QString& file, bool present) {
     if (present) FFileList.append(file);
   };
@@ -75,6 +76,7 @@ void TTitleSetReAllocator::Update() {
     add(bup, GetFileSizeLong(bup) > 0);
     FFirstSectorOfVTS[i] = FLastSectorOfVTS[i - 1] + 1;
     FLastSectorOfVTSI[i] = I - 1;
+    FFirstSectorOfTitleVOBS[i] = FFirstSectorOfVTS[i] + I + M;
     FLastSectorOfVTS[i] = FFirstSectorOfVTS[i] + 2 * I + T - 1;
     if ((I == 0 && T == 0) || FTsCount >= kMaxTitleSet) break;
   }

@@ -45,6 +45,10 @@ class TTitleSetReAllocator {
   int64_t GetLastSectorOfVTS(int i) const { return At(FLastSectorOfVTS, i); }
   int64_t GetLastSectorOfVTSI(int i) const { return At(FLastSectorOfVTSI, i); }
   int64_t GetVTSM_VOBS_Size(int i) const { return At(FVTSM_VOBS_Size, i); }
+  // Where the set's title VOBs begin (VTS_nn_1.VOB), the origin of its VOBU addresses.
+  int64_t GetFirstSectorOfTitleVOBS(int i) const { return At(FFirstSectorOfTitleVOBS, i); }
+  // Why the last search proposed no break although it could have looked; empty otherwise.
+  const QString& NoBreakReason() const { return FNoBreakReason; }
 
   // Fills the file list, the total and the arrays for 0..TsCount.
   virtual void Update();
@@ -64,11 +68,15 @@ class TTitleSetReAllocator {
   TTitleSetReAllocator(const QString& aPath, TNoUpdate);
   // The folder's file of this name, found without regard to case.
   QString FolderFile(const QString& name) const;
+  // Why the map's sectors cannot be trusted for a break (the IFOs point elsewhere than
+  // the files lie); empty when they can. A contiguous folder layout always can.
+  virtual QString LayoutProblem() { return {}; }
 
   QString FPath;
   QStringList FFileList;
   int FTsCount = 0;
   TSectorArray FVTSM_VOBS_Size{}, FFirstSectorOfVTS{}, FLastSectorOfVTS{}, FLastSectorOfVTSI{};
+  TSectorArray FFirstSectorOfTitleVOBS{};
   int64_t FTotal_size_Sector = 0;
 
  private:
@@ -78,6 +86,7 @@ class TTitleSetReAllocator {
   // The best break inside title set i, if any.
   bool SearchTitleSet(int i, uint32_t MinLba, uint32_t MaxLba, uint32_t& ProposedVobuOfs);
 
+  QString FNoBreakReason;
   double FLayerBreakTime = 0;
   int FLayerBreakCell = 0;
   bool FCheckBlockBoundary = false;

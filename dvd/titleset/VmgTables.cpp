@@ -4,18 +4,19 @@
 
 void TVMG_VTS_ATRT_Table::AllocFor(const std::vector<const TIfo*>& IFOs) {
   const int N = static_cast<int>(IFOs.size());
-  ResizeTable(N * 780 + 8);
-  SetBE16(0, static_cast<uint16_t>(N));
-  SetBE32(4, static_cast<uint32_t>(TableSize() - 1));
+  namespace F = VtsAtrtField;
+  ResizeTable(static_cast<int32_t>(OffsetAt(N) + F::RecordSize * N));
+  SetBE16(F::NumberOfTitleSets, static_cast<uint16_t>(N));
+  SetBE32(F::EndAddress, static_cast<uint32_t>(TableSize() - 1));
   for (int i = 0; i < N; ++i) {
-    const int64_t rec = N * 4 + 8 + 776 * int64_t{i};
+    const int64_t rec = OffsetAt(N) + F::RecordSize * i;
     SetAttributeOffset(i, static_cast<uint32_t>(rec));
-    SetBE32(rec, 775);
-    uint8_t bytes[4 + 768] = {};
+    SetBE32(rec + F::RecordEndAddress, static_cast<uint32_t>(F::RecordSize - 1));
+    uint8_t bytes[F::RecordSize - F::RecordCategory] = {};
     if (const TIfo* ifo = IFOs[static_cast<std::size_t>(i)]) {
-      ifo->ReadBytes(34, bytes, 4);
-      ifo->ReadBytes(256, bytes + 4, 768);
+      ifo->ReadBytes(VtsiMatField::Category, bytes, F::RecordAttributes - F::RecordCategory);
+      ifo->ReadBytes(F::AttributesInIfo, bytes + F::RecordAttributes - F::RecordCategory, F::AttributesLength);
     }
-    WriteBytes(rec + 4, bytes, sizeof bytes);
+    WriteBytes(rec + F::RecordCategory, bytes, sizeof bytes);
   }
 }

@@ -1,5 +1,6 @@
 #include "image/dvdvideo/LayerBreakInIsofile.h"
 
+#include "foundation/log/Log.h"
 #include "foundation/streams/FileCluster.h"
 #include "foundation/streams/FileClusterStream.h"
 #include "image/dvdvideo/ImageTitlesetReallocator.h"
@@ -24,6 +25,9 @@ void TLayerBreakInIsofile::DetermineLb() {
     map.SetCheckBlockBoundary(true);
     FLayerBreakFound = map.GetLayerBreakCandidate(static_cast<uint32_t>(FIsosize / 4096),
                                                   static_cast<uint32_t>(FMediaSectorSize / 2), FLayerBreakLba);
+    FNoBreakReason = map.NoBreakReason();
+    if (!FNoBreakReason.isEmpty())
+      AddToLogFmt(LK_WARNING, QStringLiteral("ISO image gets no layer break: %s"), {FNoBreakReason});
   } catch (const EQelError&) {
     // An image that cannot be read has no layer break.
     FLayerBreakFound = false;

@@ -18,12 +18,15 @@ class TLayerBreakInIsofile {
   bool LayerBreakFound() const { return FLayerBreakFound; }
   uint32_t LayerBreakLba() const { return FLayerBreakLba; }
   int32_t MediaSectorSize() const { return FMediaSectorSize; }
+  // Why an image with DVD-Video title sets got no break (also logged); else empty.
+  const QString& NoBreakReason() const { return FNoBreakReason; }
 
  private:
   void DetermineLb();
 
   int64_t FIsosize = 0;
   QString FIsoName;
+  QString FNoBreakReason;
   uint32_t FLayerBreakLba = 0;
   bool FLayerBreakFound = false;
   int32_t FMediaSectorSize;

@@ -184,7 +184,8 @@ void ReuseAbsentLetter(RegistryStore& store, std::map<char, std::string>& letter
                        const std::string& path) {
   std::vector<std::pair<uint64_t, char>> absent;
   for (const auto& [letter, owner] : letters) {
-    const bool present = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == owner; });
+    const bool present =
+        std::any_of(seen.begin(), seen.end(), [&wanted = owner](const Seen& s) { return s.path == wanted; });
     if (!present) absent.emplace_back(AbsentSince(store, letter), letter);
   }
   std::sort(absent.begin(), absent.end());
@@ -222,7 +223,8 @@ void FreeDeletedVirtualDrives(RegistryStore& store, std::map<char, std::string>&
 void RecordAbsence(RegistryStore& store, const std::map<char, std::string>& letters, const std::vector<Seen>& seen) {
   const uint64_t now = uint64_t(std::time(nullptr));
   for (const auto& [letter, owner] : letters) {
-    const bool present = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == owner; });
+    const bool present =
+        std::any_of(seen.begin(), seen.end(), [&wanted = owner](const Seen& s) { return s.path == wanted; });
     const bool noted = store.GetValue(kAbsentSinceKey, LetterName(letter)).has_value();
     if (present && noted) store.DeleteValue(kAbsentSinceKey, LetterName(letter));
     if (!present && !noted) store.SetValueIfAbsent(kAbsentSinceKey, LetterName(letter), RegValue::Qword(now));

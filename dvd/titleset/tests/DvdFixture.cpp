@@ -27,12 +27,14 @@ std::string Run(const std::string& program, const std::vector<std::string>& args
 }
 
 // One encoder thread: the stream, and so every sector count, is the same on any machine.
-void Encode(const fs::path& dir, const std::string& source, int seconds, const std::string& bitrate,
-            const std::string& out) {
-  Run("ffmpeg", {"-v",      "error",   "-y",       "-f", "lavfi", "-i",      source, "-t",    std::to_string(seconds),
-                 "-target", "pal-dvd", "-threads", "1",  "-s",    "352x288", "-b:v", bitrate, "-g",
-                 "12",      "-an",     out},
-      dir);
+// The length is "-t" and seconds, or "-frames:v" and a frame count.
+void Encode(const fs::path& dir, const std::string& source, const std::vector<std::string>& length,
+            const std::string& bitrate, const std::string& out) {
+  std::vector<std::string> args{"-v", "error", "-y", "-f", "lavfi", "-i", source};
+  args.insert(args.end(), length.begin(), length.end());
+  args.insert(args.end(),
+              {"-target", "pal-dvd", "-threads", "1", "-s", "352x288", "-b:v", bitrate, "-g", "12", "-an", out});
+  Run("ffmpeg", args, dir);
 }
 
 constexpr const char* kAuthoring = R"(<dvdauthor dest="out">
@@ -53,8 +55,8 @@ constexpr const char* kAuthoring = R"(<dvdauthor dest="out">
 void Make(const fs::path& work) {
   fs::remove_all(work);
   fs::create_directories(work);
-  Encode(work, "testsrc=size=352x288:rate=25", 6, "300k", "a.mpg");
-  Encode(work, "testsrc2=size=352x288:rate=25", 3, "300k", "b.mpg");
+  Encode(work, "testsrc=size=352x288:rate=25", {"-t", "6"}, "300k", "a.mpg");
+  Encode(work, "testsrc2=size=352x288:rate=25", {"-t", "3"}, "300k", "b.mpg");
   std::ofstream(work / "dvd.xml") << kAuthoring;
   Run("dvdauthor", {"-x", "dvd.xml"}, work);
 }
@@ -97,13 +99,16 @@ std::string LsdvdOutput(const fs::path& volume) { return Run("lsdvd", {"-x", vol
 fs::path LongTitleFolder(const fs::path& dir, int cells) {
   fs::create_directories(dir);
   // Noise keeps the encoder near its bit rate: about 61 MB a minute.
-  Encode(dir, "testsrc=size=352x288:rate=25,noise=alls=80:allf=t", 60, "8000k", "clip.mpg");
+  const std::string source = "testsrc=size=352x288:rate=25,noise=alls=80:allf=t";
+  Encode(dir, source, {"-frames:v", std::to_string(kLongCellFrames)}, "8000k", "clip.mpg");
+  // 124 GOPs of 12 frames and a last one of a single frame: a small VOBU.
+  Encode(dir, source, {"-frames:v", std::to_string(kShortCellFrames)}, "8000k", "short.mpg");
   // dvdauthor copies a file named twice in a title set only once: one name per cell.
   std::ofstream xml(dir / "long.xml");
   xml << R"(<dvdauthor dest="out"><vmgm /><titleset><titles><video format="pal" resolution="352x288"/><pgc>)";
   for (int i = 0; i < cells; ++i) {
     const std::string name = "cell" + std::to_string(i) + ".mpg";
-    fs::create_symlink("clip.mpg", dir / name);
+    fs::create_symlink(i % 2 == 1 ? "short.mpg" : "clip.mpg", dir / name);
     xml << "<vob file=\"" << name << "\"/>";
   }
   xml << "</pgc></titles></titleset></dvdauthor>\n";

@@ -16,10 +16,12 @@ namespace fs = std::filesystem;
 // The folder is shared: copy it before changing anything.
 fs::path DvdAuthorFolder();
 
-// A folder holding VIDEO_TS, made in dir: one title of `cells` cells, each the same
-// minute of PAL MPEG-2 at about 8 Mbit/s. dvdauthor copies the one encoded minute into
-// every cell, so a title set larger than a layer of a DVD (72 cells, 4.4 GB) costs a
-// few seconds of encoding.
+// A folder holding VIDEO_TS, made in dir: one title of `cells` cells of PAL MPEG-2 at
+// about 8 Mbit/s. Even cells are one minute; odd cells are the same minute cut to
+// kShortCellFrames, whose last VOBU holds one frame, so the cells after them have the
+// smallest neighbouring VOBUs. dvdauthor copies the two encoded clips into every cell,
+// so a title set larger than a layer of a DVD (72 cells, 4.4 GB) costs a few seconds.
+inline constexpr int kLongCellFrames = 1500, kShortCellFrames = 1489;
 fs::path LongTitleFolder(const fs::path& dir, int cells);
 
 // libdvdread's reading of a volume (a folder holding VIDEO_TS, or an image) as

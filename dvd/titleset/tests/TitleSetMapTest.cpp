@@ -220,22 +220,21 @@ TEST(TitleSetLayerBreak, CellWithTheSmallestNeighboursElseAVobu) {
   // Entry 4 of a map of 1 s units is the VOBU at 5 s: the time shown is one unit early.
   EXPECT_NEAR(4.0 / 86400, map.LayerBreakTime(), 1e-9);
 
-  // With block boundaries, only starts on a multiple of 16 count: then the VOBUs decide.
+  // With block boundaries, only starts on a multiple of 16 count. The title VOBs follow
+  // the 2-sector video manager, its backup and the 4-sector IFO: 308 is not aligned, 608
+  // is, so the cell at 600 wins over the better one at 300.
+  ASSERT_EQ(8, f.base);
   map.SetCheckBlockBoundary(true);
   at = 0;
-  const bool found =
-      map.GetLayerBreakCandidate(static_cast<uint32_t>(f.base + 1), static_cast<uint32_t>(f.base + 700), at);
-  bool cellAligned = false;
-  for (const uint32_t c : {300u, 600u}) cellAligned = cellAligned || (f.base + c) % 16 == 0;
-  bool vobuAligned = false;
-  for (const uint32_t v : vobus) vobuAligned = vobuAligned || (v > 0 && v < 700 && (f.base + v) % 16 == 0);
-  EXPECT_EQ(cellAligned || vobuAligned, found);
-  if (found) {
-    EXPECT_EQ(0u, at % 16);
-    if (!cellAligned) {
-      EXPECT_EQ(0, map.LayerBreakCell());
-    }
-  }
+  ASSERT_TRUE(map.GetLayerBreakCandidate(static_cast<uint32_t>(f.base + 1), static_cast<uint32_t>(f.base + 700), at));
+  EXPECT_EQ(f.base + 600, at);
+  EXPECT_EQ(3, map.LayerBreakCell());
+  // Below 600 no cell is aligned: the VOBUs at 200 (100 + 80) and 280 (80 + 20) are,
+  // and 280 has the smaller neighbours.
+  at = 0;
+  ASSERT_TRUE(map.GetLayerBreakCandidate(static_cast<uint32_t>(f.base + 1), static_cast<uint32_t>(f.base + 500), at));
+  EXPECT_EQ(f.base + 280, at);
+  EXPECT_EQ(0, map.LayerBreakCell());
 
   // A window whose bounds both lie outside every title set finds nothing.
   map.SetCheckBlockBoundary(false);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <fstream>
+#include <set>
 
 #include "dvd/titleset/TitleSetReAllocator.h"
 #include "dvd/titleset/tests/DvdFixture.h"
@@ -27,6 +29,15 @@ void SetDvdVideoSession(TImageTree& tree) {
   tree.IncludeUdf = true;
   tree.IncludeJoliet = false;
   tree.SetUDF_Rev(UDF_102);
+}
+
+// genisoimage -dvd-video of the folder holding VIDEO_TS, with further options.
+void Genisoimage(const fs::path& folder, const fs::path& image, const std::vector<std::string>& options) {
+  std::vector<std::string> argv{"genisoimage", "-quiet", "-dvd-video", "-o", image.string()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(folder.string());
+  const auto r = fenwix::test::RunTool(argv, fenwix::test::ToolOptions().TimeoutMs(60000));
+  ASSERT_TRUE(r.finished && r.code == 0) << r.err;
 }
 
 // Extent start of every file of an image, as isoinfo lists it.
@@ -164,6 +175,8 @@ TEST(DvdVideoImage, LayerBreakOfADualLayerSessionIsFoundAgainInItsImage) {
       WriteFile(vob, "");
       fs::resize_file(vob, uintmax_t{kVobSectors} * 2048);
     }
+    // The VMG's title search pointer names where the title set lies.
+    TTitleSetReAllocator(Q(videoTs)).CheckAndReallocate();
   }
   TImageTree tree;
   SetDvdVideoSession(tree);
@@ -185,6 +198,68 @@ TEST(DvdVideoImage, LayerBreakOfADualLayerSessionIsFoundAgainInItsImage) {
   ASSERT_TRUE(lb.LayerBreakFound());
   EXPECT_EQ(static_cast<uint32_t>(proposed), lb.LayerBreakLba());
   EXPECT_EQ(fs::file_size(image), static_cast<uintmax_t>(lb.Isosize()));
+}
+
+// dvdauthor pads a VMG without a menu to 32 sectors and genisoimage -dvd-video lays the
+// files out as the IFOs say, so the title sets do not lie end to end. The break is a
+// VOBU start as libdvdread reads it from the image, and the image holds a navigation
+// pack there. (With Rock Ridge, the small fixture has a VOBU on a 16-sector boundary
+// inside the window.)
+TEST(DvdVideoImage, LayerBreakOfAPaddedImageIsAVobuStartOfTheImage) {
+  const fs::path folder = dvdtest::DvdAuthorFolder(), image = MakeTempDir("pad") / "dvd.iso";
+  Genisoimage(folder, image, {"-R"});
+  const auto lba = IsoinfoLbas(image);
+  ASSERT_TRUE(lba.count("VTS_01_0.IFO")) << "isoinfo listed no DVD files";
+  const int64_t vmgFiles = 2 * int64_t(fs::file_size(folder / "VIDEO_TS" / "VIDEO_TS.IFO")) / 2048;
+  ASSERT_GT(lba.at("VTS_01_0.IFO") - lba.at("VIDEO_TS.IFO"), vmgFiles) << "the VMG is not padded";
+
+  const auto fields = dvdtest::DvdreadFields(image);
+  ASSERT_FALSE(fields.empty());
+  std::set<int64_t> vobuStarts;
+  for (const int ts : {1, 2}) {
+    const std::string p = "vts" + std::to_string(ts);
+    const int64_t base =
+        lba.at(QString::asprintf("VTS_%.2d_0.IFO", ts).toStdString()) + std::stoll(fields.at(p + ".title_vobs"));
+    ASSERT_EQ(lba.at(QString::asprintf("VTS_%.2d_1.VOB", ts).toStdString()), base);
+    for (int k = 0; k < std::stoi(fields.at(p + ".vobu.count")); ++k)
+      vobuStarts.insert(base + std::stoll(fields.at(p + ".vobu" + std::to_string(k))));
+  }
+
+  // The window is the second half of the image.
+  const auto sectors = static_cast<int32_t>(fs::file_size(image) / 2048);
+  const TLayerBreakInIsofile lb(Q(image), 2 * sectors);
+  ASSERT_TRUE(lb.LayerBreakFound()) << lb.NoBreakReason().toStdString();
+  EXPECT_TRUE(lb.NoBreakReason().isEmpty());
+  const int64_t at = lb.LayerBreakLba();
+  EXPECT_EQ(1u, vobuStarts.count(at)) << at;
+  EXPECT_EQ(0, at % 16);
+  EXPECT_GE(at, sectors / 2);
+  EXPECT_LT(at, sectors);
+  std::ifstream in(image, std::ios::binary);
+  in.seekg(at * 2048);
+  char pack[42] = {};
+  ASSERT_TRUE(in.read(pack, sizeof pack));
+  EXPECT_EQ(std::string("\0\0\1\xBA", 4), std::string(pack, 4)) << "no pack header at " << at;
+  EXPECT_EQ(std::string("\0\0\1\xBF", 4), std::string(pack + 38, 4)) << "no navigation pack at " << at;
+}
+
+// A -sort file that moves the title VOBs leaves the IFOs pointing elsewhere than the
+// files lie: no break is proposed, and the reason names the title set.
+TEST(DvdVideoImage, NoBreakWhereTheIfosDisagreeWithTheImage) {
+  const fs::path dir = MakeTempDir("sort"), folder = dir / "dvd";
+  dvdtest::CopyFolder(dvdtest::DvdAuthorFolder(), folder);
+  const fs::path vts = fs::canonical(folder) / "VIDEO_TS";
+  std::ofstream(dir / "sort.txt") << (vts / "VTS_02_1.VOB").string() << " 50\n"
+                                  << (vts / "VTS_01_1.VOB").string() << " 10\n";
+  const fs::path image = dir / "sorted.iso";
+  Genisoimage(fs::canonical(folder), image, {"-R", "-sort", (dir / "sort.txt").string()});
+  const auto lba = IsoinfoLbas(image);
+  ASSERT_LT(lba.at("VTS_02_1.VOB"), lba.at("VTS_01_1.VOB")) << "the sort file was not applied";
+
+  const auto sectors = static_cast<int32_t>(fs::file_size(image) / 2048);
+  const TLayerBreakInIsofile lb(Q(image), 2 * sectors);
+  EXPECT_FALSE(lb.LayerBreakFound()) << lb.LayerBreakLba();
+  EXPECT_TRUE(lb.NoBreakReason().contains(QStringLiteral("title set"))) << lb.NoBreakReason().toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // read the exported disc, layer 1 included. Gigabytes move: this test is labelled long.
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <map>
 #include <regex>
 
 #include "apps/engine/core/tests/WriteRunSupport.h"
@@ -34,7 +36,20 @@ int Seconds(const std::string& hms) {
   return std::stoi(hms.substr(0, 2)) * 3600 + std::stoi(hms.substr(3, 2)) * 60 + std::stoi(hms.substr(6, 2));
 }
 
-constexpr int kCells = 72;  // of one minute each: 4.4 GB, more than the 2 086 912 sectors of a layer
+constexpr int kCells = 72;  // of about one minute each: 4.4 GB, more than the 2 086 912 sectors of a layer
+
+// Frames before the 0-based cell i: long and short cells alternate.
+int FramesBefore(int i) { return (i + 1) / 2 * dvdtest::kLongCellFrames + i / 2 * dvdtest::kShortCellFrames; }
+
+// Sectors of the VOBUs before and after a cell start, from libdvdread's tables.
+int64_t NeighbourSectors(const std::map<std::string, std::string>& fields, int cell) {
+  const int64_t start = std::stoll(fields.at("vts1.cadt" + std::to_string(cell)));
+  const int count = std::stoi(fields.at("vts1.vobu.count"));
+  const auto vobu = [&](int k) { return std::stoll(fields.at("vts1.vobu" + std::to_string(k))); };
+  for (int k = 1; k + 1 < count; ++k)
+    if (vobu(k) == start) return vobu(k + 1) - vobu(k - 1);
+  return -1;
+}
 
 TEST(DualLayerDvd, LayerBreakAtACellStartOfTheIfoCellTable) {
   StartedLog log;
@@ -82,11 +97,22 @@ TEST(DualLayerDvd, LayerBreakAtACellStartOfTheIfoCellTable) {
   ASSERT_TRUE(std::regex_search(all, m, std::regex(R"(Optimal Layer Break is in cell (\d+), around (\d\d:\d\d:\d\d))")))
       << all;
   EXPECT_EQ(std::stoi(m[1]), cell);
+  // The cell follows a short one, whose last VOBU is small: its neighbours are fewer
+  // sectors than those of the cells around it, which follow long ones.
+  EXPECT_EQ((cell - 1) % 2, 0) << "cell " << cell << " follows a long cell";
+  const int64_t neighbours = NeighbourSectors(source, cell - 1);
+  ASSERT_GT(neighbours, 0);
+  for (const int other : {cell - 2, cell}) {
+    if (other >= 1 && other < kCells) {
+      EXPECT_LT(neighbours, NeighbourSectors(source, other)) << other + 1;
+    }
+  }
   // The time comes from the title's time map, whose entries are a time unit apart,
   // and reads one unit early.
   const int unit = std::stoi(source.at("vts1.tmap0.unit"));
-  EXPECT_LE(Seconds(m[2]), (cell - 1) * 60);
-  EXPECT_GE(Seconds(m[2]), (cell - 1) * 60 - unit);
+  const int startSeconds = FramesBefore(cell - 1) / 25;
+  EXPECT_LE(Seconds(m[2]), startSeconds + 1);
+  EXPECT_GE(Seconds(m[2]), startSeconds - unit);
 
   // What libdvdread and lsdvd read of the disc, and the VOBs on both layers byte for byte.
   const auto read = dvdtest::DvdreadFields(disc);
@@ -96,7 +122,12 @@ TEST(DualLayerDvd, LayerBreakAtACellStartOfTheIfoCellTable) {
     EXPECT_EQ(read.at(key), source.at(key));
   }
   const std::string lsdvd = dvdtest::LsdvdOutput(disc);
-  EXPECT_NE(lsdvd.find("Title: 01, Length: 01:12:00"), std::string::npos) << lsdvd;
+  const int seconds = FramesBefore(kCells) / 25;
+  EXPECT_NE(
+      lsdvd.find(QString::asprintf("Title: 01, Length: %.2d:%.2d:%.2d", seconds / 3600, seconds / 60 % 60, seconds % 60)
+                     .toStdString()),
+      std::string::npos)
+      << lsdvd;
   EXPECT_NE(lsdvd.find("Cells: " + std::to_string(kCells)), std::string::npos) << lsdvd;
   for (int n = 1; n <= 5; ++n) {
     const std::string name = "VTS_01_" + std::to_string(n) + ".VOB";
