@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <filesystem>
+#include <sqlite3.h>
 
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/registry/tests/FreshHives.h"
 
 using namespace fenwix::platform;
@@ -19,8 +22,9 @@ struct Result {
   QString err;
 };
 
-Result RunTool(const QStringList& args) {
+Result RunTool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess process;
+  process.setProcessEnvironment(env);
   process.start(QStringLiteral(FENWIX_REG_BINARY), args);
   if (!process.waitForFinished(60000)) return {};
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -139,6 +143,53 @@ TEST_F(FenwixReg, ErrorsExitNonZeroWithAMessage) {
   }
   Registry reg;
   EXPECT_FALSE(reg.KeyExists("\\Software\\Qel\\Fenwix\\5.0"));  // no failed set wrote anything
+}
+
+// Each value stays one line of three fields, whatever its name and text hold.
+TEST_F(FenwixReg, ListKeepsItsLineFormat) {
+  ASSERT_EQ(RunTool({"set", kKey, "two\nlines", "REG_SZ", "a\tb\x01"}).code, 0);
+  ASSERT_EQ(RunTool({"set", kKey, "Plain", "REG_SZ", "C:\\program files"}).code, 0);
+  const Result list = RunTool({"list", kKey});
+  EXPECT_EQ(list.code, 0) << list.err.toStdString();
+  EXPECT_EQ(list.out, "Plain\tREG_SZ\tC:\\program files\ntwo\\nlines\tREG_SZ\ta\\tb\\x01\n");
+  // get gives the value itself.
+  EXPECT_EQ(RunTool({"get", kKey, "two\nlines"}).out, "a\tb\x01\n");
+}
+
+// A value of a type this build does not know is named as unreadable; the key's others are shown.
+TEST_F(FenwixReg, AValueOfAnUnknownTypeIsShownNotFatal) {
+  ASSERT_EQ(RunTool({"set", kKey, "Odd", "REG_BINARY", "01 02"}).code, 0);
+  ASSERT_EQ(RunTool({"set", kKey, "Good", "REG_DWORD", "7"}).code, 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(HiveFile(RegRoot::CurrentUser).c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE reg_values SET type=99 WHERE name='Odd'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const Result list = RunTool({"list", kKey});
+  EXPECT_EQ(list.code, 0) << list.err.toStdString();
+  EXPECT_EQ(list.out, "Good\tREG_DWORD\t7\nOdd\t(unreadable)\tRegistry value of unknown type 99\n");
+  EXPECT_EQ(RunTool({"get", kKey, "Good"}).out, "7\n");
+  const Result get = RunTool({"get", kKey, "Odd"});
+  EXPECT_EQ(get.code, 3);
+  EXPECT_TRUE(get.err.contains("unknown type 99")) << get.err.toStdString();
+}
+
+// An empty FENWIX_HOME is no folder: the per-user default is used, and reading it
+// makes no hive there.
+TEST_F(FenwixReg, ReadingAMissingHiveCreatesNothing) {
+  namespace fs = std::filesystem;
+  const fs::path config = fenwix::test::MakeTempDir("config");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FENWIX_HOME", "");
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
+  const Result get = RunTool({"get", kKey, "CompletionStatus"}, env);
+  EXPECT_EQ(get.code, 1);
+  EXPECT_TRUE(get.err.contains("not found")) << get.err.toStdString();
+  EXPECT_EQ(RunTool({"list", kKey}, env).code, 1);
+  EXPECT_TRUE(fs::is_empty(config));
+  // A write makes it, in the default folder, not in the current one.
+  EXPECT_EQ(RunTool({"set", kKey, "v", "REG_SZ", "x"}, env).code, 0);
+  EXPECT_TRUE(fs::exists(config / "fenwix" / "registry" / "HKCU.db"));
+  EXPECT_EQ(RunTool({"get", kKey, "v"}, env).out, "x\n");
 }
 
 }  // namespace
