@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 
 #include "apps/manager/project/FenwixProject.h"
@@ -11,11 +14,28 @@
 
 namespace {
 
+constexpr char kPlacePrefix[] = "fenwix-fuzz-";
+
+// The folders of fuzzing processes that were killed (a crash or a timeout ends one
+// without its destructors): "fenwix-fuzz-PID-XXXXXX" of a process no longer running.
+void RemoveStalePlaces() {
+  QDir temp(QDir::tempPath());
+  const QString prefix = QLatin1String(kPlacePrefix);
+  for (const QString& name : temp.entryList({prefix + QStringLiteral("*-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&number);
+    if (number && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+      QDir(temp.filePath(name)).removeRecursively();
+  }
+}
+
 // A private folder for the list files and the registry, made once per process and
-// removed at its end.
+// removed at its end (or by the next process, when this one is killed).
 struct TFuzzPlace {
   TFuzzPlace() {
-    QByteArray templ = QDir::tempPath().toLocal8Bit() + "/fenwix-fuzz-XXXXXX";
+    RemoveStalePlaces();
+    QByteArray templ =
+        QDir::tempPath().toLocal8Bit() + "/" + kPlacePrefix + QByteArray::number(qint64(::getpid())) + "-XXXXXX";
     if (::mkdtemp(templ.data())) dir = QString::fromLocal8Bit(templ);
     ::setenv("FENWIX_HOME", QFile::encodeName(dir + "/home").constData(), 1);
     ::setenv("FENWIX_MACHINE", QFile::encodeName(dir + "/machine").constData(), 1);

@@ -220,7 +220,9 @@ bool TFenwixSettings::BuildTempFileName(QString& name, int64_t minimumSize) {
     return roomy;
   }
 
-  const QString candidate = DirectoryExistsLong(FWe_TempFolder)
+  // A stored folder may come from an earlier build that took "/" or a system folder:
+  // it is kept only on the same terms as the current folder below.
+  const QString candidate = IsUsersOwnWritableFolder(FWe_TempFolder)
                                 ? FWe_TempFolder
                                 : GetSpecialFolderPath(CSIDL_COMMON_APPDATA) + QStringLiteral("/Qel");
   if ((DirectoryExistsLong(candidate) || ForceDirectoriesLong(candidate)) && PlaceIn(candidate, name, minimumSize)) {

@@ -123,6 +123,10 @@ class TImageTree : public QObject {
   int fix_bdmv_file_names();
 
   // Reading the file system of a previous session or an image into the tree.
+  // ReadFileSystem takes a previous session into a new one: a record outside the
+  // stream's sectors or with a name the new session cannot keep is left out, and the
+  // log says so (ImportedRecordCheck.h). The others keep the records as read, for
+  // showing and ripping an image, whose own checks refuse such names.
   bool ReadFileSystem(TStream& S, std::uint32_t SessionStartLba);
   bool IntfReadFileSystem(std::shared_ptr<IStream> MediaStream, std::uint32_t SessionStartLba);
   bool ReadIso(const QString& Src_Iso);
@@ -198,7 +202,7 @@ class TImageTree : public QObject {
 
  private:
   void ResetBeforeRead();
-  bool ReadFileSystemInto(TStream& S, std::uint32_t SessionStartLba);
+  bool ReadFileSystemInto(TStream& S, std::uint32_t SessionStartLba, bool forNewSession);
   TDirEntry* FindDestinationFolder(const QString& path, bool create);
   void SetSourceDriveClass(const QString& path);
   bool ScanListLine(const QString& text, bool PreserveSourcePath, bool useFolderName);

@@ -8,6 +8,7 @@
 #include "foundation/streams/QelFileStream.h"
 #include "foundation/streams/QelIStream.h"
 #include "image/read/FileSystemReader.h"
+#include "image/read/ImportedRecordCheck.h"
 #include "image/read/ImportMerge.h"
 #include "image/tree/ImageTree.h"
 
@@ -129,16 +130,17 @@ void TImageTree::ResetBeforeRead() {
 
 bool TImageTree::ReadFileSystem(TStream& S, std::uint32_t SessionStartLba) {
   ResetBeforeRead();
-  return ReadFileSystemInto(S, SessionStartLba);
+  return ReadFileSystemInto(S, SessionStartLba, true);
 }
 
-bool TImageTree::ReadFileSystemInto(TStream& S, std::uint32_t SessionStartLba) {
+bool TImageTree::ReadFileSystemInto(TStream& S, std::uint32_t SessionStartLba, bool forNewSession) {
   FPrecedentSessionStartLba = SessionStartLba;
   TStreamSectorSource src(S);
   TFsReadOptions options;
   if (rfs_OnlyVideoDvdFiles) options.OnlyVideoDvdFiles = IsDvdVideoFileName;
   TFileSystemReadResult r;
   const bool ok = ::ReadFileSystem(src, SessionStartLba, options, r);
+  if (forNewSession) DropUnusableRecords(r.Root, src.SectorCount(), rfs_StoreOutOfBound, r.Log);
   const TPrecedentSessionScan& scan = r.Scan;
   FPsVol.EltoritoLba = scan.EltoritoLba;
   CopyScannedIso(FPsVol.Iso, scan.Iso);
@@ -164,7 +166,7 @@ bool TImageTree::IntfReadFileSystem(std::shared_ptr<IStream> MediaStream, std::u
   if (!MediaStream) return false;
   std::shared_ptr<TStream> base = MediaStream->GetBaseStream();
   if (!base) return false;
-  const bool ok = ReadFileSystemInto(*base, SessionStartLba);
+  const bool ok = ReadFileSystemInto(*base, SessionStartLba, false);
   FMediaIntf = std::move(MediaStream);
   FMediaBase = std::move(base);
   FMediaStream = FMediaBase.get();

@@ -16,11 +16,19 @@ struct Folders {
   UniqueFd locks;
   UniqueFd broadcast;
   std::filesystem::path root;
+  std::string problem;  // why there is none, naming the folder refused
 };
 
-// The base: $XDG_RUNTIME_DIR when it is private to us, else our folder in /tmp.
-UniqueFd OpenBase(std::filesystem::path& path) {
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/') {
+std::string Refused(const std::filesystem::path& folder) {
+  return "the runtime folder \"" + folder.string() +
+         "\" is not a folder of this user closed to others (another user may have made it); set "
+         "XDG_RUNTIME_DIR to a private folder of yours";
+}
+
+// The base: $XDG_RUNTIME_DIR when it is private to us, else our folder in tmpRoot.
+UniqueFd OpenBase(const char* xdg, const std::filesystem::path& tmpRoot, std::filesystem::path& path,
+                  std::string& problem) {
+  if (xdg && xdg[0] == '/') {
     UniqueFd fd(OpenPrivateFolder(AT_FDCWD, xdg, false));
     if (fd.valid()) {
       path = xdg;
@@ -28,23 +36,31 @@ UniqueFd OpenBase(std::filesystem::path& path) {
     }
   }
   const std::string own = "fenwix-" + std::to_string(geteuid());
-  UniqueFd tmp(::open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!tmp.valid()) return {};
-  UniqueFd fd(OpenPrivateFolder(tmp.get(), own, true));
-  if (fd.valid()) path = std::filesystem::path("/tmp") / own;
+  UniqueFd tmp(::open(tmpRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(tmp.valid() ? OpenPrivateFolder(tmp.get(), own, true) : -1);
+  if (fd.valid())
+    path = tmpRoot / own;
+  else
+    problem = Refused(tmpRoot / own);
   return fd;
 }
 
-Folders OpenFolders() {
+Folders OpenFolders(const char* xdg, const std::filesystem::path& tmpRoot) {
   Folders f;
   std::filesystem::path base;
-  UniqueFd baseFd = OpenBase(base);
+  UniqueFd baseFd = OpenBase(xdg, tmpRoot, base, f.problem);
   if (!baseFd.valid()) return f;
   UniqueFd root(OpenPrivateFolder(baseFd.get(), "fenwix", true));
-  if (!root.valid()) return f;
+  if (!root.valid()) {
+    f.problem = Refused(base / "fenwix");
+    return f;
+  }
   UniqueFd locks(OpenPrivateFolder(root.get(), "locks", true));
   UniqueFd broadcast(OpenPrivateFolder(root.get(), "broadcast", true));
-  if (!locks.valid() || !broadcast.valid()) return f;
+  if (!locks.valid() || !broadcast.valid()) {
+    f.problem = Refused(base / "fenwix" / (locks.valid() ? "broadcast" : "locks"));
+    return f;
+  }
   f.locks = std::move(locks);
   f.broadcast = std::move(broadcast);
   f.root = base / "fenwix";
@@ -52,7 +68,7 @@ Folders OpenFolders() {
 }
 
 const Folders& TheFolders() {
-  static const Folders folders = OpenFolders();
+  static const Folders folders = OpenFolders(std::getenv("XDG_RUNTIME_DIR"), "/tmp");
   return folders;
 }
 
@@ -78,6 +94,12 @@ std::filesystem::path RuntimeFolderPath(RuntimePart part) {
   const Folders& f = TheFolders();
   if (f.root.empty()) return {};
   return f.root / (part == RuntimePart::Locks ? "locks" : "broadcast");
+}
+
+std::string RuntimeFolderProblem() { return TheFolders().problem; }
+
+std::string RuntimeFolderProblemFor(const char* xdg, const std::filesystem::path& tmpRoot) {
+  return OpenFolders(xdg, tmpRoot).problem;
 }
 
 }  // namespace fenwix::platform

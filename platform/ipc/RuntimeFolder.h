@@ -16,6 +16,13 @@ enum class RuntimePart { Locks, Broadcast };
 int RuntimeFolderFd(RuntimePart part);
 // The path of that part, for messages and tests; empty when unusable.
 std::filesystem::path RuntimeFolderPath(RuntimePart part);
+// Why there is no private runtime folder, naming the folder refused and what to do;
+// empty when there is one. Without it no named mutex can be held, so a program that
+// finds a drive "busy" shows this instead.
+std::string RuntimeFolderProblem();
+// The same check with the given $XDG_RUNTIME_DIR (may be null) and temporary folder,
+// for tests; folders it makes stay.
+std::string RuntimeFolderProblemFor(const char* xdg, const std::filesystem::path& tmpRoot);
 
 // Opens the folder `name` inside parentFd (AT_FDCWD for an absolute name), making it
 // with mode 0700 when create is set, and answers its descriptor when it is a folder

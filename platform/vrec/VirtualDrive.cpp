@@ -35,6 +35,13 @@ const char* SessionStateText(int state) {
   }
 }
 
+// The user sectors of the largest disc a virtual drive takes.
+int64_t LargestDiscSectors() {
+  int64_t most = 0;
+  for (const std::string& name : MediumNames()) most = std::max(most, FindMediumKind(name)->capacity);
+  return most;
+}
+
 }  // namespace
 
 void RequireVirtualDrive(const std::string& folder) {
@@ -135,6 +142,11 @@ int64_t ExportMedium(const std::string& folder, const std::string& file, bool ra
   MediumState s = ReadDriveState(folder);
   if (s.medium.empty()) throw EQelBadInput("there is no disc in " + folder);
   if (raw && !s.IsCd()) throw EQelBadInput("raw export is for CD media only");
+  const int64_t end = s.RecordedEnd();
+  // The state file is outside data: its sector count must fit the disc it names.
+  if (end < 0 || end > s.capacity || s.capacity > LargestDiscSectors())
+    throw EQelBadInput("the state of " + folder + " records " + std::to_string(end) + " sectors on a disc of " +
+                       std::to_string(s.capacity) + "; it is damaged and nothing was exported");
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) throw EQelIoError("cannot write " + file);
   SectorImage image(DriveFiles{folder}.Image());
@@ -143,7 +155,6 @@ int64_t ExportMedium(const std::string& folder, const std::string& file, bool ra
     return std::any_of(s.tracks.begin(), s.tracks.end(),
                        [&](const TrackState& t) { return t.audio && lba >= t.start && lba < t.start + t.written; });
   };
-  int64_t end = s.RecordedEnd();
   std::vector<uint8_t> chunk(64 * SectorImage::kSectorSize);
   std::vector<uint8_t> rawSector(kRawSize);
   for (int64_t lba = 0; lba < end;) {

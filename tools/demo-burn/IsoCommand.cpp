@@ -1,8 +1,8 @@
 #include <QSaveFile>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
+#include "foundation/system/TargetFile.h"
 #include "platform/base/QelError.h"
 #include "tools/demo-burn/Commands.h"
 #include "tools/demo-burn/FolderSession.h"
@@ -14,26 +14,12 @@ namespace {
 // ahead only when one read takes them whole.
 constexpr int64_t kSectorsPerRead = 512;
 
-// Only a regular file (or a link to one) is replaced, and only through the temporary
-// file: a device, FIFO, socket or folder named as the output is left alone.
+// Only a regular file (or a link to one that may be followed) is replaced, and only
+// through the temporary file: a device, FIFO, socket or folder is left alone.
 void RequireRegularOutput(const QString& output) {
-  namespace fs = std::filesystem;
-  const fs::path path = output.toStdString();
-  std::error_code ec;
-  const fs::file_status link = fs::symlink_status(path, ec);
-  if (!fs::exists(link)) return;
-  const fs::file_status target = fs::status(path, ec);
-  if (fs::is_regular_file(target)) return;
-  const char* kind = !fs::exists(target)             ? "a link to nothing"
-                     : fs::is_directory(target)      ? "a folder"
-                     : fs::is_block_file(target)     ? "a block device"
-                     : fs::is_character_file(target) ? "a character device"
-                     : fs::is_fifo(target)           ? "a FIFO"
-                     : fs::is_socket(target)         ? "a socket"
-                                                     : "not a regular file";
-  throw EQelIoError(QStringLiteral("the output \"%1\" is %2, not a regular file; it was left untouched")
-                        .arg(output, QString::fromLatin1(kind))
-                        .toStdString());
+  const QString refusal = TargetFileRefusal(output);
+  if (!refusal.isEmpty())
+    throw EQelIoError(QStringLiteral("the output \"%1\" %2; it was left untouched").arg(output, refusal).toStdString());
 }
 
 }  // namespace

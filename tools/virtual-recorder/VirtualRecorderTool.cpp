@@ -1,9 +1,13 @@
 // virtual-recorder: makes, loads and shows virtual drives, exports their discs and sets
 // their faults.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
+#include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -48,51 +52,72 @@ struct UsageError : EQelBadInput {
 
 long long Number(const std::string& text, int base = 10) {
   char* end = nullptr;
+  errno = 0;
   long long value = std::strtoll(text.c_str(), &end, base);
-  if (text.empty() || *end) throw UsageError("not a number: \"" + text + "\"");
+  if (text.empty() || *end || errno == ERANGE) throw UsageError("not a number: \"" + text + "\"");
   return value;
 }
 
+// A number of what, from min to max; out of range is a usage error, never cut down.
+long long Bounded(const std::string& what, const std::string& text, long long min, long long max, int base = 10) {
+  const long long value = Number(text, base);
+  if (value < min || value > max) {
+    const auto shown = [base](long long v) {
+      std::ostringstream out;
+      if (base == 16) out << std::uppercase << std::hex;
+      out << v;
+      return out.str();
+    };
+    throw UsageError(what + " takes " + shown(min) + " to " + shown(max) + (base == 16 ? " (hex)" : "") + ", not \"" +
+                     text + "\"");
+  }
+  return value;
+}
+
+constexpr long long kIntMax = std::numeric_limits<int>::max();
+constexpr long long kLbaMax = 0xFFFFFFFFLL;  // a CDB's 32-bit address
+
 // The MATCH options and the action's own options, from args[from] on.
 FaultRule ParseRule(FaultRule rule, const std::vector<std::string>& args, size_t from) {
-  int count = 1;
+  long long count = 1;
   for (size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       return args[++i];
     };
+    // N=HH of --byte and --set.
+    auto pair = [&](const char* form, long long maxN) {
+      const std::string v = value();
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos) throw UsageError(a + " takes " + form);
+      return std::pair{int(Bounded(a + " N", v.substr(0, eq), 0, maxN)),
+                       int(Bounded(a + " HH", v.substr(eq + 1), 0, 0xFF, 16))};
+    };
     if (a == "--opcode") {
-      rule.opcode = int(Number(value(), 16));
+      rule.opcode = int(Bounded(a, value(), 0, 0xFF, 16));
     } else if (a == "--byte") {
-      std::string v = value();
-      size_t eq = v.find('=');
-      if (eq == std::string::npos) throw UsageError("--byte takes N=HH");
-      rule.cdbByte = int(Number(v.substr(0, eq)));
-      rule.cdbValue = int(Number(v.substr(eq + 1), 16));
+      std::tie(rule.cdbByte, rule.cdbValue) = pair("N=HH", 15);
     } else if (a == "--lba") {
-      rule.lba = Number(value());
+      rule.lba = Bounded(a, value(), 0, kLbaMax);
     } else if (a == "--nth") {
-      rule.from = int(Number(value()));
+      rule.from = int(Bounded(a, value(), 1, kIntMax));
     } else if (a == "--count") {
-      count = int(Number(value()));
+      count = Bounded(a, value(), 0, kIntMax);
     } else if (a == "--for") {
-      rule.forMs = Number(value());
+      rule.forMs = Bounded(a, value(), 0, kIntMax);
     } else if (a == "--errno") {
-      rule.error = int(Number(value()));
+      rule.error = int(Bounded(a, value(), 1, 4095));
     } else if (a == "--progress") {
       rule.sense.sksv = true;
-      rule.sense.progress = uint16_t(Number(value()));
+      rule.sense.progress = uint16_t(Bounded(a, value(), 0, 0xFFFF));
     } else if (a == "--ascq") {
       rule.sense.asc = 0x04;
-      rule.sense.ascq = uint8_t(Number(value(), 16));
+      rule.sense.ascq = uint8_t(Bounded(a, value(), 0, 0xFF, 16));
     } else if (a == "--bytes") {
-      rule.replyBytes = int(Number(value()));
+      rule.replyBytes = int(Bounded(a, value(), 0, 0xFFFF));
     } else if (a == "--set") {
-      std::string v = value();
-      size_t eq = v.find('=');
-      if (eq == std::string::npos) throw UsageError("--set takes OFFSET=HH");
-      rule.patches.emplace_back(int(Number(v.substr(0, eq))), int(Number(v.substr(eq + 1), 16)));
+      rule.patches.push_back(pair("OFFSET=HH", 0xFFFF));
     } else if (a == "--no-progress") {
       rule.sense.sksv = false;
     } else if (a == "--end") {
@@ -103,7 +128,8 @@ FaultRule ParseRule(FaultRule rule, const std::vector<std::string>& args, size_t
       throw UsageError("unknown option " + a);
     }
   }
-  rule.to = count == 0 ? 0 : rule.from + count - 1;
+  if (rule.from + count - 1 > kIntMax) throw UsageError("--nth and --count reach past the last command counted");
+  rule.to = count == 0 ? 0 : int(rule.from + count - 1);
   return rule;
 }
 
@@ -166,7 +192,7 @@ int Fault(const std::string& folder, const std::vector<std::string>& args) {
       from = 4;
     } else if (rule.action == FaultAction::SlowBuffer) {
       if (args.size() != 4) throw UsageError("slow-buffer needs a rate in kB/s");
-      rule.rateKBs = int(Number(args[3]));
+      rule.rateKBs = int(Bounded("slow-buffer", args[3], 1, 1000000));
       from = 4;
     } else if (rule.action == FaultAction::LongOperation) {
       if (args.size() < 5) throw UsageError("long-op needs a kind and a duration");
@@ -174,7 +200,7 @@ int Fault(const std::string& folder, const std::vector<std::string>& args) {
       if (rule.operation != "format" && rule.operation != "blank" && rule.operation != "close" &&
           rule.operation != "sync" && rule.operation != "bgformat")
         throw UsageError("unknown operation " + rule.operation);
-      rule.durationMs = args[4] == "never" ? -1 : Number(args[4]);
+      rule.durationMs = args[4] == "never" ? -1 : Bounded("long-op", args[4], 0, kIntMax);
       rule.sense.sksv = true;
       from = 5;
     }

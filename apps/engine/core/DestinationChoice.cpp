@@ -3,6 +3,7 @@
 // the drive.
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "apps/engine/core/DiskControllers.h"
 #include "apps/engine/core/EngineRun.h"
@@ -18,6 +19,7 @@
 #include "image/tree/ImageTree.h"
 #include "image/tree/VolumeParameters.h"
 #include "platform/clock/Clock.h"
+#include "platform/ipc/RuntimeFolder.h"
 
 TAspi& TEngineRun::Drives() {
   if (!FAspi) {
@@ -166,7 +168,11 @@ bool TEngineRun::ReselectWriter() {
   else if (!FVolumeNameIsSet && !FVolumeNameFromDialog)
     FVolumeName = ComputeVolumeName(false);
   if (!FWindow.SelectWriter(*this)) return false;
-  FUserFloatSpeed = TFxCDTweak::SpeedFromText(FProject->DefaultWriteSpeed());
+  const QString wanted = FProject->DefaultWriteSpeed();
+  FUserFloatSpeed = TFxCDTweak::SpeedFromText(wanted);
+  if (FUserFloatSpeed == 0 && wanted.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    AddToLogFmt(LK_WARNING, QStringLiteral("Writing speed \"%s\" is no speed a drive takes: the automatic one is used"),
+                {wanted});
   if (FTweak.HasWriteSpeed()) FUserFloatSpeed = FTweak.WriteSpeed();
   if (FUserFloatSpeed > 0)
     AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed override from writer selection dialog: x%.1f selected"),
@@ -201,6 +207,11 @@ bool TEngineRun::ChooseDestination() {
   }
   FUserFloatSpeed = FTweak.HasWriteSpeed() ? FTweak.WriteSpeed() : FUserFloatSpeed;
   if (FDevice && !FDevice->Claim_exclusive_use(true)) {
+    // Without a runtime folder no drive can ever be claimed: that is the cause to show.
+    if (const std::string problem = fenwix::platform::RuntimeFolderProblem(); !problem.empty()) {
+      AddToLogFmt(LK_ERROR, QStringLiteral("The writer cannot be reserved: %s"), {QString::fromStdString(problem)});
+      return false;
+    }
     AddToLog(LK_WARNING,
              QStringLiteral("The selected device is busy. Choose another device or retry at a later time."));
     if (!ReselectWriter() || (FDevice && !FDevice->Claim_exclusive_use(true))) {

@@ -22,11 +22,15 @@ QString DecodeIniBytes(const QByteArray& bytes) {
 }  // namespace
 
 float TFxCDTweak::SpeedFromText(const QString& text) {
+  // No drive writes faster than this factor: a larger one is no speed at all.
+  constexpr float kFastestFactor = 1000.0f;
   QString kept;
   bool point = false;
   for (QChar c : text) {
     if (c.isDigit()) {
       kept += c;
+    } else if (c == u'-' && kept.isEmpty()) {
+      return 0.0f;  // a negative speed, not its absolute value
     } else if ((c == u',' || c == u'.') && !point) {
       kept += u'.';
       point = true;
@@ -34,7 +38,7 @@ float TFxCDTweak::SpeedFromText(const QString& text) {
   }
   bool ok = false;
   const float v = kept.toFloat(&ok);
-  return ok ? v : 0.0f;
+  return ok && v <= kFastestFactor ? v : 0.0f;
 }
 
 void TFxCDTweak::SetWriteDevice(const QString& text) {

@@ -19,6 +19,7 @@
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/SizeText.h"
+#include "foundation/system/TargetFile.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/FileEntry.h"
 #include "image/tree/ImageStream.h"
@@ -45,6 +46,14 @@ bool SameFileContent(const QString& a, const QString& b) {
   while (!fa.atEnd())
     if (fa.read(1 << 16) != fb.read(1 << 16)) return false;
   return true;
+}
+
+// Logs why path may not take the image; true when it may.
+bool IsoTargetAccepted(const QString& path) {
+  const QString refusal = TargetFileRefusal(path);
+  if (refusal.isEmpty()) return true;
+  AddToLogFmt(LK_ERROR, QStringLiteral("Cannot create \"%s\": it %s; it was left untouched"), {path, refusal});
+  return false;
 }
 
 }  // namespace
@@ -131,18 +140,11 @@ bool TEngineRun::BuildDataStructures() {
     UdfImage->IncludeIso = UdfImage->IncludeJoliet = false;
     UdfImage->IncludeUdf = true;
   }
-  if (FProject->ProjectMode() == PROJECT_KIND_CREATEISO) {
-    const QString folder = QFileInfo(FIsoTargetFile).absolutePath();
-    const int64_t free = GetDiskFreeBytes(folder);
-    const int64_t needed = UdfImage->ScannedFilestotalSizeWithGranularity();
-    if (free >= 0 && free < needed) {
-      AddToLogFmt(
-          LK_ERROR,
-          QStringLiteral("ISO image will not fit in the target destination (%s). Required size %s, available %s"),
-          {FIsoTargetFile, FormatByteSize(needed), FormatByteSize(free)});
-      FWindow.CloseWindow();
-      return false;
-    }
+  // A target that cannot be written is refused before the image is built; its room is
+  // checked once the whole image's size is known (WriteIsoTarget).
+  if (FProject->ProjectMode() == PROJECT_KIND_CREATEISO && !IsoTargetAccepted(FIsoTargetFile)) {
+    FWindow.CloseWindow();
+    return false;
   }
   if (FProject->ProjectMode() == PROJECT_KIND_VIDEODVD && !CheckDvdVideoStructure()) return false;
 
@@ -178,10 +180,13 @@ bool TEngineRun::ImportPreviousSession() {
   if (WriteEngine()->IsBlank()) return true;
   bool read = false;
   const int64_t before = UdfImage->TotalFilecount();
+  // What lies at or past the next writable sector was never recorded.
+  const uint32_t start = uint32_t(std::max(WriteEngine()->FirstSectorIndex, 0));
   try {
     const int64_t sessionStart = ImportSessionStart(drive);
     if (sessionStart >= 0) {
-      TSCSIDevice_Stream medium(drive, 0, TSCSIDevice_Stream::kAddressableBytes);
+      const int64_t size = start > 0 ? int64_t(start) * 2048 : TSCSIDevice_Stream::kAddressableBytes;
+      TSCSIDevice_Stream medium(drive, 0, size);
       medium.Driver().SetLogicalReadRetry(1);
       read = UdfImage->ReadFileSystem(medium, uint32_t(sessionStart));
     }
@@ -190,7 +195,6 @@ bool TEngineRun::ImportPreviousSession() {
   }
   if (!read) return true;
   // The session starts at the next writable sector and may use every free block.
-  const uint32_t start = uint32_t(std::max(WriteEngine()->FirstSectorIndex, 0));
   UdfImage->SetSessionLimit(start, uint32_t(std::clamp<int64_t>(freeBlocks, 0, UINT32_MAX)));
   AddToLogFmt(LK_INFO, QStringLiteral("Generating session %d - Start %d - Size %d"),
               {int(WriteEngine()->SessionCount), int64_t(start), freeBlocks});
@@ -256,6 +260,16 @@ bool TEngineRun::CheckDvdVideoStructure() {
 }
 
 bool TEngineRun::WriteIsoTarget() {
+  const int64_t total = UdfImage->ImageSize() * kSector;
+  const int64_t free = GetDiskFreeBytes(QFileInfo(FIsoTargetFile).absolutePath());
+  // The new image is complete beside the old one before it replaces it.
+  if (free >= 0 && free < total) {
+    AddToLogFmt(LK_ERROR,
+                QStringLiteral("ISO image will not fit in the target destination (%s). Required size %s, available %s"),
+                {FIsoTargetFile, FormatByteSize(total), FormatByteSize(free)});
+    return false;
+  }
+  if (!IsoTargetAccepted(FIsoTargetFile)) return false;
   // Written beside the target and renamed at the end: a failed run leaves no half image.
   QSaveFile out(FIsoTargetFile);
   out.setDirectWriteFallback(false);
@@ -264,7 +278,6 @@ bool TEngineRun::WriteIsoTarget() {
     return false;
   }
   FWindow.SetStepCaption(LocaliseText(QStringLiteral("Building ISO image on HD...")));
-  const int64_t total = UdfImage->ImageSize() * kSector;
   int64_t written = 0;
   try {
     TImageStream stream(*UdfImage, FTemporaryImageFile);
@@ -275,7 +288,12 @@ bool TEngineRun::WriteIsoTarget() {
         AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
         return false;
       }
-      if (out.write(buffer.data(), n) != n) throw std::runtime_error(out.errorString().toStdString());
+      // A short write is no error yet: the next one brings the system's reason.
+      for (int64_t at = 0; at < n;) {
+        const int64_t put = out.write(buffer.data() + at, n - at);
+        if (put <= 0) throw std::runtime_error(out.errorString().toStdString());
+        at += put;
+      }
       written += n;
       FWindow.SetProgress(0, total, written);
     }

@@ -8,6 +8,7 @@
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/project/HandOffList.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -63,8 +64,9 @@ void AddEmptyRootFolder(TImageTree& tree, const QString& name) {
 }
 
 // A hand-off list is written by the Manager for this one run: it goes once the run has
-// read it, whatever came of that, so lists do not pile up. A user's own project file
-// passed with "fl" is never deleted.
+// read it, so lists do not pile up. Only a list the Manager made (IsHandOffListPath)
+// is removed; a document or saved project named with "manager_fl" or "fl" is the
+// user's own and stays.
 class THandOffListRemoval {
  public:
   ~THandOffListRemoval() {
@@ -92,8 +94,8 @@ bool TEngineRun::LoadProject() {
     if (!ListIsPrivate(FInputFilelistName, why)) {
       AddToLog(LK_ERROR, QStringLiteral("File list \"%1\" refused: %2").arg(FInputFilelistName, why));
     } else {
-      if (handOff) removal.Set(FInputFilelistName);
       loaded = FProject->LoadFromFile(FInputFilelistName);
+      if (loaded && handOff && IsHandOffListPath(FInputFilelistName)) removal.Set(FInputFilelistName);
       if (!loaded)
         AddToLog(
             LK_ERROR,

@@ -5,6 +5,7 @@
 
 #include "apps/engine/window/FrmMain.h"
 #include "foundation/locale/SpecialPath.h"
+#include "foundation/log/LeftCrashLogs.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/QelProduct.h"
 
@@ -38,7 +39,11 @@ int main(int argc, char** argv) {
   Q_INIT_RESOURCE(Tarvex);
   TCustomLog log;
   ConfigureLog(log);
+  // What killed runs logged joins this session's lines, so the main log keeps it.
+  QStringList earlier;
+  log.SetOnCrashFilePresent([&](TCustomLog*, const QString& found, TLogFile&) { earlier = TakeLeftCrashLogs(found); });
   log.Start();
+  for (const QString& line : earlier) AddToLog(LK_INFO, line);
   AddToLog(LK_INFO, QStringLiteral("Media components are not part of this build; their registration is skipped"));
   int status = 2;
   {

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 
@@ -49,4 +51,12 @@ QString WriteHandOffList(const QString& folder, const QString& tag, const QByteA
   }
   error = QStringLiteral("cannot create a new file list in \"%1\"").arg(folder);
   return {};
+}
+
+bool IsHandOffListPath(const QString& path) {
+  static const QRegularExpression form(QStringLiteral("^~fxc_fl-([A-Za-z]|iso)-[0-9a-f]{16}\\.fxc$"));
+  const QFileInfo file(path);
+  if (!form.match(file.fileName()).hasMatch() || file.isSymLink() || !file.isFile()) return false;
+  const QString folder = QFileInfo(HandOffListFolder()).canonicalFilePath();
+  return !folder.isEmpty() && QFileInfo(file.absolutePath()).canonicalFilePath() == folder;
 }

@@ -16,3 +16,9 @@ QString HandOffListFolder();
 // takes as a list. The path, or empty with error set; a file that could not be
 // written whole is removed.
 QString WriteHandOffList(const QString& folder, const QString& tag, const QByteArray& bytes, QString& error);
+
+// Whether path is a list that WriteHandOffList made in HandOffListFolder(): the name
+// form "~fxc_fl-<writer letter or iso>-<16 hex digits>.fxc", directly in that folder.
+// Only such a list is Tarvex's to delete once read; any other file named to it is the
+// user's own.
+bool IsHandOffListPath(const QString& path);

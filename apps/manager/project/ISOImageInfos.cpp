@@ -1,6 +1,7 @@
 #include "apps/manager/project/ISOImageInfos.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <vector>
 
 #include "apps/manager/project/FenwixProject.h"
@@ -9,9 +10,11 @@
 #include "image/tree/ImageTree.h"
 
 QString WithIsoExtension(const QString& name) {
-  if (name.isEmpty()) return name;
-  if (ExtractFileExtPart(name).toLower() == QLatin1String(".iso")) return name;
-  return ChangeFileExtPart(name, QStringLiteral(".iso"));
+  // As a save dialog does: the name the user gave stands; only a bare new name gets
+  // the default extension. An existing file or folder keeps its name, so that a folder
+  // is refused as the target rather than written beside as "X.iso".
+  if (name.isEmpty() || !ExtractFileExtPart(name).isEmpty() || QFileInfo::exists(name)) return name;
+  return name + QStringLiteral(".iso");
 }
 
 TISOImageInfos::TISOImageInfos(TFenwixProject& project)

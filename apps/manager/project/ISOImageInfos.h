@@ -18,7 +18,7 @@ class TISOImageInfos {
   explicit TISOImageInfos(TFenwixProject& project);
   ~TISOImageInfos();
 
-  // Both names get the extension ".iso" (a missing one is added, another replaced).
+  // Both names get the extension ".iso" when they have none (WithIsoExtension).
   const QString& OriginalFile() const { return FOriginalFile; }
   void SetOriginalFile(const QString& v);
   const QString& PatchedFile() const { return FPatchedFile; }
@@ -50,5 +50,5 @@ struct TMultisessionInfos {
   TFILE_UPDATE_POLICY FileUpdatePolicy = FUP_ASK;
 };
 
-// name with the extension ".iso".
+// name, with ".iso" added when it has no extension and names nothing that exists.
 QString WithIsoExtension(const QString& name);

@@ -271,7 +271,7 @@ class PlacedSettings : public TFenwixSettings {
 };
 
 TEST(FenwixSettings, TempFileNamePlacement) {
-  const QString existing = QString::fromStdString(fenwix::test::MakeTempDir("temp").string());
+  const QString existing = QString::fromStdString(fenwix::test::MakeTempDir("home/temp").string());
   const QString common = AllUsersAppDataFolder() + QStringLiteral("/Qel");
   const QString stamp = QStringLiteral("_03042026_070809_045.iso");
   const QString ownFolder = QString::fromStdString(fenwix::test::MakeTempDir("home/current").string());
@@ -335,6 +335,19 @@ TEST(FenwixSettings, TempFileNamePlacement) {
       EXPECT_EQ(s.We_TempFolder(), existing) << qPrintable(current);
     }
   }
+  {  // A stored system or foreign folder is neither used nor stored again.
+    const QString outside = QString::fromStdString(fenwix::test::MakeTempDir("elsewhere").string());
+    for (const QString& stored : {QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/etc"), outside}) {
+      PlacedSettings s;
+      s.SetWe_TempFolder(stored);
+      s.free[stored] = 1000;
+      s.free[common] = 1000;
+      QString name = QStringLiteral("img");
+      EXPECT_TRUE(s.BuildTempFileName(name, 10)) << qPrintable(stored);
+      EXPECT_EQ(name, common + QStringLiteral("/img") + stamp);
+      EXPECT_EQ(s.We_TempFolder(), common);
+    }
+  }
   {  // Nothing has room: false and the bare name.
     PlacedSettings s;
     s.SetWe_TempFolder(existing);
@@ -347,7 +360,7 @@ TEST(FenwixSettings, TempFileNamePlacement) {
 
 TEST(FenwixSettings, TempFileNameOnTheRealFileSystem) {
   TFenwixSettings settings(kKey);
-  const QString folder = QString::fromStdString(fenwix::test::MakeTempDir("real").string());
+  const QString folder = QString::fromStdString(fenwix::test::MakeTempDir("home/real").string());
   settings.SetWe_TempFolder(folder);
   QString name = QStringLiteral("toto.iso");
   ASSERT_TRUE(settings.BuildTempFileName(name, 1));

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sqlite3.h>
+
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/registry/tests/FreshHives.h"
 #include "tests/support/RunTool.h"
 
@@ -124,6 +128,51 @@ TEST_F(FenwixReg, ErrorsExitNonZeroWithAMessage) {
   }
   Registry reg;
   EXPECT_FALSE(reg.KeyExists("\\Software\\Qel\\Fenwix\\5.0"));  // no failed set wrote anything
+}
+
+// Each value stays one line of three fields, whatever its name and text hold.
+TEST_F(FenwixReg, ListKeepsItsLineFormat) {
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "two\nlines", "REG_SZ", "a\tb\x01"}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Plain", "REG_SZ", "C:\\program files"}).code, 0);
+  const auto list = RunTool(kFenwixReg, {"list", kKey});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(list.out, "Plain\tREG_SZ\tC:\\program files\ntwo\\nlines\tREG_SZ\ta\\tb\\x01\n");
+  // get gives the value itself.
+  EXPECT_EQ(RunTool(kFenwixReg, {"get", kKey, "two\nlines"}).out, "a\tb\x01\n");
+}
+
+// A value of a type this build does not know is named as unreadable; the key's others are shown.
+TEST_F(FenwixReg, AValueOfAnUnknownTypeIsShownNotFatal) {
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Odd", "REG_BINARY", "01 02"}).code, 0);
+  ASSERT_EQ(RunTool(kFenwixReg, {"set", kKey, "Good", "REG_DWORD", "7"}).code, 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(HiveFile(RegRoot::CurrentUser).c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE reg_values SET type=99 WHERE name='Odd'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const auto list = RunTool(kFenwixReg, {"list", kKey});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(list.out, "Good\tREG_DWORD\t7\nOdd\t(unreadable)\tRegistry value of unknown type 99\n");
+  EXPECT_EQ(RunTool(kFenwixReg, {"get", kKey, "Good"}).out, "7\n");
+  const auto get = RunTool(kFenwixReg, {"get", kKey, "Odd"});
+  EXPECT_EQ(get.code, 3);
+  EXPECT_TRUE(get.err.find("unknown type 99") != std::string::npos) << get.err;
+}
+
+// An empty FENWIX_HOME is no folder: the per-user default is used, and reading it
+// makes no hive there.
+TEST_F(FenwixReg, ReadingAMissingHiveCreatesNothing) {
+  namespace fs = std::filesystem;
+  const fs::path config = fenwix::test::MakeTempDir("config");
+  const auto env = fenwix::test::ToolOptions().Env("FENWIX_HOME", "").Env("XDG_CONFIG_HOME", config.string());
+  const auto get = RunTool(kFenwixReg, {"get", kKey, "CompletionStatus"}, env);
+  EXPECT_EQ(get.code, 1);
+  EXPECT_TRUE(get.err.find("not found") != std::string::npos) << get.err;
+  EXPECT_EQ(RunTool(kFenwixReg, {"list", kKey}, env).code, 1);
+  EXPECT_TRUE(fs::is_empty(config));
+  // A write makes it, in the default folder, not in the current one.
+  EXPECT_EQ(RunTool(kFenwixReg, {"set", kKey, "v", "REG_SZ", "x"}, env).code, 0);
+  EXPECT_TRUE(fs::exists(config / "fenwix" / "registry" / "HKCU.db"));
+  EXPECT_EQ(RunTool(kFenwixReg, {"get", kKey, "v"}, env).out, "x\n");
 }
 
 }  // namespace

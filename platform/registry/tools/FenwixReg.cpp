@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,15 +119,42 @@ QStringList FormatData(const RegValue& value) {
   }
 }
 
+// A name or text on one line of list: tab, line ends and the other control characters
+// written as \t, \n, \r and \xHH, so that each value stays one line of three fields.
+QString OneLine(const QString& text) {
+  QString out;
+  for (QChar c : text) {
+    if (c == u'\t')
+      out += QStringLiteral("\\t");
+    else if (c == u'\n')
+      out += QStringLiteral("\\n");
+    else if (c == u'\r')
+      out += QStringLiteral("\\r");
+    else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else
+      out += c;
+  }
+  return out;
+}
+
 int List(RegistryStore& store, const KeyArg& arg) {
   if (!store.KeyExists(arg.key)) return Error(kExitNotFound, QStringLiteral("key not found"));
-  for (const QString& sub : store.SubKeyNames(arg.key)) Print(sub + QLatin1Char('\\'));
+  for (const QString& sub : store.SubKeyNames(arg.key)) Print(OneLine(sub) + QLatin1Char('\\'));
   for (const QString& name : store.ValueNames(arg.key)) {
-    auto value = store.GetValue(arg.key, name);
+    std::optional<RegValue> value;
+    const QString shown = name.isEmpty() ? QStringLiteral("(Default)") : OneLine(name);
+    try {
+      value = store.GetValue(arg.key, name);
+    } catch (const ERegistryException& e) {
+      // One value this build cannot read costs the listing of no other.
+      Print(QStringLiteral("%1\t(unreadable)\t%2").arg(shown, OneLine(QString::fromUtf8(e.what()))));
+      continue;
+    }
     if (!value) continue;  // deleted meanwhile by another process
-    Print(QStringLiteral("%1\t%2\t%3")
-              .arg(name.isEmpty() ? QStringLiteral("(Default)") : name, RegDataTypeName(value->Type()),
-                   FormatData(*value).join(QStringLiteral("\\0"))));
+    QStringList data = FormatData(*value);
+    for (QString& text : data) text = OneLine(text);
+    Print(QStringLiteral("%1\t%2\t%3").arg(shown, RegDataTypeName(value->Type()), data.join(QStringLiteral("\\0"))));
   }
   return 0;
 }
@@ -136,6 +164,14 @@ int Run(const QStringList& args) {
   const QString command = args[0].toLower();
   const auto key = ParseKey(args[1]);
   if (!key) return Error(kExitUsage, QStringLiteral("unknown hive in '%1' (use HKCU\\... or HKLM\\...)").arg(args[1]));
+  // Reading a hive that does not exist yet finds nothing and makes no file.
+  const bool reads =
+      (command == QLatin1String("list") && args.size() == 2) || (command == QLatin1String("get") && args.size() == 3);
+  std::error_code ec;
+  if (reads && !std::filesystem::exists(HiveFile(key->root), ec))
+    return Error(kExitNotFound, command == QLatin1String("list")
+                                    ? QStringLiteral("key not found")
+                                    : QStringLiteral("value '%1' not found").arg(args.value(2)));
   auto store = Hive(key->root);
 
   if (command == QLatin1String("list") && args.size() == 2) return List(*store, *key);

@@ -23,11 +23,21 @@ TEST(TFxCDTweak, CommandLineValues) {
     bool hasBreak;
     char device;
   } cases[] = {
-      {{"WriteSpeed=1"}, false, 0, false, 0},       {{"WriteSpeed=2,4"}, true, 2.4f, false, 0},
-      {{"WriteSpeed=8x"}, true, 8, false, 0},       {{"WriteSpeed=0.5"}, false, 0, false, 0},
-      {{"WriteSpeed=fast"}, false, 0, false, 0},    {{"LayerBreak=2086912"}, false, 0, true, 0},
-      {{"LayerBreak=2086913"}, false, 0, false, 0}, {{"LayerBreak=-16"}, false, 0, false, 0},
-      {{"WriteDevice= e "}, false, 0, false, 'E'},  {{"-WriteDevice", "g"}, false, 0, false, 'G'},
+      {{"WriteSpeed=1"}, false, 0, false, 0},
+      {{"WriteSpeed=2,4"}, true, 2.4f, false, 0},
+      {{"WriteSpeed=8x"}, true, 8, false, 0},
+      {{"WriteSpeed=0.5"}, false, 0, false, 0},
+      {{"WriteSpeed=fast"}, false, 0, false, 0},
+      {{"LayerBreak=2086912"}, false, 0, true, 0},
+      {{"LayerBreak=2086913"}, false, 0, false, 0},
+      {{"LayerBreak=-16"}, false, 0, false, 0},
+      {{"WriteDevice= e "}, false, 0, false, 'E'},
+      {{"-WriteDevice", "g"}, false, 0, false, 'G'},
+      // A negative or impossible speed is none, not its digits.
+      {{"WriteSpeed=-999999999999x"}, false, 0, false, 0},
+      {{"WriteSpeed=-8x"}, false, 0, false, 0},
+      {{"WriteSpeed=1001"}, false, 0, false, 0},
+      {{"WriteSpeed=1000x"}, true, 1000, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -7,6 +7,7 @@
 
 #include "apps/engine/core/tests/StepRun.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/project/HandOffList.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/ImageTree.h"
@@ -146,7 +147,8 @@ TEST(ProjectLoading, HandOffListsAndWhichOneIsRead) {
   EXPECT_TRUE(fs::exists(list)) << "a list passed with fl is the user's own file";
 
   // A hand-off list is read once and then deleted.
-  const fs::path handOff = WriteList(base, base / "Data", "~fxc_fl-handoff.fxc");
+  const fs::path handOff =
+      WriteList(HandOffListFolder().toStdString(), base / "Data", "~fxc_fl-R-00112233445566ff.fxc");
   Loading once({"manager_fl=" + Q(handOff)});
   ASSERT_TRUE(once.run->LoadProject());
   EXPECT_NE(once.run->ImageTree().FindMediaFile("\\Data\\a.txt"), nullptr);

@@ -12,17 +12,23 @@ using namespace projecttest;
 
 namespace {
 
-TEST(ProjectImageTree, IsoExtensionForced) {
+TEST(ProjectImageTree, IsoExtensionOnlyWhereNoneIsGiven) {
+  const fs::path dir = fenwix::test::MakeTempDir("names");
+  fs::create_directory(dir / "folder");
+  fenwix::test::WriteFile(dir / "bare", "x");
+  const std::string d = dir.string();
   const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {{"/out/new.img", "/out/new.iso"},
+    std::string in;
+    std::string out;
+  } cases[] = {{"/out/new.img", "/out/new.img"},
                {"/out/new", "/out/new.iso"},
                {"/out/new.ISO", "/out/new.ISO"},
                {"/out.d/new", "/out.d/new.iso"},
+               {d + "/folder", d + "/folder"},
+               {d + "/bare", d + "/bare"},
                {"", ""}};
   for (const auto& c : cases)
-    EXPECT_EQ(WithIsoExtension(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    EXPECT_EQ(WithIsoExtension(QString::fromStdString(c.in)), QString::fromStdString(c.out)) << c.in;
 }
 
 class ProjectImage : public ProjectFixture {};
