@@ -25,7 +25,7 @@ int Bcd(int v) { return (v / 10) * 16 + v % 10; }
 }  // namespace
 
 void TEngineRun::RefuseDisc(const QString& Caption) {
-  FWindow.SetStepCaption(LocaliseText(Caption));
+  FDisplay.SetStepCaption(LocaliseText(Caption));
   if (FDevice) {
     FDevice->UnlockTray();
     FDevice->OpenTray();
@@ -59,7 +59,7 @@ bool TEngineRun::CheckDiscCapacity() {
         return false;
       }
       const int n = FRequiredSize < k80Minutes ? 80 : FRequiredSize < k90Minutes ? 90 : 99;
-      FWindow.SetStepCaption({});
+      FDisplay.SetStepCaption({});
       const QString text =
           LocaliseText(QStringLiteral("The data to burn requires at least a %1 Minutes CD, which can't be detected."))
               .arg(n) +

@@ -34,6 +34,8 @@ class TImageTree;
 class TMediaInsertedDetails;
 class TEngineWriter;
 class TEtr;
+class TReadBackCheck;
+struct TReadBackResult;
 class TStream;
 class TWriteEngine;
 
@@ -74,7 +76,9 @@ class TEngineRun {
   // The steps in order; false when one failed (the window is then asked to close).
   bool RunBurnSequence();
 
+  // Cancel (or Close, once the run has finished) clicked.
   void CancelClick();
+  TRunState State() const { return FState; }
   // Whether the window may close now; refused while the buffer runs.
   bool CloseQuery();
   // The window closes: the completion status and the writer's letter.
@@ -150,6 +154,13 @@ class TEngineRun {
   TMediaInsertedDetails* MediaDetails() const { return FMediaDetails.get(); }
   // Whether the disc can take this project at all (the dialog's "Ok" / "Can't start").
   bool DiscSuits() const;
+  // Whether to offer making this project a multisession one: the looked-at disc holds
+  // an open session whose file system the evaluation could read. A session that cannot
+  // be read is never offered: adding to it would lose its files.
+  bool MultisessionSwitchOffered() const;
+  // The answer to the offer, kept by the evaluation: Switch makes the project a
+  // multisession one that imports the previous sessions; otherwise they are skipped.
+  void AnswerMultisessionSwitch(bool Switch);
   // The explanation of the disc for this project: a header line, then the description.
   QString DiscStatusText() const;
   bool CheckDiscCapacity();
@@ -171,6 +182,9 @@ class TEngineRun {
   virtual void BufferStopped(bool Aborted);
 
   void LogStartLines();
+  // The run's phase, shown by the window.
+  void SetState(TRunState State);
+  bool AskToAbortTheWrite();
 
   // Loading and destination.
   void DetectContent();
@@ -223,7 +237,10 @@ class TEngineRun {
   void RecordMediaStats();
   void FinaliseDisc();
   void FinalizeDone(bool Success);
+  // The disc is done (and read back when asked): the record, the drive, the outcome.
+  void FinishFinalisedWrite();
   void CompleteProcess();
+  void RunMediaStructureCheck();
   void ReleaseDrive();
   // A write that ends without finalising: the drive's cache flushed, the drive let go.
   void FlushAndLetGoOfTheDrive();
@@ -235,14 +252,14 @@ class TEngineRun {
   // Reading the finalised disc back (DiscVerification.cpp): asked by Gen_VerifyMedia
   // or the command line's VerifyAfterBurn. A difference or read error fails the write.
   bool VerificationRequested() const;
-  void VerifyWrittenDisc();
-  // Both false when a difference or a read error was found; a cancel stops them early.
-  bool VerifyTreeSession(TAbstractDevice& Drive);
-  bool VerifyImageFile(TAbstractDevice& Drive);
-  // Shows the progress and lets the window's events in; false once cancelled.
-  bool VerificationTick(int64_t Position, int64_t Max);
+  // Starts the check on its own thread; false when this kind cannot be read back.
+  bool StartVerification();
+  void StopVerification();
+  void VerificationDone(const TReadBackResult& result, TDateTime started);
 
   IEngineWindow& FWindow;
+  IRunDisplay& FDisplay;
+  IBufferPoster& FPoster;
   TCmdLine FCmdLine;
   QString FProductKey;
   std::unique_ptr<TFenwixSettings> FSettings;
@@ -256,7 +273,8 @@ class TEngineRun {
   uint8_t FProjectMode = 0;  // the project kind (5 ISO image creation, 6 burn an ISO image)
   char FWriteDevice = 0;     // the selected writer's drive letter; 0 for none
   bool FCancelled = false;
-  bool FInCheckMedia = false;
+  TRunState FState = TRunState::Idle;
+  TRunState FStateBeforeFormat = TRunState::Idle;
   bool FSendingStats = false;
   bool FDetailedView = false;
   bool FCloseQueryDone = false;
@@ -299,7 +317,6 @@ class TEngineRun {
   float FEffectiveWriteSpeed = 0;
   QString FEffectiveWriteSpeedStr;
   bool FWriteFailed = false;
-  bool FVerifying = false;  // the written disc is being read back
   bool FWriteStarted = false;
   TDateTime FStarttime = 0;
   // Written by the writer thread while the buffer runs, read after it stopped.
@@ -309,4 +326,6 @@ class TEngineRun {
   bool FSupport_Int_Buffer = false;
   int32_t FInt_Buffer_Capacity = 0;
   int32_t FFreeBlockRemaining = 0;
+  // Last, so that it goes first: its thread reads the tree and the drive.
+  std::unique_ptr<TReadBackCheck> FCheck;
 };

@@ -50,16 +50,19 @@ void TEngineRun::BindWriteEngineEvents() {
   if (!engine) return;
   engine->OnFinalizeStart = [this](void*) {
     AddToLog(LK_INFO, QStringLiteral("Finalizing..."));
-    FWindow.SetApplicationTitle(QStringLiteral("100% - Qel Kestory"));
-    FWindow.SetCancelEnabled(false);
-    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Finalizing...")));
-    FWindow.SetProgress(0, 65535, 0);
+    FDisplay.SetApplicationTitle(QStringLiteral("100% - Qel Kestory"));
+    SetState(TRunState::Finalising);
+    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Finalizing...")));
+    FDisplay.SetProgress(0, 65535, 0);
   };
   engine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
   engine->OnFinalizeDone = [this](void*, bool ok) { FinalizeDone(ok); };
-  engine->OnFormatStart = [this](void*) { FWindow.SetCancelEnabled(false); };
+  engine->OnFormatStart = [this](void*) {
+    FStateBeforeFormat = FState;
+    SetState(TRunState::Formatting);
+  };
   engine->OnFormatProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
-  engine->OnFormatDone = [this](void*, bool) { FWindow.SetCancelEnabled(true); };
+  engine->OnFormatDone = [this](void*, bool) { SetState(FStateBeforeFormat); };
 }
 
 bool TEngineRun::StartWrite() {
@@ -103,7 +106,7 @@ bool TEngineRun::StartWrite() {
 
   SetSuccess(254);
   AddToLogFmt(LK_INFO, QStringLiteral("Open Image file \"%s\""), {FTemporaryImageFile});
-  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing media...")));
+  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Writing media...")));
   try {
     if (FProjectMode == PROJECT_KIND_BURNISO) {
       auto file = TQelFileStream::Create_to_read(FTemporaryImageFile);
@@ -165,14 +168,15 @@ bool TEngineRun::StartWrite() {
   const QString vendor = QString::fromStdString(drive.VendorID()).trimmed();
   const QString product = QString::fromStdString(drive.ProductID()).trimmed();
   if (FSettings->Gen_AdvancedUser())
-    FWindow.SetMainCaption(QStringLiteral("Fenwix (PID %1) using Writer %2:\\ (%3%4 Rev.%5) at %6x")
-                               .arg(::getpid())
-                               .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product,
-                                    QString::fromStdString(drive.ProductRev()).trimmed(), FEffectiveWriteSpeedStr));
+    FDisplay.SetMainCaption(QStringLiteral("Fenwix (PID %1) using Writer %2:\\ (%3%4 Rev.%5) at %6x")
+                                .arg(::getpid())
+                                .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product,
+                                     QString::fromStdString(drive.ProductRev()).trimmed(), FEffectiveWriteSpeedStr));
   else
-    FWindow.SetMainCaption(QStringLiteral("Fenwix using Writer %1:\\ (%2%3) at %4x")
-                               .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product, FEffectiveWriteSpeedStr));
-  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing %1...")).arg(QString::fromStdString(engine.MediaName())));
+    FDisplay.SetMainCaption(QStringLiteral("Fenwix using Writer %1:\\ (%2%3) at %4x")
+                                .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product, FEffectiveWriteSpeedStr));
+  FDisplay.SetStepCaption(
+      LocaliseText(QStringLiteral("Writing %1...")).arg(QString::fromStdString(engine.MediaName())));
   AddToLogFmt(LK_INFO, QStringLiteral("Writing speed selected %sx"), {FEffectiveWriteSpeedStr});
 
   // The estimate never says more than the write could take at its slowest.

@@ -27,7 +27,7 @@ using fenwix::test::Recorder;
 
 struct Dialog {
   StartedLog log;
-  AnswerWindow window;
+  TAnswerWindow window;
   QueuePoster poster;
   Recorder rec;
   std::unique_ptr<StepRun> run;
@@ -39,7 +39,7 @@ struct Dialog {
     const fs::path dir = fenwix::test::MakeTempDir("project") / "Holiday";
     fenwix::test::WriteFile(dir / "a.txt", "a");
     run = std::make_unique<StepRun>(window, poster, QStringList{}, &rec.Drive());
-    window.folder = QString::fromStdString(dir.string());
+    window.Answers().Set(QStringLiteral("Folder"), QString::fromStdString(dir.string()));
     EXPECT_TRUE(run->LoadProject());
     run->Project().SetProjectMode(kind);
     form = std::make_unique<TFrm_SelectWriter>(*run);
