@@ -173,11 +173,11 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
     s.MediaID = s.Mi->MediaIdValid() ? QString::fromStdString(s.Mi->MediaID()) : QString();
     const QString notWritable = NotReady("disc is not writable or finalized");
     switch (engine.DiscStatus) {
-      case 0:
+      case TDiscStatus::Empty:
         s.ReadyStatusAsString = rewritable ? L("Ready (but need erasing)") : L("Ready to burn");
         s.Suitable = true;
         break;
-      case 1:
+      case TDiscStatus::Incomplete:
         if (s.FreeSize > 0) {
           if (s.MultisessionStatus == Ms_SkipPreviousSession) {
             s.ReadyStatusAsString = L("Multisession disc status ignored, disc unusable in current project mode");
@@ -202,7 +202,7 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
           s.FreeSize = 0;
         }
         break;
-      case 2:
+      case TDiscStatus::Complete:
         s.FreeSize = rewritable ? s.BlankSize : 0;
         s.MultisessionStatus = Ms_SkipPreviousSession;
         if (rewritable) {
@@ -212,8 +212,7 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
           s.ReadyStatusAsString = notWritable;
         }
         break;
-      case 3: s.ReadyStatusAsString = L("Multisession not supported."); break;
-      default: s.ReadyStatusAsString = notWritable; break;
+      case TDiscStatus::Other: s.ReadyStatusAsString = L("Multisession not supported."); break;
     }
   }
   s.ReadyStatusID = s.Suitable ? ready : notReady;

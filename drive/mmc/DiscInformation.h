@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drive/mmc/AbstractModePage.h"
+#include "drive/mmc/DiscStatus.h"
 
 class TDiscInformation : public TAbstractModePage {
  public:
@@ -14,7 +15,7 @@ class TDiscInformation : public TAbstractModePage {
   bool WritePage(uint8_t* = nullptr) override { return false; }
   void ClearPage() override;
 
-  uint8_t DiscStatus() const { return Bits(2, 0, 2); }
+  TDiscStatus DiscStatus() const { return TDiscStatus(Bits(2, 0, 2)); }
   uint8_t StateOfLastSession() const { return Bits(2, 2, 2); }
   bool Erasable() const { return Bit(2, 4); }
   uint8_t NumberOfFirstTrackOnDisc() const { return Byte(3); }
@@ -34,5 +35,5 @@ class TDiscInformation : public TAbstractModePage {
   int32_t LastPossibleLeadOutStartLBA() const;
   std::string DiscBarCode() const;
   uint8_t NumberOfOPCTableEntries() const { return Byte(33); }
-  bool DiscEmpty() const { return FReadOk && DiscStatus() == 0; }
+  bool DiscEmpty() const { return FReadOk && DiscStatus() == TDiscStatus::Empty; }
 };

@@ -112,6 +112,28 @@ int64_t GetProfileNominalSectors(uint16_t profile) { return Row(profile).sectors
 int64_t GetProfileNominalBytes(uint16_t profile) { return Row(profile).sectors * 2048; }
 bool IsRewritableProfile(uint16_t profile) { return Row(profile).rewritable; }
 
+bool IsDualLayerProfile(uint16_t profile) {
+  switch (profile) {
+    case 21:               // DL DVD-R Sequential
+    case 22:               // DL DVD-R Jump Recording
+    case 42:               // DL DVD+RW
+    case 43:               // DL DVD+R
+    case 88:               // DL HD DVD-R
+    case 90: return true;  // DL HD DVD-RW
+    default: return false;
+  }
+}
+
+bool IsOverwriteProfile(uint16_t profile) {
+  return profile == 18 || IsRestrictedOverwriteProfile(profile) || profile == 67;  // DVD-RAM, BD-RE
+}
+
+bool IsRestrictedOverwriteProfile(uint16_t profile) { return profile == 19 || profile == 26; }
+
+bool IsSingleSessionRewritableProfile(uint16_t profile) {
+  return IsRestrictedOverwriteProfile(profile) || profile == 20 || profile == 67;  // DVD-RW Sequential, BD-RE
+}
+
 float GetMediaTypeRefSpeed(uint8_t mediaType) {
   switch (mediaType % 128) {
     case MT_NONE: return 0.0f;

@@ -74,5 +74,5 @@ bool TBlankMedia::CanBlank() {
 bool TBlankMedia::IsBlank() {
   if (!Device()) return true;
   TDiscInformation disc(Device());
-  return !disc.ReadPage() || disc.DiscStatus() == 0;
+  return !disc.ReadPage() || disc.DiscStatus() == TDiscStatus::Empty;
 }

@@ -121,7 +121,7 @@ uint16_t TWriteEngine::Profile() {
     TDiscInformation disc(FDevice);
     disc.SetRetryMax(3);
     if (disc.ReadPage())
-      profile = disc.Erasable() ? 10 : disc.DiscStatus() == 0 ? 9 : 8;
+      profile = disc.Erasable() ? 10 : disc.DiscStatus() == TDiscStatus::Empty ? 9 : 8;
     else
       profile = FDevice->Ready(0) ? 8 : 0;
   }
@@ -160,7 +160,7 @@ std::string TWriteEngine::MediaName() { return GetProfileName(Profile()); }
 bool TWriteEngine::IsBlank() {
   if (!FDevice) return false;
   TDiscInformation disc(FDevice);
-  if (disc.ReadPage() && disc.DiscStatus() == 0) return true;
+  if (disc.ReadPage() && disc.DiscStatus() == TDiscStatus::Empty) return true;
   if (!FDevice->Ready(8)) return false;
   FDevice->SynchronizeCache();
   std::vector<uint8_t> sectors;
@@ -261,7 +261,7 @@ bool TWriteEngine::ClosedCheck(const QString& message, TLog_Kind kind) {
   SessionCount = disc.NumberOfSessions();
   FLastSessionState = disc.StateOfLastSession();
   // A finalised disc takes no further session either.
-  if ((FLastSessionState != 0 && FLastSessionState != 3) || disc.DiscStatus() == 2) {
+  if ((FLastSessionState != 0 && FLastSessionState != 3) || disc.DiscStatus() == TDiscStatus::Complete) {
     DoLog(kind, message);
     return false;
   }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "drive/mmc/DiscStatus.h"
 #include "drive/mmc/ProfileTables.h"
 #include "drive/write/LongOp.h"
 #include "foundation/log/LogEvents.h"
@@ -87,7 +88,8 @@ class TWriteEngine : public QObject {
   int32_t LastSectorIndex = 0;
   bool RawData = false;
   bool BurnProofOk = false;
-  uint8_t SessionCount = 0, DiscStatus = 0, LastTrackNumber = 0;
+  uint8_t SessionCount = 0, LastTrackNumber = 0;
+  TDiscStatus DiscStatus = TDiscStatus::Empty;
   bool MediaIsPacketFormatted = false, MediaTrackPartiallyWritten = false;
   uint16_t LastProfile = 0;
   e_media_type LastMediaType = MT_NONE;
@@ -159,7 +161,7 @@ class TWriteEngine : public QObject {
   bool HdBurnAnswered();
   bool DvdRStart(const QString& prefix);
   bool DvdRReadPage(TModePage5& page, const QString& prefix);
-  void TakeDiscState(uint8_t discStatus, uint8_t lastSessionState, uint8_t sessions);
+  void TakeDiscState(TDiscStatus discStatus, uint8_t lastSessionState, uint8_t sessions);
   void DriveCheck(bool finalWait);
 
   // The preparations.

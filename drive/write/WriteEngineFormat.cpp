@@ -80,7 +80,8 @@ bool TWriteEngine::Format() {
     case 20:
     case 26: return sessionOpenOrDone ? QuickFormat(profile, false, kDefaultTimeOutMs) : NothingToDo(*FFormat);
     case 67:
-      return DiscStatus == 0 && sessionOpenOrDone ? QuickFormat(profile, false, kBdReTimeOutMs) : NothingToDo(*FFormat);
+      return DiscStatus == TDiscStatus::Empty && sessionOpenOrDone ? QuickFormat(profile, false, kBdReTimeOutMs)
+                                                                   : NothingToDo(*FFormat);
     default: return true;
   }
 }
@@ -115,7 +116,7 @@ bool TWriteEngine::Format(bool QuickOp) {
       return op.Success();
     }
     case 67:
-      if (!(DiscStatus == 0 && sessionOpenOrDone)) return true;
+      if (!(DiscStatus == TDiscStatus::Empty && sessionOpenOrDone)) return true;
       return QuickFormat(profile, false, kBdReTimeOutMs);
     default: return true;
   }

@@ -60,7 +60,7 @@ bool TWriteEngine::Unformatted() {
   return list.ReadPage() && list.CurrentDescriptorType() == 1;
 }
 
-void TWriteEngine::TakeDiscState(uint8_t discStatus, uint8_t lastSessionState, uint8_t sessions) {
+void TWriteEngine::TakeDiscState(TDiscStatus discStatus, uint8_t lastSessionState, uint8_t sessions) {
   SessionCount = sessions;
   DiscStatus = discStatus;
   FLastSessionState = lastSessionState;
@@ -98,14 +98,14 @@ int64_t TWriteEngine::RealFreeSpace() {
       if (!disc.ReadPage()) return 0;
       FirstSectorIndex = 0;
       TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
-      if (DiscStatus == 2 || DiscStatus == 3) return 0;
+      if (DiscStatus == TDiscStatus::Complete || DiscStatus == TDiscStatus::Other) return 0;
       // On DVD and BD the lead-out address is binary; CD gives it as MSF, whose
       // frame count runs 150 ahead of the sectors.
       int64_t v = LastMediaType == MT_CD ? int64_t(MsfFramesToLba(disc.LastPossibleLeadOutStartLBA()))
                                          : int64_t(disc.BinLastPossibleLeadOutStartLBA());
       if (v > 15000000) v = 0;
       const uint8_t last = disc.LastTrackNumberInLastSession();
-      if (DiscStatus == 1 && v == 0 && last > 1) {
+      if (DiscStatus == TDiscStatus::Incomplete && v == 0 && last > 1) {
         TTrackInformation before(FDevice);
         read = ReadTrack(before, 1, uint32_t(last - 1));
         if (read && before.FreeBlocks() > 0) {
@@ -128,8 +128,9 @@ int64_t TWriteEngine::RealFreeSpace() {
       if (read) {
         FirstSectorIndex = int32_t(track.TrackStartAddress());
         if (v <= 0 || track.FreeBlocks() > 0) {
-          result = DiscStatus != 0 ? int64_t(track.FreeBlocks())
-                                   : std::max({v, int64_t(track.FreeBlocks()), int64_t(track.TrackSize())});
+          result = DiscStatus != TDiscStatus::Empty
+                       ? int64_t(track.FreeBlocks())
+                       : std::max({v, int64_t(track.FreeBlocks()), int64_t(track.TrackSize())});
         }
       }
       DriveCheck(true);
@@ -138,7 +139,7 @@ int64_t TWriteEngine::RealFreeSpace() {
     case 18: {
       if (!disc.ReadPage()) return 0;
       TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
-      if (DiscStatus == 2) FirstSectorIndex = 0;
+      if (DiscStatus == TDiscStatus::Complete) FirstSectorIndex = 0;
       LastTrackNumber = disc.LastTrackNumberInLastSession();
       TTrackInformation track(FDevice);
       read = ReadTrack(track, 1, LastTrackNumber);
@@ -189,7 +190,7 @@ int64_t TWriteEngine::RealFreeSpace() {
       if (!disc.ReadPage()) return 0;
       FirstSectorIndex = 0;
       FLastSessionState = disc.StateOfLastSession();
-      DiscStatus = disc.NumberOfSessions() > 1 || FLastSessionState != 0 ? disc.DiscStatus() : 0;
+      DiscStatus = disc.NumberOfSessions() > 1 || FLastSessionState != 0 ? disc.DiscStatus() : TDiscStatus::Empty;
       SessionCount = disc.NumberOfSessions();
       int64_t result = 0;
       TTrackInformation track(FDevice);
@@ -204,7 +205,8 @@ int64_t TWriteEngine::RealFreeSpace() {
     }
     case 129:
     case 130: {
-      if (!disc.ReadPage() || disc.DiscStatus() == 2 || disc.DiscStatus() == 3) return 0;
+      if (!disc.ReadPage() || disc.DiscStatus() == TDiscStatus::Complete || disc.DiscStatus() == TDiscStatus::Other)
+        return 0;
       TATIPReader atip(FDevice);
       return atip.ReadPage() ? 2 * int64_t(std::max(0, MsfFramesToLba(atip.ATIPLastPossibleStartTimeOfLeadOut()))) : 0;
     }

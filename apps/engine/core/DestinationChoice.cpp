@@ -19,8 +19,6 @@
 #include "image/tree/VolumeParameters.h"
 #include "platform/clock/Clock.h"
 
-void TEngineRun::SyncProjectMode() { FProjectMode = FProject->FProjectMode; }
-
 TAspi& TEngineRun::Drives() {
   if (!FAspi) {
     FAspi = std::make_unique<TAspi>();
@@ -47,19 +45,16 @@ TWriteEngine* TEngineRun::WriteEngine() const { return FWriter ? &FWriter->Engin
 TAbstractDevice* TEngineRun::DeviceOfLetter(char Letter) { return Drives().GetDeviceByDosDevice(Letter); }
 
 void TEngineRun::RefreshDisc() {
-  FDisc = FWriter ? FWriter->ReadDisc(FProject->FProjectMode == PROJECT_KIND_AUDIOCD ? 2352 : 2048) : TDiscDetails{};
+  FDisc = FWriter ? FWriter->ReadDisc(FProject->KindInfo().SectorSize) : TDiscDetails{};
 }
 
 bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
-  if (choice.VolumeNameEdited && FProject->FProjectMode != PROJECT_KIND_AUDIOCD &&
-      FProject->FProjectMode != PROJECT_KIND_BURNISO && !choice.VolumeName.trimmed().isEmpty()) {
+  if (choice.VolumeNameEdited && FProject->KindInfo().LabelEditable && !choice.VolumeName.trimmed().isEmpty()) {
     FVolumeName = choice.VolumeName.trimmed();
     FVolumeNameFromDialog = true;  // the name the user edited is the one written
   }
   if (choice.IsoFile) {
-    if (FProject->FProjectMode == PROJECT_KIND_AUDIOCD || FProject->FProjectMode == PROJECT_KIND_BURNISO ||
-        FProject->FProjectMode == PROJECT_KIND_MULTISESSION)
-      return false;
+    if (!FProject->KindInfo().IsoTargetAllowed) return false;
     // An image file needs a name: never build into an empty path.
     QString file = FProject->ISOImageInfos().OriginalFile();
     if (!FWindow.AskImageFile(file) || file.trimmed().isEmpty()) return false;
@@ -69,7 +64,6 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
     FIsoWriter = true;
     FWriteDevice = 0;
     FProject->SetProjectMode(PROJECT_KIND_CREATEISO);
-    SyncProjectMode();
     return true;
   }
   // Each OK looks at the disc afresh: the erase question may be asked once in it.
@@ -101,7 +95,7 @@ const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
     FMediaDetails =
         device ? std::make_unique<TMediaInsertedDetails>(device, *FPreviousSessions, FSettings.get()) : nullptr;
   }
-  if (FMediaDetails) FMediaDetails->Populate(FProject->FProjectMode);
+  if (FMediaDetails) FMediaDetails->Populate(FProject->ProjectMode());
   if (device) {
     FIsoWriter = false;
     FWriteDevice = device->DosDevice();
@@ -116,7 +110,7 @@ bool TEngineRun::DiscSuits() const { return FMediaDetails && FDisc.Present && FM
 bool TEngineRun::MultisessionSwitchOffered() const {
   const TMultisessionDiscStatus ms = FMediaDetails ? FMediaDetails->MultisessionStatus() : Ms_None;
   return (ms == Ms_ImportPreviousSessions || ms == Ms_AskForImport) &&
-         FProject->FProjectMode != PROJECT_KIND_MULTISESSION;
+         FProject->ProjectMode() != PROJECT_KIND_MULTISESSION;
 }
 
 void TEngineRun::AnswerMultisessionSwitch(bool Switch) {
@@ -128,20 +122,20 @@ void TEngineRun::AnswerMultisessionSwitch(bool Switch) {
 QString TEngineRun::DiscStatusText() const {
   QString header, description;
   if (FMediaDetails)
-    FMediaDetails->StatusHint(header, description, FProject->FProjectMode == PROJECT_KIND_MULTISESSION);
+    FMediaDetails->StatusHint(header, description, FProject->ProjectMode() == PROJECT_KIND_MULTISESSION);
   if (header.isEmpty()) header = FDisc.Present ? FDisc.ProfileName : LocaliseText(QStringLiteral("No media"));
   return header + "\n" + description;
 }
 
 bool TEngineRun::PromptToErase() {
-  if (FIsoWriter || FProject->FProjectMode == PROJECT_KIND_CREATEISO) return true;
+  if (FIsoWriter || FProject->ProjectMode() == PROJECT_KIND_CREATEISO) return true;
   if (!FDevice || !FWriter) return false;
   // Nothing to erase on a blank disc or one the drive cannot erase; one answer per look.
-  if (FDisc.DiscStatus == 0 || !FDisc.Erasable) return true;
+  if (FDisc.DiscStatus == TDiscStatus::Empty || !FDisc.Erasable) return true;
   if (FEraseAsked) return FEraseWanted;
   FEraseAsked = true;
   const TMultisessionDiscPolicy policy = FProject->MultisessionInfos().MultisessionDiscPolicy;
-  if ((FProject->FProjectMode == PROJECT_KIND_MULTISESSION &&
+  if ((FProject->ProjectMode() == PROJECT_KIND_MULTISESSION &&
        (policy == MDP_EraseThenWriteButDontClose || policy == MDP_EraseThenWriteThenClose)) ||
       FSettings->Rw_AutoErase())
     return FEraseWanted = true;
@@ -168,7 +162,7 @@ bool TEngineRun::EraseDisc() {
   bool ok = true;
   if (FEraseWanted)
     ok = FWriter->Erase(!FSettings->Rw_SlowErase());
-  else if (FDisc.DiscStatus == 0)
+  else if (FDisc.DiscStatus == TDiscStatus::Empty)
     ok = FWriter->Prepare();
   // Locked for the erase only: a run that stops before its write must not leave the
   // tray locked; the write locks it again for itself.
@@ -190,19 +184,17 @@ bool TEngineRun::ReselectWriter() {
     AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed override from writer selection dialog: x%.1f selected"),
                 {double(FUserFloatSpeed)});
   // The label goes into the tree now; a drive's disc check has set it already.
-  if (FProject->FProjectMode != PROJECT_KIND_AUDIOCD && FProject->FProjectMode != PROJECT_KIND_BURNISO)
-    EnsureVolumeName();
+  if (FProject->KindInfo().LabelEditable) EnsureVolumeName();
   return true;
 }
 
 bool TEngineRun::ChooseDestination() {
   TFenwixProject& p = *FProject;
-  if (p.FProjectMode != PROJECT_KIND_CREATEISO) {
+  if (p.ProjectMode() != PROJECT_KIND_CREATEISO) {
     if (!ReselectWriter()) return false;  // the dialog logged why
     if (FWriter && !EraseDisc()) return false;
   }
-  SyncProjectMode();
-  switch (p.FProjectMode) {
+  switch (p.ProjectMode()) {
     case PROJECT_KIND_CREATEISO:
       FTemporaryImageFile = p.ISOImageInfos().OriginalFile();
       if (FTemporaryImageFile.isEmpty()) {

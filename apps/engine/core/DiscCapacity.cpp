@@ -5,6 +5,7 @@
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/Etr.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "drive/mmc/ProfileTables.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "apps/engine/core/EngineWriter.h"
 #include "foundation/locale/LocaliseText.h"
@@ -42,7 +43,8 @@ void TEngineRun::ReportNotEnoughSpace(int64_t Available, int64_t Required, bool 
 }
 
 bool TEngineRun::CheckDiscCapacity() {
-  const uint8_t kind = FProject->FProjectMode;
+  const uint8_t kind = FProject->ProjectMode();
+  const TProjectKindInfo& info = FProject->KindInfo();
   const TDiscDetails& d = FDisc;
   auto sectors = [](int64_t bytes) { return bytes / 2048; };
 
@@ -74,8 +76,7 @@ bool TEngineRun::CheckDiscCapacity() {
     }
   }
 
-  if ((kind == PROJECT_KIND_VIDEODVD || kind == PROJECT_KIND_VIDEOBLURAY || kind == PROJECT_KIND_BURNISO) &&
-      d.Erasable) {
+  if (info.ErasesWholeDisc && d.Erasable) {
     if (d.BlankSize < FRequiredSize) {
       ReportNotEnoughSpace(sectors(d.BlankSize), sectors(FRequiredSize), true);
       return false;
@@ -83,17 +84,18 @@ bool TEngineRun::CheckDiscCapacity() {
     return PromptToErase();
   }
 
-  if (RewritableProfile(d.Profile) && !d.Erasable && d.DiscStatus != 0) {
+  if (RewritableProfile(d.Profile) && !d.Erasable && d.DiscStatus != TDiscStatus::Empty) {
     RefuseDisc(QStringLiteral("This rewritable media is incompatible with this drive."));
     AddToLog(LK_ERROR, QStringLiteral("Opening tray: Rewritable media is write-incompatible with this drive"));
     return false;
   }
 
-  const bool emptyDisc = d.DiscStatus == 0 || (d.DiscStatus == 1 && d.BlankSize == kIncompleteAsEmpty);
+  const bool emptyDisc = d.DiscStatus == TDiscStatus::Empty ||
+                         (d.DiscStatus == TDiscStatus::Incomplete && d.BlankSize == kIncompleteAsEmpty);
   if (emptyDisc) {
     FTrackStart = 0;
     FSessionCount = d.Sessions;
-    if (d.BlankSize == 0 && d.Profile != 0x13 && d.Profile != 0x1A) {
+    if (d.BlankSize == 0 && !IsRestrictedOverwriteProfile(d.Profile)) {
       RefuseDisc(QStringLiteral("This media is not writable."));
       AddToLogFmt(LK_ERROR, QStringLiteral("Opening tray: media (%s) is not writable"), {d.ProfileName});
       return false;
@@ -110,10 +112,9 @@ bool TEngineRun::CheckDiscCapacity() {
         return false;
       }
     }
-  } else if (d.DiscStatus == 1 && d.Sessions >= 1 && !d.PacketFormatted) {
+  } else if (d.DiscStatus == TDiscStatus::Incomplete && d.Sessions >= 1 && !d.PacketFormatted) {
     // An appendable disc.
-    if (kind == PROJECT_KIND_AUDIOCD || kind == PROJECT_KIND_VIDEODVD || kind == PROJECT_KIND_VIDEOBLURAY ||
-        kind == PROJECT_KIND_BURNISO || kind == PROJECT_KIND_AUDIOMP3) {
+    if (info.BlankMediaOnly) {
       if (d.Erasable) {
         if (!PromptToErase()) return false;
       } else {
@@ -155,7 +156,7 @@ bool TEngineRun::CheckDiscCapacity() {
       }
     } else if (d.Erasable) {
       // A data disc that adds no session: only a rewritable disc that is erased will do.
-      if (d.Profile == 0x13 || d.Profile == 0x14 || d.Profile == 0x1A || d.Profile == 0x43) {
+      if (IsSingleSessionRewritableProfile(d.Profile)) {
         if (d.BlankSize < FRequiredSize) {
           ReportNotEnoughSpace(sectors(d.BlankSize), sectors(FRequiredSize), false);
           return false;

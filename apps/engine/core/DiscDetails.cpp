@@ -34,11 +34,10 @@ TDiscDetails ReadDiscDetails(TWriteEngine& engine, int sectorSize) {
   }
   // Overwrite discs report themselves empty once formatted: their data shows only in
   // the file system, and such a disc is complete, not blank.
-  if (d.DiscStatus == 0 && (d.Profile == 0x12 || d.Profile == 0x13 || d.Profile == 0x1A || d.Profile == 0x43) &&
-      !engine.IsBlank())
-    d.DiscStatus = 2;
+  if (d.DiscStatus == TDiscStatus::Empty && IsOverwriteProfile(d.Profile) && !engine.IsBlank())
+    d.DiscStatus = TDiscStatus::Complete;
   // Write-once discs report no blank capacity of their own: empty, it is what is free.
-  if (d.DiscStatus == 0 && d.BlankSize < d.FreeSize) d.BlankSize = d.FreeSize;
+  if (d.DiscStatus == TDiscStatus::Empty && d.BlankSize < d.FreeSize) d.BlankSize = d.FreeSize;
   TMediaIdentifier media(dev);
   media.SetProfile(d.Profile);
   media.RefreshWriteSpeeds();

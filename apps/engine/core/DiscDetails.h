@@ -6,13 +6,15 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "drive/mmc/DiscStatus.h"
+
 class TWriteEngine;
 
 struct TDiscDetails {
   bool Present = false;  // a disc the drive could read the profile of
   uint16_t Profile = 0;
   QString ProfileName;
-  uint8_t DiscStatus = 0;  // 0 empty, 1 incomplete, 2 complete
+  TDiscStatus DiscStatus = TDiscStatus::Empty;
   bool Erasable = false;
   int Sessions = 0;
   int64_t BlankSize = 0;  // bytes once blank

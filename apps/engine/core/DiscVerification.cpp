@@ -9,7 +9,7 @@
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/ReadBackCheck.h"
-#include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/FenwixProject.h"
 #include "drive/read/ScsiDeviceStream.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/write/WriteEngine.h"
@@ -147,9 +147,8 @@ bool TEngineRun::VerificationRequested() const { return FSettings->Gen_VerifyMed
 
 bool TEngineRun::StartVerification() {
   TAbstractDevice* drive = WriteEngine() ? WriteEngine()->Device() : nullptr;
-  const bool fromTree = FProjectMode == PROJECT_KIND_DATA || FProjectMode == PROJECT_KIND_MULTISESSION ||
-                        FProjectMode == PROJECT_KIND_VIDEODVD || FProjectMode == PROJECT_KIND_VIDEOBLURAY;
-  if (!drive || (!fromTree && FProjectMode != PROJECT_KIND_BURNISO)) {
+  const TKindReadBack readBack = FProject->KindInfo().ReadBack;
+  if (!drive || readBack == TKindReadBack::None) {
     AddToLog(LK_WARNING, QStringLiteral("This kind of project cannot be verified: the disc was not read back"));
     return false;
   }
@@ -164,7 +163,7 @@ bool TEngineRun::StartVerification() {
   const int32_t first = std::max(FBuffer->SectorIndexMin(), 0);
   const int64_t written = int64_t(std::max(FBuffer->SectorIndexMax(), 0)) * kVerifySector;
   TReadBackCheck::TWork work;
-  if (fromTree)
+  if (readBack == TKindReadBack::TreeFiles)
     work = [tree = UdfImage.get(), drive, written](TReadBackCheck& check) {
       return VerifyTreeSession(*tree, *drive, written, check);
     };

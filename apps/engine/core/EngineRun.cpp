@@ -25,8 +25,6 @@ namespace {
 const QString kCompletionStatus = QStringLiteral("CompletionStatus");
 const QString kLastWriteDevice = QStringLiteral("LastWriteDevice");
 const QString kRunningMutex = QStringLiteral("FENWIXCD_RUNNING");
-constexpr uint8_t kIsoImageCreation = 5;
-constexpr uint8_t kBurnIsoImage = 6;
 // How long joining the users of the shared files waits for a clean-up to end.
 constexpr uint32_t kJoinSharedFilesMs = 10000;
 
@@ -203,9 +201,8 @@ bool TEngineRun::CloseQuery() {
 
 void TEngineRun::Close() {
   TimeEstim->Stop();
-  // The project's own ISO file (kinds 5 and 6) is never deleted; a temporary image is.
-  if (FProjectMode != kIsoImageCreation && FProjectMode != kBurnIsoImage && !FTemporaryImageFile.isEmpty() &&
-      QFile::exists(FTemporaryImageFile))
+  // The project's own ISO file is never deleted; a temporary image is.
+  if (!FProject->KindInfo().OwnIsoFile && !FTemporaryImageFile.isEmpty() && QFile::exists(FTemporaryImageFile))
     QFile::remove(FTemporaryImageFile);
   try {
     Registry reg(fenwix::platform::HKEY_CURRENT_USER);

@@ -198,7 +198,6 @@ class TEngineRun {
   virtual TAbstractDevice* DeviceOfLetter(char Letter);
   // The date in generated volume names; tests fix it.
   virtual QDate Today() const;
-  void SyncProjectMode();
 
   // The image of the project (ImagePreparation.cpp).
   bool BuildAudioCdImage();
@@ -270,8 +269,7 @@ class TEngineRun {
   QString FInputFilelistName;
   QString FTemporaryImageFile;
   QString AppDataFolder;
-  uint8_t FProjectMode = 0;  // the project kind (5 ISO image creation, 6 burn an ISO image)
-  char FWriteDevice = 0;     // the selected writer's drive letter; 0 for none
+  char FWriteDevice = 0;  // the selected writer's drive letter; 0 for none
   bool FCancelled = false;
   TRunState FState = TRunState::Idle;
   TRunState FStateBeforeFormat = TRunState::Idle;

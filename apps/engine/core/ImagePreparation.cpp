@@ -9,7 +9,7 @@
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/MediumStream.h"
-#include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
 #include "drive/mmc/ProfileTables.h"
 #include "drive/mmc/SessionInfo.h"
@@ -52,7 +52,7 @@ bool SameFileContent(const QString& a, const QString& b) {
 bool TEngineRun::ProcessProject() {
   bool ok = false;
   if (FIsoTargetFile.isEmpty()) FIsoTargetFile = ProjectIsoFile(FProject.get());
-  switch (FProjectMode) {
+  switch (FProject->ProjectMode()) {
     case PROJECT_KIND_AUDIOCD:
     case PROJECT_KIND_AUDIOMP3: ok = BuildAudioCdImage(); break;
     case PROJECT_KIND_CREATEISO:
@@ -86,7 +86,7 @@ bool TEngineRun::ProcessProject() {
 bool TEngineRun::BuildAudioCdImage() {
   if (FCancelled) return false;
   // Decoding audio files needs the audio and video framework, which this build lacks.
-  AddToLog(LK_ERROR, FProjectMode == PROJECT_KIND_AUDIOCD
+  AddToLog(LK_ERROR, FProject->ProjectMode() == PROJECT_KIND_AUDIOCD
                          ? QStringLiteral("Audio CD projects cannot be written: this version of the engine has no "
                                           "audio decoder")
                          : QStringLiteral("MP3 projects cannot be written: this version of the engine has no audio "
@@ -119,7 +119,8 @@ bool TEngineRun::BuildDataStructures() {
         QFileInfo(name).path() + QStringLiteral("/") + QFileInfo(name).completeBaseName() + QStringLiteral(".cache");
     CleanCacheGarbage(FTemporaryImageFile);
   }
-  UdfImage->SetLastSession(!(FProjectMode == PROJECT_KIND_MULTISESSION && ProjectClosesDisc(FProject.get())));
+  UdfImage->SetLastSession(
+      !(FProject->ProjectMode() == PROJECT_KIND_MULTISESSION && ProjectClosesDisc(FProject.get())));
   if (UdfImage->IncludeUdf && !UdfImage->IncludeIso && !UdfImage->IncludeJoliet && UdfImage->UDF_Rev() >= UDF_201)
     AddToLog(LK_IMPORTANT, QStringLiteral("UDF only filesystem has been selected, you need a system that reads UDF "
                                           "2.01 or later to read this disc"));
@@ -130,7 +131,7 @@ bool TEngineRun::BuildDataStructures() {
     UdfImage->IncludeIso = UdfImage->IncludeJoliet = false;
     UdfImage->IncludeUdf = true;
   }
-  if (FProjectMode == PROJECT_KIND_CREATEISO) {
+  if (FProject->ProjectMode() == PROJECT_KIND_CREATEISO) {
     const QString folder = QFileInfo(FIsoTargetFile).absolutePath();
     const int64_t free = GetDiskFreeBytes(folder);
     const int64_t needed = UdfImage->ScannedFilestotalSizeWithGranularity();
@@ -143,7 +144,7 @@ bool TEngineRun::BuildDataStructures() {
       return false;
     }
   }
-  if (FProjectMode == PROJECT_KIND_VIDEODVD && !CheckDvdVideoStructure()) return false;
+  if (FProject->ProjectMode() == PROJECT_KIND_VIDEODVD && !CheckDvdVideoStructure()) return false;
 
   try {
     if (WriteEngine()) {
@@ -301,7 +302,7 @@ void TEngineRun::ImageBuildProgress(int Value, uint8_t Type) {
     case 5: FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Building image structures..."))); break;
     case 6: FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Writing image structures..."))); break;
     case 7:
-      FDisplay.SetStepCaption(LocaliseText(FProjectMode == PROJECT_KIND_CREATEISO
+      FDisplay.SetStepCaption(LocaliseText(FProject->ProjectMode() == PROJECT_KIND_CREATEISO
                                                ? QStringLiteral("Building ISO image on HD...")
                                                : QStringLiteral("Writing cached files...")));
       FDisplay.SetProgress(0, 65535, 0);

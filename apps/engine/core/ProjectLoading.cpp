@@ -122,20 +122,19 @@ bool TEngineRun::LoadProject() {
   FProject->InitImagetree(*UdfImage);
   if (UdfImage->UDF_Rev() == UDF_250)
     AddToLog(LK_IMPORTANT, QStringLiteral("Blu-Ray Video: mandatory filesystem (UDF 2.50) is selected"));
-  switch (FProject->FProjectMode) {
+  switch (FProject->ProjectMode()) {
     case PROJECT_KIND_AUDIOCD:
       FRequiredSize = qRound64(double(FProject->RootDir().AudioDuration()) / 1e6 * kCdBytesPerSecond);
       break;
     case PROJECT_KIND_BURNISO: FRequiredSize = QFileInfo(FProject->ISOImageInfos().OriginalFile()).size(); break;
     default: FRequiredSize = UdfImage->ScannedFilestotalSize();
   }
-  SyncProjectMode();
   return true;
 }
 
 void TEngineRun::DetectContent() {
   TFenwixProject& p = *FProject;
-  if (p.FProjectMode != PROJECT_KIND_ASK) return;
+  if (p.ProjectMode() != PROJECT_KIND_ASK) return;
   p.SetProjectMode(PROJECT_KIND_DATA);
   auto cancel = [this] {
     FCancelled = true;
@@ -204,7 +203,7 @@ void TEngineRun::DetectContent() {
     else
       p.SetProjectMode(PROJECT_KIND_DATA);
   }
-  if (p.FProjectMode == PROJECT_KIND_AUDIOCD) {
+  if (p.ProjectMode() == PROJECT_KIND_AUDIOCD) {
     p.PutFsToImageTree(*UdfImage);
     return;
   }

@@ -4,6 +4,7 @@
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/Etr.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "drive/mmc/ProfileTables.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -19,28 +20,19 @@ constexpr int64_t kDualLayerBd = 50050629632;
 // The largest project a disc of the profile holds, with the warning that goes past
 // it; 0 for profiles without a limit here.
 int64_t ProfileLimit(uint16_t profile, QString& text) {
-  switch (profile) {
-    case 0x10:
-    case 0x11:
-    case 0x13:
-    case 0x14:
-    case 0x1A:
-    case 0x1B:
+  switch (GetProfileMediaType(profile)) {
+    case MT_DVD:
+      if (IsDualLayerProfile(profile)) {
+        text = QStringLiteral(
+            "The project size is higher than 8.5 Gb, which is the maximum for a dual layer DVD media. "
+            "The resulting DVD may not work.");
+        return kDualLayerDvd;
+      }
       text = QStringLiteral(
           "The project size is higher than 4.7 Gb, which is the maximum for a single layer DVD "
           "media. The resulting DVD may not work.");
       return kSingleLayerDvd;
-    case 0x15:
-    case 0x16:
-    case 0x2A:
-    case 0x2B:
-      text = QStringLiteral(
-          "The project size is higher than 8.5 Gb, which is the maximum for a dual layer DVD media. "
-          "The resulting DVD may not work.");
-      return kDualLayerDvd;
-    case 0x41:
-    case 0x42:
-    case 0x43:
+    case MT_BD:
       text = QStringLiteral(
           "The size is higher than 46.6 Gb, which is the maximum for a dual layer Blu-Ray media. The "
           "resulting Blu-Ray may not work.");
@@ -54,7 +46,7 @@ QString Flag(bool on) { return on ? QStringLiteral("[X]") : QStringLiteral("[ ]"
 }  // namespace
 
 bool TEngineRun::CheckProjectSize() {
-  const uint8_t kind = FProject->FProjectMode;
+  const uint8_t kind = FProject->ProjectMode();
   AddToLog(LK_INFO, QStringLiteral("Start Browsing file structures"));
   FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Browsing file structures")));
   auto askToGoOn = [this](const QString& sentence) {
@@ -114,7 +106,7 @@ void TEngineRun::LogSettingsSummary() {
   line(QStringLiteral("-------------------------"));
   line(erase);
   line(verify);
-  if (FProject->FProjectMode == PROJECT_KIND_AUDIOCD) {
+  if (FProject->ProjectMode() == PROJECT_KIND_AUDIOCD) {
     if (s.Aud_AutoAdjust())
       line(QStringLiteral("%1 Sound compressor (adjust loudness) -> %2db").arg(Flag(true)).arg(s.Aud_SoundLevel()));
     else
@@ -140,6 +132,6 @@ void TEngineRun::LogSettingsSummary() {
   line(QStringLiteral("%1 Include UDF Filesystem").arg(Flag(s.Fs_IncludeUdf())));
   line(QStringLiteral("%1 Joliet (long filenames and Asian characters)").arg(Flag(s.Fs_IncludeJoliet())));
   line(QStringLiteral("%1 ISO 9660 (MS-DOS)").arg(Flag(s.Fs_IncludeIso())));
-  if (FDisc.Profile >= 0x10 && FDisc.Profile < 0x40) line(QStringLiteral("%1 DVD-R SAO first").arg(Flag(s.Wd_Sao())));
+  if (GetProfileMediaType(FDisc.Profile) == MT_DVD) line(QStringLiteral("%1 DVD-R SAO first").arg(Flag(s.Wd_Sao())));
   line(QStringLiteral("--- Write engine/Filesystem settings ---"));
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "apps/engine/core/EngineRun.h"
-#include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/FenwixProject.h"
 #include "drive/mmc/BufferCapacity.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/write/WriteEngine.h"
@@ -43,7 +43,7 @@ void TEngineRun::QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex,
   try {
     const int32_t size = WriteEngine()->WriteSectorSize;
     const bool raw = WriteEngine()->RawData;
-    const bool audio = FProjectMode == PROJECT_KIND_AUDIOCD;
+    const bool audio = FProject->ProjectMode() == PROJECT_KIND_AUDIOCD;
     int32_t first = 0;
     if (SectorIndex < 0) {
       // The pre-gap before the first track: empty Mode 1 sectors with their addresses.

@@ -10,7 +10,7 @@
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/Etr.h"
 #include "apps/engine/core/VersionInfo.h"
-#include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/write/CloseTrack.h"
@@ -247,7 +247,7 @@ void TEngineRun::RetryClick() {
 }
 
 void TEngineRun::CleanMp3TempFolder() {
-  if (FProjectMode != PROJECT_KIND_AUDIOMP3) return;
+  if (FProject->ProjectMode() != PROJECT_KIND_AUDIOMP3) return;
   const auto alone = SharedFilesAlone();
   if (!alone) return;
   // Only a folder the suite made (it holds the marker); a folder of the user's stays.

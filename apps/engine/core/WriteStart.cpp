@@ -8,9 +8,10 @@
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/EngineWriter.h"
 #include "apps/engine/core/Etr.h"
-#include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
 #include "drive/mmc/MediaIdentifier.h"
+#include "drive/mmc/ProfileTables.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/write/WriteEngine.h"
 #include "foundation/log/Log.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-bool IsCdProfile(uint16_t p) { return p == 0x09 || p == 0x0A || p == 0x21 || p == 0x22 || p == 0x81 || p == 0x82; }
-bool IsBdProfile(uint16_t p) { return p == 0x41 || p == 0x42 || p == 0x43 || p == 0x58 || p == 0x5A; }
+bool IsCdProfile(uint16_t p) { return GetProfileMediaType(p) == MT_CD; }
+bool IsBdProfile(uint16_t p) { return GetProfileMediaType(p) == MT_BD; }
 
 }  // namespace
 
@@ -108,7 +109,7 @@ bool TEngineRun::StartWrite() {
   AddToLogFmt(LK_INFO, QStringLiteral("Open Image file \"%s\""), {FTemporaryImageFile});
   FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Writing media...")));
   try {
-    if (FProjectMode == PROJECT_KIND_BURNISO) {
+    if (FProject->ProjectMode() == PROJECT_KIND_BURNISO) {
       auto file = TQelFileStream::Create_to_read(FTemporaryImageFile);
       if (!file->Opened()) throw std::runtime_error("cannot open " + FTemporaryImageFile.toStdString());
       ReadStream = std::move(file);
@@ -234,14 +235,14 @@ bool TEngineRun::PrepareDrive() {
                   {value, (s / 2 + 16) / 16 * 16, (s - 17) / 16 * 16});
       engine.RecommendedLayerBreak = 0;
     }
-  } else if (FProjectMode == PROJECT_KIND_BURNISO && engine.LastProfile == 0x2B) {
+  } else if (FProject->ProjectMode() == PROJECT_KIND_BURNISO && engine.LastProfile == 0x2B) {
     const TLayerBreakInIsofile lb(FTemporaryImageFile, int32_t(engine.FreeSpace(true)));
     if (lb.LayerBreakFound()) {
       AddToLogFmt(LK_INFO, QStringLiteral("ISO image has a matching layer break found at %d"),
                   {int64_t(lb.LayerBreakLba())});
       engine.RecommendedLayerBreak = int32_t(lb.LayerBreakLba());
     }
-  } else if (FProjectMode != PROJECT_KIND_BURNISO) {
+  } else if (FProject->ProjectMode() != PROJECT_KIND_BURNISO) {
     engine.RecommendedLayerBreak = UdfImage->ProposedLayerBreakSector();
   }
   if (!engine.InitDataWrite()) {

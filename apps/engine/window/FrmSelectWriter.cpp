@@ -124,12 +124,12 @@ void TFrm_SelectWriter::FillWriters() {
   for (const auto& [letter, text] : FRun.Writers(true))
     cb_Writers->addItem(style()->standardIcon(QStyle::SP_DriveCDIcon),
                         QStringLiteral("%1: %2").arg(QLatin1Char(letter)).arg(text), int(letter));
-  const uint8_t kind = project.FProjectMode;
-  if (kind != PROJECT_KIND_AUDIOCD && kind != PROJECT_KIND_BURNISO && kind != PROJECT_KIND_MULTISESSION)
+  const TProjectKindInfo& kind = project.KindInfo();
+  if (kind.IsoTargetAllowed)
     cb_Writers->addItem(style()->standardIcon(QStyle::SP_FileIcon), LocaliseText("ISO image file"), int(kIsoEntry));
   const int wanted = cb_Writers->findData(int(project.DefaultWriter()));
   cb_Writers->setCurrentIndex(wanted >= 0 ? wanted : (cb_Writers->count() > 0 ? 0 : -1));
-  Cb_RefreshWriters->setEnabled(kind != PROJECT_KIND_CREATEISO && kind != PROJECT_KIND_MULTISESSION);
+  Cb_RefreshWriters->setEnabled(!kind.FixedTarget);
   WriterSelected();
 }
 
@@ -246,9 +246,9 @@ bool TFrm_SelectWriter::eventFilter(QObject* watched, QEvent* event) {
 
 bool TFrm_SelectWriter::Execute() {
   TFenwixProject& project = FRun.Project();
-  if (project.FProjectMode == PROJECT_KIND_CREATEISO) return true;
+  if (project.ProjectMode() == PROJECT_KIND_CREATEISO) return true;
   FillWriters();
-  switch (project.FProjectMode) {
+  switch (project.ProjectMode()) {
     case PROJECT_KIND_AUDIOCD:
       EdVolumeName->setMaxLength(32767);  // the explanation is longer than a label
       EdVolumeName->setText(LocaliseText("Audio CD mode, can't change volume name"));
@@ -264,8 +264,7 @@ bool TFrm_SelectWriter::Execute() {
       EdVolumeName->setEnabled(true);
   }
   FShownVolumeName = EdVolumeName->text();
-  if (project.FProjectMode != PROJECT_KIND_CREATEISO && project.FProjectMode != PROJECT_KIND_MULTISESSION)
-    PollTimer.start();
+  if (!project.KindInfo().FixedTarget) PollTimer.start();
   const bool ok = exec() == QDialog::Accepted;
   PollTimer.stop();
   return ok;

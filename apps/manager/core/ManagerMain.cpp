@@ -26,7 +26,7 @@ TManagerMain::TManagerMain(TFenwixSettings& settings, TFenwixProject& project, I
       case Sc_FileScanStart:
       case Sc_FileScanProgress:
       case Sc_FileScanDone: cancelled = FView.ScanProgress(op, progress); break;
-      case Sc_ProjectLoadDone: SwitchProjectType(FProject.FProjectMode); break;
+      case Sc_ProjectLoadDone: SwitchProjectType(FProject.ProjectMode()); break;
       default: break;
     }
   };
@@ -51,10 +51,10 @@ void TManagerMain::ApplicationActivated(const TCmdLine& commandLine) {
     if (!FProject.SkippedFiles.isEmpty())
       FView.ShowSkippedFiles(LocaliseText("Files not added"),
                              LocaliseText("Some files has been skipped while importing"), FProject.SkippedFiles);
-    SwitchProjectType(FProject.FProjectMode);
+    SwitchProjectType(FProject.ProjectMode());
     FView.DisplayFolderContent();
   }
-  SwitchProjectType(FProject.FProjectMode);
+  SwitchProjectType(FProject.ProjectMode());
 }
 
 void TManagerMain::SwitchProjectType(std::uint8_t kind) {
@@ -62,7 +62,7 @@ void TManagerMain::SwitchProjectType(std::uint8_t kind) {
     FView.QuitApplication();
     return;
   }
-  if (kind != FProject.FProjectMode) FProject.SetProjectMode(kind);
+  if (kind != FProject.ProjectMode()) FProject.SetProjectMode(kind);
   if (kind == PROJECT_KIND_ASK) return;
   FView.ProjectKindSetUp();
   FView.DisplayFolderContent();
@@ -70,7 +70,7 @@ void TManagerMain::SwitchProjectType(std::uint8_t kind) {
 }
 
 void TManagerMain::DoMainProjectChanged() {
-  if (FProject.FProjectMode == PROJECT_KIND_ASK) return;
+  if (FProject.ProjectMode() == PROJECT_KIND_ASK) return;
   FView.DisplayFolderContent();
   UpdateProjectDetails();
 }
@@ -100,7 +100,7 @@ void TManagerMain::FillTargetSizes() {
       FTargetSizeIndex >= 0 && FTargetSizeIndex < static_cast<int>(FTargetSizes.size())
           ? QString::fromLatin1(table[static_cast<std::size_t>(FTargetSizes[FTargetSizeIndex])].Name)
           : QString();
-  FTargetSizes = TargetSizeRows(FProject.FProjectMode);
+  FTargetSizes = TargetSizeRows(FProject.ProjectMode());
   FTargetSizeIndex = FTargetSizes.empty() ? -1 : 0;
   for (std::size_t i = 0; i < FTargetSizes.size(); ++i) {
     if (QString::fromLatin1(table[static_cast<std::size_t>(FTargetSizes[i])].Name) == remembered)
@@ -113,13 +113,13 @@ std::int64_t TManagerMain::UserTargetSize() const {
   if (FTargetSizes.empty()) return 0;
   const int index = std::clamp(FTargetSizeIndex, 0, static_cast<int>(FTargetSizes.size()) - 1);
   const TDiscInfos& row = DiscInfosTable()[static_cast<std::size_t>(FTargetSizes[static_cast<std::size_t>(index)])];
-  return FProject.FProjectMode == PROJECT_KIND_AUDIOCD ? row.EmptyMediaDuration : row.EmptyMediaSize;
+  return FProject.ProjectMode() == PROJECT_KIND_AUDIOCD ? row.EmptyMediaDuration : row.EmptyMediaSize;
 }
 
 TProjectDetails TManagerMain::ProjectDetails() const {
   TProjectDetails d;
   const std::int64_t target = UserTargetSize();
-  if (FProject.FProjectMode == PROJECT_KIND_AUDIOCD) {
+  if (FProject.ProjectMode() == PROJECT_KIND_AUDIOCD) {
     // Milliseconds: the target in 1/60000 ms, the project's total in microseconds.
     d.Max = static_cast<std::int64_t>(std::llround(static_cast<double>(target) / 60000.0));
     d.Own = static_cast<std::int64_t>(std::llround(static_cast<double>(FProject.TotalSize()) / 1000.0));
@@ -145,7 +145,7 @@ TProjectDetails TManagerMain::ProjectDetails() const {
 }
 
 void TManagerMain::UpdateProjectDetails() {
-  if (FProject.FProjectMode == PROJECT_KIND_ASK) return;
+  if (FProject.ProjectMode() == PROJECT_KIND_ASK) return;
   FView.ShowProjectDetails(ProjectDetails());
 }
 

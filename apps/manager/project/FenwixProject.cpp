@@ -82,21 +82,19 @@ bool TFenwixProject::IncludeHidden() const { return FSettings.Fs_IncludeHidden()
 bool TFenwixProject::IncludeSystem() const { return FSettings.Fs_IncludeSystem(); }
 
 char TFenwixProject::DefaultWriter() {
-  if (FDefaultWriter != 0 || FProjectMode >= PROJECT_KIND_MULTISESSION) return FDefaultWriter;
-  switch (FProjectMode) {
-    case PROJECT_KIND_AUDIOCD:
-    case PROJECT_KIND_AUDIOMP3: FDefaultWriter = FSettings.Wd_DefaultAudioWriter(); break;
-    case PROJECT_KIND_VIDEODVD:
-    case PROJECT_KIND_VIDEOBLURAY: FDefaultWriter = FSettings.Wd_DefaultVideoWriter(); break;
-    default: FDefaultWriter = FSettings.Wd_DefaultDataWriter(); break;
-  }
+  const TProjectKindInfo& kind = KindInfo();
+  if (FDefaultWriter != 0 || !kind.SettingsWriter) return FDefaultWriter;
+  FDefaultWriter = kind.Audio   ? FSettings.Wd_DefaultAudioWriter()
+                   : kind.Video ? FSettings.Wd_DefaultVideoWriter()
+                                : FSettings.Wd_DefaultDataWriter();
   return FDefaultWriter;
 }
 
 QString TFenwixProject::DefaultWriteSpeed() {
-  if (!FDefaultWriteSpeed.isEmpty() || FProjectMode > PROJECT_KIND_MULTISESSION) return FDefaultWriteSpeed;
+  const TProjectKindInfo& kind = KindInfo();
+  if (!FDefaultWriteSpeed.isEmpty() || kind.Kind == PROJECT_KIND_ASK) return FDefaultWriteSpeed;
   float speed = FSettings.Wd_TargetDvdFloatingSpeed();
-  if (FProjectMode == PROJECT_KIND_AUDIOCD || FProjectMode == PROJECT_KIND_AUDIOMP3)
+  if (kind.Audio)
     speed = FSettings.Wd_TargetCdFloatingSpeed();
   else if (FProjectMode == PROJECT_KIND_VIDEOBLURAY)
     speed = FSettings.Wd_TargetBdFloatingSpeed();
@@ -164,7 +162,7 @@ void TFenwixProject::SetProjectMode(std::uint8_t kind) {
   if (kind == FProjectMode) return;
   FProjectMode = kind;
   FMultisessionInfos.MultisessionDiscPolicy = MDP_EjectDisc;
-  if (kind <= PROJECT_KIND_MULTISESSION) {
+  if (ProjectKindInfo(kind).Kind != PROJECT_KIND_ASK) {
     const TKindTexts& t = KindTexts(kind);
     FProjectModeDescription = LocaliseText(QString::fromLatin1(t.description));
     FProjectModeTitle = LocaliseText(QString::fromLatin1(t.title));
@@ -176,7 +174,7 @@ void TFenwixProject::SetProjectMode(std::uint8_t kind) {
     FMultisessionInfos.MultisessionDiscPolicy = MDP_Ask;
     FMultisessionInfos.FileUpdatePolicy = FUP_ALWAYS;
   }
-  FWriteSectorSize = kind == PROJECT_KIND_AUDIOCD ? 2352 : 2048;
+  FWriteSectorSize = ProjectKindInfo(kind).SectorSize;
   FExtensionFilterStr =
       FExtensionFilter.BuildExtFilter(FExtensionTypes, fstDescription, {foIncludeAnyFiles, foCompactByGroup}, nullptr);
   if (OnProjectTypeSwitched) OnProjectTypeSwitched();

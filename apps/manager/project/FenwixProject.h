@@ -33,15 +33,16 @@ class TFenwixProject {
   TFenwixProject& operator=(const TFenwixProject&) = delete;
 
   // The project kind (ProjectKinds.h); 99 until one is chosen. SetProjectMode switches.
-  std::uint8_t FProjectMode = PROJECT_KIND_ASK;
+  std::uint8_t ProjectMode() const { return FProjectMode; }
+  const TProjectKindInfo& KindInfo() const { return ProjectKindInfo(FProjectMode); }
   // The writer's drive letter stored in the project; 0 for none.
   char FDefaultWriter = 0;
 
-  // The stored writer; when there is none and the kind is 6 or below, the settings'
-  // default writer for the kind, which is then stored in the project.
+  // The stored writer; when there is none and the kind takes the settings' writer, the
+  // settings' default writer for the kind, which is then stored in the project.
   char DefaultWriter();
   void SetDefaultWriter(char v) { FDefaultWriter = v; }
-  // The stored speed text; when empty and the kind is 0..7, the settings' target speed
+  // The stored speed text; when empty and a kind is chosen, the settings' target speed
   // for the kind as "%.1fx", then stored.
   QString DefaultWriteSpeed();
   void SetDefaultWriteSpeed(const QString& v) { FDefaultWriteSpeed = v; }
@@ -132,6 +133,7 @@ class TFenwixProject {
   QStringList BuildProjectLines(bool ForCommandLine) const;
 
   const TFenwixSettings& FSettings;
+  std::uint8_t FProjectMode = PROJECT_KIND_ASK;
   TExtensionFilter FExtensionFilter;
   std::unique_ptr<TManagerFolderEntry> FRootDir;
   std::unique_ptr<TISOImageInfos> FISOImageInfos;

@@ -14,7 +14,7 @@ void TManagerFolderEntry::BuildFileList(QStringList& List, QList<TManagerFileEnt
 
 TManagerFolderEntry* TManagerFolderEntry::ForceFolderPath(const QString& Path) {
   TFenwixProject& p = *Project();
-  if (p.FProjectMode == PROJECT_KIND_AUDIOCD) return &p.RootDir();
+  if (p.ProjectMode() == PROJECT_KIND_AUDIOCD) return &p.RootDir();
   if (Path.isEmpty()) return this;
   const QStringList pieces = Path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
   for (const QString& piece : pieces) {

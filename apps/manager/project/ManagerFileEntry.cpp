@@ -35,7 +35,7 @@ std::int64_t TManagerFileEntry::MP3ConvertedSize() const {
 QString TManagerFileEntry::GetFileListLine(bool ForCommandLine) const {
   QString source = OriginalPath();
   const QString folder = Parent()->MediaPath();
-  if (ForCommandLine && Project()->FProjectMode == PROJECT_KIND_AUDIOMP3) {
+  if (ForCommandLine && Project()->ProjectMode() == PROJECT_KIND_AUDIOMP3) {
     // The converted file that the MP3 queue wrote for this entry.
     QString relative = folder + ChangeFileExtPart(TargetName(), QStringLiteral(".mp3"));
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -107,7 +107,7 @@ bool TManagerFolderEntry::ProbeMediaFile(const QString& path, std::int64_t& dura
   duration = 0;
   streams = 0;
   TFenwixProject& p = *Project();
-  if (p.FProjectMode != PROJECT_KIND_AUDIOCD && p.FProjectMode != PROJECT_KIND_AUDIOMP3) return true;
+  if (!p.KindInfo().Audio) return true;
   if (!p.FileMatch(path, MakeExtensionTypes({2, 3}))) return false;
   if (!p.MediaProbe) return true;
   try {
@@ -197,7 +197,7 @@ TManagerFolderEntry* TManagerFolderEntry::AddFolder(const QString& FolderName, c
   } else {
     folder = CreateFromShell(FolderName, Data);
   }
-  if (p.FProjectMode == PROJECT_KIND_AUDIOCD) {
+  if (p.ProjectMode() == PROJECT_KIND_AUDIOCD) {
     // Its files went to the root.
     Detach(folder);
     return nullptr;
@@ -210,7 +210,7 @@ void TManagerFolderEntry::ScanFolder(const QString& diskPath) {
   TFenwixProject& p = *Project();
   const QStringList names =
       QDir(diskPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  TManagerFolderEntry& fileTarget = p.FProjectMode == PROJECT_KIND_AUDIOCD ? p.RootDir() : *this;
+  TManagerFolderEntry& fileTarget = p.ProjectMode() == PROJECT_KIND_AUDIOCD ? p.RootDir() : *this;
   for (const QString& name : names) {
     if (p.Abort_Query) return;
     const QString path = ChildPath(diskPath, name);

@@ -91,7 +91,7 @@ void TFenwixProject::InitImagetree(TImageTree& t) const {
   const TFenwixSettings& s = FSettings;
   const std::uint8_t kind = FProjectMode;
   const bool cacheAll = s.We_CacheAllFiles();
-  const bool video = kind == PROJECT_KIND_VIDEODVD || kind == PROJECT_KIND_VIDEOBLURAY;
+  const bool video = KindInfo().Video;
   t.SetIsoLevel1(false);
   t.SetCacheStrategy(cacheAll || kind == PROJECT_KIND_CREATEISO ? cache_all : cache_cond);
   t.SetCacheNetworkFiles(cacheAll || s.We_CacheNetworkFiles());

@@ -394,11 +394,11 @@ void TFrm_ManagerMain::ShowSkippedFiles(const QString& caption, const QString& m
 void TFrm_ManagerMain::PutSettings(const TFenwixSettings& settings) { settings.PutToComp(this); }
 
 void TFrm_ManagerMain::ProjectKindSetUp() {
-  const std::uint8_t kind = FProject.FProjectMode;
+  const std::uint8_t kind = FProject.ProjectMode();
   FTrees->FillFolders();
   vst_Folders->setVisible(kind != PROJECT_KIND_AUDIOCD);
-  Pnl_AudioPlayer->setVisible(kind == PROJECT_KIND_AUDIOCD || kind == PROJECT_KIND_AUDIOMP3);
-  const bool audio = kind == PROJECT_KIND_AUDIOCD || kind == PROJECT_KIND_AUDIOMP3;
+  const bool audio = FProject.KindInfo().Audio;
+  Pnl_AudioPlayer->setVisible(audio);
   vst_Files->setColumnHidden(0, kind != PROJECT_KIND_AUDIOCD);
   for (int c : {3, 5, 6}) vst_Files->setColumnHidden(c, audio);
   for (int c : {4, 7}) vst_Files->setColumnHidden(c, !audio);
@@ -412,7 +412,7 @@ void TFrm_ManagerMain::ProjectKindSetUp() {
 void TFrm_ManagerMain::PopulateWriterList() {
   cb_Writers->clear();
   for (const QChar letter : GetCdromDriveLetters()) cb_Writers->addItem(QStringLiteral("%1:").arg(letter), letter);
-  if (FProject.FProjectMode == PROJECT_KIND_CREATEISO || cb_Writers->count() == 0)
+  if (FProject.ProjectMode() == PROJECT_KIND_CREATEISO || cb_Writers->count() == 0)
     cb_Writers->addItem(LocaliseText("ISO image file"), QChar());
   const int stored = cb_Writers->findData(QChar::fromLatin1(FProject.DefaultWriter()));
   cb_Writers->setCurrentIndex(stored >= 0 ? stored : 0);

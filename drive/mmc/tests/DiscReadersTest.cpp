@@ -67,10 +67,10 @@ TEST(DiscReaders, DiscInformationFields) {
   FakeMmcDrive drive;
   drive.Answer(0x51, DiscInfo(32, {{2, 0x1E}, {4, 3}, {7, 0xE1}, {24, 'A'}, {25, 0}, {26, 'B'}}));
   TDiscInformation info(&drive);
-  EXPECT_EQ(info.DiscStatus(), 0);
+  EXPECT_EQ(info.DiscStatus(), TDiscStatus::Empty);
   EXPECT_FALSE(info.DiscEmpty());  // nothing read yet
   ASSERT_TRUE(info.ReadPage());
-  EXPECT_EQ(info.DiscStatus(), 2);
+  EXPECT_EQ(info.DiscStatus(), TDiscStatus::Complete);
   EXPECT_EQ(info.StateOfLastSession(), 3);
   EXPECT_TRUE(info.Erasable());
   EXPECT_EQ(info.NumberOfSessions(), 3);
@@ -78,7 +78,7 @@ TEST(DiscReaders, DiscInformationFields) {
   EXPECT_TRUE(info.DiscID_Valid());
   EXPECT_EQ(info.DiscBarCode(), "AB");
   info.ClearPage();
-  EXPECT_EQ(info.DiscStatus(), 0);
+  EXPECT_EQ(info.DiscStatus(), TDiscStatus::Empty);
   EXPECT_EQ(info.Page()[1], 32);  // the length field stays
 
   FakeMmcDrive failing;

@@ -107,6 +107,32 @@ TEST_F(Profiles, Tables) {
   EXPECT_EQ(GetMediumTypeName(9), "Unknown medium type");
 }
 
+// The groups the write and the disc checks ask for, against the MMC profile list.
+TEST_F(Profiles, Families) {
+  const struct {
+    uint16_t profile;
+    e_media_type family;
+    bool dualLayer, overwrite, restrictedOverwrite, singleSession;
+  } cases[] = {
+      {0x09, MT_CD, false, false, false, false},   {0x0A, MT_CD, false, false, false, false},
+      {0x81, MT_CD, false, false, false, false},   {0x11, MT_DVD, false, false, false, false},
+      {0x12, MT_DVD, false, true, false, false},   {0x13, MT_DVD, false, true, true, true},
+      {0x14, MT_DVD, false, false, false, true},   {0x15, MT_DVD, true, false, false, false},
+      {0x1A, MT_DVD, false, true, true, true},     {0x2A, MT_DVD, true, false, false, false},
+      {0x2B, MT_DVD, true, false, false, false},   {0x41, MT_BD, false, false, false, false},
+      {0x43, MT_BD, false, true, false, true},     {0x58, MT_HDDVD, true, false, false, false},
+      {0x5A, MT_HDDVD, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    EXPECT_EQ(GetProfileMediaType(c.profile), c.family);
+    EXPECT_EQ(IsDualLayerProfile(c.profile), c.dualLayer);
+    EXPECT_EQ(IsOverwriteProfile(c.profile), c.overwrite);
+    EXPECT_EQ(IsRestrictedOverwriteProfile(c.profile), c.restrictedOverwrite);
+    EXPECT_EQ(IsSingleSessionRewritableProfile(c.profile), c.singleSession);
+  }
+}
+
 TEST_F(Profiles, CurrentProfileAndProtectionStatus) {
   drive.Answer(0x46, ConfigurationReply(0x10, {}));
   EXPECT_EQ(GetCurrentProfile(drive), 0x10);

@@ -178,7 +178,7 @@ TEST_F(VirtualRecorderIdentify, BlankDvdPlusRw) {
   auto d = rec.Insert("dvd+rw");
   TDiscInformation info(d.get());
   ASSERT_TRUE(info.ReadPage());
-  EXPECT_EQ(info.DiscStatus(), 0);
+  EXPECT_EQ(info.DiscStatus(), TDiscStatus::Empty);
   EXPECT_EQ(info.StateOfLastSession(), 0);
   EXPECT_EQ(FreeBlocks(*d, true), 2295104u);
   TReadFormatCapacities caps(d.get());

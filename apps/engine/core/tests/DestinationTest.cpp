@@ -88,6 +88,27 @@ TEST(Destination, AppendableDiscOnlyForAMultisessionProject) {
   EXPECT_FALSE(ms.TrayOpen());
 }
 
+// The answer file's SwitchToMultisession is taken only over a previous session that
+// can be read: adding to one that cannot would lose its files, so the data project
+// stays as it is and the appendable disc is refused.
+TEST(Destination, AnswerFileSwitchesToMultisessionOnlyOverAReadableSession) {
+  StartedLog log;
+  for (const bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "readable session" : "unreadable session");
+    Destination d("dvd+r");
+    if (readable)
+      WriteReadableSession(d.rec);
+    else
+      WriteSession(d.rec, true);
+    d.window.Answers().Set(TQuestion::SwitchToMultisession, TAnswer::Yes);
+    EXPECT_EQ(d.run->ChooseDestination(), readable) << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(d.run->Project().ProjectMode(), readable ? PROJECT_KIND_MULTISESSION : PROJECT_KIND_DATA);
+    EXPECT_EQ(d.window.Asked(),
+              readable ? std::vector<TQuestion>{TQuestion::SwitchToMultisession} : std::vector<TQuestion>{});
+    EXPECT_EQ(d.TrayOpen(), !readable);
+  }
+}
+
 TEST(Destination, ClosedDiscIsRefused) {
   StartedLog log;
   Destination d("dvd+r");
@@ -127,7 +148,7 @@ TEST(Destination, IsoFileNeedsAName) {
   const QString iso = Q(fenwix::test::MakeTempDir("iso") / "out.iso");
   d.window.Answers().Set(QStringLiteral("ImageFile"), iso);
   ASSERT_TRUE(d.run->ChooseDestination());
-  EXPECT_EQ(d.run->Project().FProjectMode, PROJECT_KIND_CREATEISO);
+  EXPECT_EQ(d.run->Project().ProjectMode(), PROJECT_KIND_CREATEISO);
   EXPECT_EQ(d.run->TemporaryImageFile(), iso);
   EXPECT_EQ(d.run->WriteEngine(), nullptr);
   EXPECT_EQ(d.run->WriterLetter(), 0);

@@ -13,7 +13,7 @@
 #include "apps/engine/core/tests/StepRun.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
-#include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/FenwixProject.h"
 #include "platform/ipc/NamedEvent.h"
 #include "platform/ipc/SharedUse.h"
 #include "platform/registry/Registry.h"
@@ -251,7 +251,7 @@ class Mp3Run : public TEngineRun {
  public:
   Mp3Run(FakeWindow& w, QueuePoster& p) : TEngineRun(w, p, TCmdLine(QStringList{}), kKey) { w.SetRun(*this); }
   void CleanUp() {
-    FProjectMode = PROJECT_KIND_AUDIOMP3;
+    FProject->SetProjectMode(PROJECT_KIND_AUDIOMP3);
     CleanMp3TempFolder();
   }
 };

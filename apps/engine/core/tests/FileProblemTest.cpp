@@ -46,7 +46,6 @@ class ChangingFileRun : public TEngineRun {
 
  protected:
   bool LoadProject() override {
-    FProjectMode = PROJECT_KIND_CREATEISO;
     InstallTestProject(FProject, Settings(), PROJECT_KIND_CREATEISO, false);
     UdfImage->IncludeIso = UdfImage->IncludeJoliet = true;
     SetVolumeLabel(UdfImage->Volume(), QStringLiteral("CHANGED"));

@@ -57,7 +57,7 @@ TEST(ProjectLoading, VideoFoldersOfferedAndTakenWhole) {
     l.window.Answers().Set(c.question, TAnswer::Yes);
     ASSERT_TRUE(l.run->LoadProject());
     EXPECT_EQ(l.window.Asked(), std::vector<TQuestion>{c.question});
-    EXPECT_EQ(l.project().FProjectMode, c.kind);
+    EXPECT_EQ(l.project().ProjectMode(), c.kind);
     EXPECT_EQ(l.project().ProjectName(), c.name);
     EXPECT_EQ(l.project().MultisessionInfos().MultisessionDiscPolicy, MDP_EjectDisc);
     EXPECT_NE(l.run->ImageTree().FindMediaFile(c.file), nullptr);
@@ -72,7 +72,7 @@ TEST(ProjectLoading, VideoFoldersOfferedAndTakenWhole) {
   data.window.Answers().Set(QStringLiteral("Folder"), Q(root / "Movie"));
   data.window.Answers().Set(TQuestion::VideoDvd, TAnswer::No);
   ASSERT_TRUE(data.run->LoadProject());
-  EXPECT_EQ(data.project().FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_EQ(data.project().ProjectMode(), PROJECT_KIND_DATA);
   EXPECT_NE(data.run->ImageTree().FindMediaFile("\\Movie\\VIDEO_TS\\VTS_01_1.VOB"), nullptr);
 
   // Cancel ends the run.
@@ -104,7 +104,7 @@ TEST(ProjectLoading, AudioCdOfferedOnlyForOneToEightyMinutes) {
     l.window.Answers().Set(TQuestion::AudioCd, TAnswer::Yes);
     ASSERT_TRUE(l.run->LoadProject());
     EXPECT_EQ(!l.window.Asked().empty(), c.offered);
-    EXPECT_EQ(l.project().FProjectMode, c.offered ? PROJECT_KIND_AUDIOCD : PROJECT_KIND_DATA);
+    EXPECT_EQ(l.project().ProjectMode(), c.offered ? PROJECT_KIND_AUDIOCD : PROJECT_KIND_DATA);
     if (c.offered) {
       EXPECT_TRUE(log.Has("Switching to Audio CD creation mode."));
       EXPECT_EQ(l.run->RequiredSize(), c.seconds * 176400);
@@ -139,7 +139,7 @@ TEST(ProjectLoading, HandOffListsAndWhichOneIsRead) {
   Loading l({"manager_fl=" + Q(base / "none.tmp"), "fl=" + Q(list)});
   ASSERT_TRUE(l.run->LoadProject());
   EXPECT_TRUE(l.window.Asked().empty());
-  EXPECT_EQ(l.project().FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_EQ(l.project().ProjectMode(), PROJECT_KIND_DATA);
   EXPECT_EQ(l.run->InputFilelistName(), Q(list));
   EXPECT_NE(l.run->ImageTree().FindMediaFile("\\Data\\a.txt"), nullptr);
   EXPECT_FALSE(log.Has("No filelist passed, switching to folder selection"));

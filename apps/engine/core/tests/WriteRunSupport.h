@@ -77,7 +77,6 @@ class WriteRun : public TEngineRun {
 
  protected:
   bool LoadProject() override {
-    FProjectMode = kind_;
     InstallTestProject(FProject, Settings(), kind_, keepOpen_);
     if (folder_.empty()) return true;
     TImageTree& t = *UdfImage;

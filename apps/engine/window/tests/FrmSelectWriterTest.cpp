@@ -91,7 +91,20 @@ TEST(TFrm_SelectWriter, UnreadablePreviousSessionIsNotOffered) {
   WriteSession(d.rec, true);
   d.form->FillWriters();
   EXPECT_TRUE(d.asked.empty());
-  EXPECT_EQ(d.run->Project().FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_EQ(d.run->Project().ProjectMode(), PROJECT_KIND_DATA);
+}
+
+// A previous session that can be read is offered; Yes makes the project a multisession
+// one, and the disc is then taken.
+TEST(TFrm_SelectWriter, ReadablePreviousSessionOfferedAndTaken) {
+  Dialog d("dvd+r");
+  WriteReadableSession(d.rec);
+  d.form->FillWriters();
+  ASSERT_EQ(d.asked.size(), 1u);
+  EXPECT_TRUE(d.asked.front().contains("opened multisession disc")) << d.asked.front().toStdString();
+  EXPECT_EQ(d.run->Project().ProjectMode(), PROJECT_KIND_MULTISESSION);
+  d.form->OkClick();
+  EXPECT_EQ(d.form->result(), QDialog::Accepted);
 }
 
 TEST(TFrm_SelectWriter, RefusedDiscKeepsTheDialogOpen) {

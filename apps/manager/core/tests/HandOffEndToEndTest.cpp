@@ -51,6 +51,24 @@ void ExpectSameTree(const fs::path& expected, const fs::path& actual) {
   }
 }
 
+// Tarvex is found in the install folder, as the Manager finds it.
+void RegisterTarvexFolder() {
+  fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Qel"), true));
+  reg.WriteString(QStringLiteral("Fenwix"), QFileInfo(QStringLiteral(FENWIX_TARVEX)).absolutePath());
+}
+
+// The disc in the virtual drive, exported and unpacked by 7-Zip, holds the folder.
+void ExpectDiscHolds(const std::string& drive, const fs::path& folder) {
+  const fs::path disc = fenwix::test::MakeTempDir("disc") / "disc.iso";
+  vrec::ExportMedium(drive, disc.string(), false);
+  const fs::path out = fenwix::test::MakeTempDir("out");
+  QProcess x;
+  x.start(QStringLiteral("7z"), {"x", "-tiso", "-o" + Q(out), Q(disc)});
+  ASSERT_TRUE(x.waitForFinished(120000) && x.exitCode() == 0) << x.readAll().toStdString();
+  ExpectSameTree(folder, out / folder.filename());
+}
+
 QString TarvexLog() {
   QFile log(GetSpecialFolderPath(CSIDL_COMMON_APPDATA) + QStringLiteral("/Qel/Fenwix.log"));
   return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
@@ -75,12 +93,7 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
   const auto a = table.FindByPath(first), b = table.FindByPath(second);
   ASSERT_TRUE(a && b);
 
-  // Tarvex is found in the install folder, as the Manager finds it.
-  {
-    fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Qel"), true));
-    reg.WriteString(QStringLiteral("Fenwix"), QFileInfo(QStringLiteral(FENWIX_TARVEX)).absolutePath());
-  }
+  ASSERT_NO_FATAL_FAILURE(RegisterTarvexFolder());
 
   TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
   // A run started without a screen must close its window when it ends.
@@ -130,15 +143,8 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
   }
 
   for (int i = 0; i < 2; ++i) {
-    const std::string drive = i == 0 ? first : second;
     EXPECT_EQ(engines[i]->exitCode(), 0) << engines[i]->readAll().toStdString();
     EXPECT_FALSE(QFileInfo::exists(lists[i])) << "Tarvex deletes its list once read";
-    const fs::path disc = fenwix::test::MakeTempDir("disc") / "disc.iso";
-    vrec::ExportMedium(drive, disc.string(), false);
-    const fs::path out = fenwix::test::MakeTempDir("out");
-    QProcess x;
-    x.start(QStringLiteral("7z"), {"x", "-tiso", "-o" + Q(out), Q(disc)});
-    ASSERT_TRUE(x.waitForFinished(120000) && x.exitCode() == 0) << x.readAll().toStdString();
-    ExpectSameTree(src, out / "Holiday");
+    ExpectDiscHolds(i == 0 ? first : second, src);
   }
 }

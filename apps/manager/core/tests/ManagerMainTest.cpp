@@ -108,7 +108,7 @@ TEST_F(ManagerMain, CommandLineChoosesTheKind) {
     TManagerMain m(settings, p, v);
     m.ApplicationActivated(TCmdLine(c.args));
     const std::string what = c.args.join(' ').toStdString();
-    EXPECT_EQ(p.FProjectMode, c.kind) << what;
+    EXPECT_EQ(p.ProjectMode(), c.kind) << what;
     EXPECT_EQ(v.asked, c.asked) << what;
     EXPECT_EQ(v.settingsPut, 1) << what;
     EXPECT_EQ(v.quits, 0) << what;
@@ -119,7 +119,7 @@ TEST_F(ManagerMain, OpenedProjectShowsItsFilesAndSkippedFiles) {
   const QString file = SavedProject();
   QFile::remove(Q(dir / "src/a.txt"));  // the list names a file that is gone
   Activate({file});
-  EXPECT_EQ(project.FProjectMode, PROJECT_KIND_DATA);
+  EXPECT_EQ(project.ProjectMode(), PROJECT_KIND_DATA);
   EXPECT_EQ(view.skippedCaption, QStringLiteral("Files not added"));
   EXPECT_FALSE(view.skipped.isEmpty());
   EXPECT_GT(view.displays, 0);
@@ -129,7 +129,7 @@ TEST_F(ManagerMain, OnlyTheFirstActivationRunsTheCommandLine) {
   Activate({"ptype=data"});
   project.SetProjectMode(PROJECT_KIND_AUDIOCD);
   Activate({"ptype=videodvd"});
-  EXPECT_EQ(project.FProjectMode, PROJECT_KIND_AUDIOCD);
+  EXPECT_EQ(project.ProjectMode(), PROJECT_KIND_AUDIOCD);
   EXPECT_EQ(view.settingsPut, 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(ManagerMain, CancellingTheKindChooserEndsTheApplication) {
   Activate({});
   EXPECT_EQ(view.asked, 1);
   EXPECT_EQ(view.quits, 1);
-  EXPECT_EQ(project.FProjectMode, PROJECT_KIND_ASK);
+  EXPECT_EQ(project.ProjectMode(), PROJECT_KIND_ASK);
   EXPECT_EQ(view.setUps, 0);
 }
 

@@ -19,12 +19,12 @@ TEST(FenwixProject, DefaultWriterByKind) {
     char stored;
     char expected;
   } cases[] = {
-      {0, 0, 'D'}, {1, 0, 'A'}, {2, 0, 'V'}, {3, 0, 'V'},   {4, 0, 'A'},   {5, 0, 'D'},
-      {6, 0, 'D'}, {7, 0, 0},   {99, 0, 0},  {0, 'F', 'F'}, {2, 'F', 'F'}, {7, 'F', 'F'},
+      {0, 0, 'D'}, {1, 0, 'A'}, {2, 0, 'V'},   {3, 0, 'V'},   {4, 0, 'A'},   {5, 0, 'D'}, {6, 0, 'D'},
+      {7, 0, 0},   {99, 0, 0},  {0, 'F', 'F'}, {2, 'F', 'F'}, {7, 'F', 'F'}, {42, 0, 0},
   };
   for (const auto& c : cases) {
     TFenwixProject project(settings);
-    project.FProjectMode = c.kind;
+    project.SetProjectMode(c.kind);
     project.FDefaultWriter = c.stored;
     EXPECT_EQ(project.DefaultWriter(), c.expected) << "kind " << int(c.kind);
     // The writer taken from the settings stays in the project.
@@ -36,7 +36,7 @@ TEST(FenwixProject, StoredFallbackSurvivesASettingsChange) {
   TFenwixSettings settings(kKey);
   settings.SetWd_DefaultDataWriter('D');
   TFenwixProject project(settings);
-  project.FProjectMode = PROJECT_KIND_DATA;
+  project.SetProjectMode(PROJECT_KIND_DATA);
   EXPECT_EQ(project.DefaultWriter(), 'D');
   settings.SetWd_DefaultDataWriter('E');
   EXPECT_EQ(project.DefaultWriter(), 'D');
@@ -49,7 +49,7 @@ TEST(ProjectKinds, WordsInAnyCase) {
   } cases[] = {
       {"DATA", 0},        {"audiocd", 1},          {"VideoDvd", 2},       {"VIDEOBLURAY", 3},
       {"AudioMP3", 4},    {"createiso", 5},        {"BURNISO", 6},        {"Multisession", 7},
-      {"", std::nullopt}, {"DATA ", std::nullopt}, {"ISO", std::nullopt},
+      {"", std::nullopt}, {"DATA ", std::nullopt}, {"ISO", std::nullopt}, {"ASK", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ProjectKindFromWord(QString::fromLatin1(c.word)), c.kind) << c.word;
 }

@@ -212,7 +212,7 @@ TEST_F(ProjectFile, MissingImageOfKindSixReadsAsEntries) {
   fenwix::test::WriteFile(dir / "k6.fxc",
                           ";type=6\r\n;isoimagefile=" + dir.string() + "/gone.img\r\n" + dir.string() + "/f.txt\r\n");
   ASSERT_TRUE(project->LoadFromFile(Q(dir / "k6.fxc")));
-  EXPECT_EQ(project->FProjectMode, PROJECT_KIND_BURNISO);
+  EXPECT_EQ(project->ProjectMode(), PROJECT_KIND_BURNISO);
   EXPECT_EQ(project->ISOImageInfos().OriginalFile(), Q(dir / "gone.iso"));
   EXPECT_EQ(project->RootDir().FileCount(true), 1);
 }

@@ -116,7 +116,7 @@ TEST_F(ProjectImage, ProjectIntoIsoAndBack) {
   // Opened as a project: kind 6, sources inside the image, named after its volume.
   auto opened = NewProject();
   ASSERT_TRUE(opened->LoadFromFile(iso));
-  EXPECT_EQ(opened->FProjectMode, PROJECT_KIND_BURNISO);
+  EXPECT_EQ(opened->ProjectMode(), PROJECT_KIND_BURNISO);
   EXPECT_EQ(opened->ISOImageInfos().OriginalFile(), iso);
   EXPECT_EQ(opened->ProjectName(), QStringLiteral("PROJ"));
   EXPECT_EQ(opened->RootDir().FileCount(true), 4);

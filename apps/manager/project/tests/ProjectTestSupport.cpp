@@ -19,12 +19,12 @@ fs::path MakeFile(const fs::path& path, const std::string& text, int age) {
 
 std::string Dump(TFenwixProject& p) {
   std::ostringstream out;
-  const int kind = p.FProjectMode;
+  const int kind = p.ProjectMode();
   out << "kind " << kind << " label " << p.ProjectName().toStdString();
   // What the file carries for the kind.
-  if (kind <= PROJECT_KIND_MULTISESSION && kind != PROJECT_KIND_CREATEISO)
-    out << " writer " << int(p.FDefaultWriter) << " speed " << p.DefaultWriteSpeed().toStdString();
-  if (kind <= PROJECT_KIND_AUDIOMP3 || kind == PROJECT_KIND_MULTISESSION)
+  const TProjectKindInfo& info = p.KindInfo();
+  if (info.DiscTarget) out << " writer " << int(p.FDefaultWriter) << " speed " << p.DefaultWriteSpeed().toStdString();
+  if (info.DiscTarget && info.BuiltFromTree)
     out << " ms " << p.MultisessionInfos().MultisessionDiscPolicy << " fup " << p.MultisessionInfos().FileUpdatePolicy;
   out << " iso " << p.ISOImageInfos().OriginalFile().toStdString() << "\n";
   QList<TManagerFileEntry*> files;

@@ -108,7 +108,7 @@ TEST_F(ManagerWindow, AddedFolderShowsInTheTreesAndTheCapacityBar) {
   fenwix::test::WriteFile(dir / "disc/readme.txt", std::string(5000, 'r'));
   fenwix::test::WriteFile(dir / "disc/pics/one.jpg", "jpg");
   Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
-  ASSERT_EQ(project.FProjectMode, PROJECT_KIND_DATA);
+  ASSERT_EQ(project.ProjectMode(), PROJECT_KIND_DATA);
   EXPECT_EQ(Find<QComboBox>("CB_ProjectTargetSize")->currentText(), QStringLiteral("CD-R 74"));
 
   EXPECT_EQ(Form().Main().AddPaths({Q(dir / "disc")}), 4);
