@@ -42,6 +42,10 @@ class TWriteEngine;
 // The run's phase; only WRS_WRITE is ever set, when the ring buffer starts.
 enum TWriteStep { WRS_BROWSEFILES, WRS_COPYDATATOIMG, WRS_COPYAUDIOTOIMG, WRS_WRITE };
 
+// What a disc state's check decided. A disc taken to be erased in the same answer
+// skips the report of the detected disc and the volume name, as it always has.
+enum class TDiscFit { Refused, Fits, FitsOnceErased };
+
 // The window's place as the registry keeps it; a missing value leaves the window's own.
 struct TWindowPlacement {
   bool Maximised = false;
@@ -163,6 +167,7 @@ class TEngineRun {
   void AnswerMultisessionSwitch(bool Switch);
   // The explanation of the disc for this project: a header line, then the description.
   QString DiscStatusText() const;
+  // Whether the disc can take the project, by its state; a refusal says why.
   bool CheckDiscCapacity();
   bool PromptToErase();
   QString ProposeVolumeName() const;
@@ -191,6 +196,14 @@ class TEngineRun {
   bool ReselectWriter();
   bool EraseDisc();
   void ReportNotEnoughSpace(int64_t Available, int64_t Required, bool Multisession);
+  // The parts of CheckDiscCapacity: an audio CD longer than the disc, a blank disc
+  // (or one whose open session counts as empty), an appendable one, a session added
+  // to it, a closed one.
+  bool SettleAudioOverburn();
+  bool CheckBlankDisc();
+  TDiscFit CheckAppendableDisc();
+  TDiscFit CheckSessionAppend();
+  bool CheckClosedDisc();
   // A refusal of the disc: the caption and log line, the tray opened.
   void RefuseDisc(const QString& Caption);
   void LogSettingsSummary();
