@@ -193,6 +193,8 @@ class TEngineRun {
 
   // Loading and destination.
   void DetectContent();
+  // No video folder: an audio CD is offered when the audio files fit one.
+  void OfferAudioCd();
   bool ReselectWriter();
   bool EraseDisc();
   void ReportNotEnoughSpace(int64_t Available, int64_t Required, bool Multisession);
@@ -235,8 +237,15 @@ class TEngineRun {
   void ShowLongOpProgress(TDateTime Remaining, uint16_t Progress);
   // The write start (WriteStart.cpp).
   bool StartWrite();
+  // Its steps: the medium noted for the record (the speeds it offers), the image
+  // opened, the session laid out, the drive prepared, the speed chosen, the buffer
+  // started.
+  std::vector<float> IdentifyMedium();
+  bool OpenImageStream();
+  void DescribeSession();
   bool PrepareDrive();
-  void ChooseWriteSpeed();
+  void ChooseWriteSpeed(const std::vector<float>& speeds);
+  bool StartRingBuffer();
   // The buffer's threads (SectorSupply.cpp).
   void QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);
   void WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);

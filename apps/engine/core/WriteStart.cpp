@@ -73,6 +73,27 @@ bool TEngineRun::StartWrite() {
     FWindow.CloseWindow();
     return false;
   }
+  TAbstractDevice& drive = *WriteEngine()->Device();
+  const std::vector<float> speeds = IdentifyMedium();
+  if (!OpenImageStream()) {
+    FWindow.CloseWindow();
+    return false;
+  }
+  DescribeSession();
+  if (!PrepareDrive()) {
+    // The attempt is recorded as a failure with the drive's answer.
+    SetSuccess(0);
+    FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
+    drive.Unclaim_exclusive_use();
+    RecordMediaStats();
+    FWindow.CloseWindow();
+    return false;
+  }
+  ChooseWriteSpeed(speeds);
+  return StartRingBuffer();
+}
+
+std::vector<float> TEngineRun::IdentifyMedium() {
   TWriteEngine& engine = *WriteEngine();
   TAbstractDevice& drive = *engine.Device();
   TMedia_Stat_Record& msr = FMediaStats.Msr;
@@ -104,7 +125,10 @@ bool TEngineRun::StartWrite() {
   const int64_t free = engine.FreeSpace(false);
   AddToLogFmt(LK_INFO, QStringLiteral("Available size on disc : %s"), {FormatByteSize(free * 2048)});
   AddToLogFmt(LK_INFO, QStringLiteral("Required size : %s"), {FormatByteSize(FRequiredSize)});
+  return speeds;
+}
 
+bool TEngineRun::OpenImageStream() {
   SetSuccess(254);
   AddToLogFmt(LK_INFO, QStringLiteral("Open Image file \"%s\""), {FTemporaryImageFile});
   FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Writing media...")));
@@ -120,15 +144,18 @@ bool TEngineRun::StartWrite() {
     }
   } catch (const std::exception& e) {
     AddToLogFmt(LK_ERROR, QStringLiteral("Open error - %s"), {QString::fromUtf8(e.what())});
-    FWindow.CloseWindow();
     return false;
   }
   if (ReadStream->GetSize() > FRequiredSize) {
     ReadStream.reset();
     AddToLog(LK_IMPORTANT, QStringLiteral("Image file modified."));
-    FWindow.CloseWindow();
     return false;
   }
+  return true;
+}
+
+void TEngineRun::DescribeSession() {
+  TWriteEngine& engine = *WriteEngine();
   const int sectorSize = ProjectWriteSectorSize(FProject.get());
   engine.BlockCount = int32_t((FRequiredSize + sectorSize - 1) / sectorSize);
   engine.Multisession = ProjectKeepsDiscOpen(FProject.get());
@@ -139,17 +166,13 @@ bool TEngineRun::StartWrite() {
               engine.Multisession ? QStringLiteral("Writing session #%d and keeping disc writable.")
                                   : QStringLiteral("Writing session #%d and closing disc."),
               {session});
-  drive.Claim_exclusive_use(true);
+  engine.Device()->Claim_exclusive_use(true);
   engine.DVDRWriteAffinity = WRITE_AFFINITY_AUTOMATIC;
-  if (!PrepareDrive()) {
-    // The attempt is recorded as a failure with the drive's answer.
-    SetSuccess(0);
-    FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
-    drive.Unclaim_exclusive_use();
-    RecordMediaStats();
-    FWindow.CloseWindow();
-    return false;
-  }
+}
+
+void TEngineRun::ChooseWriteSpeed(const std::vector<float>& speeds) {
+  TWriteEngine& engine = *WriteEngine();
+  TAbstractDevice& drive = *engine.Device();
   AddToLog(LK_INFO, engine.BurnProofOk ? QStringLiteral("Buffer under-run proof enabled")
                                        : QStringLiteral("Buffer under-run proof not detected"));
   AddToLogFmt(LK_INFO, QStringLiteral("Drive bus: %s"), {QString::fromStdString(drive.BusTypeName())});
@@ -179,7 +202,12 @@ bool TEngineRun::StartWrite() {
   FDisplay.SetStepCaption(
       LocaliseText(QStringLiteral("Writing %1...")).arg(QString::fromStdString(engine.MediaName())));
   AddToLogFmt(LK_INFO, QStringLiteral("Writing speed selected %sx"), {FEffectiveWriteSpeedStr});
+}
 
+bool TEngineRun::StartRingBuffer() {
+  TWriteEngine& engine = *WriteEngine();
+  TAbstractDevice& drive = *engine.Device();
+  TMedia_Stat_Record& msr = FMediaStats.Msr;
   // The estimate never says more than the write could take at its slowest.
   TimeEstim->SetMaximumTimeEstimation((int64_t(engine.BlockCount) / 300 + 100) * 1000);
   if (IsCdProfile(engine.LastProfile))
