@@ -73,12 +73,12 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
   FEraseWanted = false;
   LookAtWriter(choice.Letter);
   if (!FDevice) {
-    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Please select a writer")));
+    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Please select a writer")));
     return false;
   }
   if (!choice.Speed.isEmpty()) FProject->SetDefaultWriteSpeed(choice.Speed);
   if (!FDisc.Present) {
-    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Please insert a writable media.")));
+    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Please insert a writable media.")));
     AddToLog(LK_WARNING, QStringLiteral("No media in the selected writer"));
     return false;
   }
@@ -108,6 +108,18 @@ const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
 }
 
 bool TEngineRun::DiscSuits() const { return FMediaDetails && FDisc.Present && FMediaDetails->Suitable(); }
+
+bool TEngineRun::MultisessionSwitchOffered() const {
+  const TMultisessionDiscStatus ms = FMediaDetails ? FMediaDetails->MultisessionStatus() : Ms_None;
+  return (ms == Ms_ImportPreviousSessions || ms == Ms_AskForImport) &&
+         FProject->ProjectMode() != PROJECT_KIND_MULTISESSION;
+}
+
+void TEngineRun::AnswerMultisessionSwitch(bool Switch) {
+  if (!FMediaDetails) return;
+  FMediaDetails->SetMultisessionStatus(Switch ? Ms_ImportPreviousSessions : Ms_SkipPreviousSession);
+  if (Switch) FProject->SetProjectMode(PROJECT_KIND_MULTISESSION);
+}
 
 QString TEngineRun::DiscStatusText() const {
   QString header, description;
@@ -145,7 +157,7 @@ bool TEngineRun::PromptToErase() {
 
 bool TEngineRun::EraseDisc() {
   if (!FWriter) return true;
-  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Erasing %1...")).arg(FDisc.ProfileName));
+  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Erasing %1...")).arg(FDisc.ProfileName));
   FDevice->LockTray();
   // Only an erase the user agreed to, or the preparation a blank disc needs: a disc
   // used as it is keeps its data.
@@ -158,7 +170,7 @@ bool TEngineRun::EraseDisc() {
   // tray locked; the write locks it again for itself.
   FDevice->UnlockTray();
   if (!ok) AddToLog(LK_CRITICAL, QStringLiteral("Formatting media failed."));
-  FWindow.SetStepCaption({});
+  FDisplay.SetStepCaption({});
   return ok;
 }
 

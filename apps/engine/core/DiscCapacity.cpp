@@ -26,7 +26,7 @@ int Bcd(int v) { return (v / 10) * 16 + v % 10; }
 }  // namespace
 
 void TEngineRun::RefuseDisc(const QString& Caption) {
-  FWindow.SetStepCaption(LocaliseText(Caption));
+  FDisplay.SetStepCaption(LocaliseText(Caption));
   if (FDevice) {
     FDevice->UnlockTray();
     FDevice->OpenTray();
@@ -42,156 +42,44 @@ void TEngineRun::ReportNotEnoughSpace(int64_t Available, int64_t Required, bool 
               {FDisc.ProfileName, Required, Available, SizeToText((Required - Available) * 2048)});
 }
 
+namespace {
+
+int64_t Sectors(int64_t bytes) { return bytes / 2048; }
+
+}  // namespace
+
 bool TEngineRun::CheckDiscCapacity() {
-  const uint8_t kind = FProject->ProjectMode();
-  const TProjectKindInfo& info = FProject->KindInfo();
   const TDiscDetails& d = FDisc;
-  auto sectors = [](int64_t bytes) { return bytes / 2048; };
-
-  if (kind == PROJECT_KIND_AUDIOCD && FRequiredSize > d.BlankSize) {
-    const int64_t excess = FRequiredSize - d.BlankSize;
-    if (excess <= kTwoMinutesAudio) {
-      const int64_t seconds = excess / kFrameBytes / 75;
-      AddToLogFmt(LK_IMPORTANT, QStringLiteral("%d'%d\" Overburn on CD-R media is required"),
-                  {seconds / 60, seconds % 60});
-    } else {
-      if (FRequiredSize >= k99Minutes) {
-        RefuseDisc(QStringLiteral("The audio CD is too long for any CD."));
-        AddToLog(LK_ERROR, QStringLiteral("Opening tray: the audio CD needs 99 minutes or more"));
-        return false;
-      }
-      const int n = FRequiredSize < k80Minutes ? 80 : FRequiredSize < k90Minutes ? 90 : 99;
-      FWindow.SetStepCaption({});
-      const QString text =
-          LocaliseText(QStringLiteral("The data to burn requires at least a %1 Minutes CD, which can't be detected."))
-              .arg(n) +
-          "\r\n" +
-          LocaliseText(
-              QStringLiteral("Are you sure you have a %1 minutes CD inserted (if not, the CD WILL BE a coaster)"))
-              .arg(n);
-      if (FWindow.Ask(TQuestion::AudioCdLength, text, false) != TAnswer::Yes) return false;
-      const int64_t frames = FRequiredSize / kFrameBytes;
-      AddToLogFmt(LK_IMPORTANT, QStringLiteral("Big overburn attempted : %.2x:%.2x:%.2x MSF"),
-                  {Bcd(int(frames / 75 / 60)), Bcd(int(frames / 75 % 60)), Bcd(int(frames % 75))});
-    }
-  }
-
-  if (info.ErasesWholeDisc && d.Erasable) {
+  const uint8_t kind = FProject->ProjectMode();
+  if (kind == PROJECT_KIND_AUDIOCD && FRequiredSize > d.BlankSize && !SettleAudioOverburn()) return false;
+  if (FProject->KindInfo().ErasesWholeDisc && d.Erasable) {
     if (d.BlankSize < FRequiredSize) {
-      ReportNotEnoughSpace(sectors(d.BlankSize), sectors(FRequiredSize), true);
+      ReportNotEnoughSpace(Sectors(d.BlankSize), Sectors(FRequiredSize), true);
       return false;
     }
     return PromptToErase();
   }
-
   if (RewritableProfile(d.Profile) && !d.Erasable && d.DiscStatus != TDiscStatus::Empty) {
     RefuseDisc(QStringLiteral("This rewritable media is incompatible with this drive."));
     AddToLog(LK_ERROR, QStringLiteral("Opening tray: Rewritable media is write-incompatible with this drive"));
     return false;
   }
-
-  const bool emptyDisc = d.DiscStatus == TDiscStatus::Empty ||
-                         (d.DiscStatus == TDiscStatus::Incomplete && d.BlankSize == kIncompleteAsEmpty);
-  if (emptyDisc) {
-    FTrackStart = 0;
-    FSessionCount = d.Sessions;
-    if (d.BlankSize == 0 && !IsRestrictedOverwriteProfile(d.Profile)) {
-      RefuseDisc(QStringLiteral("This media is not writable."));
-      AddToLogFmt(LK_ERROR, QStringLiteral("Opening tray: media (%s) is not writable"), {d.ProfileName});
-      return false;
-    }
-    // An audio CD's overburn was settled above.
-    if (FRequiredSize > d.BlankSize && kind != PROJECT_KIND_AUDIOCD) {
-      if (FWriter) FWriter->SetHdBurn(false);
-      if (d.Profile == 9 && FSettings->Wd_HdBurn() && kind != PROJECT_KIND_AUDIOCD && FRequiredSize < 2 * d.BlankSize &&
-          d.HdBurnSupport) {
-        AddToLog(LK_IMPORTANT, QStringLiteral("HD BURN will be used"));
-        if (FWriter) FWriter->SetHdBurn(true);
-      } else {
-        ReportNotEnoughSpace(sectors(d.BlankSize), sectors(FRequiredSize), false);
-        return false;
-      }
-    }
+  TDiscFit fit = TDiscFit::Refused;
+  if (d.DiscStatus == TDiscStatus::Empty ||
+      (d.DiscStatus == TDiscStatus::Incomplete && d.BlankSize == kIncompleteAsEmpty)) {
+    fit = CheckBlankDisc() ? TDiscFit::Fits : TDiscFit::Refused;
   } else if (d.DiscStatus == TDiscStatus::Incomplete && d.Sessions >= 1 && !d.PacketFormatted) {
-    // An appendable disc.
-    if (info.BlankMediaOnly) {
-      if (d.Erasable) {
-        if (!PromptToErase()) return false;
-      } else {
-        RefuseDisc(QStringLiteral("Only blank (empty) media are allowed now."));
-        AddToLogFmt(LK_ERROR,
-                    QStringLiteral("Opening tray: media (%s) is not blank or erasable, Only blank (empty) is allowed "
-                                   "for ISO, Audio CD or DVD-VIDEO"),
-                    {d.ProfileName});
-        return false;
-      }
-    } else if (FProject->MultisessionInfos().MultisessionDiscPolicy != MDP_EjectDisc ||
-               kind == PROJECT_KIND_MULTISESSION) {
-      FTrackStart = d.FirstSector;
-      FSessionCount = d.Sessions;
-      if (d.Erasable && d.FreeSize < FRequiredSize && d.BlankSize >= FRequiredSize) return PromptToErase();
-      if (d.Erasable && FSettings->Ms_EraseRw() && !FTweak.ForceMultisession()) {
-        const QString text =
-            LocaliseText(QStringLiteral("An erasable media has been detected, and contains some data.")) + "\r\n" +
-            LocaliseText(QStringLiteral("Do you want to blank it ?")) + "\r\n\r\n" +
-            LocaliseText(QStringLiteral("* \"Yes\" to blank the media (all data will be lost)")) + "\r\n" +
-            LocaliseText(QStringLiteral("* \"No\" to use the media as is (all data will be kept)")) + "\r\n" +
-            LocaliseText(QStringLiteral("* \"Cancel\" to eject the media, and try another one"));
-        const TAnswer a = FWindow.Ask(TQuestion::BlankErasable, text, true);
-        if (a == TAnswer::Yes) {
-          FEraseAsked = FEraseWanted = true;
-          return true;
-        }
-        if (a == TAnswer::Cancel) {
-          RefuseDisc(QStringLiteral("Please insert another writable media."));
-          AddToLogFmt(LK_IMPORTANT, QStringLiteral("Opening tray: user refused to use this media (%s)"),
-                      {d.ProfileName});
-          return false;
-        }
-        FEraseAsked = true;  // No: used as it is, never erased
-      }
-      if (d.FreeSize < FRequiredSize) {
-        ReportNotEnoughSpace(sectors(d.FreeSize), sectors(FRequiredSize), true);
-        return false;
-      }
-    } else if (d.Erasable) {
-      // A data disc that adds no session: only a rewritable disc that is erased will do.
-      if (IsSingleSessionRewritableProfile(d.Profile)) {
-        if (d.BlankSize < FRequiredSize) {
-          ReportNotEnoughSpace(sectors(d.BlankSize), sectors(FRequiredSize), false);
-          return false;
-        }
-      }
-      if (!PromptToErase()) return false;
-    } else {
-      RefuseDisc(
-          QStringLiteral("This media isn't blank, but still writable (multisession), and is not supported "
-                         "for this project."));
-      AddToLogFmt(LK_IMPORTANT,
-                  QStringLiteral("Opening tray: media (%s) is not blank or erasable, only blank is allowed for this "
-                                 "project"),
-                  {d.ProfileName});
-      return false;
-    }
+    fit = CheckAppendableDisc();
   } else if (d.PacketFormatted) {
     RefuseDisc(
         QStringLiteral("This DVD-R is formatted for packet writing, and can't be used for DVD-VIDEO or ISO "
                        "burning"));
     AddToLog(LK_ERROR, QStringLiteral("Opening tray: This DVD-R is formatted for packet writing, and can't be used "
                                       "for DVD-VIDEO or ISO creation"));
-    return false;
   } else {
-    // A closed disc: only erasing it makes it usable.
-    if (d.Erasable && d.BlankSize >= FRequiredSize) {
-      if (!PromptToErase()) return false;
-    } else {
-      RefuseDisc(QStringLiteral("This media is not empty/writable. Use another media."));
-      AddToLogFmt(LK_IMPORTANT, QStringLiteral("Opening tray: Inserted media (%s) is not empty/writable."),
-                  {d.ProfileName});
-      return false;
-    }
+    fit = CheckClosedDisc() ? TDiscFit::Fits : TDiscFit::Refused;
   }
-
+  if (fit != TDiscFit::Fits) return fit == TDiscFit::FitsOnceErased;
   if (!FMediaHasAlreadyBeenReported) {
     FMediaHasAlreadyBeenReported = true;
     AddToLogFmt(LK_INFO, QStringLiteral("Detected media $%.4x : %s"), {int(d.Profile), d.ProfileName});
@@ -199,4 +87,126 @@ bool TEngineRun::CheckDiscCapacity() {
   }
   if (!FImageReady && kind != PROJECT_KIND_AUDIOCD) EnsureVolumeName();
   return true;
+}
+
+bool TEngineRun::SettleAudioOverburn() {
+  const int64_t excess = FRequiredSize - FDisc.BlankSize;
+  if (excess <= kTwoMinutesAudio) {
+    const int64_t seconds = excess / kFrameBytes / 75;
+    AddToLogFmt(LK_IMPORTANT, QStringLiteral("%d'%d\" Overburn on CD-R media is required"),
+                {seconds / 60, seconds % 60});
+    return true;
+  }
+  if (FRequiredSize >= k99Minutes) {
+    RefuseDisc(QStringLiteral("The audio CD is too long for any CD."));
+    AddToLog(LK_ERROR, QStringLiteral("Opening tray: the audio CD needs 99 minutes or more"));
+    return false;
+  }
+  const int n = FRequiredSize < k80Minutes ? 80 : FRequiredSize < k90Minutes ? 90 : 99;
+  FDisplay.SetStepCaption({});
+  const QString text =
+      LocaliseText(QStringLiteral("The data to burn requires at least a %1 Minutes CD, which can't be detected."))
+          .arg(n) +
+      "\r\n" +
+      LocaliseText(QStringLiteral("Are you sure you have a %1 minutes CD inserted (if not, the CD WILL BE a coaster)"))
+          .arg(n);
+  if (FWindow.Ask(TQuestion::AudioCdLength, text, false) != TAnswer::Yes) return false;
+  const int64_t frames = FRequiredSize / kFrameBytes;
+  AddToLogFmt(LK_IMPORTANT, QStringLiteral("Big overburn attempted : %.2x:%.2x:%.2x MSF"),
+              {Bcd(int(frames / 75 / 60)), Bcd(int(frames / 75 % 60)), Bcd(int(frames % 75))});
+  return true;
+}
+
+bool TEngineRun::CheckBlankDisc() {
+  const TDiscDetails& d = FDisc;
+  const uint8_t kind = FProject->ProjectMode();
+  FTrackStart = 0;
+  FSessionCount = d.Sessions;
+  if (d.BlankSize == 0 && !IsRestrictedOverwriteProfile(d.Profile)) {
+    RefuseDisc(QStringLiteral("This media is not writable."));
+    AddToLogFmt(LK_ERROR, QStringLiteral("Opening tray: media (%s) is not writable"), {d.ProfileName});
+    return false;
+  }
+  // An audio CD's overburn was settled before.
+  if (FRequiredSize <= d.BlankSize || kind == PROJECT_KIND_AUDIOCD) return true;
+  if (FWriter) FWriter->SetHdBurn(false);
+  if (d.Profile == 9 && FSettings->Wd_HdBurn() && FRequiredSize < 2 * d.BlankSize && d.HdBurnSupport) {
+    AddToLog(LK_IMPORTANT, QStringLiteral("HD BURN will be used"));
+    if (FWriter) FWriter->SetHdBurn(true);
+    return true;
+  }
+  ReportNotEnoughSpace(Sectors(d.BlankSize), Sectors(FRequiredSize), false);
+  return false;
+}
+
+TDiscFit TEngineRun::CheckAppendableDisc() {
+  const TDiscDetails& d = FDisc;
+  if (FProject->KindInfo().BlankMediaOnly) {
+    if (d.Erasable) return PromptToErase() ? TDiscFit::Fits : TDiscFit::Refused;
+    RefuseDisc(QStringLiteral("Only blank (empty) media are allowed now."));
+    AddToLogFmt(LK_ERROR,
+                QStringLiteral("Opening tray: media (%s) is not blank or erasable, Only blank (empty) is allowed "
+                               "for ISO, Audio CD or DVD-VIDEO"),
+                {d.ProfileName});
+    return TDiscFit::Refused;
+  }
+  if (FProject->MultisessionInfos().MultisessionDiscPolicy != MDP_EjectDisc ||
+      FProject->ProjectMode() == PROJECT_KIND_MULTISESSION)
+    return CheckSessionAppend();
+  if (d.Erasable) {
+    // A data disc that adds no session: only a rewritable disc that is erased will do.
+    if (IsSingleSessionRewritableProfile(d.Profile) && d.BlankSize < FRequiredSize) {
+      ReportNotEnoughSpace(Sectors(d.BlankSize), Sectors(FRequiredSize), false);
+      return TDiscFit::Refused;
+    }
+    return PromptToErase() ? TDiscFit::Fits : TDiscFit::Refused;
+  }
+  RefuseDisc(
+      QStringLiteral("This media isn't blank, but still writable (multisession), and is not supported "
+                     "for this project."));
+  AddToLogFmt(LK_IMPORTANT,
+              QStringLiteral("Opening tray: media (%s) is not blank or erasable, only blank is allowed for this "
+                             "project"),
+              {d.ProfileName});
+  return TDiscFit::Refused;
+}
+
+TDiscFit TEngineRun::CheckSessionAppend() {
+  const TDiscDetails& d = FDisc;
+  FTrackStart = d.FirstSector;
+  FSessionCount = d.Sessions;
+  if (d.Erasable && d.FreeSize < FRequiredSize && d.BlankSize >= FRequiredSize)
+    return PromptToErase() ? TDiscFit::FitsOnceErased : TDiscFit::Refused;
+  if (d.Erasable && FSettings->Ms_EraseRw() && !FTweak.ForceMultisession()) {
+    const QString text = LocaliseText(QStringLiteral("An erasable media has been detected, and contains some data.")) +
+                         "\r\n" + LocaliseText(QStringLiteral("Do you want to blank it ?")) + "\r\n\r\n" +
+                         LocaliseText(QStringLiteral("* \"Yes\" to blank the media (all data will be lost)")) + "\r\n" +
+                         LocaliseText(QStringLiteral("* \"No\" to use the media as is (all data will be kept)")) +
+                         "\r\n" + LocaliseText(QStringLiteral("* \"Cancel\" to eject the media, and try another one"));
+    const TAnswer a = FWindow.Ask(TQuestion::BlankErasable, text, true);
+    if (a == TAnswer::Yes) {
+      FEraseAsked = FEraseWanted = true;
+      return TDiscFit::FitsOnceErased;
+    }
+    if (a == TAnswer::Cancel) {
+      RefuseDisc(QStringLiteral("Please insert another writable media."));
+      AddToLogFmt(LK_IMPORTANT, QStringLiteral("Opening tray: user refused to use this media (%s)"), {d.ProfileName});
+      return TDiscFit::Refused;
+    }
+    FEraseAsked = true;  // No: used as it is, never erased
+  }
+  if (d.FreeSize < FRequiredSize) {
+    ReportNotEnoughSpace(Sectors(d.FreeSize), Sectors(FRequiredSize), true);
+    return TDiscFit::Refused;
+  }
+  return TDiscFit::Fits;
+}
+
+bool TEngineRun::CheckClosedDisc() {
+  // Only erasing it makes a closed disc usable.
+  if (FDisc.Erasable && FDisc.BlankSize >= FRequiredSize) return PromptToErase();
+  RefuseDisc(QStringLiteral("This media is not empty/writable. Use another media."));
+  AddToLogFmt(LK_IMPORTANT, QStringLiteral("Opening tray: Inserted media (%s) is not empty/writable."),
+              {FDisc.ProfileName});
+  return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "apps/engine/core/ReadBackCheck.h"
 #include "apps/engine/core/RunProgram.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "drive/media/MediaInsertedDetails.h"
@@ -35,7 +36,11 @@ std::optional<int> ReadInt(const Registry& reg, const QString& name) {
 }  // namespace
 
 TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cmdLine, QString productKey)
-    : FWindow(window), FCmdLine(std::move(cmdLine)), FProductKey(std::move(productKey)) {
+    : FWindow(window),
+      FDisplay(window.Display()),
+      FPoster(poster),
+      FCmdLine(std::move(cmdLine)),
+      FProductKey(std::move(productKey)) {
   try {
     Registry reg(fenwix::platform::HKEY_CURRENT_USER);
     if (reg.OpenKey(FProductKey, true)) {
@@ -83,6 +88,8 @@ QString QuestionName(TQuestion q) {
     case TQuestion::AudioCdLength: return QStringLiteral("AudioCdLength");
     case TQuestion::SizeLimit: return QStringLiteral("SizeLimit");
     case TQuestion::SwitchToMultisession: return QStringLiteral("SwitchToMultisession");
+    case TQuestion::AbortWrite: return QStringLiteral("AbortWrite");
+    case TQuestion::OpenImageFolder: return QStringLiteral("OpenImageFolder");
   }
   return {};
 }
@@ -95,8 +102,14 @@ void TEngineRun::Show() {
   FTweak.DecodeCmdLine(FCmdLine);
 }
 
+void TEngineRun::SetState(TRunState State) {
+  FState = State;
+  FDisplay.ShowState(State);
+}
+
 void TEngineRun::FirstActivation() {
   FPH.SetActive(true);
+  SetState(TRunState::Preparing);
   FCancelled = !RunBurnSequence();
   if (FCancelled) Completion();
 }
@@ -127,7 +140,7 @@ bool TEngineRun::RunBurnSequence() {
       return false;
     }
     if (ChooseDestination() && CheckProjectSize() && ProcessProject()) {
-      if (FTweak.HasMainCaption()) FWindow.SetMainCaption(FTweak.MainCaption());
+      if (FTweak.HasMainCaption()) FDisplay.SetMainCaption(FTweak.MainCaption());
       return true;
     }
   } catch (const std::exception& e) {
@@ -138,45 +151,49 @@ bool TEngineRun::RunBurnSequence() {
 }
 
 void TEngineRun::CancelClick() {
-  if (FInCheckMedia) {
-    FCancelled = true;
-    FWindow.CloseWindow();
-  } else if (FBuffer->Buffering()) {
-    if (FWindow.AskWarningYesNo(LocaliseText(QStringLiteral("Writing in progress. Do you still want to abort?")))) {
+  if (FBuffer->Buffering()) {
+    if (AskToAbortTheWrite()) {
       FCancelled = true;
       AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
       UdfImage->Abort_Query = true;
-      FWindow.SetCancelEnabled(false);
       FBuffer->AbortBuffer();
-      FWindow.SetCancelEnabled(true);
     }
-    if (FSettings->Disp_OnTop()) FWindow.ReassertTopmost();
   } else if (FSendingStats) {
-    FWindow.ShowTimeText(LocaliseText(QStringLiteral("Sending media stats, please be patient...")));
+    FDisplay.ShowTimeText(LocaliseText(QStringLiteral("Sending media stats, please be patient...")));
+  } else if (FState == TRunState::Verifying) {
+    // The check owns the tree while it reads; it is asked to stop at its next step.
+    FCancelled = true;
+    StopVerification();
   } else {
     if (FCancelled) AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
     FCancelled = true;
     UdfImage->Abort_Query = true;
   }
-  if (FWindow.CancelCaption() == LocaliseText(QStringLiteral("Close"))) FWindow.CloseWindow();
+  // A finished run's button reads "Close".
+  if (Finished(FState)) FWindow.CloseWindow();
+}
+
+bool TEngineRun::AskToAbortTheWrite() {
+  return FWindow.Ask(TQuestion::AbortWrite,
+                     LocaliseText(QStringLiteral("Writing in progress. Do you still want to abort?")),
+                     false) == TAnswer::Yes;
 }
 
 bool TEngineRun::CloseQuery() {
   if (FCloseQueryDone) return true;
-  if (FVerifying) {
+  if (FState == TRunState::Verifying) {
     // Closing stops the check; the completion step then closes the window.
     FCancelled = true;
+    StopVerification();
     return false;
   }
   bool canClose = true;
   if (FBuffer->Buffering()) {
-    if (FWindow.AskWarningYesNo(LocaliseText(QStringLiteral("Writing in progress. Do you still want to abort?"))))
-      FBuffer->AbortBuffer();
+    if (AskToAbortTheWrite()) FBuffer->AbortBuffer();
     canClose = false;  // the completion step closes the window once the buffer stopped
   }
-  if (FSettings->Disp_OnTop()) FWindow.ReassertTopmost();
   if (canClose && FSuccess != 1) {
-    FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Close")));
+    if (!Finished(FState)) SetState(TRunState::FinishedFailed);
     FCloseQueryDone = true;
   }
   return canClose;

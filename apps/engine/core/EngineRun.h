@@ -34,11 +34,17 @@ class TImageTree;
 class TMediaInsertedDetails;
 class TEngineWriter;
 class TEtr;
+class TReadBackCheck;
+struct TReadBackResult;
 class TStream;
 class TWriteEngine;
 
 // The run's phase; only WRS_WRITE is ever set, when the ring buffer starts.
 enum TWriteStep { WRS_BROWSEFILES, WRS_COPYDATATOIMG, WRS_COPYAUDIOTOIMG, WRS_WRITE };
+
+// What a disc state's check decided. A disc taken to be erased in the same answer
+// skips the report of the detected disc and the volume name, as it always has.
+enum class TDiscFit { Refused, Fits, FitsOnceErased };
 
 // The window's place as the registry keeps it; a missing value leaves the window's own.
 struct TWindowPlacement {
@@ -74,7 +80,9 @@ class TEngineRun {
   // The steps in order; false when one failed (the window is then asked to close).
   bool RunBurnSequence();
 
+  // Cancel (or Close, once the run has finished) clicked.
   void CancelClick();
+  TRunState State() const { return FState; }
   // Whether the window may close now; refused while the buffer runs.
   bool CloseQuery();
   // The window closes: the completion status and the writer's letter.
@@ -150,8 +158,16 @@ class TEngineRun {
   TMediaInsertedDetails* MediaDetails() const { return FMediaDetails.get(); }
   // Whether the disc can take this project at all (the dialog's "Ok" / "Can't start").
   bool DiscSuits() const;
+  // Whether to offer making this project a multisession one: the looked-at disc holds
+  // an open session whose file system the evaluation could read. A session that cannot
+  // be read is never offered: adding to it would lose its files.
+  bool MultisessionSwitchOffered() const;
+  // The answer to the offer, kept by the evaluation: Switch makes the project a
+  // multisession one that imports the previous sessions; otherwise they are skipped.
+  void AnswerMultisessionSwitch(bool Switch);
   // The explanation of the disc for this project: a header line, then the description.
   QString DiscStatusText() const;
+  // Whether the disc can take the project, by its state; a refusal says why.
   bool CheckDiscCapacity();
   bool PromptToErase();
   QString ProposeVolumeName() const;
@@ -171,12 +187,25 @@ class TEngineRun {
   virtual void BufferStopped(bool Aborted);
 
   void LogStartLines();
+  // The run's phase, shown by the window.
+  void SetState(TRunState State);
+  bool AskToAbortTheWrite();
 
   // Loading and destination.
   void DetectContent();
+  // No video folder: an audio CD is offered when the audio files fit one.
+  void OfferAudioCd();
   bool ReselectWriter();
   bool EraseDisc();
   void ReportNotEnoughSpace(int64_t Available, int64_t Required, bool Multisession);
+  // The parts of CheckDiscCapacity: an audio CD longer than the disc, a blank disc
+  // (or one whose open session counts as empty), an appendable one, a session added
+  // to it, a closed one.
+  bool SettleAudioOverburn();
+  bool CheckBlankDisc();
+  TDiscFit CheckAppendableDisc();
+  TDiscFit CheckSessionAppend();
+  bool CheckClosedDisc();
   // A refusal of the disc: the caption and log line, the tray opened.
   void RefuseDisc(const QString& Caption);
   void LogSettingsSummary();
@@ -208,8 +237,15 @@ class TEngineRun {
   void ShowLongOpProgress(TDateTime Remaining, uint16_t Progress);
   // The write start (WriteStart.cpp).
   bool StartWrite();
+  // Its steps: the medium noted for the record (the speeds it offers), the image
+  // opened, the session laid out, the drive prepared, the speed chosen, the buffer
+  // started.
+  std::vector<float> IdentifyMedium();
+  bool OpenImageStream();
+  void DescribeSession();
   bool PrepareDrive();
-  void ChooseWriteSpeed();
+  void ChooseWriteSpeed(const std::vector<float>& speeds);
+  bool StartRingBuffer();
   // The buffer's threads (SectorSupply.cpp).
   void QuerySector(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);
   void WriteSectors(uint8_t* Data, int32_t& Count, int32_t SectorIndex, bool& Final);
@@ -231,7 +267,10 @@ class TEngineRun {
   void RecordMediaStats();
   void FinaliseDisc();
   void FinalizeDone(bool Success);
+  // The disc is done (and read back when asked): the record, the drive, the outcome.
+  void FinishFinalisedWrite();
   void CompleteProcess();
+  void RunMediaStructureCheck();
   void ReleaseDrive();
   // A write that ends without finalising: the drive's cache flushed, the drive let go.
   void FlushAndLetGoOfTheDrive();
@@ -243,14 +282,14 @@ class TEngineRun {
   // Reading the finalised disc back (DiscVerification.cpp): asked by Gen_VerifyMedia
   // or the command line's VerifyAfterBurn. A difference or read error fails the write.
   bool VerificationRequested() const;
-  void VerifyWrittenDisc();
-  // Both false when a difference or a read error was found; a cancel stops them early.
-  bool VerifyTreeSession(TAbstractDevice& Drive);
-  bool VerifyImageFile(TAbstractDevice& Drive);
-  // Shows the progress and lets the window's events in; false once cancelled.
-  bool VerificationTick(int64_t Position, int64_t Max);
+  // Starts the check on its own thread; false when this kind cannot be read back.
+  bool StartVerification();
+  void StopVerification();
+  void VerificationDone(const TReadBackResult& result, TDateTime started);
 
   IEngineWindow& FWindow;
+  IRunDisplay& FDisplay;
+  IBufferPoster& FPoster;
   TCmdLine FCmdLine;
   QString FProductKey;
   std::unique_ptr<TFenwixSettings> FSettings;
@@ -261,9 +300,10 @@ class TEngineRun {
   QString FInputFilelistName;
   QString FTemporaryImageFile;
   QString AppDataFolder;
-  char FWriteDevice = 0;     // the selected writer's drive letter; 0 for none
+  char FWriteDevice = 0;  // the selected writer's drive letter; 0 for none
   bool FCancelled = false;
-  bool FInCheckMedia = false;
+  TRunState FState = TRunState::Idle;
+  TRunState FStateBeforeFormat = TRunState::Idle;
   bool FSendingStats = false;
   bool FDetailedView = false;
   bool FCloseQueryDone = false;
@@ -306,7 +346,6 @@ class TEngineRun {
   float FEffectiveWriteSpeed = 0;
   QString FEffectiveWriteSpeedStr;
   bool FWriteFailed = false;
-  bool FVerifying = false;  // the written disc is being read back
   bool FWriteStarted = false;
   TDateTime FStarttime = 0;
   // Written by the writer thread while the buffer runs, read after it stopped.
@@ -316,4 +355,6 @@ class TEngineRun {
   bool FSupport_Int_Buffer = false;
   int32_t FInt_Buffer_Capacity = 0;
   int32_t FFreeBlockRemaining = 0;
+  // Last, so that it goes first: its thread reads the tree and the drive.
+  std::unique_ptr<TReadBackCheck> FCheck;
 };

@@ -8,10 +8,11 @@
 void TEngineRun::Completion() { FWindow.CloseWindow(); }
 
 void TEngineRun::BufferStarted() {
-  FWindow.SetProgress(FBuffer->SectorIndexMin(), FBuffer->SectorIndexMax(), FBuffer->WriterPosition());
+  FDisplay.SetProgress(FBuffer->SectorIndexMin(), FBuffer->SectorIndexMax(), FBuffer->WriterPosition());
   TimeEstim->SetMin(FBuffer->SectorIndexMin());
   TimeEstim->SetMax(FBuffer->SectorIndexMax());
   FStep = WRS_WRITE;
+  SetState(TRunState::Writing);
   TimeEstim->Start();
   AddToLog(LK_INFO, QStringLiteral("Start writing..."));
 }

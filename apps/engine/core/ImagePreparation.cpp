@@ -68,11 +68,11 @@ bool TEngineRun::ProcessProject() {
       if (BuildDataStructures() && WriteIsoTarget()) {
         AddToLog(LK_INFO, QStringLiteral("Media not written, due to settings"));
         SetSuccess(1);
-        FWindow.SetStepCaption(QString());
+        FDisplay.SetStepCaption(QString());
         const QString text =
             LocaliseText(QStringLiteral("Image file \"%s\" created.")).replace(QStringLiteral("%s"), FIsoTargetFile) +
             QStringLiteral("\r\n") + LocaliseText(QStringLiteral("Do you want to open the containing folder ?"));
-        if (FWindow.AskInformationYesNo(text)) FWindow.ShowInFolder(FIsoTargetFile);
+        if (FWindow.Ask(TQuestion::OpenImageFolder, text, false) == TAnswer::Yes) FWindow.ShowInFolder(FIsoTargetFile);
       }
       FWindow.CloseWindow();
       return false;
@@ -106,7 +106,7 @@ bool TEngineRun::BuildAudioCdImage() {
 
 bool TEngineRun::BuildDataStructures() {
   if (FCancelled) return false;
-  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Building media structures...")));
+  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Building media structures...")));
   UdfImage->OnBuildProgress = [this](QObject*, int value, TBUILD_IMAGE_OP op) { ImageBuildProgress(value, op); };
   UdfImage->OnFileError = [this](QObject*, TFILE_PROBLEM_KIND kind, TFileEntry* file) {
     return ImageFileError(kind, UdfImage->ContinueOnFileError, file ? file->OriginalFilePath() : QString());
@@ -277,7 +277,7 @@ bool TEngineRun::WriteIsoTarget() {
     AddToLogFmt(LK_ERROR, QStringLiteral("Cannot create \"%s\": %s"), {FIsoTargetFile, out.errorString()});
     return false;
   }
-  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Building ISO image on HD...")));
+  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Building ISO image on HD...")));
   int64_t written = 0;
   try {
     TImageStream stream(*UdfImage, FTemporaryImageFile);
@@ -295,7 +295,7 @@ bool TEngineRun::WriteIsoTarget() {
         at += put;
       }
       written += n;
-      FWindow.SetProgress(0, total, written);
+      FDisplay.SetProgress(0, total, written);
     }
   } catch (const std::exception& e) {
     AddToLogFmt(LK_ERROR, QStringLiteral("Cannot write \"%s\": %s"), {FIsoTargetFile, QString::fromUtf8(e.what())});
@@ -310,24 +310,24 @@ bool TEngineRun::WriteIsoTarget() {
 
 void TEngineRun::ImageBuildProgress(int Value, uint8_t Type) {
   switch (Type) {
-    case 0: FWindow.SetStepCaption(LocaliseText(QStringLiteral("Background operation in progress..."))); break;
+    case 0: FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Background operation in progress..."))); break;
     case 1:
-      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Getting files...")));
-      FWindow.SetProgress(0, 65535, 0);
+      FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Getting files...")));
+      FDisplay.SetProgress(0, 65535, 0);
       break;
     case 2:
-    case 8: FWindow.SetProgress(0, 65535, Value & 0xFFFF); break;
-    case 4: FWindow.SetStepCaption(LocaliseText(QStringLiteral("Checking media..."))); break;
-    case 5: FWindow.SetStepCaption(LocaliseText(QStringLiteral("Building image structures..."))); break;
-    case 6: FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing image structures..."))); break;
+    case 8: FDisplay.SetProgress(0, 65535, Value & 0xFFFF); break;
+    case 4: FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Checking media..."))); break;
+    case 5: FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Building image structures..."))); break;
+    case 6: FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Writing image structures..."))); break;
     case 7:
-      FWindow.SetStepCaption(LocaliseText(FProject->ProjectMode() == PROJECT_KIND_CREATEISO
-                                              ? QStringLiteral("Building ISO image on HD...")
-                                              : QStringLiteral("Writing cached files...")));
-      FWindow.SetProgress(0, 65535, 0);
+      FDisplay.SetStepCaption(LocaliseText(FProject->ProjectMode() == PROJECT_KIND_CREATEISO
+                                               ? QStringLiteral("Building ISO image on HD...")
+                                               : QStringLiteral("Writing cached files...")));
+      FDisplay.SetProgress(0, 65535, 0);
       break;
     case 255:
-      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Initializing write process...")));
+      FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Initializing write process...")));
       FImageReady = true;
       FRequiredSize = UdfImage->ImageSize() * ProjectWriteSectorSize(FProject.get());
       break;

@@ -182,7 +182,12 @@ void TEngineRun::DetectContent() {
     }
     return;
   }
-  // Audio: the list again, now as an audio project, so only its audio files count.
+  OfferAudioCd();
+}
+
+void TEngineRun::OfferAudioCd() {
+  TFenwixProject& p = *FProject;
+  // The list again, now as an audio project, so only its audio files count.
   const QString name = p.ProjectName();
   p.Clear();
   p.SetProjectMode(PROJECT_KIND_AUDIOCD);
@@ -199,7 +204,11 @@ void TEngineRun::DetectContent() {
         TQuestion::AudioCd,
         LocaliseText(QStringLiteral("The selected folder(s) contains some audio files that fit in an audio CD. ")),
         true);
-    if (a == TAnswer::Cancel) return cancel();
+    if (a == TAnswer::Cancel) {
+      FCancelled = true;
+      FWindow.CloseWindow();
+      return;
+    }
     if (a == TAnswer::Yes)
       AddToLog(LK_INFO, QStringLiteral("Switching to Audio CD creation mode."));
     else

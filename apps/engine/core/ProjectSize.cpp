@@ -48,7 +48,7 @@ QString Flag(bool on) { return on ? QStringLiteral("[X]") : QStringLiteral("[ ]"
 bool TEngineRun::CheckProjectSize() {
   const uint8_t kind = FProject->ProjectMode();
   AddToLog(LK_INFO, QStringLiteral("Start Browsing file structures"));
-  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Browsing file structures")));
+  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Browsing file structures")));
   auto askToGoOn = [this](const QString& sentence) {
     AddToLog(LK_IMPORTANT, sentence);
     if (FWindow.Ask(TQuestion::SizeLimit,
@@ -84,7 +84,7 @@ bool TEngineRun::CheckProjectSize() {
   if (kind == PROJECT_KIND_BURNISO) return true;
   if (UdfImage->TotalFilecount() == 0) {
     AddToLog(LK_ERROR, QStringLiteral("No selected files. Can't write"));
-    FWindow.SetStepCaption(LocaliseText(QStringLiteral("No selected files. Can't write")));
+    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("No selected files. Can't write")));
     return false;
   }
   if (kind != PROJECT_KIND_AUDIOCD) FRequiredSize = UdfImage->ScannedFilestotalSize();

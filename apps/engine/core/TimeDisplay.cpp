@@ -21,7 +21,7 @@ void TEngineRun::TimeEstimPoll(int32_t& Position) {
 
 void TEngineRun::TimeEstimDisplay() {
   if (FStep == WRS_WRITE) {
-    FWindow.SetProgress(FBuffer->SectorIndexMin(), FBuffer->SectorIndexMax(), FBuffer->WriterPosition());
+    FDisplay.SetProgress(FBuffer->SectorIndexMin(), FBuffer->SectorIndexMax(), FBuffer->WriterPosition());
     QString text = TimeEstim->CoarseETRAsString();
     if (FSettings->Gen_AdvancedUser()) {
       const double instant = TimeEstim->InstantRate();
@@ -34,14 +34,14 @@ void TEngineRun::TimeEstimDisplay() {
       if (instant != 0 && !text.isEmpty())
         text += QStringLiteral(", ") + QString::asprintf("Instant speed %.2fx - Avg %.2fx", instant, AvgR / RPollCount);
     }
-    FWindow.ShowTimeText(text);
+    FDisplay.ShowTimeText(text);
     const QString caption = FTweak.HasMainCaption() ? FTweak.MainCaption() : QStringLiteral("Kestory");
-    FWindow.SetApplicationTitle(QString::asprintf("%2.0f%% - ", double(TimeEstim->Percentage())) + caption);
+    FDisplay.SetApplicationTitle(QString::asprintf("%2.0f%% - ", double(TimeEstim->Percentage())) + caption);
   } else if (FStep == WRS_COPYDATATOIMG) {
-    FWindow.ShowTimeText(TimeEstim->CoarseETRAsString());
+    FDisplay.ShowTimeText(TimeEstim->CoarseETRAsString());
   } else {
-    FWindow.ShowTimeText(QString());
-    FWindow.SetProgress(0, 1, 0);
+    FDisplay.ShowTimeText(QString());
+    FDisplay.SetProgress(0, 1, 0);
   }
 }
 
@@ -52,8 +52,8 @@ void TEngineRun::LogAverageSpeed() {
 }
 
 void TEngineRun::ShowLongOpProgress(TDateTime Remaining, uint16_t Progress) {
-  FWindow.SetProgress(0, 65535, Progress);
+  FDisplay.SetProgress(0, 65535, Progress);
   const int64_t ms = std::llround(std::max(Remaining, 0.0) * 86'400'000.0) % 86'400'000;
-  FWindow.ShowTimeText(LocaliseText(QStringLiteral("Estimated remaining time:")) + QLatin1Char(' ') +
-                       QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("mm:ss")));
+  FDisplay.ShowTimeText(LocaliseText(QStringLiteral("Estimated remaining time:")) + QLatin1Char(' ') +
+                        QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("mm:ss")));
 }

@@ -90,7 +90,7 @@ void TEngineRun::RecordMediaStats() {
   if (FSettings->Stat_Allow()) {
     FPH.SetInteger(QStringLiteral("AttemptCount"), n + 1);
     if (!FMediaStats.Config().Host.isEmpty()) {
-      FWindow.SetStepCaption(LocaliseText(QStringLiteral("Sending anonymous statistics...")));
+      FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Sending anonymous statistics...")));
       AddToLog(LK_INFO, QStringLiteral("Sending anonymous statistics..."));
       FSendingStats = true;
       FMediaStats.SubmitToTheWeb();
@@ -114,9 +114,14 @@ void TEngineRun::FinalizeDone(bool Success) {
     SetSuccess(0);
     const TAbstractDevice* drive = WriteEngine()->Device();
     FMediaStats.SetErrorCode(drive->SenseKey(), drive->Asc(), drive->AscQ());
-  } else if (VerificationRequested()) {
-    VerifyWrittenDisc();  // before the record, which then says how the check ended
+  } else if (VerificationRequested() && StartVerification()) {
+    return;  // the check ends in VerificationDone, before the record says how it ended
   }
+  FinishFinalisedWrite();
+}
+
+void TEngineRun::FinishFinalisedWrite() {
+  SetState(TRunState::Completing);
   RecordMediaStats();
   if (TAbstractDevice* drive = WriteEngine()->Device()) {
     drive->SpinDown();
@@ -127,7 +132,6 @@ void TEngineRun::FinalizeDone(bool Success) {
   AddToLogFmt(LK_INFO, QStringLiteral("Total burning time %s"),
               {DateTimeToQDateTime(Now() - FStarttime).toString(QStringLiteral("HH:mm:ss.zzz"))});
   LogAverageSpeed();
-  FWindow.SetCancelEnabled(true);
   CompleteProcess();
 }
 
@@ -140,62 +144,66 @@ void TEngineRun::CloseDvdPlusRw() {
 
 void TEngineRun::CompleteProcess() {
   if (FCancelled || !WriteEngine()) {
+    SetState(FSuccess == 1 ? TRunState::FinishedOk : TRunState::FinishedFailed);
     FWindow.CloseWindow();
     return;
   }
+  const bool anotherCopy = FSettings->We_AnotherCopy() && FSuccess == 1;
+  const bool staysOpen = FSettings->Gen_DoNotCloseOnCompletion() || anotherCopy;
+  TRunOutcome outcome;
+  outcome.Failed = FWriteFailed;
   if (FWriteFailed) {
     AddToLog(LK_CRITICAL, QStringLiteral("Write failed"));
-    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Write failed")));
-    FWindow.ShowOutcome(true, QString());
+    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Write failed")));
   } else {
     AddToLog(LK_INFO, QStringLiteral("Write completed"));
-    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Write completed")));
+    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Write completed")));
     CloseDvdPlusRw();
-    if (FSettings->Gen_VerifyMedia()) {
-      QString folder;
-      try {
-        fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
-        if (reg.OpenKeyReadOnly(QStringLiteral("Software\\Qel"))) folder = reg.ReadString(QStringLiteral("Pelmark"));
-      } catch (const fenwix::platform::ERegistryException&) {
-      }
-      const QString program = QDir(folder).filePath(QStringLiteral("pelmark"));
-      TAbstractDevice* drive = WriteEngine()->Device();
-      drive->Unclaim_exclusive_use();
-      drive->UnlockTray();
-      if (!folder.isEmpty() && QFileInfo(program).isExecutable()) {
-        AddToLog(LK_INFO, QStringLiteral("Media structure check started..."));
-        FWindow.SetStepCaption(LocaliseText(QStringLiteral("Media structure check started...")));
-        // The program and its argument apart: no shell reads the path.
-        QProcess check;
-        QEventLoop loop;
-        QObject::connect(&check, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&check, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        check.start(program, {QStringLiteral("/scan=") + QChar::fromLatin1(drive->DosDevice())});
-        if (check.waitForStarted()) loop.exec();
-        AddToLog(LK_INFO, QStringLiteral("Media structure check finished..."));
-        FWindow.SetStepCaption(LocaliseText(QStringLiteral("Media structure check finished")));
-      } else {
-        AddToLog(LK_INFO, QStringLiteral("Media structure check has been requested, but Qel Pelmark is not installed"));
-      }
-    }
-    if (FSettings->We_AnotherCopy() && FSuccess == 1) {
-      FWindow.SetStepCaption(QString());
-      FWindow.ShowTimeText(QString());
-      FWindow.ShowOutcome(false, LocaliseText(QStringLiteral("Another copy")));
-      FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Close")));
+    if (FSettings->Gen_VerifyMedia()) RunMediaStructureCheck();
+    if (anotherCopy) {
+      FDisplay.SetStepCaption(QString());
+      FDisplay.ShowTimeText(QString());
+      outcome.RetryCaption = LocaliseText(QStringLiteral("Another copy"));
     } else {
       CleanMp3TempFolder();
-      FWindow.ShowOutcome(false, QString());
     }
   }
   ReleaseDrive();
-  if (FSettings->Gen_DoNotCloseOnCompletion() || (FSettings->We_AnotherCopy() && FSuccess == 1)) {
-    FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Close")));
-    FWindow.ShowTimeText(QString());
-    if (SetDetailedView(true)) FWindow.ShowDetails(true);
-  } else {
-    FWindow.CloseWindow();
+  if (staysOpen) {
+    FDisplay.ShowTimeText(QString());
+    outcome.OpenDetails = SetDetailedView(true);
   }
+  SetState(FWriteFailed ? TRunState::FinishedFailed : TRunState::FinishedOk);
+  FDisplay.ShowOutcome(outcome);
+  if (!staysOpen) FWindow.CloseWindow();
+}
+
+void TEngineRun::RunMediaStructureCheck() {
+  QString folder;
+  try {
+    fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
+    if (reg.OpenKeyReadOnly(QStringLiteral("Software\\Qel"))) folder = reg.ReadString(QStringLiteral("Pelmark"));
+  } catch (const fenwix::platform::ERegistryException&) {
+  }
+  const QString program = QDir(folder).filePath(QStringLiteral("pelmark"));
+  TAbstractDevice* drive = WriteEngine()->Device();
+  drive->Unclaim_exclusive_use();
+  drive->UnlockTray();
+  if (folder.isEmpty() || !QFileInfo(program).isExecutable()) {
+    AddToLog(LK_INFO, QStringLiteral("Media structure check has been requested, but Qel Pelmark is not installed"));
+    return;
+  }
+  AddToLog(LK_INFO, QStringLiteral("Media structure check started..."));
+  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Media structure check started...")));
+  // The program and its argument apart: no shell reads the path.
+  QProcess check;
+  QEventLoop loop;
+  QObject::connect(&check, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&check, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  check.start(program, {QStringLiteral("/scan=") + QChar::fromLatin1(drive->DosDevice())});
+  if (check.waitForStarted()) loop.exec();
+  AddToLog(LK_INFO, QStringLiteral("Media structure check finished..."));
+  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Media structure check finished")));
 }
 
 void TEngineRun::FlushAndLetGoOfTheDrive() {
@@ -217,16 +225,18 @@ void TEngineRun::ReleaseDrive() {
 }
 
 void TEngineRun::ShowErrorState(bool ShowRetry) {
-  FWindow.SetStepCaption(LocaliseText(QStringLiteral("There were errors, see details.")));
-  FWindow.ShowTimeText(QString());
-  FWindow.ShowOutcome(true, ShowRetry ? LocaliseText(QStringLiteral("Retry")) : QString());
-  FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Close")));
-  if (SetDetailedView(true)) FWindow.ShowDetails(true);
+  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("There were errors, see details.")));
+  FDisplay.ShowTimeText(QString());
+  TRunOutcome outcome;
+  outcome.Failed = true;
+  if (ShowRetry) outcome.RetryCaption = LocaliseText(QStringLiteral("Retry"));
+  outcome.OpenDetails = SetDetailedView(true);
+  SetState(TRunState::FinishedFailed);
+  FDisplay.ShowOutcome(outcome);
 }
 
 void TEngineRun::RetryClick() {
-  FWindow.ShowOutcome(false, QString());
-  FWindow.SetCancelCaption(LocaliseText(QStringLiteral("Cancel")));
+  SetState(TRunState::Preparing);
   FCancelled = false;
   FWriteFailed = false;
   FCloseQueryDone = false;

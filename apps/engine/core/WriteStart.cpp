@@ -51,16 +51,19 @@ void TEngineRun::BindWriteEngineEvents() {
   if (!engine) return;
   engine->OnFinalizeStart = [this](void*) {
     AddToLog(LK_INFO, QStringLiteral("Finalizing..."));
-    FWindow.SetApplicationTitle(QStringLiteral("100% - Qel Kestory"));
-    FWindow.SetCancelEnabled(false);
-    FWindow.SetStepCaption(LocaliseText(QStringLiteral("Finalizing...")));
-    FWindow.SetProgress(0, 65535, 0);
+    FDisplay.SetApplicationTitle(QStringLiteral("100% - Qel Kestory"));
+    SetState(TRunState::Finalising);
+    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Finalizing...")));
+    FDisplay.SetProgress(0, 65535, 0);
   };
   engine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
   engine->OnFinalizeDone = [this](void*, bool ok) { FinalizeDone(ok); };
-  engine->OnFormatStart = [this](void*) { FWindow.SetCancelEnabled(false); };
+  engine->OnFormatStart = [this](void*) {
+    FStateBeforeFormat = FState;
+    SetState(TRunState::Formatting);
+  };
   engine->OnFormatProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
-  engine->OnFormatDone = [this](void*, bool) { FWindow.SetCancelEnabled(true); };
+  engine->OnFormatDone = [this](void*, bool) { SetState(FStateBeforeFormat); };
 }
 
 bool TEngineRun::StartWrite() {
@@ -70,6 +73,27 @@ bool TEngineRun::StartWrite() {
     FWindow.CloseWindow();
     return false;
   }
+  TAbstractDevice& drive = *WriteEngine()->Device();
+  const std::vector<float> speeds = IdentifyMedium();
+  if (!OpenImageStream()) {
+    FWindow.CloseWindow();
+    return false;
+  }
+  DescribeSession();
+  if (!PrepareDrive()) {
+    // The attempt is recorded as a failure with the drive's answer.
+    SetSuccess(0);
+    FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
+    drive.Unclaim_exclusive_use();
+    RecordMediaStats();
+    FWindow.CloseWindow();
+    return false;
+  }
+  ChooseWriteSpeed(speeds);
+  return StartRingBuffer();
+}
+
+std::vector<float> TEngineRun::IdentifyMedium() {
   TWriteEngine& engine = *WriteEngine();
   TAbstractDevice& drive = *engine.Device();
   TMedia_Stat_Record& msr = FMediaStats.Msr;
@@ -101,10 +125,13 @@ bool TEngineRun::StartWrite() {
   const int64_t free = engine.FreeSpace(false);
   AddToLogFmt(LK_INFO, QStringLiteral("Available size on disc : %s"), {FormatByteSize(free * 2048)});
   AddToLogFmt(LK_INFO, QStringLiteral("Required size : %s"), {FormatByteSize(FRequiredSize)});
+  return speeds;
+}
 
+bool TEngineRun::OpenImageStream() {
   SetSuccess(254);
   AddToLogFmt(LK_INFO, QStringLiteral("Open Image file \"%s\""), {FTemporaryImageFile});
-  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing media...")));
+  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Writing media...")));
   try {
     if (FProject->ProjectMode() == PROJECT_KIND_BURNISO) {
       auto file = TQelFileStream::Create_to_read(FTemporaryImageFile);
@@ -117,15 +144,18 @@ bool TEngineRun::StartWrite() {
     }
   } catch (const std::exception& e) {
     AddToLogFmt(LK_ERROR, QStringLiteral("Open error - %s"), {QString::fromUtf8(e.what())});
-    FWindow.CloseWindow();
     return false;
   }
   if (ReadStream->GetSize() > FRequiredSize) {
     ReadStream.reset();
     AddToLog(LK_IMPORTANT, QStringLiteral("Image file modified."));
-    FWindow.CloseWindow();
     return false;
   }
+  return true;
+}
+
+void TEngineRun::DescribeSession() {
+  TWriteEngine& engine = *WriteEngine();
   const int sectorSize = ProjectWriteSectorSize(FProject.get());
   engine.BlockCount = int32_t((FRequiredSize + sectorSize - 1) / sectorSize);
   engine.Multisession = ProjectKeepsDiscOpen(FProject.get());
@@ -136,17 +166,13 @@ bool TEngineRun::StartWrite() {
               engine.Multisession ? QStringLiteral("Writing session #%d and keeping disc writable.")
                                   : QStringLiteral("Writing session #%d and closing disc."),
               {session});
-  drive.Claim_exclusive_use(true);
+  engine.Device()->Claim_exclusive_use(true);
   engine.DVDRWriteAffinity = WRITE_AFFINITY_AUTOMATIC;
-  if (!PrepareDrive()) {
-    // The attempt is recorded as a failure with the drive's answer.
-    SetSuccess(0);
-    FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
-    drive.Unclaim_exclusive_use();
-    RecordMediaStats();
-    FWindow.CloseWindow();
-    return false;
-  }
+}
+
+void TEngineRun::ChooseWriteSpeed(const std::vector<float>& speeds) {
+  TWriteEngine& engine = *WriteEngine();
+  TAbstractDevice& drive = *engine.Device();
   AddToLog(LK_INFO, engine.BurnProofOk ? QStringLiteral("Buffer under-run proof enabled")
                                        : QStringLiteral("Buffer under-run proof not detected"));
   AddToLogFmt(LK_INFO, QStringLiteral("Drive bus: %s"), {QString::fromStdString(drive.BusTypeName())});
@@ -166,16 +192,22 @@ bool TEngineRun::StartWrite() {
   const QString vendor = QString::fromStdString(drive.VendorID()).trimmed();
   const QString product = QString::fromStdString(drive.ProductID()).trimmed();
   if (FSettings->Gen_AdvancedUser())
-    FWindow.SetMainCaption(QStringLiteral("Fenwix (PID %1) using Writer %2:\\ (%3%4 Rev.%5) at %6x")
-                               .arg(::getpid())
-                               .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product,
-                                    QString::fromStdString(drive.ProductRev()).trimmed(), FEffectiveWriteSpeedStr));
+    FDisplay.SetMainCaption(QStringLiteral("Fenwix (PID %1) using Writer %2:\\ (%3%4 Rev.%5) at %6x")
+                                .arg(::getpid())
+                                .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product,
+                                     QString::fromStdString(drive.ProductRev()).trimmed(), FEffectiveWriteSpeedStr));
   else
-    FWindow.SetMainCaption(QStringLiteral("Fenwix using Writer %1:\\ (%2%3) at %4x")
-                               .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product, FEffectiveWriteSpeedStr));
-  FWindow.SetStepCaption(LocaliseText(QStringLiteral("Writing %1...")).arg(QString::fromStdString(engine.MediaName())));
+    FDisplay.SetMainCaption(QStringLiteral("Fenwix using Writer %1:\\ (%2%3) at %4x")
+                                .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product, FEffectiveWriteSpeedStr));
+  FDisplay.SetStepCaption(
+      LocaliseText(QStringLiteral("Writing %1...")).arg(QString::fromStdString(engine.MediaName())));
   AddToLogFmt(LK_INFO, QStringLiteral("Writing speed selected %sx"), {FEffectiveWriteSpeedStr});
+}
 
+bool TEngineRun::StartRingBuffer() {
+  TWriteEngine& engine = *WriteEngine();
+  TAbstractDevice& drive = *engine.Device();
+  TMedia_Stat_Record& msr = FMediaStats.Msr;
   // The estimate never says more than the write could take at its slowest.
   TimeEstim->SetMaximumTimeEstimation((int64_t(engine.BlockCount) / 300 + 100) * 1000);
   if (IsCdProfile(engine.LastProfile))

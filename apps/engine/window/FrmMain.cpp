@@ -4,11 +4,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,7 +27,6 @@
 #include "apps/engine/window/ContentChoiceDialog.h"
 #include "apps/engine/window/FrmIsoProblem.h"
 #include "apps/engine/window/FrmSelectWriter.h"
-#include "apps/engine/window/HeadlessAnswers.h"
 #include "apps/engine/window/LogListModel.h"
 #include "apps/engine/core/Etr.h"
 #include "apps/manager/project/FenwixProject.h"
@@ -49,12 +47,6 @@ constexpr int kOpenHeight = 320;
 
 TFrmMain::TFrmMain(TCmdLine cmdLine, QString productKey, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FrmMain"));
-  if (cmdLine.FindSwitch(QStringLiteral("answers"))) {
-    FAnswers = std::make_unique<THeadlessAnswers>();
-    QString error;
-    if (!FAnswers->Load(cmdLine.GetSwitchParam(QStringLiteral("answers")), error))
-      AddToLog(LK_ERROR, QStringLiteral("The answer file cannot be read: %1").arg(error));
-  }
   setWindowTitle(QStringLiteral("FenwixDVD"));
   BuildComponents();
   LoadAnimations();
@@ -123,40 +115,8 @@ void TFrmMain::BuildComponents() {
   connect(BtCancel, &QPushButton::clicked, this, [this] { FRun->CancelClick(); });
   buttons->addWidget(BtCancel);
   layout->addLayout(buttons);
-
-  Panel_Log = new QGroupBox(LocaliseText("Log details"), this);
-  Panel_Log->setObjectName(QStringLiteral("Panel_Log"));
-  auto* logLayout = new QVBoxLayout(Panel_Log);
-  Lv = new QTreeView(Panel_Log);
-  Lv->setObjectName(QStringLiteral("Lv"));
-  Lv->setRootIsDecorated(false);
-  Lv->setUniformRowHeights(true);
-  Lv->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  Lv->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Lv, &QTreeView::customContextMenuRequested, this, &TFrmMain::ShowLogMenu);
-  logLayout->addWidget(Lv);
-  layout->addWidget(Panel_Log, 1);
-
-  Sb = new QStatusBar(this);
-  Sb->setObjectName(QStringLiteral("Sb"));
-  Sb->setSizeGripEnabled(false);
-  auto* saveLog = new QLabel(QStringLiteral("<a href=\"save\">%1</a>").arg(LocaliseText("Save Log...")), Sb);
-  connect(saveLog, &QLabel::linkActivated, this, &TFrmMain::SaveLog);
-  Sb->addWidget(saveLog);
-  layout->addWidget(Sb);
-
-  PopupMenu = new QMenu(this);
-  Copy1 = PopupMenu->addAction(LocaliseText("Copy selected line(s) to ClipBoard"));
-  Copy1->setObjectName(QStringLiteral("Copy1"));
-  connect(Copy1, &QAction::triggered, this,
-          [this] { QApplication::clipboard()->setText(FLogModel->RowsText(Lv->selectionModel()->selectedRows(0))); });
-  CopyloglinestoClipBoard1 = PopupMenu->addAction(LocaliseText("Copy log content to ClipBoard"));
-  CopyloglinestoClipBoard1->setObjectName(QStringLiteral("CopyloglinestoClipBoard1"));
-  connect(CopyloglinestoClipBoard1, &QAction::triggered, this,
-          [this] { QApplication::clipboard()->setText(FLogModel->AllRowsText()); });
-  Saveloglinestofile1 = PopupMenu->addAction(LocaliseText("Save log content to file"));
-  Saveloglinestofile1->setObjectName(QStringLiteral("Saveloglinestofile1"));
-  connect(Saveloglinestofile1, &QAction::triggered, this, &TFrmMain::SaveRowsToFile);
+  BuildLogPanel(*layout);
+  BuildPopupMenu();
 
   BfAskFolder = new TBrowseFolder(this);
   BfAskFolder->setObjectName(QStringLiteral("BfAskFolder"));
@@ -169,6 +129,44 @@ void TFrmMain::BuildComponents() {
   AnimTimer.setInterval(80);
   connect(&AnimTimer, &QTimer::timeout, this, &TFrmMain::NextAnimationFrame);
   BuildListView();
+}
+
+void TFrmMain::BuildLogPanel(QVBoxLayout& layout) {
+  Panel_Log = new QGroupBox(LocaliseText("Log details"), this);
+  Panel_Log->setObjectName(QStringLiteral("Panel_Log"));
+  auto* logLayout = new QVBoxLayout(Panel_Log);
+  Lv = new QTreeView(Panel_Log);
+  Lv->setObjectName(QStringLiteral("Lv"));
+  Lv->setRootIsDecorated(false);
+  Lv->setUniformRowHeights(true);
+  Lv->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Lv->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Lv, &QTreeView::customContextMenuRequested, this, &TFrmMain::ShowLogMenu);
+  logLayout->addWidget(Lv);
+  layout.addWidget(Panel_Log, 1);
+
+  Sb = new QStatusBar(this);
+  Sb->setObjectName(QStringLiteral("Sb"));
+  Sb->setSizeGripEnabled(false);
+  auto* saveLog = new QLabel(QStringLiteral("<a href=\"save\">%1</a>").arg(LocaliseText("Save Log...")), Sb);
+  connect(saveLog, &QLabel::linkActivated, this, &TFrmMain::SaveLog);
+  Sb->addWidget(saveLog);
+  layout.addWidget(Sb);
+}
+
+void TFrmMain::BuildPopupMenu() {
+  PopupMenu = new QMenu(this);
+  Copy1 = PopupMenu->addAction(LocaliseText("Copy selected line(s) to ClipBoard"));
+  Copy1->setObjectName(QStringLiteral("Copy1"));
+  connect(Copy1, &QAction::triggered, this,
+          [this] { QApplication::clipboard()->setText(FLogModel->RowsText(Lv->selectionModel()->selectedRows(0))); });
+  CopyloglinestoClipBoard1 = PopupMenu->addAction(LocaliseText("Copy log content to ClipBoard"));
+  CopyloglinestoClipBoard1->setObjectName(QStringLiteral("CopyloglinestoClipBoard1"));
+  connect(CopyloglinestoClipBoard1, &QAction::triggered, this,
+          [this] { QApplication::clipboard()->setText(FLogModel->AllRowsText()); });
+  Saveloglinestofile1 = PopupMenu->addAction(LocaliseText("Save log content to file"));
+  Saveloglinestofile1->setObjectName(QStringLiteral("Saveloglinestofile1"));
+  connect(Saveloglinestofile1, &QAction::triggered, this, &TFrmMain::SaveRowsToFile);
 }
 
 void TFrmMain::BuildListView() {
@@ -366,31 +364,25 @@ QString TFrmMain::ProductName() const {
 }
 
 bool TFrmMain::AskFolder(QString& Folder) {
-  if (FAnswers) {
-    Folder = FAnswers->Value(QStringLiteral("Folder")).value_or(QString());
-    return !Folder.isEmpty();
-  }
   if (!BfAskFolder->Execute()) return false;
   Folder = BfAskFolder->Path;
   return true;
 }
 
-bool TFrmMain::AskWarningYesNo(const QString& Text) {
-  QMessageBox box(QMessageBox::Warning, ProductName(), Text, QMessageBox::Yes | QMessageBox::No, this);
-  box.setWindowModality(Qt::ApplicationModal);
-  return box.exec() == QMessageBox::Yes;
-}
-
 TAnswer TFrmMain::Ask(TQuestion q, const QString& Text, bool withCancel) {
-  if (FAnswers) return FAnswers->Answer(q);
   if (q == TQuestion::VideoDvd || q == TQuestion::BluRay || q == TQuestion::AudioCd)
     return TContentChoiceDialog(q, this).Execute();
-  const bool warning = q == TQuestion::AudioCdLength || q == TQuestion::SizeLimit;
+  const bool warning = q == TQuestion::AudioCdLength || q == TQuestion::SizeLimit || q == TQuestion::AbortWrite;
   QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
   if (withCancel) buttons |= QMessageBox::Cancel;
-  QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, ProductName(), Text, buttons, this);
+  const QMessageBox::Icon icon = warning                           ? QMessageBox::Warning
+                                 : q == TQuestion::OpenImageFolder ? QMessageBox::Information
+                                                                   : QMessageBox::Question;
+  QMessageBox box(icon, ProductName(), Text, buttons, this);
   box.setWindowModality(Qt::ApplicationModal);
-  switch (box.exec()) {
+  const int button = box.exec();
+  ReassertTopmost();
+  switch (button) {
     case QMessageBox::Yes: return TAnswer::Yes;
     case QMessageBox::No: return TAnswer::No;
     default: return TAnswer::Cancel;
@@ -398,19 +390,10 @@ TAnswer TFrmMain::Ask(TQuestion q, const QString& Text, bool withCancel) {
 }
 
 bool TFrmMain::AskText(const QString& Caption, const QString& Prompt, QString& Text) {
-  if (FAnswers) {
-    const auto v = FAnswers->Value(QStringLiteral("VolumeName"));
-    if (v) Text = *v;
-    return true;  // the proposal stands when the file names none
-  }
   return ::AskText(this, Caption, Prompt, Text);
 }
 
 bool TFrmMain::AskImageFile(QString& FileName) {
-  if (FAnswers) {
-    FileName = FAnswers->Value(QStringLiteral("ImageFile")).value_or(QString());
-    return !FileName.isEmpty();
-  }
   // Remembered like the other paths: the last folder an image went to.
   TFenwixSettings& s = FRun->Settings();
   const QString start = FileName.isEmpty() ? s.We_DefaultISOLocation() : FileName;
@@ -423,64 +406,30 @@ bool TFrmMain::AskImageFile(QString& FileName) {
   return true;
 }
 
-namespace {
-
-// The writer the dialog preselects: the project's (a hand-off list names it), else the first.
-char PreselectedWriter(TEngineRun& run) {
-  const auto writers = run.Writers(true);
-  const char wanted = run.Project().DefaultWriter();
-  for (const auto& writer : writers)
-    if (writer.first == wanted) return wanted;
-  return writers.empty() ? 0 : writers.front().first;
-}
-
-}  // namespace
-
 bool TFrmMain::SelectWriter(TEngineRun& run) {
-  if (!FAnswers) {
-    TFrm_SelectWriter dialog(run, this);
-    return dialog.Execute();
-  }
-  TWriterChoice choice;
-  const QString writer = FAnswers->Value(QStringLiteral("Writer")).value_or(QString()).trimmed();
-  if (writer.compare(QStringLiteral("ISO"), Qt::CaseInsensitive) == 0)
-    choice.IsoFile = true;
-  else if (!writer.isEmpty())
-    choice.Letter = writer.at(0).toUpper().toLatin1();
-  else
-    choice.Letter = PreselectedWriter(run);
-  choice.Speed = FAnswers->Value(QStringLiteral("Speed")).value_or(QString());
-  if (const auto name = FAnswers->Value(QStringLiteral("VolumeName"))) {
-    choice.VolumeName = *name;
-    choice.VolumeNameEdited = true;
-  }
-  if (!choice.IsoFile) {
-    const TDiscDetails& disc = run.LookAtWriter(choice.Letter);
-    if (disc.Present && disc.DiscStatus == TDiscStatus::Incomplete && !disc.PacketFormatted &&
-        run.Project().ProjectMode() == PROJECT_KIND_DATA &&
-        FAnswers->Answer(TQuestion::SwitchToMultisession) == TAnswer::Yes)
-      run.Project().SetProjectMode(PROJECT_KIND_MULTISESSION);
-  }
-  if (run.AcceptWriter(choice)) return true;
-  AddToLog(LK_ERROR, QStringLiteral("The writer named in the answer file was refused"));
-  return false;
+  TFrm_SelectWriter dialog(run, this);
+  return dialog.Execute();
 }
 
-void TFrmMain::SetStepCaption(const QString& Caption) {
-  if (!Caption.isEmpty()) MainPanel->setText(Caption);
+bool TFrmMain::AskFileProblem(const QString& FileName, int Type, bool) {
+  return FrmIsoProblem->Execute(FileName, Type);
+}
+
+void TFrmMain::ShowInFolder(const QString& File) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(File).absolutePath()));
 }
 
 void TFrmMain::CloseWindow() {
   if (!FClosed) close();
 }
 
+void TFrmMain::SetStepCaption(const QString& Caption) {
+  if (!Caption.isEmpty()) MainPanel->setText(Caption);
+}
+
 void TFrmMain::SetMainCaption(const QString& Caption) { setWindowTitle(Caption); }
 
-QString TFrmMain::CancelCaption() const { return BtCancel->text(); }
-
-void TFrmMain::SetCancelCaption(const QString& Caption) { BtCancel->setText(Caption); }
-
-void TFrmMain::SetCancelEnabled(bool Enabled) { BtCancel->setEnabled(Enabled); }
+void TFrmMain::SetApplicationTitle(const QString& Title) { setWindowIconText(Title); }
 
 void TFrmMain::ReassertTopmost() {
   const bool onTop = FRun->Settings().Disp_OnTop();
@@ -500,36 +449,16 @@ void TFrmMain::SetProgress(int64_t Min, int64_t Max, int64_t Position) {
   PB_Process->setValue(int(std::clamp<int64_t>(Position - Min, 0, span) / scale));
 }
 
-void TFrmMain::ShowOutcome(bool Failed, const QString& RetryCaption) {
-  StartAnimation(Failed ? QStringLiteral("pngAnimError") : QStringLiteral("pngAnimFinished"));
-  if (!Failed) PB_Process->setValue(PB_Process->maximum());
-  BtRetry->setText(RetryCaption);
-  BtRetry->setVisible(!RetryCaption.isEmpty());
+void TFrmMain::ShowState(TRunState State) {
+  BtCancel->setText(Finished(State) ? LocaliseText("Close") : LocaliseText("Cancel"));
+  BtCancel->setEnabled(State != TRunState::Finalising && State != TRunState::Formatting);
+  if (!Finished(State)) BtRetry->hide();
 }
 
-bool TFrmMain::AskInformationYesNo(const QString& Text) {
-  if (FAnswers) return false;  // no one at the screen
-  return QMessageBox::information(this, ProductName(), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
-
-void TFrmMain::ShowInFolder(const QString& File) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(File).absolutePath()));
-}
-
-void TFrmMain::ShowDetails(bool Open) { ApplyDetailedView(Open); }
-
-void TFrmMain::SetApplicationTitle(const QString& Title) { setWindowIconText(Title); }
-
-bool TFrmMain::AskFileProblem(const QString& FileName, int Type, bool Fix) {
-  if (!FAnswers) return FrmIsoProblem->Execute(FileName, Type);
-  // As the dialog: only the three problems it explains are asked at all.
-  if (Type < 1 || Type > 3) return false;
-  const QString name = QStringLiteral("FileProblem");
-  const QString value = FAnswers->Value(name).value_or(QString()).trimmed();
-  if (value.compare(QStringLiteral("Fix"), Qt::CaseInsensitive) == 0) return true;
-  if (value.compare(QStringLiteral("Abort"), Qt::CaseInsensitive) == 0) return false;
-  const QString outcome = Fix ? QStringLiteral("fixed") : QStringLiteral("not fixed, the image is aborted");
-  AddToLog(LK_IMPORTANT, QStringLiteral("The answer file does not answer %1 (Fix or Abort): the file \"%2\" is %3")
-                             .arg(name, FileName, outcome));
-  return Fix;
+void TFrmMain::ShowOutcome(const TRunOutcome& Outcome) {
+  StartAnimation(Outcome.Failed ? QStringLiteral("pngAnimError") : QStringLiteral("pngAnimFinished"));
+  if (!Outcome.Failed) PB_Process->setValue(PB_Process->maximum());
+  BtRetry->setText(Outcome.RetryCaption);
+  BtRetry->setVisible(!Outcome.RetryCaption.isEmpty());
+  if (Outcome.OpenDetails) ApplyDetailedView(true);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Tarvex's one window: the step caption, an animation, the progress bar and the time
 // estimate, Cancel and a hidden Retry, and the details view with the log. It shows
-// the run (TEngineRun) and answers its questions; the components keep their names.
+// the run (TEngineRun) and answers its questions with dialogs; the components keep
+// their names. A run without a screen has TAnswerWindow instead.
 
 #include <QMap>
 #include <QPixmap>
@@ -17,6 +18,7 @@ class QProgressBar;
 class QPushButton;
 class QGroupBox;
 class QTreeView;
+class QVBoxLayout;
 class QStatusBar;
 class QMenu;
 class QAction;
@@ -24,7 +26,6 @@ class TBrowseFolder;
 class TFrmIsoProblem;
 class TLocaliser;
 class TLogListModel;
-class THeadlessAnswers;
 
 // Whether the details view is open, and the window size last used with it.
 struct TDetailedViewPosition {
@@ -33,7 +34,7 @@ struct TDetailedViewPosition {
   int Height = 0;
 };
 
-class TFrmMain : public QWidget, public IEngineWindow {
+class TFrmMain : public QWidget, public IEngineWindow, public IRunDisplay {
  public:
   TFrmMain(TCmdLine cmdLine, QString productKey, QWidget* parent = nullptr);
   ~TFrmMain() override;
@@ -47,29 +48,24 @@ class TFrmMain : public QWidget, public IEngineWindow {
   TLogListModel* LogModel() const { return FLogModel; }
 
   // IEngineWindow
-  bool AskFolder(QString& Folder) override;
-  bool AskWarningYesNo(const QString& Text) override;
+  IRunDisplay& Display() override { return *this; }
   void CloseWindow() override;
-  void SetMainCaption(const QString& Caption) override;
-  QString CancelCaption() const override;
-  void SetCancelCaption(const QString& Caption) override;
-  void SetCancelEnabled(bool Enabled) override;
-  void ReassertTopmost() override;
-  void ShowTimeText(const QString& Text) override;
   TAnswer Ask(TQuestion q, const QString& Text, bool withCancel) override;
+  bool AskFolder(QString& Folder) override;
   bool AskText(const QString& Caption, const QString& Prompt, QString& Text) override;
   bool AskImageFile(QString& FileName) override;
   bool SelectWriter(TEngineRun& run) override;
-  void SetStepCaption(const QString& Caption) override;
-  // The answers of a run without a screen; null when the window asks.
-  const THeadlessAnswers* Answers() const { return FAnswers.get(); }
-  void SetProgress(int64_t Min, int64_t Max, int64_t Position) override;
-  void ShowOutcome(bool Failed, const QString& RetryCaption) override;
-  bool AskInformationYesNo(const QString& Text) override;
-  void ShowInFolder(const QString& File) override;
-  void ShowDetails(bool Open) override;
-  void SetApplicationTitle(const QString& Title) override;
   bool AskFileProblem(const QString& FileName, int Type, bool Fix) override;
+  void ShowInFolder(const QString& File) override;
+
+  // IRunDisplay
+  void SetStepCaption(const QString& Caption) override;
+  void SetMainCaption(const QString& Caption) override;
+  void SetApplicationTitle(const QString& Title) override;
+  void SetProgress(int64_t Min, int64_t Max, int64_t Position) override;
+  void ShowTimeText(const QString& Text) override;
+  void ShowState(TRunState State) override;
+  void ShowOutcome(const TRunOutcome& Outcome) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -78,6 +74,8 @@ class TFrmMain : public QWidget, public IEngineWindow {
 
  private:
   void BuildComponents();
+  void BuildLogPanel(QVBoxLayout& layout);
+  void BuildPopupMenu();
   void BuildListView();
   void LoadAnimations();
   void ApplyDetailedView(bool value);
@@ -89,8 +87,9 @@ class TFrmMain : public QWidget, public IEngineWindow {
   void SaveRowsToFile();
   void TranslateTimeWords();
   QString ProductName() const;
+  // Brings the window to the front again after a dialog (setting Disp_OnTop).
+  void ReassertTopmost();
 
-  std::unique_ptr<THeadlessAnswers> FAnswers;
   TMainThreadPoster FPoster{*this};
   std::unique_ptr<TEngineRun> FRun;
   TDetailedViewPosition FDvp;

@@ -162,15 +162,10 @@ void TFrm_SelectWriter::WriterSelected() {
   const TDiscDetails& disc = FRun.LookAtWriter(SelectedLetter());
   FLastDisc = disc;
   BtOk->setText(FRun.DiscSuits() ? LocaliseText("Ok") : LocaliseText("Can't start"));
-  TFenwixProject& project = FRun.Project();
-  TMediaInsertedDetails* media = FRun.MediaDetails();
-  const TMultisessionDiscStatus ms = media ? media->MultisessionStatus() : Ms_None;
-  if ((ms == Ms_ImportPreviousSessions || ms == Ms_AskForImport) &&
-      project.ProjectMode() != PROJECT_KIND_MULTISESSION) {
+  if (FRun.MultisessionSwitchOffered()) {
     const bool yes = QelDialogManager->Display(QStringLiteral("Dlg_SwitchToMultisession")) == 6;
-    media->SetMultisessionStatus(yes ? Ms_ImportPreviousSessions : Ms_SkipPreviousSession);
+    FRun.AnswerMultisessionSwitch(yes);
     if (yes) {
-      project.SetProjectMode(PROJECT_KIND_MULTISESSION);
       FillWriters();
       return;
     }

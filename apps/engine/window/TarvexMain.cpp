@@ -1,9 +1,14 @@
 // Tarvex: one run per start, from its window's first activation to its close. The
 // exit code is the completion status it leaves in the registry (0 success, 2 not).
+// With "-answers=FILE" the run has no window: the file answers its questions.
 
 #include <QApplication>
+#include <QTimer>
 
+#include "apps/engine/core/AnswerWindow.h"
 #include "apps/engine/window/FrmMain.h"
+#include "apps/engine/window/MainThreadPoster.h"
+#include "foundation/locale/Localiser.h"
 #include "foundation/locale/SpecialPath.h"
 #include "foundation/log/LeftCrashLogs.h"
 #include "foundation/log/Log.h"
@@ -32,6 +37,31 @@ QString ProductKey() {
   return product ? GetProductRegistryPath(*product, false, false) : QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
 }
 
+// The run without a screen: its posted calls and its end on the program's loop.
+int RunWithoutScreen(QApplication& app, TCmdLine cmdLine) {
+  THeadlessAnswers answers;
+  QString error;
+  if (!answers.Load(cmdLine.GetSwitchParam(QStringLiteral("answers")), error))
+    AddToLog(LK_ERROR, QStringLiteral("The answer file cannot be read: %1").arg(error));
+  TAnswerWindow window(std::move(answers));
+  QObject context;
+  // The log's texts in the user's language, as the window would have them.
+  auto* localiser = new TLocaliser(&context);
+  localiser->folder_name = QStringLiteral("Lang");
+  localiser->file_prefix = QStringLiteral("Tarvex_");
+  localiser->reg_key = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0\\Tarvex");
+  localiser->Loaded();
+  TMainThreadPoster poster(context);
+  TEngineRun run(window, poster, std::move(cmdLine), ProductKey());
+  window.SetRun(run);
+  window.OnClosed = [&app] { app.quit(); };
+  run.Show();
+  QTimer::singleShot(0, &context, [&run] { run.FirstActivation(); });
+  app.exec();
+  run.Destroy();
+  return run.CompletionStatus();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +81,7 @@ int main(int argc, char** argv) {
     TCmdLine cmdLine;
     cmdLine.SetValueSwitches({"manager_fl", "fl", "ini", "StartOnSuccess", "StartOnFailure", "VolumeName",
                               "WriteDevice", "MainCaption", "WriteSpeed", "LayerBreak", "answers"});
+    if (cmdLine.FindSwitch(QStringLiteral("answers"))) return RunWithoutScreen(app, std::move(cmdLine));
     TFrmMain form{cmdLine, ProductKey()};
     form.show();
     app.exec();

@@ -21,7 +21,7 @@ QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // A loaded data project of one folder; bigBytes adds a sparse file of that size.
 struct Destination {
-  AnswerWindow window;
+  TAnswerWindow window;
   QueuePoster poster;
   Recorder rec;
   std::unique_ptr<StepRun> run;
@@ -34,9 +34,9 @@ struct Destination {
       EXPECT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(bigBytes));
     }
     run = std::make_unique<StepRun>(window, poster, QStringList{}, &rec.Drive());
-    window.folder = Q(dir);
+    window.Answers().Set(QStringLiteral("Folder"), Q(dir));
     EXPECT_TRUE(run->LoadProject());
-    window.choice.Letter = 'R';
+    window.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
   }
   bool TrayOpen() const { return rec.State().trayOpen; }
 };
@@ -46,7 +46,7 @@ TEST(Destination, BlankDiscTakenWithoutQuestions) {
   Destination d("dvd+r");
   d.run->Settings().SetLab_NameChoice(4);
   ASSERT_TRUE(d.run->ChooseDestination()) << log.Lines().join('\n').toStdString();
-  EXPECT_TRUE(d.window.asked.empty());
+  EXPECT_TRUE(d.window.Asked().empty());
   EXPECT_EQ(d.run->WriterLetter(), 'R');
   EXPECT_NE(d.run->WriteEngine(), nullptr);
   EXPECT_TRUE(d.run->TemporaryImageFile().contains("FenwixImage"));
@@ -63,11 +63,11 @@ TEST(Destination, NoDiscAndTooSmallAreRefused) {
   Destination none("dvd+r");
   fenwix::platform::vrec::UpdateDriveState(none.rec.Folder(), [](auto& s, auto&) { s.medium.clear(); });
   EXPECT_FALSE(none.run->ChooseDestination());
-  EXPECT_EQ(none.window.stepCaption, "Please insert a writable media.");
+  EXPECT_EQ(none.window.StepCaption(), "Please insert a writable media.");
 
   Destination small("cd-r", 800LL * 1024 * 1024);
   EXPECT_FALSE(small.run->ChooseDestination());
-  EXPECT_EQ(small.window.stepCaption, "This media doesn't have enough free space.");
+  EXPECT_EQ(small.window.StepCaption(), "This media doesn't have enough free space.");
   EXPECT_TRUE(log.HasStart("Opening tray: media (CD-R) doesn't have enough free sectors"));
   EXPECT_TRUE(small.TrayOpen());
 }
@@ -78,7 +78,7 @@ TEST(Destination, AppendableDiscOnlyForAMultisessionProject) {
   WriteSession(data.rec, true);
   EXPECT_FALSE(data.run->ChooseDestination());
   EXPECT_TRUE(data.TrayOpen());
-  EXPECT_TRUE(data.window.asked.empty());
+  EXPECT_TRUE(data.window.Asked().empty());
 
   Destination ms("dvd+r");
   WriteSession(ms.rec, true);
@@ -88,12 +88,33 @@ TEST(Destination, AppendableDiscOnlyForAMultisessionProject) {
   EXPECT_FALSE(ms.TrayOpen());
 }
 
+// The answer file's SwitchToMultisession is taken only over a previous session that
+// can be read: adding to one that cannot would lose its files, so the data project
+// stays as it is and the appendable disc is refused.
+TEST(Destination, AnswerFileSwitchesToMultisessionOnlyOverAReadableSession) {
+  StartedLog log;
+  for (const bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "readable session" : "unreadable session");
+    Destination d("dvd+r");
+    if (readable)
+      WriteReadableSession(d.rec);
+    else
+      WriteSession(d.rec, true);
+    d.window.Answers().Set(TQuestion::SwitchToMultisession, TAnswer::Yes);
+    EXPECT_EQ(d.run->ChooseDestination(), readable) << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(d.run->Project().ProjectMode(), readable ? PROJECT_KIND_MULTISESSION : PROJECT_KIND_DATA);
+    EXPECT_EQ(d.window.Asked(),
+              readable ? std::vector<TQuestion>{TQuestion::SwitchToMultisession} : std::vector<TQuestion>{});
+    EXPECT_EQ(d.TrayOpen(), !readable);
+  }
+}
+
 TEST(Destination, ClosedDiscIsRefused) {
   StartedLog log;
   Destination d("dvd+r");
   WriteSession(d.rec, false);
   EXPECT_FALSE(d.run->ChooseDestination());
-  EXPECT_EQ(d.window.stepCaption, "This media is not empty/writable. Use another media.");
+  EXPECT_EQ(d.window.StepCaption(), "This media is not empty/writable. Use another media.");
   EXPECT_TRUE(d.TrayOpen());
 }
 
@@ -104,10 +125,10 @@ TEST(Destination, RewritableWithDataErasedOnlyAfterYes) {
     Destination d("dvd+rw");
     WriteRewritable(d.rec);
     const std::vector<uint8_t> before = d.rec.Read(0, 64);
-    d.window.answers[TQuestion::EraseMedia] = answer;
+    d.window.Answers().Set(TQuestion::EraseMedia, answer);
     EXPECT_EQ(d.run->ChooseDestination(), answer == TAnswer::Yes);
     // Asked once, though both the capacity check and the OK want the answer.
-    EXPECT_EQ(d.window.asked, std::vector<TQuestion>{TQuestion::EraseMedia});
+    EXPECT_EQ(d.window.Asked(), std::vector<TQuestion>{TQuestion::EraseMedia});
     EXPECT_EQ(d.TrayOpen(), answer == TAnswer::No);
     if (answer == TAnswer::Yes) {
       EXPECT_TRUE(DiscIsBlank(d.rec));
@@ -122,11 +143,10 @@ TEST(Destination, RewritableWithDataErasedOnlyAfterYes) {
 TEST(Destination, IsoFileNeedsAName) {
   StartedLog log;
   Destination d("dvd+r");
-  d.window.choice = {};
-  d.window.choice.IsoFile = true;
+  d.window.Answers().Set(QStringLiteral("Writer"), QStringLiteral("ISO"));
   EXPECT_FALSE(d.run->ChooseDestination());  // no name given: nothing built
   const QString iso = Q(fenwix::test::MakeTempDir("iso") / "out.iso");
-  d.window.imageFile = iso;
+  d.window.Answers().Set(QStringLiteral("ImageFile"), iso);
   ASSERT_TRUE(d.run->ChooseDestination());
   EXPECT_EQ(d.run->Project().ProjectMode(), PROJECT_KIND_CREATEISO);
   EXPECT_EQ(d.run->TemporaryImageFile(), iso);
@@ -137,8 +157,7 @@ TEST(Destination, IsoFileNeedsAName) {
 TEST(Destination, EditedVolumeNameIsWritten) {
   StartedLog log;
   Destination d("dvd+r");
-  d.window.choice.VolumeName = "MY_DISC";
-  d.window.choice.VolumeNameEdited = true;
+  d.window.Answers().Set(QStringLiteral("VolumeName"), QStringLiteral("MY_DISC"));
   ASSERT_TRUE(d.run->ChooseDestination());
   EXPECT_EQ(d.run->VolumeName(), "MY_DISC");
   EXPECT_TRUE(log.Has("Volume name: \"MY_DISC\""));

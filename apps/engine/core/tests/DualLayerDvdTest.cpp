@@ -68,7 +68,7 @@ TEST(DualLayerDvd, LayerBreakAtACellStartOfTheIfoCellTable) {
   {
     WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEODVD, folder, Fs::DvdVideo, false);
     RunToEnd(rec, run, w);
-    ASSERT_FALSE(w.failedLook) << log.All();
+    ASSERT_FALSE(w.FailedLook()) << log.All();
     EXPECT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
     EXPECT_GT(run.Tree().ProposedLayerBreakSector(), 0) << log.All();
     EXPECT_EQ(run.WriteEngine()->RecommendedLayerBreak, run.Tree().ProposedLayerBreakSector());

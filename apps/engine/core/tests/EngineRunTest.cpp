@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -27,42 +28,15 @@ using fenwix::platform::Registry;
 
 const QString kKey = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
 
-// The window as the run sees it: fixed answers, and closing through CloseQuery.
-struct FakeWindow : IEngineWindow {
-  TEngineRun* run = nullptr;
-  std::optional<QString> folder;  // none: the folder dialog is cancelled
-  bool abortAnswer = false;
-  int questions = 0;
-  int closeRequests = 0;
-  bool closed = false;
-  QString cancelCaption = QStringLiteral("Cancel");
-  QString mainCaption;
-
-  bool AskFolder(QString& f) override {
-    if (folder) f = *folder;
-    return folder.has_value();
+// The answer-file window of a user who closes a window that shows a failed write.
+struct FakeWindow : TAnswerWindow {
+  void ShowOutcome(const TRunOutcome& outcome) override {
+    TAnswerWindow::ShowOutcome(outcome);
+    if (outcome.Failed) CloseWindow();
   }
-  bool AskWarningYesNo(const QString&) override {
-    ++questions;
-    return abortAnswer;
-  }
-  void CloseWindow() override {
-    ++closeRequests;
-    if (!closed && run->CloseQuery()) {
-      closed = true;
-      run->Close();
-    }
-  }
-  void SetMainCaption(const QString& c) override { mainCaption = c; }
-  QString CancelCaption() const override { return cancelCaption; }
-  void SetCancelCaption(const QString& c) override { cancelCaption = c; }
-  void SetCancelEnabled(bool) override {}
-  void ReassertTopmost() override {}
-  void ShowTimeText(const QString&) override {}
-  // A failed write leaves the window open with Close; the user then closes it.
-  void ShowOutcome(bool failed, const QString&) override {
-    if (failed) CloseWindow();
-  }
+  void SetFolder(const QString& folder) { Answers().Set(QStringLiteral("Folder"), folder); }
+  void SetAbortAnswer(bool abort) { Answers().Set(TQuestion::AbortWrite, abort ? TAnswer::Yes : TAnswer::No); }
+  long AbortQuestions() const { return std::count(Asked().begin(), Asked().end(), TQuestion::AbortWrite); }
 };
 
 enum class Outcome { Success, WriteFails, Throws, Cancelled };
@@ -70,9 +44,9 @@ enum class Outcome { Success, WriteFails, Throws, Cancelled };
 // A run whose write is simulated: the buffer moves the range into nothing.
 class TestRun : public TEngineRun {
  public:
-  TestRun(FakeWindow& w, QueuePoster& p, const QStringList& args, Outcome outcome)
+  TestRun(TAnswerWindow& w, QueuePoster& p, const QStringList& args, Outcome outcome)
       : TEngineRun(w, p, TCmdLine(args), kKey), outcome_(outcome) {
-    w.run = this;
+    w.SetRun(*this);
   }
   std::atomic<bool> holdWriter{false};
   std::atomic<bool> writing{false};
@@ -167,12 +141,12 @@ TEST(TEngineRunOutcome, StatusWriterAndFollowUpCommand) {
       EXPECT_EQ(ReadValues().status, -1);
       EXPECT_FALSE(ReadValues().lastDevice);
       run.Show();
-      window.folder = SmallFolder();
+      window.SetFolder(SmallFolder());
       run.FirstActivation();
-      ASSERT_TRUE(poster.RunUntil([&] { return window.closed; }));
+      ASSERT_TRUE(poster.RunUntil([&] { return window.Closed(); }));
       EXPECT_EQ(ReadValues().status, c.status);
       EXPECT_EQ(ReadValues().lastDevice, "E");
-      EXPECT_EQ(window.mainCaption, c.outcome == Outcome::Throws ? "" : "Backup");
+      EXPECT_EQ(window.MainCaption(), c.outcome == Outcome::Throws ? "" : "Backup");
       run.Destroy();
     }
     EXPECT_EQ(follow.Ran(c.success ? "success" : "failure"), true);
@@ -190,16 +164,16 @@ TEST(TEngineRunOutcome, NoListAndTheFolderDialogCancelled) {
   QueuePoster poster;
   {
     TEngineRun run(window, poster, TCmdLine({"StartOnFailure=" + follow.Command("failure")}), kKey);
-    window.run = &run;
+    window.SetRun(run);
     run.Show();
     run.FirstActivation();
-    EXPECT_TRUE(window.closed);
+    EXPECT_TRUE(window.Closed());
     EXPECT_TRUE(run.Cancelled());
     EXPECT_EQ(ReadValues().status, 2);
     EXPECT_FALSE(ReadValues().lastDevice);
     EXPECT_TRUE(log.Has("No filelist passed, switching to folder selection", LK_INFO));
     EXPECT_TRUE(log.Has("--- Memory information ---", LK_INFO));
-    EXPECT_EQ(window.cancelCaption, "Close");
+    EXPECT_EQ(window.State(), TRunState::FinishedFailed);  // its button reads "Close"
     run.Destroy();
   }
   EXPECT_TRUE(follow.Ran("failure"));
@@ -211,24 +185,24 @@ TEST(TEngineRunClosing, CloseWhileWritingAsksAndWaitsForTheBuffer) {
   QueuePoster poster;
   TestRun run(window, poster, {}, Outcome::Success);
   run.holdWriter = true;
-  window.folder = SmallFolder();
+  window.SetFolder(SmallFolder());
   run.FirstActivation();
   while (!run.writing) std::this_thread::yield();
   EXPECT_EQ(run.Step(), WRS_WRITE);
 
-  window.abortAnswer = false;
+  window.SetAbortAnswer(false);
   window.CloseWindow();  // No: the write goes on
-  EXPECT_EQ(window.questions, 1);
-  EXPECT_FALSE(window.closed);
+  EXPECT_EQ(window.AbortQuestions(), 1);
+  EXPECT_FALSE(window.Closed());
   EXPECT_TRUE(run.Buffer().Buffering());
   EXPECT_FALSE(run.Buffer().Aborted());
 
-  window.abortAnswer = true;
+  window.SetAbortAnswer(true);
   window.CloseWindow();  // Yes: aborted, and the window stays until the buffer stopped
-  EXPECT_EQ(window.questions, 2);
-  EXPECT_FALSE(window.closed);
+  EXPECT_EQ(window.AbortQuestions(), 2);
+  EXPECT_FALSE(window.Closed());
   EXPECT_TRUE(run.Buffer().Aborted());
-  ASSERT_TRUE(poster.RunUntil([&] { return window.closed; }));
+  ASSERT_TRUE(poster.RunUntil([&] { return window.Closed(); }));
   EXPECT_FALSE(run.Buffer().Buffering());
   EXPECT_EQ(run.CompletionStatus(), 2);
 }
@@ -240,33 +214,42 @@ TEST(TEngineRunClosing, CancelWhileWritingAndOutsideIt) {
     FakeWindow window;
     TestRun run(window, poster, {}, Outcome::Success);
     run.holdWriter = true;
-    window.folder = SmallFolder();
+    window.SetFolder(SmallFolder());
     run.FirstActivation();
     while (!run.writing) std::this_thread::yield();
-    window.abortAnswer = true;
+    window.SetAbortAnswer(true);
     run.CancelClick();
     EXPECT_TRUE(run.Cancelled());
     EXPECT_TRUE(log.Has("Process cancelled", LK_CRITICAL));
-    ASSERT_TRUE(poster.RunUntil([&] { return window.closed; }));
+    ASSERT_TRUE(poster.RunUntil([&] { return window.Closed(); }));
   }
   StartedLog log;
   FakeWindow idle;
   TEngineRun run(idle, poster, TCmdLine(QStringList{}), kKey);
-  idle.run = &run;
+  idle.SetRun(run);
   run.CancelClick();
   EXPECT_EQ(log.Count("Process cancelled"), 0);
   run.CancelClick();
   EXPECT_EQ(log.Count("Process cancelled"), 1);
-  EXPECT_FALSE(idle.closed);
-  idle.cancelCaption = "Close";
-  run.CancelClick();  // the button reads "Close": the window goes
-  EXPECT_TRUE(idle.closed);
+  EXPECT_FALSE(idle.Closed());
+
+  // A failed write leaves the run finished and its window open: the button, now
+  // "Close", closes it.
+  TAnswerWindow open;
+  TestRun failed(open, poster, {}, Outcome::WriteFails);
+  open.Answers().Set(QStringLiteral("Folder"), SmallFolder());
+  failed.FirstActivation();
+  ASSERT_TRUE(poster.RunUntil([&] { return Finished(open.State()); }));
+  EXPECT_EQ(open.State(), TRunState::FinishedFailed);
+  EXPECT_FALSE(open.Closed());
+  failed.CancelClick();
+  EXPECT_TRUE(open.Closed());
 }
 
 // An engine whose clean-up of the MP3 temporary folder a test can call.
 class Mp3Run : public TEngineRun {
  public:
-  Mp3Run(FakeWindow& w, QueuePoster& p) : TEngineRun(w, p, TCmdLine(QStringList{}), kKey) { w.run = this; }
+  Mp3Run(FakeWindow& w, QueuePoster& p) : TEngineRun(w, p, TCmdLine(QStringList{}), kKey) { w.SetRun(*this); }
   void CleanUp() {
     FProject->SetProjectMode(PROJECT_KIND_AUDIOMP3);
     CleanMp3TempFolder();
@@ -295,7 +278,7 @@ TEST(TEngineRunMutex, EveryEngineUsesTheSharedFilesUntilItGoes) {
     // A later engine counts too, and the answer follows it: it is not kept.
     FakeWindow other;
     TEngineRun second(other, poster, TCmdLine(QStringList{}), kKey);
-    other.run = &second;
+    other.SetRun(second);
     EXPECT_TRUE(first.OtherInstanceRunning());
     EXPECT_TRUE(second.OtherInstanceRunning());
     first.CleanUp();

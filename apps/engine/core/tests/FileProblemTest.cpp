@@ -7,7 +7,7 @@
 
 #include "apps/engine/buffer/tests/QueuePoster.h"
 #include "apps/engine/core/EngineRun.h"
-#include "apps/engine/core/tests/TestWindow.h"
+#include "apps/engine/core/AnswerWindow.h"
 #include "apps/engine/core/tests/ProjectMaker.h"
 #include "apps/manager/project/ProjectKinds.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string kContent(5000, 'A');
 
-struct ProblemWindow : TestWindow {
+struct ProblemWindow : TAnswerWindow {
   std::optional<bool> answer;  // none: the dialog is not expected
   std::vector<int> asked;      // the problem types shown
   bool AskFileProblem(const QString& FileName, int Type, bool Fix) override {
@@ -40,7 +40,7 @@ class ChangingFileRun : public TEngineRun {
                    QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")),
         folder_(std::move(folder)),
         changed_(std::move(changed)) {
-    w.run = this;
+    w.SetRun(*this);
     FIsoTargetFile = QString::fromStdString(iso.string());
   }
 
@@ -98,7 +98,7 @@ TEST_P(FileProblem, DialogOrTheTreesChoiceDecides) {
   run.ImageTree().ContinueOnFileError = c.treeGoesOn;
   run.Show();
   run.FirstActivation();
-  EXPECT_TRUE(w.closed);
+  EXPECT_TRUE(w.Closed());
   EXPECT_EQ(w.asked, c.askedType ? std::vector<int>{c.askedType} : std::vector<int>{});
   if (!c.readBack) {
     EXPECT_EQ(run.CompletionStatus(), 2);

@@ -22,7 +22,7 @@ using fenwix::test::WriteFile;
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 struct Loading {
-  AnswerWindow window;
+  TAnswerWindow window;
   QueuePoster poster;
   std::unique_ptr<StepRun> run;
   explicit Loading(const QStringList& args = {}) : run(std::make_unique<StepRun>(window, poster, args)) {}
@@ -54,10 +54,10 @@ TEST(ProjectLoading, VideoFoldersOfferedAndTakenWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     Loading l;
-    l.window.folder = Q(root / c.folder);
-    l.window.answers[c.question] = TAnswer::Yes;
+    l.window.Answers().Set(QStringLiteral("Folder"), Q(root / c.folder));
+    l.window.Answers().Set(c.question, TAnswer::Yes);
     ASSERT_TRUE(l.run->LoadProject());
-    EXPECT_EQ(l.window.asked, std::vector<TQuestion>{c.question});
+    EXPECT_EQ(l.window.Asked(), std::vector<TQuestion>{c.question});
     EXPECT_EQ(l.project().ProjectMode(), c.kind);
     EXPECT_EQ(l.project().ProjectName(), c.name);
     EXPECT_EQ(l.project().MultisessionInfos().MultisessionDiscPolicy, MDP_EjectDisc);
@@ -70,17 +70,17 @@ TEST(ProjectLoading, VideoFoldersOfferedAndTakenWhole) {
 
   // No: the folder is written as data, under its own name.
   Loading data;
-  data.window.folder = Q(root / "Movie");
-  data.window.answers[TQuestion::VideoDvd] = TAnswer::No;
+  data.window.Answers().Set(QStringLiteral("Folder"), Q(root / "Movie"));
+  data.window.Answers().Set(TQuestion::VideoDvd, TAnswer::No);
   ASSERT_TRUE(data.run->LoadProject());
   EXPECT_EQ(data.project().ProjectMode(), PROJECT_KIND_DATA);
   EXPECT_NE(data.run->ImageTree().FindMediaFile("\\Movie\\VIDEO_TS\\VTS_01_1.VOB"), nullptr);
 
   // Cancel ends the run.
   Loading cancel;
-  cancel.window.folder = Q(root / "Show");
+  cancel.window.Answers().Set(QStringLiteral("Folder"), Q(root / "Show"));
   EXPECT_FALSE(cancel.run->LoadProject());
-  EXPECT_TRUE(cancel.window.closed);
+  EXPECT_TRUE(cancel.window.Closed());
 }
 
 TEST(ProjectLoading, AudioCdOfferedOnlyForOneToEightyMinutes) {
@@ -101,10 +101,10 @@ TEST(ProjectLoading, AudioCdOfferedOnlyForOneToEightyMinutes) {
       streams = 1;
       return true;
     };
-    l.window.folder = Q(root / "Songs");
-    l.window.answers[TQuestion::AudioCd] = TAnswer::Yes;
+    l.window.Answers().Set(QStringLiteral("Folder"), Q(root / "Songs"));
+    l.window.Answers().Set(TQuestion::AudioCd, TAnswer::Yes);
     ASSERT_TRUE(l.run->LoadProject());
-    EXPECT_EQ(!l.window.asked.empty(), c.offered);
+    EXPECT_EQ(!l.window.Asked().empty(), c.offered);
     EXPECT_EQ(l.project().ProjectMode(), c.offered ? PROJECT_KIND_AUDIOCD : PROJECT_KIND_DATA);
     if (c.offered) {
       EXPECT_TRUE(log.Has("Switching to Audio CD creation mode."));
@@ -139,7 +139,7 @@ TEST(ProjectLoading, HandOffListsAndWhichOneIsRead) {
   // "manager_fl" names nothing: "fl" is taken; a list of a set kind asks nothing.
   Loading l({"manager_fl=" + Q(base / "none.tmp"), "fl=" + Q(list)});
   ASSERT_TRUE(l.run->LoadProject());
-  EXPECT_TRUE(l.window.asked.empty());
+  EXPECT_TRUE(l.window.Asked().empty());
   EXPECT_EQ(l.project().ProjectMode(), PROJECT_KIND_DATA);
   EXPECT_EQ(l.run->InputFilelistName(), Q(list));
   EXPECT_NE(l.run->ImageTree().FindMediaFile("\\Data\\a.txt"), nullptr);

@@ -8,7 +8,7 @@
 
 #include "apps/engine/buffer/tests/QueuePoster.h"
 #include "apps/engine/core/EngineRun.h"
-#include "apps/engine/core/tests/TestWindow.h"
+#include "apps/engine/core/AnswerWindow.h"
 #include "apps/engine/core/Etr.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -31,7 +31,7 @@ QStringList LinesStartingWith(const TCustomLog& log, const QString& prefix) {
   return out;
 }
 
-struct TimeWindow : TestWindow {
+struct TimeWindow : TAnswerWindow {
   QString folder;
   QString timeText, title;
   int64_t progressMax = 0, progress = -1;
@@ -52,7 +52,7 @@ class HeldWrite : public TEngineRun {
  public:
   HeldWrite(TimeWindow& w, QueuePoster& p)
       : TEngineRun(w, p, TCmdLine(QStringList{}), QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")) {
-    w.run = this;
+    w.SetRun(*this);
   }
   std::atomic<bool> hold{true};
   using TEngineRun::LogAverageSpeed;
@@ -117,7 +117,7 @@ TEST_P(TimeDisplay, TheWriteShowsItsProgressRemainingTimeAndSpeed) {
   EXPECT_EQ(w.timeText, c.timeText);
 
   run.hold = false;
-  ASSERT_TRUE(poster.RunUntil([&] { return w.closed; }));
+  ASSERT_TRUE(poster.RunUntil([&] { return w.Closed(); }));
   EXPECT_FALSE(etr.Started()) << "the end of the write stops the estimate";
   run.LogAverageSpeed();
   const QStringList average = LinesStartingWith(log, QStringLiteral("Average speed"));

@@ -8,7 +8,7 @@ namespace enginetest {
 void RunToEnd(Recorder& rec, WriteRun& run, Window& w) {
   run.Show();
   run.FirstActivation();
-  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.closed || (w.outcome && !run.Buffer().Buffering()); }));
+  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.Closed() || (w.Outcome() && !run.Buffer().Buffering()); }));
   w.CloseWindow();
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "apps/engine/core/EngineRun.h"
-#include "apps/engine/core/tests/TestWindow.h"
+#include "apps/engine/core/AnswerWindow.h"
 #include "apps/engine/core/tests/StartedLog.h"
 #include "apps/engine/core/tests/ProjectMaker.h"
 #include "drive/write/tests/WriteTestSupport.h"
@@ -26,26 +26,21 @@ using fenwix::test::Recorder;
 
 inline const QString kKey = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
 
-// A window that answers every question with yes and remembers the outcome it showed.
-struct Window : TestWindow {
-  bool outcome = false;
-  bool failedLook = false;
-  QString retry;
-  // Called with each step caption and with each progress position.
+// The answer-file window answering the abort question with yes, with hooks on the
+// step captions and the progress positions.
+struct Window : TAnswerWindow {
   std::function<void(const QString&)> onCaption;
   std::function<void(int64_t)> onProgress;
+  Window() { Answers().Set(TQuestion::AbortWrite, TAnswer::Yes); }
   void SetStepCaption(const QString& c) override {
+    TAnswerWindow::SetStepCaption(c);
     if (onCaption) onCaption(c);
   }
   void SetProgress(int64_t, int64_t, int64_t position) override {
     if (onProgress) onProgress(position);
   }
-  bool AskWarningYesNo(const QString&) override { return true; }
-  void ShowOutcome(bool failed, const QString& retryCaption) override {
-    outcome = true;
-    failedLook = failed;
-    retry = retryCaption;
-  }
+  bool FailedLook() const { return Outcome() && Outcome()->Failed; }
+  QString Retry() const { return Outcome() ? Outcome()->RetryCaption : QString(); }
 };
 
 // The buffer's end arrives through the recorder's scheduler, as on the window's loop.
@@ -68,7 +63,7 @@ class WriteRun : public TEngineRun {
         folder_(std::move(folder)),
         fs_(fs),
         keepOpen_(keepOpen) {
-    w.run = this;
+    w.SetRun(*this);
     if (rec) p.scheduler = &rec->Scheduler();
     Settings().SetGen_VerifyMedia(args.isEmpty());
   }

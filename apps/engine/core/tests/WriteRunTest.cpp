@@ -101,8 +101,8 @@ TEST_P(DataProjectWrite, WritesClosesAndReadsBack) {
   {
     WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
     RunToEnd(rec, run, w);
-    ASSERT_TRUE(w.outcome) << log.All();
-    EXPECT_FALSE(w.failedLook);
+    ASSERT_TRUE(w.Outcome()) << log.All();
+    EXPECT_FALSE(w.FailedLook());
     EXPECT_EQ(run.WriteEngine()->LastProfile, GetParam().profile);
     EXPECT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
     EXPECT_EQ(run.MediaStats().Msr.ErrorCode, "");
@@ -143,7 +143,7 @@ TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
     run.SetIsoFile(iso);
     run.Show();
     run.FirstActivation();
-    EXPECT_TRUE(w.closed);
+    EXPECT_TRUE(w.Closed());
     EXPECT_TRUE(log.Contains(QStringLiteral("Media not written, due to settings"))) << log.All();
     EXPECT_EQ(run.CompletionStatus(), 0);
   }
@@ -157,7 +157,7 @@ TEST(ImageKinds, IsoFileMadeThenWrittenToDvdPlusR) {
     WriteRun run(w, poster, &rec, PROJECT_KIND_BURNISO, {}, Fs::IsoJoliet, false);
     run.SetIsoFile(iso);
     RunToEnd(rec, run, w);
-    EXPECT_FALSE(w.failedLook) << log.All();
+    EXPECT_FALSE(w.FailedLook()) << log.All();
     EXPECT_EQ(run.MediaStats().Msr.Success, 1);
     EXPECT_TRUE(log.Contains(kVerified)) << log.All();
   }
@@ -191,7 +191,7 @@ TEST(ImageKinds, IsoTargetThatCannotBeCreatedFails) {
   run.SetIsoFile("/dev/full/nowhere.iso");
   run.Show();
   run.FirstActivation();
-  EXPECT_TRUE(w.closed);
+  EXPECT_TRUE(w.Closed());
   EXPECT_FALSE(log.Contains(QStringLiteral("Media not written, due to settings"))) << log.All();
   EXPECT_EQ(run.CompletionStatus(), 2);
 }
@@ -224,7 +224,7 @@ TEST_P(DvdVideoWrite, LsdvdReadsTheExportedDisc) {
   {
     WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEODVD, folder, Fs::DvdVideo, false);
     RunToEnd(rec, run, w);
-    EXPECT_FALSE(w.failedLook) << log.All();
+    EXPECT_FALSE(w.FailedLook()) << log.All();
     EXPECT_TRUE(log.Contains(QStringLiteral("doesn't match"))) << log.All();
     EXPECT_TRUE(log.Contains(kVerified)) << log.All();
     // The layer break the image proposes (none for a title this short) goes to the drive.
@@ -257,7 +257,7 @@ TEST(ImageKinds, BdmvFolderToBdrAsUdf250) {
   {
     WriteRun run(w, poster, &rec, PROJECT_KIND_VIDEOBLURAY, folder, Fs::Udf250, false);
     RunToEnd(rec, run, w);
-    EXPECT_FALSE(w.failedLook) << log.All();
+    EXPECT_FALSE(w.FailedLook()) << log.All();
     EXPECT_TRUE(log.Contains(kVerified)) << log.All();
   }
   const fs::path disc = Export(rec, "bd.iso");
@@ -422,19 +422,19 @@ TEST(WriteCompletion, AnotherCopyWritesTheSameImageOnTheNextDisc) {
   const int attempts = AttemptCount(run);
   run.Show();
   run.FirstActivation();
-  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.outcome && !run.Buffer().Buffering(); }));
-  ASSERT_FALSE(w.closed);
-  EXPECT_EQ(w.retry, "Another copy");
+  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.Outcome() && !run.Buffer().Buffering(); }));
+  ASSERT_FALSE(w.Closed());
+  EXPECT_EQ(w.Retry(), "Another copy");
   EXPECT_EQ(run.MediaStats().Msr.Ctr, 0) << "uploads off: no attempt counted";
   EXPECT_EQ(AttemptCount(run), attempts);
   const fs::path firstDisc = Export(rec, "first.iso");
 
   vrec::InsertMedium(rec.Folder(), "dvd+r");
   rec.Drive().Ready(0);
-  w.outcome = false;
   run.RetryClick();
-  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return w.outcome && !run.Buffer().Buffering(); }));
-  EXPECT_FALSE(w.failedLook) << log.All();
+  EXPECT_FALSE(Finished(w.State()));
+  ASSERT_TRUE(rec.Scheduler().WaitUntil([&] { return Finished(w.State()) && !run.Buffer().Buffering(); }));
+  EXPECT_FALSE(w.FailedLook()) << log.All();
   EXPECT_EQ(run.MediaStats().Msr.Success, 1);
   w.CloseWindow();
   EXPECT_TRUE(ReadsBackAs(Export(rec, "second.iso"), sample));
@@ -455,7 +455,7 @@ TEST(WriteCompletion, ACancelIsACancelEvenNearTheEnd) {
   EXPECT_EQ(run.MediaStats().Msr.Success, 255);
   EXPECT_TRUE(log.Contains(QStringLiteral("Burn process manually cancelled by user."))) << log.All();
   EXPECT_FALSE(log.Contains(QStringLiteral("Write failure reported at the very end")));
-  EXPECT_TRUE(w.failedLook);
+  EXPECT_TRUE(w.FailedLook());
   w.CloseWindow();
   EXPECT_EQ(CompletionStatus(), 2);
 }
@@ -575,7 +575,7 @@ TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
     WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, sample, Fs::IsoJoliet, false);
     RunToEnd(rec, run, w);
     EXPECT_TRUE(log.Contains(QString::fromLatin1(c.logLine))) << log.All();
-    EXPECT_EQ(w.failedLook, c.failedLook) << log.All();
+    EXPECT_EQ(w.FailedLook(), c.failedLook) << log.All();
     EXPECT_EQ(run.MediaStats().Msr.Success, c.success);
     EXPECT_EQ(run.MediaStats().Msr.ErrorCode, c.errorCode);
     const std::vector<uint8_t> record = LastStatsRecord();
@@ -667,7 +667,7 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
     RunToEnd(rec, run, w);
     EXPECT_TRUE(log.Contains(QString::fromUtf8(c.logLine))) << log.All();
     EXPECT_TRUE(log.Contains(QStringLiteral("Verification failed"))) << log.All();
-    EXPECT_TRUE(w.failedLook);
+    EXPECT_TRUE(w.FailedLook());
     EXPECT_EQ(run.MediaStats().Msr.Success, 0);
     EXPECT_EQ(run.MediaStats().Msr.ErrorCode, c.errorCode);
     const std::vector<uint8_t> record = LastStatsRecord();
@@ -693,13 +693,13 @@ TEST(Verification, CancelOrCloseStopsTheCheckAndKeepsTheWrite) {
       if (!verifying || position == 0 || run.Cancelled()) return;
       if (byClose) {
         w.CloseWindow();
-        EXPECT_FALSE(w.closed) << "the window waits for the check to stop";
+        EXPECT_FALSE(w.Closed()) << "the window waits for the check to stop";
       } else {
         run.CancelClick();
       }
     };
     RunToEnd(rec, run, w);
-    EXPECT_TRUE(w.closed);
+    EXPECT_TRUE(w.Closed());
     EXPECT_TRUE(log.Contains(QStringLiteral("Verification cancelled"))) << log.All();
     EXPECT_FALSE(log.Contains(kVerified));
     EXPECT_EQ(run.MediaStats().Msr.Success, 1);

@@ -82,57 +82,11 @@ TEST(TFrmMain, OneRunFromShowToClose) {
 
 namespace {
 
-// With an answer file, the window answers every question from it and opens nothing.
-TEST(TFrmMain, AnswerFileAnswersWithoutDialogs) {
-  TCustomLog log;
-  log.Start();
-  const auto dir = fenwix::test::MakeTempDir("answers");
-  fenwix::test::WriteFile(
-      dir / "answers.txt",
-      "Folder=/somewhere\nEraseMedia=No\nVideoDvd=yes\nImageFile=/out/disc.iso\nVolumeName=LABEL\n");
-  TCmdLine cmd(QStringList{"-answers", QString::fromStdString((dir / "answers.txt").string())});
-  cmd.SetValueSwitches({"answers"});
-  TFrmMain form(cmd, kKey);
-  ASSERT_NE(form.Answers(), nullptr);
-  QString folder;
-  EXPECT_TRUE(form.AskFolder(folder));
-  EXPECT_EQ(folder, "/somewhere");
-  EXPECT_EQ(form.Ask(TQuestion::EraseMedia, "erase?", true), TAnswer::No);
-  EXPECT_EQ(form.Ask(TQuestion::VideoDvd, "dvd?", true), TAnswer::Yes);
-  EXPECT_EQ(form.Ask(TQuestion::SizeLimit, "big?", false), TAnswer::Cancel);
-  QString iso;
-  EXPECT_TRUE(form.AskImageFile(iso));
-  EXPECT_EQ(iso, "/out/disc.iso");
-  QString label = "proposal";
-  EXPECT_TRUE(form.AskText("Volume name", "Please enter a disc volume name", label));
-  EXPECT_EQ(label, "LABEL");
-}
-
-// A changed source file: the answer file's FileProblem, else the image tree's choice
-// (logged); without an answer file the problem dialog, whose "Do not ask next time"
+// A changed source file is asked with the problem dialog, whose "Do not ask next time"
 // holds for the rest of the run.
-TEST(TFrmMain, FileProblemAnsweredByTheFileOrTheDialog) {
+TEST(TFrmMain, FileProblemDialogAndDoNotAsk) {
   TCustomLog log;
   log.Start();
-  const auto dir = fenwix::test::MakeTempDir("answers");
-  fenwix::test::WriteFile(dir / "abort.txt", "FileProblem=Abort\n");
-  fenwix::test::WriteFile(dir / "none.txt", "Folder=/somewhere\n");
-  const auto headless = [&](const char* file) {
-    TCmdLine cmd(QStringList{"-answers", QString::fromStdString((dir / file).string())});
-    cmd.SetValueSwitches({"answers"});
-    return std::make_unique<TFrmMain>(cmd, kKey);
-  };
-  auto aborting = headless("abort.txt");
-  EXPECT_FALSE(aborting->AskFileProblem("/src/a.bin", 2, true));
-  auto silent = headless("none.txt");
-  EXPECT_TRUE(silent->AskFileProblem("/src/a.bin", 3, true));
-  EXPECT_FALSE(silent->AskFileProblem("/src/a.bin", 3, false));
-  EXPECT_FALSE(silent->AskFileProblem("/src/a.bin", 255, true)) << "as the dialog: no fix for an abort";
-  bool logged = false;
-  for (const TLogRecord& r : log.LogEvents().LockList())
-    logged |= (r.Unlocalised.isEmpty() ? r.localised : r.Unlocalised).contains("does not answer FileProblem");
-  EXPECT_TRUE(logged);
-
   TFrmMain form(TCmdLine(QStringList{}), kKey);
   QString shown;
   RejectNextModal([&](QDialog& d) {

@@ -27,7 +27,7 @@ using fenwix::test::Recorder;
 
 struct Dialog {
   StartedLog log;
-  AnswerWindow window;
+  TAnswerWindow window;
   QueuePoster poster;
   Recorder rec;
   std::unique_ptr<StepRun> run;
@@ -39,7 +39,7 @@ struct Dialog {
     const fs::path dir = fenwix::test::MakeTempDir("project") / "Holiday";
     fenwix::test::WriteFile(dir / "a.txt", "a");
     run = std::make_unique<StepRun>(window, poster, QStringList{}, &rec.Drive());
-    window.folder = QString::fromStdString(dir.string());
+    window.Answers().Set(QStringLiteral("Folder"), QString::fromStdString(dir.string()));
     EXPECT_TRUE(run->LoadProject());
     run->Project().SetProjectMode(kind);
     form = std::make_unique<TFrm_SelectWriter>(*run);
@@ -92,6 +92,19 @@ TEST(TFrm_SelectWriter, UnreadablePreviousSessionIsNotOffered) {
   d.form->FillWriters();
   EXPECT_TRUE(d.asked.empty());
   EXPECT_EQ(d.run->Project().ProjectMode(), PROJECT_KIND_DATA);
+}
+
+// A previous session that can be read is offered; Yes makes the project a multisession
+// one, and the disc is then taken.
+TEST(TFrm_SelectWriter, ReadablePreviousSessionOfferedAndTaken) {
+  Dialog d("dvd+r");
+  WriteReadableSession(d.rec);
+  d.form->FillWriters();
+  ASSERT_EQ(d.asked.size(), 1u);
+  EXPECT_TRUE(d.asked.front().contains("opened multisession disc")) << d.asked.front().toStdString();
+  EXPECT_EQ(d.run->Project().ProjectMode(), PROJECT_KIND_MULTISESSION);
+  d.form->OkClick();
+  EXPECT_EQ(d.form->result(), QDialog::Accepted);
 }
 
 TEST(TFrm_SelectWriter, RefusedDiscKeepsTheDialogOpen) {

@@ -11,7 +11,6 @@
 #include "apps/engine/window/ContentChoiceDialog.h"
 #include "apps/engine/window/FrmIsoProblem.h"
 #include "apps/engine/window/FrmMsBehaviour.h"
-#include "apps/engine/window/HeadlessAnswers.h"
 #include "apps/engine/window/tests/ModalCloser.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -93,21 +92,6 @@ TEST(TContentChoiceDialog, ButtonsAnswer) {
     QTimer::singleShot(0, &d, &QDialog::reject);  // the close box
     EXPECT_EQ(d.Execute(), TAnswer::Cancel);
   }
-}
-
-TEST(THeadlessAnswers, NamesWithoutCaseAndMissingAnswersCancel) {
-  const auto file = fenwix::test::MakeTempDir("answers") / "answers.txt";
-  fenwix::test::WriteFile(file, "# a run\nwriter = R\nERASEMEDIA=yes\nVideoDvd=No\nBluRay=maybe\nnot a line\n");
-  THeadlessAnswers a;
-  QString error;
-  ASSERT_TRUE(a.Load(QString::fromStdString(file.string()), error));
-  EXPECT_EQ(a.Value("Writer"), "R");
-  EXPECT_EQ(a.Answer(TQuestion::EraseMedia), TAnswer::Yes);
-  EXPECT_EQ(a.Answer(TQuestion::VideoDvd), TAnswer::No);
-  EXPECT_EQ(a.Answer(TQuestion::BluRay), TAnswer::Cancel);
-  EXPECT_EQ(a.Answer(TQuestion::SizeLimit), TAnswer::Cancel);
-  EXPECT_FALSE(a.Value("Folder"));
-  EXPECT_FALSE(a.Load("/nonexistent/answers", error));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "apps/engine/window/HeadlessAnswers.h"
+#include "apps/engine/core/HeadlessAnswers.h"
 
 #include <QFile>
 
@@ -33,4 +33,10 @@ TAnswer THeadlessAnswers::Answer(TQuestion q) const {
   if (value != u"cancel")
     AddToLog(LK_WARNING, QStringLiteral("No answer to \"%1\" in the answer file: cancelled").arg(QuestionName(q)));
   return TAnswer::Cancel;
+}
+
+void THeadlessAnswers::Set(TQuestion q, TAnswer a) {
+  Set(QuestionName(q), a == TAnswer::Yes  ? QStringLiteral("Yes")
+                       : a == TAnswer::No ? QStringLiteral("No")
+                                          : QStringLiteral("Cancel"));
 }

@@ -10,7 +10,7 @@
 //   Speed=<e.g. 8x>     ImageFile=<ISO file to create>
 //   VolumeName=<label>              and each question by its name (VideoDvd, BluRay,
 //   AudioCd, EraseMedia, BlankErasable, AudioCdLength, SizeLimit,
-//   SwitchToMultisession) with Yes, No or Cancel.
+//   SwitchToMultisession, AbortWrite, OpenImageFolder) with Yes, No or Cancel.
 //   FileProblem=Fix | Abort   (a source file changed while the image was built; without
 //   it the image tree's own choice stands, and the log says so)
 
@@ -25,6 +25,9 @@ class THeadlessAnswers {
   // False, with the reason, when the file cannot be read.
   bool Load(const QString& fileName, QString& error);
   std::optional<QString> Value(const QString& name) const;
+  // Sets one answer, as a line of the file would.
+  void Set(const QString& name, const QString& value) { FValues.insert(name.toLower(), value); }
+  void Set(TQuestion q, TAnswer a);
   // The answer to a question; Cancel (and a log line) when the file has none.
   TAnswer Answer(TQuestion q) const;
 
