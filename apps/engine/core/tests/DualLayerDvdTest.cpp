@@ -51,6 +51,36 @@ int64_t NeighbourSectors(const std::map<std::string, std::string>& fields, int c
   return -1;
 }
 
+// What libdvdread and lsdvd read of the disc, and the VOBs on both layers byte for byte.
+void ExpectDiscReadsAsTheFolder(const fs::path& disc, const fs::path& folder, const fs::path& work,
+                                const std::map<std::string, std::string>& source) {
+  const auto read = dvdtest::DvdreadFields(disc);
+  for (int i = 0; i < kCells; ++i) {
+    const std::string key = "vts1.cadt" + std::to_string(i);
+    ASSERT_EQ(read.count(key), 1u) << "libdvdread cannot read the disc";
+    EXPECT_EQ(read.at(key), source.at(key));
+  }
+  const std::string lsdvd = dvdtest::LsdvdOutput(disc);
+  const int seconds = FramesBefore(kCells) / 25;
+  EXPECT_NE(
+      lsdvd.find(QString::asprintf("Title: 01, Length: %.2d:%.2d:%.2d", seconds / 3600, seconds / 60 % 60, seconds % 60)
+                     .toStdString()),
+      std::string::npos)
+      << lsdvd;
+  EXPECT_NE(lsdvd.find("Cells: " + std::to_string(kCells)), std::string::npos) << lsdvd;
+  for (int n = 1; n <= 5; ++n) {
+    const std::string name = "VTS_01_" + std::to_string(n) + ".VOB";
+    const fs::path copy = work / name;
+    ASSERT_EQ(
+        RunTool({"7z", "x", "-so", disc.string(), "VIDEO_TS/" + name}, fenwix::test::ToolOptions().OutputFile(copy))
+            .code,
+        0)
+        << name;
+    EXPECT_EQ(RunTool({"cmp", copy.string(), (folder / "VIDEO_TS" / name).string()}).code, 0) << name;
+    fs::remove(copy);
+  }
+}
+
 TEST(DualLayerDvd, LayerBreakAtACellStartOfTheIfoCellTable) {
   StartedLog log;
   const fs::path work = fenwix::test::MakeTempDir("long");
@@ -114,32 +144,7 @@ TEST(DualLayerDvd, LayerBreakAtACellStartOfTheIfoCellTable) {
   EXPECT_LE(Seconds(m[2]), startSeconds + 1);
   EXPECT_GE(Seconds(m[2]), startSeconds - unit);
 
-  // What libdvdread and lsdvd read of the disc, and the VOBs on both layers byte for byte.
-  const auto read = dvdtest::DvdreadFields(disc);
-  for (int i = 0; i < kCells; ++i) {
-    const std::string key = "vts1.cadt" + std::to_string(i);
-    ASSERT_EQ(read.count(key), 1u) << "libdvdread cannot read the disc";
-    EXPECT_EQ(read.at(key), source.at(key));
-  }
-  const std::string lsdvd = dvdtest::LsdvdOutput(disc);
-  const int seconds = FramesBefore(kCells) / 25;
-  EXPECT_NE(
-      lsdvd.find(QString::asprintf("Title: 01, Length: %.2d:%.2d:%.2d", seconds / 3600, seconds / 60 % 60, seconds % 60)
-                     .toStdString()),
-      std::string::npos)
-      << lsdvd;
-  EXPECT_NE(lsdvd.find("Cells: " + std::to_string(kCells)), std::string::npos) << lsdvd;
-  for (int n = 1; n <= 5; ++n) {
-    const std::string name = "VTS_01_" + std::to_string(n) + ".VOB";
-    const fs::path copy = work / name;
-    ASSERT_EQ(
-        RunTool({"7z", "x", "-so", disc.string(), "VIDEO_TS/" + name}, fenwix::test::ToolOptions().OutputFile(copy))
-            .code,
-        0)
-        << name;
-    EXPECT_EQ(RunTool({"cmp", copy.string(), (folder / "VIDEO_TS" / name).string()}).code, 0) << name;
-    fs::remove(copy);
-  }
+  ExpectDiscReadsAsTheFolder(disc, folder, work, source);
   fs::remove_all(work);
   fs::remove(disc);
 }

@@ -9,6 +9,7 @@
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/project/HandOffList.h"
 #include "foundation/settings/FenwixSettings.h"
+#include "tests/support/QtPath.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST(HandOffRemoval, OnlyTheManagersOwnListIsDeleted) {
     SCOPED_TRACE(c.file.string());
     StartedLog log;
     const std::string before = ReadFile(c.file);
-    AnswerWindow window;
+    TAnswerWindow window;
     QueuePoster poster;
     StepRun run(window, poster, {"manager_fl=" + Q(c.file)});
     EXPECT_EQ(run.LoadProject(), c.loads);
@@ -83,7 +84,7 @@ TEST(HandOffRemoval, ALinkNamedLikeAListIsNotFollowedIntoADelete) {
   SaveProject(home / "holiday.fxc", home / "Data");
   const fs::path link = fs::path(HandOffListFolder().toStdString()) / "~fxc_fl-R-00000000000000aa.fxc";
   fs::create_symlink(home / "holiday.fxc", link);
-  AnswerWindow window;
+  TAnswerWindow window;
   QueuePoster poster;
   StepRun run(window, poster, {"manager_fl=" + Q(link)});
   EXPECT_TRUE(run.LoadProject());

@@ -1,7 +1,7 @@
 #include "apps/engine/core/tests/RecorderDiscs.h"
 
 #include "drive/write/WriteEngine.h"
-#include "dvd/titleset/tests/ChildProgram.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -24,9 +24,10 @@ void WriteSession(fenwix::test::Recorder& rec, bool keepOpen) {
 void WriteReadableSession(fenwix::test::Recorder& rec) {
   const auto dir = fenwix::test::MakeTempDir("session");
   fenwix::test::WriteFile(dir / "src" / "old.txt", "kept from the first session");
-  const auto made = dvdtest::RunChild(
-      "genisoimage", {"-quiet", "-J", "-o", (dir / "s.iso").string(), (dir / "src").string()}, {}, {}, 30000);
-  ASSERT_TRUE(made.finished && made.exitCode == 0) << made.err;
+  const auto made = fenwix::test::RunTool(
+      {"genisoimage", "-quiet", "-J", "-o", (dir / "s.iso").string(), (dir / "src").string()},
+      fenwix::test::ToolOptions().TimeoutMs(30000));
+  ASSERT_TRUE(made.finished && made.code == 0) << made.err;
   const std::string image = fenwix::test::ReadFile(dir / "s.iso");
   std::vector<uint8_t> sectors(image.begin(), image.end());
   sectors.resize((sectors.size() + 2047) / 2048 * 2048);
