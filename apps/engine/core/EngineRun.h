@@ -218,6 +218,7 @@ class TEngineRun {
   bool BuildAudioCdImage();
   bool BuildDataStructures();
   bool ImportPreviousSession();
+  bool HoldsDvdVideo() const;
   bool CheckDvdVideoStructure();
   bool CheckIfo(const QString& IfoName, const QString& BupName, bool VideoManager);
   bool WriteIsoTarget();

@@ -146,7 +146,7 @@ bool TEngineRun::BuildDataStructures() {
     FWindow.CloseWindow();
     return false;
   }
-  if (FProject->ProjectMode() == PROJECT_KIND_VIDEODVD && !CheckDvdVideoStructure()) return false;
+  if (HoldsDvdVideo() && !CheckDvdVideoStructure()) return false;
 
   try {
     if (WriteEngine()) {
@@ -247,6 +247,15 @@ bool TEngineRun::CheckIfo(const QString& IfoName, const QString& BupName, bool V
     bupEntry->ChangeSourceFile(ifoEntry->OriginalFilePath(), false);
   }
   return true;
+}
+
+// A DVD-Video project, or an image file of a tree with VIDEO_TS.IFO at its root: choosing
+// the image file turns a DVD-Video project into an image-creation one, and its IFO
+// pointers must still be made to match the image's layout.
+bool TEngineRun::HoldsDvdVideo() const {
+  const TProjectKindInfo& kind = FProject->KindInfo();
+  if (!kind.Video && kind.DiscTarget) return false;
+  return UdfImage->FindMediaFile(QStringLiteral("VIDEO_TS\\VIDEO_TS.IFO")) != nullptr;
 }
 
 bool TEngineRun::CheckDvdVideoStructure() {

@@ -129,9 +129,11 @@ void TEngineRun::LogSettingsSummary() {
   line(verify);
   line(erase);
   line(QStringLiteral("--- General settings ---"));
-  line(QStringLiteral("%1 Include UDF Filesystem").arg(Flag(s.Fs_IncludeUdf())));
-  line(QStringLiteral("%1 Joliet (long filenames and Asian characters)").arg(Flag(s.Fs_IncludeJoliet())));
-  line(QStringLiteral("%1 ISO 9660 (MS-DOS)").arg(Flag(s.Fs_IncludeIso())));
+  // The file systems the tree builds: a video project takes UDF and leaves Joliet out
+  // whatever the settings say.
+  line(QStringLiteral("%1 Include UDF Filesystem").arg(Flag(UdfImage->IncludeUdf)));
+  line(QStringLiteral("%1 Joliet (long filenames and Asian characters)").arg(Flag(UdfImage->IncludeJoliet)));
+  line(QStringLiteral("%1 ISO 9660 (MS-DOS)").arg(Flag(UdfImage->IncludeIso)));
   if (GetProfileMediaType(FDisc.Profile) == MT_DVD) line(QStringLiteral("%1 DVD-R SAO first").arg(Flag(s.Wd_Sao())));
   line(QStringLiteral("--- Write engine/Filesystem settings ---"));
 }
