@@ -78,6 +78,13 @@ bool TCloseTrack::StartCloseTrack(uint16_t aProfile) {
   return StartClose(TCloseAction::Send, 1, TrackToClose());
 }
 
+bool TCloseTrack::StartCloseTrack(uint16_t aProfile, uint16_t aTrack) {
+  if (InProgress()) return true;
+  if (NothingToClose(aProfile)) return StartClose(TCloseAction::AtOnce, 1, 0);
+  if (!ClosedByCommand(aProfile)) return StartClose(TCloseAction::Fail, 1, 0);
+  return StartClose(TCloseAction::Send, 1, aTrack);
+}
+
 bool TCloseSession::StartCloseSession(uint16_t aProfile) {
   if (InProgress()) return true;
   if (NothingToClose(aProfile) || aProfile == 67) return StartClose(TCloseAction::AtOnce, 2, 0);

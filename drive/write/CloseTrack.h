@@ -9,6 +9,8 @@ class TCloseTrack : public TLongOp {
  public:
   explicit TCloseTrack(TAbstractDevice* aDevice);
   bool StartCloseTrack(uint16_t aProfile);
+  // Closes the given track rather than the last one.
+  bool StartCloseTrack(uint16_t aProfile, uint16_t aTrack);
 
  protected:
   enum class TCloseAction { Send, AtOnce, Fail };

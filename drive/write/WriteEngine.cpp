@@ -179,6 +179,7 @@ int64_t TWriteEngine::FreeSpace(bool WhenBlank) { return WhenBlank ? BlankFreeSp
 
 bool TWriteEngine::InitDataWrite() {
   RawData = false;
+  if (!CloseOpenSession()) return false;
   switch (LastProfile) {
     case 9:
     case 10: return InitCdData();
@@ -260,24 +261,15 @@ bool TWriteEngine::ClosedCheck(const QString& message, TLog_Kind kind) {
   if (!disc.ReadPage()) return true;
   SessionCount = disc.NumberOfSessions();
   FLastSessionState = disc.StateOfLastSession();
-  // A reserved or damaged session takes nothing, a finalised disc no further session. An
-  // open (incomplete) session is written on at its next writable address, as drives do.
+  // A reserved or damaged session takes nothing, a finalised disc no further session. A
+  // session still open here holds no data (CloseOpenSession closed any that did): only a
+  // reservation waiting for its write.
   if (FLastSessionState == 2 || disc.DiscStatus() == TDiscStatus::Complete) {
     DoLog(kind, message);
     return false;
   }
   LastTrackNumber = disc.FirstTrackNumberInLastSession();
-  FLastTrackInLastSession = disc.LastTrackNumberInLastSession();
   return true;
-}
-
-int64_t TWriteEngine::OpenSessionNwa() {
-  if (FLastSessionState != 1) return -1;
-  TTrackInformation track(FDevice);
-  track.AddressOrNumberType = 1;
-  track.LBAOrTrackNumber = FLastTrackInLastSession;
-  if (!track.ReadPage() || !track.NWA_Valid()) return -1;
-  return track.NewWritableAddress();
 }
 
 int64_t TWriteEngine::StartTrack(uint32_t number) {

@@ -122,6 +122,13 @@ class TWriteEngine : public QObject {
   int64_t BlankFreeSpace();
 
   // --- preparation and finalisation ---------------------------------------------
+  // A BD-R, DVD+R or DVD-R whose last session was left open with data in it: closes its
+  // open tracks and the session, so that the next session starts behind it where every
+  // reader finds it (readers take the last session from the TOC, which lists closed
+  // sessions only). True when nothing was open or the close succeeded; false, with the
+  // drive's sense in the log and nothing written, when the drive refused it. Called by
+  // InitDataWrite, and by a caller that lays out the session before it.
+  bool CloseOpenSession();
   bool InitDataWrite();
   bool InitAudioWrite(const std::vector<int32_t>& TrackList);
   bool InitDataWriteWithCue(const std::vector<int32_t>& TrackList);
@@ -149,13 +156,9 @@ class TWriteEngine : public QObject {
   QString Sense() const;
   // Reads the disc information: SessionCount, the last-session state and LastTrackNumber
   // (the first track of the last session); false and the message when the last session
-  // is reserved or damaged, or the disc is finalised. An open session is appended to.
+  // is reserved or damaged, or the disc is finalised.
   bool ClosedCheck(const QString& message, TLog_Kind kind = LK_ERROR);
   int64_t StartTrack(uint32_t number);
-  // The next writable address of the last track of a session left open (incomplete),
-  // -1 when the last session is not open or that track takes no write.
-  int64_t OpenSessionNwa();
-  void AppendToOpenSession();
   int64_t OpenTrackStart(const TTrackInformation& track) const;
   void WarmUpRead();
   uint8_t NextSessionField() const;
@@ -196,8 +199,7 @@ class TWriteEngine : public QObject {
 
   TAbstractDevice* FDevice;
   uint8_t FLastSessionState = 0;
-  uint8_t FLastTrackInLastSession = 0;  // from the last closed check
-  float FTableRefSpeed = 0;             // the ReferenceSpeed that Profile filled in, if any
+  float FTableRefSpeed = 0;  // the ReferenceSpeed that Profile filled in, if any
   std::unique_ptr<TSynchronizeCache> FSync;
   std::unique_ptr<TFormatMedia> FFormat;
   std::unique_ptr<TBlankMedia> FBlank;

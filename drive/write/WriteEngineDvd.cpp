@@ -37,7 +37,6 @@ bool TWriteEngine::InitDvdPlusR() {
   if (!ClosedCheck("Init DVD+R: Can't write on that media - The Last session is closed.")) return false;
   const int64_t start = StartTrack(LastTrackNumber);
   if (start >= 0 && SessionCount > 1) FirstSectorIndex = int32_t(start);
-  AppendToOpenSession();
   FlushCache("Init DVD+R: synchronizing cache failed. %s");
   TModePage5 page(FDevice);
   if (!page.ReadPage()) {
@@ -203,7 +202,6 @@ bool TWriteEngine::InitDvdRPacket(bool hdDvd) {
   const QString prefix = hdDvd ? "Init HD DVD-R Packet: " : "Init DVD-R Packet: ";
   if (!DvdRStart(prefix)) return false;
   int64_t free = BlockCount, nwa = 0;
-  bool reservedBefore = false;  // a reservation made earlier and still blank takes the write
   {
     TTrackInformation track(FDevice);
     track.AddressOrNumberType = 1;
@@ -212,22 +210,6 @@ bool TWriteEngine::InitDvdRPacket(bool hdDvd) {
       FirstSectorIndex = int32_t(track.TrackStartAddress());
       free = track.FreeBlocks();
       nwa = track.NewWritableAddress();
-      reservedBefore = track.ReservedTrack() && track.Blank();
-    }
-  }
-  // Otherwise an open session grows in its invisible track at the next writable address,
-  // unreserved: a drive refuses to reserve a track that holds data, and may have no room
-  // for one more open reservation.
-  bool growing = false;
-  if (FLastSessionState == 1 && !reservedBefore) {
-    TTrackInformation last(FDevice);
-    last.AddressOrNumberType = 1;
-    last.LBAOrTrackNumber = FLastTrackInLastSession;
-    if (last.ReadPage() && last.NWA_Valid() && !last.ReservedTrack()) {
-      growing = true;
-      FirstSectorIndex = int32_t(last.NewWritableAddress());
-      free = last.FreeBlocks();
-      nwa = last.NewWritableAddress();
     }
   }
   TModePage5 page(FDevice);
@@ -253,11 +235,7 @@ bool TWriteEngine::InitDvdRPacket(bool hdDvd) {
   ReadPhysicalFormat(FDevice);
   SendTimeStamp(false);
   FDevice->Ready(1);
-  if (growing && free < BlockCount) {
-    DoLog(LK_WARNING, prefix + "The open track has %d sectors free, too few for this write.", {free});
-    return false;
-  }
-  if (!growing && !Reserve()) {
+  if (!Reserve()) {
     // A track reserved before, with room enough and writing at its start, will do.
     if (free < BlockCount) {
       DoLog(LK_WARNING, prefix + "Can't reserve track for writing. %s", {Sense()});
@@ -272,13 +250,6 @@ bool TWriteEngine::InitDvdRPacket(bool hdDvd) {
   }
   return hdDvd ? Finish(WRM_HDDVD, "Init success: HD DVD-R packet writing")
                : Finish(WRM_DVDRPACKET, "Init success: DVD-R packet writing");
-}
-
-// An open session takes the write at its last track's next writable address, never at
-// a start that holds data already.
-void TWriteEngine::AppendToOpenSession() {
-  const int64_t nwa = OpenSessionNwa();
-  if (nwa >= 0) FirstSectorIndex = int32_t(nwa);
 }
 
 bool TWriteEngine::InitDvdRam() {
@@ -413,7 +384,6 @@ bool TWriteEngine::InitDvdRwSequential() {
   ApplyDVDSpeedSetting(-1);
   SendTimeStamp(false);
   FirstSectorIndex = start >= 0 && SessionCount > 1 ? int32_t(start) : 0;
-  AppendToOpenSession();
   return Finish(WRM_DVDRWSEQ, "Init success: DVD-RW Sequential");
 }
 
@@ -427,7 +397,6 @@ bool TWriteEngine::InitDvdPlusRDl() {
   if (!ClosedCheck(prefix + "Can't write on that media - The Last session is closed.")) return false;
   const int64_t start = StartTrack(LastTrackNumber);
   if (start >= 0) FirstSectorIndex = int32_t(start);
-  AppendToOpenSession();
   FlushCache(prefix + "synchronizing cache failed. %s");
   ApplyDVDSpeedSetting(-1);
   if (!Multisession) {
@@ -461,7 +430,6 @@ bool TWriteEngine::InitBd(bool rewritable) {
     if (!ClosedCheck("Can't write on that media - The Last session is closed.")) return false;
     const int64_t start = StartTrack(LastTrackNumber);
     if (start >= 0 && SessionCount > 1) FirstSectorIndex = int32_t(start);
-    AppendToOpenSession();
   }
   FlushCache("synchronizing cache failed. %s");
   TModePage5 page(FDevice);

@@ -176,6 +176,11 @@ bool TEngineRun::BuildDataStructures() {
 bool TEngineRun::ImportPreviousSession() {
   TAbstractDevice* drive = WriteEngine()->Device();
   WriteEngine()->Profile();
+  // The session is laid out behind the last closed one: one left open is closed first.
+  if (!WriteEngine()->CloseOpenSession()) {
+    FWindow.CloseWindow();
+    return false;
+  }
   const int64_t freeBlocks = WriteEngine()->FreeSpace(false);
   if (WriteEngine()->IsBlank()) return true;
   bool read = false;

@@ -4,6 +4,8 @@
 // show it, read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "drive/write/MediaFinalizer.h"
 #include "drive/write/WriteEngine.h"
 #include "drive/write/tests/WriteTestSupport.h"
@@ -156,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Media, SecondSession, ::testing::Values("dvd+r", "dvd-r
                          });
 
 // A session left open by another writer: sectors written (or a track reserved and partly
-// written) with raw commands and nothing closed. The engine adds to it at the next
-// writable address, the free space counts from there, and nothing written is touched.
+// written) with raw commands and nothing closed. The engine closes it first, so the new
+// session lies behind a closed one where readers look; nothing written is touched.
 struct OpenSessionCase {
   const char* medium;
   bool reserveFirst;  // a reserved track of 96 sectors, 40 of them written
@@ -171,30 +173,72 @@ bool ReserveTrack(Recorder& rec, uint32_t sectors) {
   return rec.Drive().FastSendCommand(cdb, 60000, false, nullptr, 0, nullptr);
 }
 
-TEST_P(OpenSession, IsAppendedToAtTheNextWritableAddress) {
-  Recorder rec(GetParam().medium);
-  constexpr int32_t kOld = 40, kNew = 300;
-  if (GetParam().reserveFirst) {
+// Brings the recorder's disc to a last session open with kOld sectors of data.
+constexpr int32_t kOld = 40;
+void LeaveSessionOpen(Recorder& rec, bool reserveFirst) {
+  if (reserveFirst) {
     ASSERT_TRUE(ReserveTrack(rec, 96)) << rec.Drive().GetSenseDetails();
   }
   ASSERT_TRUE(rec.Write(0, Sectors(kOld, 7))) << rec.Drive().GetSenseDetails();
-  // Behind the reservation, or behind the sectors written.
+  ASSERT_EQ(rec.State().sessionsClosed, 0);
+}
+
+TEST_P(OpenSession, IsClosedBeforeTheNextSession) {
+  Recorder rec(GetParam().medium);
+  constexpr int32_t kNew = 300;
+  LeaveSessionOpen(rec, GetParam().reserveFirst);
+  ASSERT_FALSE(HasFatalFailure());
   const int64_t nwa = rec.State().tracks.back().start + rec.State().tracks.back().written;
-  ASSERT_GE(nwa, GetParam().reserveFirst ? 96 : kOld);
 
   TWriteEngine e(&rec.Drive());
   QStringList* log = fenwix::test::CaptureLog(e);
   Prepare(e, kNew, true);
-  EXPECT_EQ(e.FreeSpace(false), rec.State().capacity - nwa);
-  EXPECT_EQ(e.FirstSectorIndex, nwa);
   ASSERT_TRUE(e.InitDataWrite()) << log->join("\n").toStdString();
-  EXPECT_EQ(e.FirstSectorIndex, nwa);
-  EXPECT_EQ(e.LastSectorIndex, nwa + kNew);
+  EXPECT_FALSE(log->filter("Closing the open session").isEmpty()) << log->join("\n").toStdString();
+  const auto closed = rec.State();
+  EXPECT_EQ(closed.sessionsClosed, 1);
+  EXPECT_EQ(closed.discStatus, 1);
+  // The first track of the new session (a DVD-R reserves it: another open one follows).
+  const auto track =
+      std::find_if(closed.tracks.begin(), closed.tracks.end(), [](const auto& t) { return t.session == 2; });
+  ASSERT_NE(track, closed.tracks.end());
+  const int64_t next = track->start;
+  EXPECT_GT(next, nwa);
+  EXPECT_EQ(e.SessionCount, 2);
+  EXPECT_EQ(e.FirstSectorIndex, next);
+  EXPECT_EQ(e.LastSectorIndex, next + kNew);
   ASSERT_TRUE(rec.Write(e.FirstSectorIndex, Sectors(kNew, 8))) << rec.Drive().GetSenseDetails();
   ASSERT_TRUE(Finalise(rec, e).success) << e.Finalise().Report().join("\n").toStdString();
   EXPECT_EQ(rec.State().discStatus, 1);
+  EXPECT_EQ(rec.State().sessionsClosed, 2);
   EXPECT_EQ(rec.Read(0, kOld), Sectors(kOld, 7));
-  EXPECT_EQ(rec.Read(nwa, kNew), Sectors(kNew, 8));
+  EXPECT_EQ(rec.Read(next, kNew), Sectors(kNew, 8));
+  // The free space is what the drive reports behind the closed sessions.
+  EXPECT_EQ(e.FreeSpace(false), rec.State().capacity - rec.State().tracks.back().start);
+  EXPECT_EQ(e.FirstSectorIndex, rec.State().tracks.back().start);
+}
+
+// A drive that refuses the close: the preparation fails with its sense, nothing is
+// written and the session stays as it was.
+TEST_P(OpenSession, RefusedCloseWritesNothing) {
+  Recorder rec(GetParam().medium);
+  LeaveSessionOpen(rec, GetParam().reserveFirst);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto before = rec.State();
+  TWriteEngine e(&rec.Drive());
+  QStringList* log = fenwix::test::CaptureLog(e);
+  Prepare(e, 300, true);
+  rec.Faults({fenwix::test::SenseFault(0x5B, "05/2C/00", 1, 0)});
+  rec.ClearLog();
+  EXPECT_FALSE(e.InitDataWrite());
+  EXPECT_TRUE(rec.Sent(0x2A).empty());
+  EXPECT_TRUE(rec.Sent(0x53).empty());
+  const QString all = log->join("\n");
+  EXPECT_TRUE(all.contains("failed")) << all.toStdString();
+  EXPECT_TRUE(all.contains("05 2c 00")) << all.toStdString();
+  EXPECT_EQ(rec.State().sessionsClosed, 0);
+  EXPECT_EQ(rec.State().tracks.size(), before.tracks.size());
+  EXPECT_EQ(rec.Read(0, kOld), Sectors(kOld, 7));
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, OpenSession,

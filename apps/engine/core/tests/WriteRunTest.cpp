@@ -5,16 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 
 #include "apps/engine/core/tests/WriteRunSupport.h"
 #include "apps/manager/project/ProjectKinds.h"
+#include "drive/mmc/DiscInformation.h"
+#include "drive/mmc/SessionInfo.h"
 #include "drive/write/WriteEngine.h"
 #include "dvd/titleset/tests/DvdFixture.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -328,25 +325,9 @@ INSTANTIATE_TEST_SUITE_P(AppendableMedia, SecondSession,
                            return n;
                          });
 
-// Runs an outside program from its argument vector, its output dropped; its exit code.
-int RunProgram(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A copy of the disc whose volume descriptors at 16 are those of the session at start,
-// as a reader that knows only the first session (7-Zip) then sees that session.
+// 7-Zip reads the volume descriptors at sector 16 only. A copy of the disc with those of
+// the session at start there is what it sees through a reader that takes the last
+// session from the TOC (the kernel's isofs); the directories' addresses stay absolute.
 fs::path LastSessionFirst(const fs::path& disc, int64_t start) {
   std::string bytes = fenwix::test::ReadFile(disc);
   for (int64_t n = 0; (start + 16 + n + 1) * 2048 <= int64_t(bytes.size()) && 16 + n < start; ++n) {
@@ -358,22 +339,30 @@ fs::path LastSessionFirst(const fs::path& disc, int64_t start) {
   return out;
 }
 
-// A session another writer left open: its image written with raw commands and nothing
-// closed. The engine's multisession run adds to it at the next writable address and
-// imports its files; both sessions' files read back with xorriso from the new session
-// and with 7-Zip.
+// Brings the recorder's disc to a first session left open: an image of the folder
+// written with raw commands and nothing closed.
+void LeaveImageOpen(Recorder& rec, const fs::path& folder) {
+  const fs::path iso = fenwix::test::MakeTempDir("o1iso") / "first.iso";
+  ASSERT_EQ(RunTool({"genisoimage", "-quiet", "-J", "-R", "-o", iso.string(), folder.string()}).code, 0);
+  std::string image = fenwix::test::ReadFile(iso);
+  image.resize((image.size() + 2047) / 2048 * 2048, '\0');
+  ASSERT_TRUE(rec.Write(0, std::vector<uint8_t>(image.begin(), image.end()))) << rec.Drive().GetSenseDetails();
+  ASSERT_EQ(rec.State().sessionsClosed, 0);
+}
+
+// A session another writer left open. The engine's multisession run closes it, then adds
+// a session behind it as on any appendable disc: the drive's TOC names the new session
+// as the last, its volume descriptors are there, and readers that start from there
+// list both sessions' files.
 class OpenSessionAppend : public ::testing::TestWithParam<SessionCase> {};
 
-TEST_P(OpenSessionAppend, AddsASessionAtTheNextWritableAddress) {
+TEST_P(OpenSessionAppend, ClosesItAndAddsAnOrdinarySecondSession) {
   StartedLog log;
   Recorder rec(GetParam().medium);
   const fs::path first = SampleFolder("o1", 1);
-  const fs::path firstIso = fenwix::test::MakeTempDir("o1iso") / "first.iso";
-  ASSERT_EQ(RunProgram({"genisoimage", "-quiet", "-J", "-R", "-o", firstIso.string(), first.string()}), 0);
-  std::string image = fenwix::test::ReadFile(firstIso);
-  image.resize((image.size() + 2047) / 2048 * 2048, '\0');
-  ASSERT_TRUE(rec.Write(0, std::vector<uint8_t>(image.begin(), image.end()))) << rec.Drive().GetSenseDetails();
-  const int64_t nwa = int64_t(image.size() / 2048);
+  LeaveImageOpen(rec, first);
+  ASSERT_FALSE(HasFatalFailure());
+  const int64_t openEnd = rec.State().tracks.back().start + rec.State().tracks.back().written;
 
   const fs::path second = SampleFolder("o2", 2);
   Window w;
@@ -381,21 +370,68 @@ TEST_P(OpenSessionAppend, AddsASessionAtTheNextWritableAddress) {
   WriteRun run(w, poster, &rec, PROJECT_KIND_MULTISESSION, second, Fs::IsoJoliet, false);
   RunToEnd(rec, run, w);
   ASSERT_EQ(run.MediaStats().Msr.Success, 1) << log.All();
-  EXPECT_TRUE(log.Contains(QStringLiteral("Generating session"))) << log.All();
-  EXPECT_EQ(run.WriteEngine()->FirstSectorIndex, nwa);
+  EXPECT_TRUE(log.Contains(QStringLiteral("Closing the open session"))) << log.All();
+  EXPECT_TRUE(log.Contains(QStringLiteral("Generating session 2"))) << log.All();
+  EXPECT_TRUE(log.Contains(kVerified)) << log.All();
+  const int64_t start = run.WriteEngine()->FirstSectorIndex;
+  EXPECT_GT(start, openEnd);
+
+  // Where the drive says the last session starts: the new one, closed like the first.
+  rec.Drive().CloseTray(true, 5);
+  rec.Drive().Ready(0);
+  TSessionInfo toc(&rec.Drive());
+  ASSERT_TRUE(toc.ReadPage()) << rec.Drive().GetSenseDetails();
+  const int64_t tocStart = toc.LbaOfFirstTrackInLastSession();
+  EXPECT_EQ(tocStart, start);
+  TDiscInformation disc(&rec.Drive());
+  ASSERT_TRUE(disc.ReadPage());
+  EXPECT_NE(disc.StateOfLastSession(), 1);  // nothing left open
+  EXPECT_EQ(rec.State().sessionsClosed, 2);
+  const std::vector<uint8_t> vd = rec.Read(tocStart + 16, 1);
+  ASSERT_EQ(vd.size(), 2048u);
+  EXPECT_EQ(std::string(vd.begin(), vd.begin() + 6), std::string("\x01"
+                                                                 "CD001"));
 
   const fs::path expected = fenwix::test::MakeTempDir("oboth");
   dvdtest::CopyFolder(first, expected);
   dvdtest::CopyFolder(second, expected);
-  const fs::path disc = Export(rec, "open.iso");
+  const fs::path image = Export(rec, "open.iso");
   const fs::path out = fenwix::test::MakeTempDir("ox");
-  ASSERT_EQ(RunProgram({"xorriso", "-abort_on", "FAILURE", "-indev", disc.string(), "-load", "sbsector",
-                        std::to_string(nwa), "-osirrox", "on", "-extract", "/", out.string()}),
+  ASSERT_EQ(RunTool({"xorriso", "-abort_on", "FAILURE", "-indev", image.string(), "-load", "sbsector",
+                     std::to_string(tocStart), "-osirrox", "on", "-extract", "/", out.string()})
+                .code,
             0);
-  EXPECT_EQ(RunProgram({"diff", "-r", expected.string(), out.string()}), 0) << log.All();
+  EXPECT_EQ(RunTool({"diff", "-r", expected.string(), out.string()}).code, 0) << log.All();
+  const std::string listing =
+      RunTool({"isoinfo", "-J", "-f", "-T", std::to_string(tocStart), "-i", image.string()}).out;
+  for (const fs::path& folder : {first, second})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_NE(listing.find("/" + entry.path().filename().string()), std::string::npos) << listing;
   const fs::path out7 = fenwix::test::MakeTempDir("o7");
-  ASSERT_EQ(RunProgram({"7z", "x", "-y", "-o" + out7.string(), LastSessionFirst(disc, nwa).string()}), 0);
-  EXPECT_EQ(RunProgram({"diff", "-r", expected.string(), out7.string()}), 0);
+  ASSERT_EQ(RunTool({"7z", "x", "-y", "-o" + out7.string(), LastSessionFirst(image, tocStart).string()}).code, 0);
+  EXPECT_EQ(RunTool({"diff", "-r", expected.string(), out7.string()}).code, 0);
+}
+
+// A close the drive refuses fails the run before anything is written.
+TEST_P(OpenSessionAppend, RefusedCloseFailsTheRunWithNothingWritten) {
+  StartedLog log;
+  Recorder rec(GetParam().medium);
+  const fs::path first = SampleFolder("r1", 1);
+  LeaveImageOpen(rec, first);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto before = rec.State();
+  rec.Faults({fenwix::test::SenseFault(0x5B, "05/2C/00", 1, 0)});
+  rec.ClearLog();
+  Window w;
+  SchedulerPoster poster;
+  WriteRun run(w, poster, &rec, PROJECT_KIND_MULTISESSION, SampleFolder("r2", 2), Fs::IsoJoliet, false);
+  RunToEnd(rec, run, w);
+  EXPECT_NE(run.MediaStats().Msr.Success, 1);
+  EXPECT_TRUE(log.Contains(QStringLiteral("05 2c 00"))) << log.All();
+  EXPECT_TRUE(rec.Sent(0x2A).empty());
+  EXPECT_EQ(rec.State().sessionsClosed, 0);
+  EXPECT_EQ(rec.State().tracks.size(), before.tracks.size());
+  EXPECT_EQ(rec.State().tracks.back().written, before.tracks.back().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenSessions, OpenSessionAppend,
