@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QRegularExpression>
+#include <QString>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -92,6 +94,17 @@ std::map<std::string, std::string> DvdreadFields(const fs::path& volume) {
     if (eq != std::string::npos && eq > 0) fields[line.substr(0, eq)] = line.substr(eq + 1);
   }
   return fields;
+}
+
+std::map<std::string, int64_t> IsoinfoLbas(const fs::path& image) {
+  const auto r = fenwix::test::RunTool({"isoinfo", "-l", "-i", image.string()});
+  std::map<std::string, int64_t> lbas;
+  const QRegularExpression line(QStringLiteral(R"(\[\s*(\d+)\s+\d+\]\s+(\S+);1)"));
+  for (auto it = line.globalMatch(QString::fromStdString(r.out)); it.hasNext();) {
+    const auto m = it.next();
+    lbas[m.captured(2).toStdString()] = m.captured(1).toLongLong();
+  }
+  return lbas;
 }
 
 std::string LsdvdOutput(const fs::path& volume) { return Run("lsdvd", {"-x", volume.string()}); }

@@ -2,6 +2,7 @@
 // DVD-Video fixtures made with ffmpeg and dvdauthor, and what libdvdread and lsdvd
 // read from a volume.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,6 +28,9 @@ fs::path LongTitleFolder(const fs::path& dir, int cells);
 // libdvdread's reading of a volume (a folder holding VIDEO_TS, or an image) as
 // "key=value" fields; empty when it cannot open the volume.
 std::map<std::string, std::string> DvdreadFields(const fs::path& volume);
+
+// Extent start of every file of an image, by its ISO 9660 name, as isoinfo lists it.
+std::map<std::string, int64_t> IsoinfoLbas(const fs::path& image);
 
 // `lsdvd -x` of a volume.
 std::string LsdvdOutput(const fs::path& volume);

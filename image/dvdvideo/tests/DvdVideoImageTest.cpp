@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <fstream>
 #include <set>
 
@@ -40,18 +39,6 @@ void Genisoimage(const fs::path& folder, const fs::path& image, const std::vecto
   ASSERT_TRUE(r.finished && r.code == 0) << r.err;
 }
 
-// Extent start of every file of an image, as isoinfo lists it.
-std::map<std::string, int64_t> IsoinfoLbas(const fs::path& image) {
-  const auto r = fenwix::test::RunTool(QStringLiteral("isoinfo"), {"-l", "-i", Q(image)});
-  std::map<std::string, int64_t> lbas;
-  const QRegularExpression line(QStringLiteral(R"(\[\s*(\d+)\s+\d+\]\s+(\S+);1)"));
-  for (auto it = line.globalMatch(QString::fromStdString(r.out)); it.hasNext();) {
-    const auto m = it.next();
-    lbas[m.captured(2).toStdString()] = m.captured(1).toLongLong();
-  }
-  return lbas;
-}
-
 TEST(DvdVideoImage, ReallocatedFolderPlaysFromTheImage) {
   const fs::path source = MakeTempDir("src");
   dvdtest::CopyFolder(dvdtest::DvdAuthorFolder() / "VIDEO_TS", source / "VIDEO_TS");
@@ -73,7 +60,7 @@ TEST(DvdVideoImage, ReallocatedFolderPlaysFromTheImage) {
   EXPECT_NE(std::string::npos, listing.find("Title: 03, Length: 00:00:03.000 Chapters: 02, Cells: 02")) << listing;
 
   // Every sector field names its file's sector, counted from the IFO it lies in.
-  const auto lba = IsoinfoLbas(image);
+  const auto lba = dvdtest::IsoinfoLbas(image);
   ASSERT_TRUE(lba.count("VIDEO_TS.IFO")) << "isoinfo listed no DVD files";
   const int64_t vmg = lba.at("VIDEO_TS.IFO");
   TIfo ifo;
@@ -208,7 +195,7 @@ TEST(DvdVideoImage, LayerBreakOfADualLayerSessionIsFoundAgainInItsImage) {
 TEST(DvdVideoImage, LayerBreakOfAPaddedImageIsAVobuStartOfTheImage) {
   const fs::path folder = dvdtest::DvdAuthorFolder(), image = MakeTempDir("pad") / "dvd.iso";
   Genisoimage(folder, image, {"-R"});
-  const auto lba = IsoinfoLbas(image);
+  const auto lba = dvdtest::IsoinfoLbas(image);
   ASSERT_TRUE(lba.count("VTS_01_0.IFO")) << "isoinfo listed no DVD files";
   const int64_t vmgFiles = 2 * int64_t(fs::file_size(folder / "VIDEO_TS" / "VIDEO_TS.IFO")) / 2048;
   ASSERT_GT(lba.at("VTS_01_0.IFO") - lba.at("VIDEO_TS.IFO"), vmgFiles) << "the VMG is not padded";
@@ -253,7 +240,7 @@ TEST(DvdVideoImage, NoBreakWhereTheIfosDisagreeWithTheImage) {
                                   << (vts / "VTS_01_1.VOB").string() << " 10\n";
   const fs::path image = dir / "sorted.iso";
   Genisoimage(fs::canonical(folder), image, {"-R", "-sort", (dir / "sort.txt").string()});
-  const auto lba = IsoinfoLbas(image);
+  const auto lba = dvdtest::IsoinfoLbas(image);
   ASSERT_LT(lba.at("VTS_02_1.VOB"), lba.at("VTS_01_1.VOB")) << "the sort file was not applied";
 
   const auto sectors = static_cast<int32_t>(fs::file_size(image) / 2048);

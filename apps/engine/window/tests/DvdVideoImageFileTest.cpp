@@ -2,7 +2,6 @@
 // pointers name where its title sets really lie, as libdvdread and isoinfo read them.
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <QString>
 #include <filesystem>
 #include <fstream>
@@ -16,18 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Extent start of every file of an image, by name, as isoinfo lists it.
-std::map<std::string, int64_t> IsoinfoLbas(const fs::path& image) {
-  const auto r = fenwix::test::RunTool({"isoinfo", "-l", "-i", image.string()});
-  std::map<std::string, int64_t> lbas;
-  const QRegularExpression line(QStringLiteral(R"(\[\s*(\d+)\s+\d+\]\s+(\S+);1)"));
-  for (auto it = line.globalMatch(QString::fromStdString(r.out)); it.hasNext();) {
-    const auto m = it.next();
-    lbas[m.captured(2).toStdString()] = m.captured(1).toLongLong();
-  }
-  return lbas;
-}
 
 std::string SectorStart(const fs::path& image, int64_t sector, size_t bytes) {
   std::ifstream in(image, std::ios::binary);
@@ -49,7 +36,7 @@ TEST(DvdVideoImageFile, TitleSetPointersMatchTheImage) {
                                          fenwix::test::ToolOptions().Env("QT_QPA_PLATFORM", "offscreen").MergeErr());
   ASSERT_EQ(run.code, 0) << run.out;
 
-  const auto lbas = IsoinfoLbas(image);
+  const auto lbas = dvdtest::IsoinfoLbas(image);
   ASSERT_EQ(lbas.count("VIDEO_TS.IFO"), 1u);
   const auto fields = dvdtest::DvdreadFields(image);
   ASSERT_EQ(fields.count("vmg.titles"), 1u) << "libdvdread cannot open the image's VMG";
