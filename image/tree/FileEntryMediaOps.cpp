@@ -10,6 +10,7 @@
 #include "foundation/system/Format.h"
 #include "image/tree/FileEntry.h"
 #include "image/tree/ImageTree.h"
+#include "image/tree/SectorPadding.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ bool TFileEntry::CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode
     ~Advance() { tree.AddFileOpPos(bytes); }
   } advance{tree, length};
 
+  std::vector<std::uint8_t> a(kBlock), b(kBlock);
   const auto differs = [&](TFileOpCode code, std::int64_t offset) {
     progress(code);
     const char* what = code == FOC_MEDIA_UNREADABLE    ? "the medium could not be read"
@@ -77,6 +79,13 @@ bool TFileEntry::CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode
                 {MediaFilePath(), QString::fromLatin1(what), offset});
     return false;
   };
+  // A block the medium refuses is read again sector by sector, so the offset named is
+  // the bad sector's own.
+  const auto unreadable = [&](std::int64_t at, std::int64_t n) {
+    const std::int64_t end = at + n;
+    while (at + kSector < end && ReadAt(copy, at, a.data(), kSector)) at += kSector;
+    return differs(FOC_MEDIA_UNREADABLE, at);
+  };
   if (length != copy.GetSize()) {
     progress(FOC_SIZE_DIFFERS);
     tree.AddLog(LK_ERROR, QStringLiteral("Verify: file \"%s\": the sizes differ (%d, %d on the medium)"),
@@ -85,7 +94,6 @@ bool TFileEntry::CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode
   }
   if (length == 0) return true;
 
-  std::vector<std::uint8_t> a(kBlock), b(kBlock);
   if (FastMode && length > kFastModeAbove) {
     std::uniform_int_distribution<int> pick(0, 999999);
     for (int k = 0; k < kSamples; ++k) {
@@ -93,7 +101,7 @@ bool TFileEntry::CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode
       const std::int64_t span = length - kBlock;
       std::int64_t at = k < 10 ? span * k / 9 : span * pick(tree.SampleRandom()) / 999999;
       at -= at % kSampleAlign;
-      if (!ReadAt(copy, at, a.data(), kBlock)) return differs(FOC_MEDIA_UNREADABLE, at);
+      if (!ReadAt(copy, at, a.data(), kBlock)) return unreadable(at, kBlock);
       if (!ReadAt(*source, at, b.data(), kBlock)) return differs(FOC_SOURCE_UNREADABLE, at);
       if (const std::int64_t d = FirstDifference(a.data(), b.data(), kBlock); d >= 0)
         return differs(FOC_CONTENT_DIFFERS, at + d);
@@ -103,7 +111,7 @@ bool TFileEntry::CheckOnMedia(TStream& RawStream, bool& FinishNow, bool FastMode
   for (std::int64_t done = 0; done < length; done += kBlock) {
     if (!progress(done)) return false;
     const std::int64_t n = std::min(kBlock, length - done);
-    if (!ReadAt(copy, done, a.data(), n)) return differs(FOC_MEDIA_UNREADABLE, done);
+    if (!ReadAt(copy, done, a.data(), n)) return unreadable(done, n);
     if (!ReadAt(*source, done, b.data(), n)) return differs(FOC_SOURCE_UNREADABLE, done);
     if (const std::int64_t d = FirstDifference(a.data(), b.data(), n); d >= 0)
       return differs(FOC_CONTENT_DIFFERS, done + d);

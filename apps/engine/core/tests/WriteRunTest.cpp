@@ -640,6 +640,7 @@ struct VerifyCase {
   QStringList args;     // empty: Gen_VerifyMedia asks for the check
   const char* logLine;  // names the file or the sector
   const char* errorCode;
+  const char* detail = "";  // a further line: where in the file
 };
 
 TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
@@ -669,7 +670,9 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
        true,
        {QStringLiteral("VerifyAfterBurn=1")},
        "Verification: \"\\data\\big6.bin\": the disc could not be read",
-       "03 11 00"},
+       "03 11 00",
+       // The fault is on the file's second sector, inside its first 32 KiB read.
+       "Verify: file \"\\data\\big6.bin\": the medium could not be read at offset 2048"},
       {"other data in an image",
        "dvd+r",
        PROJECT_KIND_BURNISO,
@@ -702,6 +705,7 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
     };
     RunToEnd(rec, run, w);
     EXPECT_TRUE(log.Contains(QString::fromUtf8(c.logLine))) << log.All();
+    EXPECT_TRUE(log.Contains(QString::fromUtf8(c.detail))) << log.All();
     EXPECT_TRUE(log.Contains(QStringLiteral("Verification failed"))) << log.All();
     EXPECT_TRUE(w.FailedLook());
     EXPECT_EQ(run.MediaStats().Msr.Success, 0);
