@@ -10,6 +10,7 @@ struct ProfileRow {
   e_media_type family;
   int64_t sectors;
   bool rewritable;
+  bool dualLayer = false;
 };
 
 constexpr std::array<ProfileRow, 37> kProfiles = {{
@@ -27,15 +28,15 @@ constexpr std::array<ProfileRow, 37> kProfiles = {{
     {18, "DVD-RAM", MT_DVD, 2297888, true},
     {19, "DVD-RW", MT_DVD, 2297888, true},
     {20, "DVD-RW Sequential", MT_DVD, 2297888, true},
-    {21, "DL DVD-R Sequential", MT_DVD, 4171104, false},
-    {22, "DL DVD-R Jump Recording", MT_DVD, 4171104, false},
+    {21, "DL DVD-R Sequential", MT_DVD, 4171104, false, true},
+    {22, "DL DVD-R Jump Recording", MT_DVD, 4171104, false, true},
     {26, "DVD+RW", MT_DVD, 2295104, true},
     {27, "DVD+R", MT_DVD, 2295104, false},
     {32, "DD CD-ROM", MT_CD, 0, false},
     {33, "DD CD-R", MT_CD, 720000, false},
     {34, "DD CD-RW", MT_CD, 720000, true},
-    {42, "DL DVD+RW", MT_DVD, 4173824, true},
-    {43, "DL DVD+R", MT_DVD, 4173824, false},
+    {42, "DL DVD+RW", MT_DVD, 4173824, true, true},
+    {43, "DL DVD+R", MT_DVD, 4173824, false, true},
     {64, "BD-ROM", MT_BD, 0, false},
     {65, "BD-R Sequential", MT_BD, 24307712, false},
     {66, "BD-R Random", MT_BD, 24307712, false},
@@ -44,8 +45,8 @@ constexpr std::array<ProfileRow, 37> kProfiles = {{
     {81, "HD DVD-R", MT_HDDVD, 7324218, false},
     {82, "HD DVD-RAM", MT_HDDVD, 7324218, true},
     {83, "HD DVD-RW", MT_HDDVD, 7324218, false},
-    {88, "DL HD DVD-R", MT_HDDVD, 14648436, false},
-    {90, "DL HD DVD-RW", MT_HDDVD, 14648436, false},
+    {88, "DL HD DVD-R", MT_HDDVD, 14648436, false, true},
+    {90, "DL HD DVD-RW", MT_HDDVD, 14648436, false, true},
     {128, "HD-BURN CD-ROM", MT_CD, 0, false},
     {129, "HD-BURN CD-R", MT_CD, 720000, false},
     {130, "HD-BURN CD-RW", MT_CD, 720000, true},
@@ -127,17 +128,7 @@ int64_t GetProfileNominalSectors(uint16_t profile) { return Row(profile).sectors
 int64_t GetProfileNominalBytes(uint16_t profile) { return Row(profile).sectors * 2048; }
 bool IsRewritableProfile(uint16_t profile) { return Row(profile).rewritable; }
 
-bool IsDualLayerProfile(uint16_t profile) {
-  switch (profile) {
-    case 21:               // DL DVD-R Sequential
-    case 22:               // DL DVD-R Jump Recording
-    case 42:               // DL DVD+RW
-    case 43:               // DL DVD+R
-    case 88:               // DL HD DVD-R
-    case 90: return true;  // DL HD DVD-RW
-    default: return false;
-  }
-}
+bool IsDualLayerProfile(uint16_t profile) { return Row(profile).dualLayer; }
 
 bool IsOverwriteProfile(uint16_t profile) {
   return profile == 18 || IsRestrictedOverwriteProfile(profile) || profile == 67;  // DVD-RAM, BD-RE
