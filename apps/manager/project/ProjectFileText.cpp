@@ -1,8 +1,12 @@
 #include "apps/manager/project/ProjectFileText.h"
 
+#include <QDir>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <iconv.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "image/read/SourceListLine.h"
 
@@ -56,6 +60,63 @@ std::optional<QChar> EscapeAt(const QString& text, qsizetype at) {
   return std::nullopt;
 }
 
+struct TBlankCode {
+  QChar ch;
+  qsizetype length;
+};
+
+// Hex digits only: Qt's number parsing would take blanks and signs as well.
+std::optional<ushort> HexAt(const QString& text, qsizetype at, qsizetype digits) {
+  if (at + digits > text.size()) return std::nullopt;
+  ushort v = 0;
+  for (qsizetype i = at; i < at + digits; ++i) {
+    const char16_t c = text[i].unicode(), lower = c | 0x20;
+    const int d = c >= u'0' && c <= u'9' ? c - u'0' : lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = static_cast<ushort>(v * 16 + d);
+  }
+  return v;
+}
+
+// A blank written as "%" and two hex digits, or "%u" and four above U+00FF. Readers
+// that trim fields would drop a plain blank at either end, so those are written this
+// way; inside a field the same text is the name's own.
+std::optional<TBlankCode> BlankCodeAt(const QString& text, qsizetype at) {
+  if (text[at] != QLatin1Char('%')) return std::nullopt;
+  if (at + 1 < text.size() && (text[at + 1] == QLatin1Char('u') || text[at + 1] == QLatin1Char('U')))
+    if (const auto v = HexAt(text, at + 2, 4); v && QChar(*v).isSpace()) return TBlankCode{QChar(*v), 6};
+  if (const auto v = HexAt(text, at + 1, 2); v && QChar(*v).isSpace()) return TBlankCode{QChar(*v), 3};
+  return std::nullopt;
+}
+
+QString BlankCode(QChar c) {
+  const bool wide = c.unicode() > 0xFF;
+  return (wide ? QStringLiteral("%u") : QStringLiteral("%")) +
+         QString::number(c.unicode(), 16).rightJustified(wide ? 4 : 2, QLatin1Char('0')).toUpper();
+}
+
+struct TFieldToken {
+  QChar ch;
+  qsizetype at, length;
+  bool coded;      // one of the fixed escapes: read as its character anywhere
+  bool blankCode;  // a blank written as a code: read as one only at the ends of a field
+};
+
+std::vector<TFieldToken> FieldTokens(const QString& field) {
+  std::vector<TFieldToken> tokens;
+  for (qsizetype i = 0; i < field.size();) {
+    if (const auto c = EscapeAt(field, i)) {
+      tokens.push_back({*c, i, 3, true, c->isSpace()});
+    } else if (const auto b = BlankCodeAt(field, i)) {
+      tokens.push_back({b->ch, i, b->length, false, true});
+    } else {
+      tokens.push_back({field[i], i, 1, false, false});
+    }
+    i += tokens.back().length;
+  }
+  return tokens;
+}
+
 }  // namespace
 
 QByteArray EncodeProjectFileText(const QStringList& lines) {
@@ -82,33 +143,41 @@ QStringList DecodeProjectFileText(const QByteArray& bytes) {
 }
 
 QString EscapeListField(const QString& field) {
+  qsizetype begin = 0, end = field.size();
+  while (begin < end && field[begin].isSpace()) ++begin;
+  while (end > begin && field[end - 1].isSpace()) --end;
   QString out;
   out.reserve(field.size());
-  for (qsizetype i = 0; i < field.size(); ++i) {
+  for (qsizetype i = 0; i < begin; ++i) out += BlankCode(field[i]);
+  for (qsizetype i = begin; i < end; ++i) {
     const QChar c = field[i];
-    const bool ambiguousPercent = c == QLatin1Char('%') && EscapeAt(field, i).has_value();
-    bool escaped = false;
-    for (const TEscape& e : kEscapes) {
-      if (c != e.ch || (c == QLatin1Char('%') && !ambiguousPercent)) continue;
-      out += QLatin1Char('%') + QLatin1String(e.code);
-      escaped = true;
-      break;
+    if (c == QLatin1Char('%')) {
+      // Written %25 where it would read as an escape: anywhere for the fixed ones, next
+      // to the ends for a blank's code.
+      const auto blank = BlankCodeAt(field, i);
+      const bool atEdge = blank && (i == begin || i + blank->length == end);
+      out += EscapeAt(field, i) || atEdge ? QStringLiteral("%25") : QStringLiteral("%");
+      continue;
     }
-    if (!escaped) out += c;
+    const auto e = std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const TEscape& x) { return x.ch == c; });
+    out += e != std::end(kEscapes) ? QLatin1Char('%') + QLatin1String(e->code) : QString(c);
   }
+  for (qsizetype i = end; i < field.size(); ++i) out += BlankCode(field[i]);
   return out;
 }
 
 QString UnescapeListField(const QString& field) {
+  const std::vector<TFieldToken> tokens = FieldTokens(field);
+  // Blank codes read as blanks in the leading and trailing runs of coded blanks only.
+  std::size_t lead = 0, trail = tokens.size();
+  while (lead < tokens.size() && tokens[lead].blankCode) ++lead;
+  while (trail > lead && tokens[trail - 1].blankCode) --trail;
   QString out;
   out.reserve(field.size());
-  for (qsizetype i = 0; i < field.size(); ++i) {
-    if (const auto c = EscapeAt(field, i)) {
-      out += *c;
-      i += 2;
-    } else {
-      out += field[i];
-    }
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const TFieldToken& t = tokens[i];
+    const bool asWritten = t.blankCode && !t.coded && i >= lead && i < trail;
+    out += asWritten ? field.mid(t.at, t.length) : QString(t.ch);
   }
   return out;
 }
@@ -157,4 +226,16 @@ std::optional<TFileListLine> ParseFileListLine(const QString& text) {
     l.TargetName = inner.mid(cut + 1);
   }
   return l;
+}
+
+QString ResolveListSource(const QString& source, const QString& baseFolder) {
+  const auto relative = [&](const QString& path) {
+    return !baseFolder.isEmpty() && !path.isEmpty() && QDir::isRelativePath(path);
+  };
+  if (const auto iso = SplitIsoSource(source)) {
+    const QString image = iso->Image.trimmed();
+    if (!relative(image)) return source;
+    return source.left(4) + QDir(baseFolder).filePath(image) + source.mid(4 + iso->Image.size());
+  }
+  return relative(source) ? QDir(baseFolder).filePath(source) : source;
 }

@@ -13,7 +13,10 @@ QByteArray EncodeProjectFileText(const QStringList& lines);
 QStringList DecodeProjectFileText(const QByteArray& bytes);
 
 // TAB, "|", CR and LF cannot stand in a field: they are written as %09, %7C, %0D and
-// %0A; a "%" that would read as one of these (or as %25) is written %25.
+// %0A; a "%" that would read as one of these (or as %25) is written %25. Readers trim
+// fields, so blanks at either end of a field are written as codes too ("%20", "%A0",
+// "%u3000"), which read as blanks only there: "My%20File" inside a name stays as it is,
+// and a list of the older form reads as before.
 QString EscapeListField(const QString& field);
 QString UnescapeListField(const QString& field);
 
@@ -28,3 +31,7 @@ struct TFileListLine {
 };
 // Nothing for an empty line or one beginning with ";". Fields come unescaped.
 std::optional<TFileListLine> ParseFileListLine(const QString& line);
+
+// A list's source as a path: a relative one (also the image of "iso<image>inner") is
+// taken in baseFolder; an absolute one, or any with baseFolder empty, as it is.
+QString ResolveListSource(const QString& source, const QString& baseFolder);

@@ -15,15 +15,52 @@ TEST(ProjectFileText, FieldEscapingRoundTrips) {
     const char* plain;
     const char* written;
   } cases[] = {
-      {"a\tb", "a%09b"}, {"a|b", "a%7Cb"},     {"a\nb\r", "a%0Ab%0D"},     {"100%.txt", "100%.txt"},
-      {"%09", "%2509"},  {"%7c", "%257c"},     {"%%09", "%%2509"},         {"%\t", "%%09"},
-      {"%2", "%2"},      {"x%25y", "x%2525y"}, {"My%20File", "My%20File"}, {"", ""},
+      {"a\tb", "a%09b"},
+      {"a|b", "a%7Cb"},
+      {"a\nb\r", "a%0Ab%0D"},
+      {"100%.txt", "100%.txt"},
+      {"%09", "%2509"},
+      {"%7c", "%257c"},
+      {"%%09", "%%2509"},
+      {"%\t", "%%09"},
+      {"%2", "%2"},
+      {"x%25y", "x%2525y"},
+      {"My%20File", "My%20File"},
+      {"", ""},
+      // Blanks at either end are coded; a name's own code next to them is escaped.
+      {" a ", "%20a%20"},
+      {"  ", "%20%20"},
+      {"\ta b\t", "%09a b%09"},
+      {"\u00a0x\u3000", "%A0x%u3000"},
+      {"%20x%20", "%2520x%2520"},
+      {"x %20", "x %2520"},
+      {"x%20 ", "x%2520%20"},
+      {"%u3000 ", "%25u3000%20"},
+      {" %", "%20%"},
+      {"%2 ", "%2%20"},
   };
   for (const auto& c : cases) {
     const QString plain = QString::fromUtf8(c.plain);
     EXPECT_EQ(EscapeListField(plain), QString::fromUtf8(c.written)) << c.plain;
     EXPECT_EQ(UnescapeListField(EscapeListField(plain)), plain) << c.plain;
   }
+}
+
+TEST(ProjectFileText, ListsOfTheOlderFormReadAsBefore) {
+  // A code for a blank inside a name was the name's own text; plain blanks around the
+  // fields of a hand-edited line are not part of the names.
+  EXPECT_EQ(UnescapeListField(QStringLiteral("a%20b%A0c")), QStringLiteral("a%20b%A0c"));
+  const auto line = ParseFileListLine(QStringLiteral(" /src/a%20b.txt \t Folder%20x\\ \t name.txt | 2"));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->Source, QStringLiteral("/src/a%20b.txt"));
+  EXPECT_EQ(line->Folder, QStringLiteral("Folder%20x\\"));
+  EXPECT_EQ(line->TargetName, QStringLiteral("name.txt"));
+  EXPECT_EQ(line->StreamIndex, 2);
+  const auto coded = ParseFileListLine(QStringLiteral("/src/trail.txt%20\t%20lead\\\t%20both%20"));
+  ASSERT_TRUE(coded);
+  EXPECT_EQ(coded->Source, QStringLiteral("/src/trail.txt "));
+  EXPECT_EQ(coded->Folder, QStringLiteral(" lead\\"));
+  EXPECT_EQ(coded->TargetName, QStringLiteral(" both "));
 }
 
 TEST(ProjectFileText, CodePagesAndMarks) {
@@ -59,6 +96,7 @@ TEST_F(ProjectFile, EveryKindRoundTrips) {
   MakeFile(dir / "src/b.jpg", "b");
   MakeFile(dir / "src/song.mp3", "s");
   MakeFile(dir / "src/tab\there|bar%09\u0416\u4e2d.txt", "t");
+  MakeFile(dir / "src/ both.txt ", "blanks");
   for (std::uint8_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 99}) {
     project = NewProject();
     project->SetProjectMode(kind);
@@ -75,6 +113,10 @@ TEST_F(ProjectFile, EveryKindRoundTrips) {
     auto* song = static_cast<TManagerFileEntry*>(pics->AddEntry(Q(dir / "src/song.mp3"), {}));
     if (song) song->SetAudioStreamIndex(2);
     pics->AddEntry(Q(dir / "src/tab\there|bar%09\u0416\u4e2d.txt"), {});
+    // Blanks at both ends of names, folders and target names are kept.
+    TManagerFolderEntry* blanks = project->RootDir().ForceFolderPath(QStringLiteral(" lead\\trail \\"));
+    blanks->AddEntry(Q(dir / "src/ both.txt "), {});
+    if (auto* again = blanks->AddEntry(Q(dir / "src/b.jpg"), {})) again->SetTargetName(QStringLiteral(" beach"));
     ASSERT_TRUE(SaveAndLoad()) << int(kind) << loaded->LastError().toStdString();
     const std::string back = Dump(*loaded);
     // Files that did not fit the kind were never in the project; only the patched
