@@ -129,7 +129,8 @@ class TFenwixProject {
   bool LoadOldFileList(const QString& Filename, int depth);
   bool LoadFromFileAt(const QString& Filename, int depth);
   bool LoadBDIndexFile(const QString& IndexFileName);
-  bool LoadFileListLines(const QStringList& lines);
+  // Relative sources of the lines are taken from baseFolder, the list's own folder.
+  bool LoadFileListLines(const QStringList& lines, const QString& baseFolder);
   QStringList BuildProjectLines(bool ForCommandLine) const;
 
   const TFenwixSettings& FSettings;

@@ -41,7 +41,7 @@ TManagerFolderEntry* TManagerFolderEntry::ForceFolderPath(const QString& Path) {
   return at;
 }
 
-void TManagerFolderEntry::AddFileList(const QStringList& List) {
+void TManagerFolderEntry::AddFileList(const QStringList& List, const QString& BaseFolder) {
   TFenwixProject& p = *Project();
   p.Abort_Query = false;
   p.SkippedFiles.clear();
@@ -60,7 +60,7 @@ void TManagerFolderEntry::AddFileList(const QStringList& List) {
     }
     TManagerFolderEntry* folder = ForceFolderPath(line->Folder);
     if (!folder) continue;
-    TManagerBaseEntry* entry = folder->AddEntry(line->Source, {}, line->TargetName);
+    TManagerBaseEntry* entry = folder->AddEntry(ResolveListSource(line->Source, BaseFolder), {}, line->TargetName);
     if (!entry) continue;
     if (!line->TargetName.isEmpty()) entry->SetTargetName(line->TargetName);
     if (!entry->IsFolder()) {

@@ -17,7 +17,8 @@
 
 namespace {
 
-QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+// A failure that set no error still reads as an input/output error, never as success.
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)); }
 
 }  // namespace
 
@@ -37,13 +38,16 @@ QString WriteHandOffList(const QString& folder, const QString& tag, const QByteA
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
-      error = QStringLiteral("cannot create the file list \"%1\": %2").arg(name, ErrnoText());
+      error = QStringLiteral("cannot create the file list \"%1\": %2").arg(name, ErrnoText(errno));
       return {};
     }
+    errno = 0;
     const bool written = fenwix::platform::WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    const QString writeError = ErrnoText();
-    if (::close(fd) != 0 || !written) {
-      error = QStringLiteral("cannot write the file list \"%1\": %2").arg(name, writeError);
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+      error =
+          QStringLiteral("cannot write the file list \"%1\": %2").arg(name, ErrnoText(written ? errno : writeError));
       ::unlink(native.constData());
       return {};
     }
@@ -53,10 +57,14 @@ QString WriteHandOffList(const QString& folder, const QString& tag, const QByteA
   return {};
 }
 
-bool IsHandOffListPath(const QString& path) {
+bool IsHandOffListName(const QString& fileName) {
   static const QRegularExpression form(QStringLiteral("^~fxc_fl-([A-Za-z]|iso)-[0-9a-f]{16}\\.fxc$"));
+  return form.match(fileName).hasMatch();
+}
+
+bool IsHandOffListPath(const QString& path) {
   const QFileInfo file(path);
-  if (!form.match(file.fileName()).hasMatch() || file.isSymLink() || !file.isFile()) return false;
+  if (!IsHandOffListName(file.fileName()) || file.isSymLink() || !file.isFile()) return false;
   const QString folder = QFileInfo(HandOffListFolder()).canonicalFilePath();
   return !folder.isEmpty() && QFileInfo(file.absolutePath()).canonicalFilePath() == folder;
 }

@@ -17,6 +17,10 @@ QString HandOffListFolder();
 // written whole is removed.
 QString WriteHandOffList(const QString& folder, const QString& tag, const QByteArray& bytes, QString& error);
 
+// Whether fileName has the form WriteHandOffList gives its lists:
+// "~fxc_fl-<writer letter or iso>-<16 hex digits>.fxc".
+bool IsHandOffListName(const QString& fileName);
+
 // Whether path is a list that WriteHandOffList made in HandOffListFolder(): the name
 // form "~fxc_fl-<writer letter or iso>-<16 hex digits>.fxc", directly in that folder.
 // Only such a list is Tarvex's to delete once read; any other file named to it is the

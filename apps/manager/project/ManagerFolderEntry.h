@@ -57,7 +57,9 @@ class TManagerFolderEntry : public TManagerBaseEntry {
 
   // Project lists (project file and hand-off).
   void BuildFileList(QStringList& List, QList<TManagerFileEntry*>* Objects, bool ForCommandLine) const;
-  void AddFileList(const QStringList& List);
+  // A relative source names a file in BaseFolder (a list's own folder), never one in
+  // the process's current folder.
+  void AddFileList(const QStringList& List, const QString& BaseFolder = QString());
   // The folder a "\"-separated folder field names, created on the way; null (and a
   // SkippedFiles line) when a piece is ".", ".." or holds "/".
   TManagerFolderEntry* ForceFolderPath(const QString& Path);

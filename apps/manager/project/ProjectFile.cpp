@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/project/ProjectFileSave.h"
 #include "apps/manager/project/ProjectFileText.h"
 #include "foundation/settings/QelProduct.h"
 #include "foundation/system/PathText.h"
@@ -83,17 +83,13 @@ bool TFenwixProject::SaveToFile(const QString& Filename, bool ForCommandLine) {
   FLastError.clear();
   const QString name = QString(Filename).remove(QLatin1Char('"'));
   const QFileInfo info(name);
-  // A link put where the list goes is replaced, never followed.
-  if (info.isSymLink()) QFile::remove(name);
   if (!QDir().mkpath(info.absolutePath())) {
     FLastError = QStringLiteral("cannot create the folder \"%1\"").arg(info.absolutePath());
     FUpToDate = false;
     return false;
   }
-  QSaveFile out(name);
-  const QByteArray bytes = EncodeProjectFileText(BuildProjectLines(ForCommandLine));
-  const bool ok = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-  if (!ok) FLastError = QStringLiteral("cannot write \"%1\": %2").arg(name, out.errorString());
+  // A link put where the list goes is replaced, never followed.
+  const bool ok = SaveFileReplacing(name, EncodeProjectFileText(BuildProjectLines(ForCommandLine)), FLastError);
   FUpToDate = ok && QFileInfo::exists(name);
   return FUpToDate;
 }
@@ -141,14 +137,16 @@ bool TFenwixProject::LoadFileList(const QString& Filename) {
   if (!IsProjectListName(Filename)) return false;
   const auto lines = ReadListLines(Filename, FLastError);
   if (!lines) return false;
-  return LoadFileListLines(*lines);
+  return LoadFileListLines(*lines, QFileInfo(Filename).absolutePath());
 }
 
-bool TFenwixProject::LoadFileListLines(const QStringList& lines) {
+bool TFenwixProject::LoadFileListLines(const QStringList& lines, const QString& baseFolder) {
   bool bad = false;
   const auto kind = HeaderNumber(lines, ";type", bad);
-  if (!kind || *kind < 0 || *kind > 255) {
-    FLastError = bad || kind ? QStringLiteral("the project kind is not a number from 0 to 255")
+  // Only the kinds the suite has: any other number would load and then save no entry.
+  if (!kind || *kind < 0 || *kind > 255 || ProjectKindInfo(static_cast<std::uint8_t>(*kind)).Kind != *kind) {
+    FLastError = bad || kind ? QStringLiteral("the project kind \"%1\" is not one of 0 to 7 or 99")
+                                   .arg(FindHeaderValue(lines, QStringLiteral(";type"))->trimmed())
                              : QStringLiteral("the list names no project kind (\";type=\")");
     return false;
   }
@@ -167,11 +165,14 @@ bool TFenwixProject::LoadFileListLines(const QStringList& lines) {
   if (const auto speed = FindHeaderValue(lines, QStringLiteral(";writespeed"))) FDefaultWriteSpeed = *speed;
   FMultisessionInfos.MultisessionDiscPolicy = static_cast<TMultisessionDiscPolicy>(msPolicy.value_or(MDP_Ask));
   FMultisessionInfos.FileUpdatePolicy = static_cast<TFILE_UPDATE_POLICY>(updatePolicy.value_or(FUP_ASK));
-  if (const auto iso = FindHeaderValue(lines, QStringLiteral(";isoimagefile")))
-    FISOImageInfos->SetOriginalFile(UnescapeListField(*iso));
+  if (const auto iso = FindHeaderValue(lines, QStringLiteral(";isoimagefile"))) {
+    // The image to burn is a source; the image to create is where the engine writes.
+    const QString file = UnescapeListField(*iso);
+    FISOImageInfos->SetOriginalFile(FProjectMode == PROJECT_KIND_BURNISO ? ResolveListSource(file, baseFolder) : file);
+  }
   if (FProjectMode == PROJECT_KIND_BURNISO && QFileInfo(FISOImageInfos->OriginalFile()).isFile())
     return LoadISOImageFile(FISOImageInfos->OriginalFile());
-  FRootDir->AddFileList(lines);
+  FRootDir->AddFileList(lines, baseFolder);
   return true;
 }
 
@@ -179,9 +180,12 @@ bool TFenwixProject::LoadOldFileList(const QString& Filename, int depth) {
   if (!ExtractFileNamePart(Filename).toUpper().contains(QLatin1String("FILELIST.YXQ"))) return false;
   const auto lines = ReadListLines(Filename, FLastError);
   if (!lines) return false;
-  if (lines->size() == 1 && depth < kMaxListDepth && LoadFromFileAt(lines->first().trimmed(), depth + 1)) return true;
+  const QString baseFolder = QFileInfo(Filename).absolutePath();
+  if (lines->size() == 1 && depth < kMaxListDepth &&
+      LoadFromFileAt(ResolveListSource(lines->first().trimmed(), baseFolder), depth + 1))
+    return true;
   FLastError.clear();
-  FRootDir->AddFileList(*lines);
+  FRootDir->AddFileList(*lines, baseFolder);
   return !lines->isEmpty();
 }
 
@@ -194,7 +198,8 @@ bool TFenwixProject::LoadDVDIndexFile(const QString& IndexFileName) {
   // The AUDIO_TS folder beside VIDEO_TS when there is one; the engine adds an empty one otherwise.
   const QString audioTs = QFileInfo(folder).dir().filePath(QStringLiteral("AUDIO_TS"));
   if (QFileInfo(audioTs).isDir()) FRootDir->AddEntry(audioTs, {BS_ReadOnly});
-  FProjectMode = PROJECT_KIND_VIDEODVD;
+  // After the add: the kind's file types would refuse what else the folder holds.
+  SetProjectMode(PROJECT_KIND_VIDEODVD);
   return true;
 }
 
@@ -208,6 +213,6 @@ bool TFenwixProject::LoadBDIndexFile(const QString& IndexFileName) {
   if (!FRootDir->AddEntry(folder.absoluteFilePath(), {BS_ReadOnly})) return false;
   const QString certificate = folder.dir().filePath(QStringLiteral("CERTIFICATE"));
   if (QFileInfo(certificate).isDir()) FRootDir->AddEntry(certificate, {BS_ReadOnly});
-  FProjectMode = PROJECT_KIND_VIDEOBLURAY;
+  SetProjectMode(PROJECT_KIND_VIDEOBLURAY);
   return true;
 }

@@ -54,7 +54,7 @@ bool TFenwixProject::LoadISOImageFile(const QString& ISOFileName) {
     return false;
   }
   FISOImageInfos->SetOriginalFile(ISOFileName);
-  FProjectMode = PROJECT_KIND_BURNISO;
+  SetProjectMode(PROJECT_KIND_BURNISO);
   return true;
 }
 
