@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "apps/manager/core/TargetSizeRows.h"
+#include <QFileInfo>
+
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/project/HandOffList.h"
+#include "apps/manager/project/LeftoverSweep.h"
 #include "apps/manager/project/ProjectFileText.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -45,16 +49,33 @@ void TManagerMain::ApplicationActivated(const TCmdLine& commandLine) {
   // "ptype audiocd" as well as "ptype=audiocd".
   cmdLine.SetValueSwitches({QStringLiteral("ptype")});
   const QString word = cmdLine.GetSwitchParam(QStringLiteral("ptype")).toUpper();
+  SweepLeftovers(word.isEmpty() && cmdLine.Count() == 1 ? cmdLine.Strings(0) : QString());
   if (!word.isEmpty()) {
     if (const auto kind = ProjectKindFromWord(word)) SwitchProjectType(*kind);
-  } else if (cmdLine.Count() == 1 && FProject.LoadFromFile(cmdLine.Strings(0))) {
-    if (!FProject.SkippedFiles.isEmpty())
-      FView.ShowSkippedFiles(LocaliseText("Files not added"),
-                             LocaliseText("Some files has been skipped while importing"), FProject.SkippedFiles);
-    SwitchProjectType(FProject.ProjectMode());
-    FView.DisplayFolderContent();
+  } else if (cmdLine.Count() == 1) {
+    OpenProject(cmdLine.Strings(0));
   }
   SwitchProjectType(FProject.ProjectMode());
+}
+
+void TManagerMain::SweepLeftovers(const QString& projectFile) {
+  SweepStaleHandOffLists(HandOffListFolder());
+  SweepStaleSaveTemporaries(FSettings.We_DefaultProjectLocation());
+  if (!projectFile.isEmpty()) SweepStaleSaveTemporaries(QFileInfo(projectFile).absolutePath());
+}
+
+void TManagerMain::OpenProject(const QString& file) {
+  if (!FProject.LoadFromFile(file)) {
+    // The kind chooser follows; without this the user would not learn why.
+    FView.ShowError(LocaliseText("Project not opened"),
+                    Format(LocaliseText("The project \"%s\" could not be opened."), {file}), FProject.LastError());
+    return;
+  }
+  if (!FProject.SkippedFiles.isEmpty())
+    FView.ShowSkippedFiles(LocaliseText("Files not added"), LocaliseText("Some files has been skipped while importing"),
+                           FProject.SkippedFiles);
+  SwitchProjectType(FProject.ProjectMode());
+  FView.DisplayFolderContent();
 }
 
 void TManagerMain::SwitchProjectType(std::uint8_t kind) {
@@ -168,8 +189,14 @@ bool TManagerMain::StartWrite(const QString& writers, const QString& speed) {
     FView.ShowHint(LocaliseText("You project is empty, write can't start"));
     return false;
   }
-  if (writers.isEmpty()) return FProject.StartWrite(0, QString());
-  bool ok = true;
-  for (const QChar writer : writers) ok = FProject.StartWrite(writer.toLatin1(), speed) && ok;
-  return ok;
+  QStringList errors;
+  const auto start = [&](char writer, const QString& writeSpeed) {
+    if (!FProject.StartWrite(writer, writeSpeed)) errors << FProject.LastError();
+  };
+  if (writers.isEmpty()) start(0, QString());
+  for (const QChar writer : writers) start(writer.toLatin1(), speed);
+  if (!errors.isEmpty())
+    FView.ShowError(LocaliseText("Write not started"), LocaliseText("The project could not be handed to Tarvex."),
+                    errors.join(QLatin1Char('\n')));
+  return errors.isEmpty();
 }

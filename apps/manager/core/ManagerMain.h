@@ -29,8 +29,9 @@ class TManagerMain {
 
   TFenwixProject& Project() { return FProject; }
 
-  // The application's activation: the first one applies the settings and the command
-  // line ("ptype" word, else one project file) and sets the kind up; later ones do nothing.
+  // The application's activation: the first one sweeps what killed runs left, applies
+  // the settings and the command line ("ptype" word, else one project file; one that
+  // cannot be opened is shown with the reason) and sets the kind up; later ones do nothing.
   void ApplicationActivated(const TCmdLine& cmdLine);
   // Sets a kind up; 99 asks the user, and a cancelled choice ends the application.
   void SwitchProjectType(std::uint8_t kind);
@@ -58,11 +59,15 @@ class TManagerMain {
   // the number of entries the project gained.
   int AddPaths(const QStringList& paths, TManagerFolderEntry* folder = nullptr);
   // One hand-off per writer letter (none: the ISO-file target, once). An empty
-  // project is refused with a hint. False when any hand-off failed.
+  // project is refused with a hint; failed hand-offs are shown with their reasons.
+  // False when any hand-off failed.
   bool StartWrite(const QString& writers, const QString& speed);
 
  private:
   void UpdateProjectDetails();
+  // The hand-off folder, the projects' folder and the folder of projectFile.
+  void SweepLeftovers(const QString& projectFile);
+  void OpenProject(const QString& file);
 
   TFenwixSettings& FSettings;
   TFenwixProject& FProject;

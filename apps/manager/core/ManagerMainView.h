@@ -38,4 +38,6 @@ class IManagerMainView {
   virtual bool ScanProgress(TGenericProgressOp op, double progress) = 0;
   // A short hint to the user (a refused action).
   virtual void ShowHint(const QString& text) = 0;
+  // A failure the user must see and acknowledge: what failed, and why.
+  virtual void ShowError(const QString& caption, const QString& message, const QString& reason) = 0;
 };

@@ -479,6 +479,14 @@ void TFrm_ManagerMain::ShowHint(const QString& text) {
   FStatusPanel0->setText(text);
 }
 
+void TFrm_ManagerMain::ShowError(const QString& caption, const QString& message, const QString& reason) {
+  // A box, not the status bar: the Burn button's status tip would cover it.
+  QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("Frm_Error"));
+  box.setInformativeText(reason);
+  box.exec();
+}
+
 void TFrm_ManagerMain::AddFiles() {
   QFileDialog dialog(this, LocaliseText("Add file(s)"));
   dialog.setObjectName(QStringLiteral("Dialog_AddFiles"));
@@ -507,7 +515,5 @@ void TFrm_ManagerMain::Burn() {
     FProject.ISOImageInfos().SetOriginalFile(iso);
     FSettings.SetWe_DefaultISOLocation(QFileInfo(iso).absolutePath() + QLatin1Char('/'));
   }
-  if (!FMain->StartWrite(writer.isNull() ? QString() : QString(writer), CB_WriteSpeeds->currentText()) &&
-      !FProject.LastError().isEmpty())
-    FStatusPanel0->setText(FProject.LastError());
+  FMain->StartWrite(writer.isNull() ? QString() : QString(writer), CB_WriteSpeeds->currentText());
 }

@@ -52,6 +52,7 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void ShowProjectDetails(const TProjectDetails& details) override;
   bool ScanProgress(TGenericProgressOp op, double progress) override;
   void ShowHint(const QString& text) override;
+  void ShowError(const QString& caption, const QString& message, const QString& reason) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -39,6 +39,9 @@ class HeadlessView : public IManagerMainView {
   void ShowProjectDetails(const TProjectDetails&) override {}
   bool ScanProgress(TGenericProgressOp, double) override { return false; }
   void ShowHint(const QString&) override {}
+  void ShowError(const QString&, const QString& message, const QString& reason) override {
+    ADD_FAILURE() << message.toStdString() << " " << reason.toStdString();
+  }
 };
 
 void ExpectSameTree(const fs::path& expected, const fs::path& actual) {
@@ -147,4 +150,53 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
     EXPECT_FALSE(QFileInfo::exists(lists[i])) << "Tarvex deletes its list once read";
     ExpectDiscHolds(i == 0 ? first : second, src);
   }
+}
+
+TEST(HandOffEndToEnd, NamesWithBlanksAtEitherEndReachTheDisc) {
+  const fs::path src = fenwix::test::MakeTempDir("blanks") / "Blanks";
+  const std::vector<std::string> names = {" lead.txt", "trail.txt ", " dir / both.bin "};
+  for (const std::string& name : names) fenwix::test::WriteFile(src / name, "bytes of \"" + name + "\"\n");
+
+  const std::string drive = (fenwix::test::MakeTempDir("drives") / "blank").string();
+  vrec::CreateVirtualDrive(drive, "dvdrw");
+  vrec::InsertMedium(drive, "dvd+r");
+  setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
+  const auto letter = fenwix::platform::DriveLetterTable().FindByPath(drive);
+  ASSERT_TRUE(letter);
+  ASSERT_NO_FATAL_FAILURE(RegisterTarvexFolder());
+
+  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  settings.SetGen_DoNotCloseOnCompletion(false);
+  ASSERT_TRUE(settings.Save());
+  TFenwixProject project(settings);
+  HeadlessView view;
+  TManagerMain main(settings, project, view);
+  main.ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  ASSERT_EQ(main.AddPaths({Q(src)}), 5);  // two folders, three files
+
+  const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
+  fenwix::test::WriteFile(answers, "# the writer comes from the hand-off list\n");
+  QProcess engine;
+  engine.setProcessChannelMode(QProcess::MergedChannels);
+  project.EngineStart = [&](const QString& program, const QStringList& args) {
+    engine.start(program, QStringList(args) << QStringLiteral("-answers=") + Q(answers));
+    return engine.waitForStarted(30000);
+  };
+  ASSERT_TRUE(main.StartWrite(QString(QChar::fromLatin1(letter->letter)), QStringLiteral("4.0x")))
+      << project.LastError().toStdString();
+  ASSERT_TRUE(engine.waitForFinished(240000)) << TarvexLog().right(4000).toStdString();
+  EXPECT_EQ(engine.exitCode(), 0) << engine.readAll().toStdString() << TarvexLog().right(4000).toStdString();
+
+  const fs::path disc = fenwix::test::MakeTempDir("disc") / "disc.iso";
+  vrec::ExportMedium(drive, disc.string(), false);
+  QProcess list;
+  list.start(QStringLiteral("7z"), {"l", "-slt", "-tiso", Q(disc)});
+  ASSERT_TRUE(list.waitForFinished(120000) && list.exitCode() == 0);
+  const QString listing = QString::fromUtf8(list.readAll());
+  for (const std::string& name : names)
+    EXPECT_TRUE(listing.contains(QStringLiteral("\nPath = Blanks/%1\n").arg(QString::fromStdString(name))))
+        << "\"" << name << "\" is not on the disc:\n"
+        << listing.toStdString();
+  ExpectDiscHolds(drive, src);
+  unsetenv("FENWIX_VIRTUAL_DRIVES");
 }

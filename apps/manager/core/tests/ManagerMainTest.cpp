@@ -37,13 +37,16 @@ class FakeView : public IManagerMainView {
     return op == Sc_FileScanProgress && cancelScan;
   }
   void ShowHint(const QString& text) override { hint = text; }
+  void ShowError(const QString& caption, const QString& message, const QString& reason) override {
+    errors << caption + QLatin1Char('|') + message + QLatin1Char('|') + reason;
+  }
 
   std::optional<std::uint8_t> answer;
   bool cancelScan = false;
   std::vector<TGenericProgressOp> scanOps;
   int asked = 0, quits = 0, settingsPut = 0, setUps = 0, displays = 0;
   QString skippedCaption, hint;
-  QStringList skipped;
+  QStringList skipped, errors;
   TProjectDetails details;
 };
 
