@@ -30,7 +30,10 @@ TManagerMain::TManagerMain(TFenwixSettings& settings, TFenwixProject& project, I
       case Sc_FileScanStart:
       case Sc_FileScanProgress:
       case Sc_FileScanDone: cancelled = FView.ScanProgress(op, progress); break;
-      case Sc_ProjectLoadDone: SwitchProjectType(FProject.ProjectMode()); break;
+      case Sc_ProjectLoadDone:
+        // OpenProject sets the kind up itself, once it has said why a load failed.
+        if (!FOpeningProject) SwitchProjectType(FProject.ProjectMode());
+        break;
       default: break;
     }
   };
@@ -65,7 +68,10 @@ void TManagerMain::SweepLeftovers(const QString& projectFile) {
 }
 
 void TManagerMain::OpenProject(const QString& file) {
-  if (!FProject.LoadFromFile(file)) {
+  FOpeningProject = true;
+  const bool opened = FProject.LoadFromFile(file);
+  FOpeningProject = false;
+  if (!opened) {
     // The kind chooser follows; without this the user would not learn why.
     FView.ShowError(LocaliseText("Project not opened"),
                     Format(LocaliseText("The project \"%s\" could not be opened."), {file}), FProject.LastError());

@@ -73,6 +73,7 @@ class TManagerMain {
   TFenwixProject& FProject;
   IManagerMainView& FView;
   bool FActivated = false;
+  bool FOpeningProject = false;
   std::vector<int> FTargetSizes;
   int FTargetSizeIndex = -1;
 };

@@ -23,6 +23,7 @@ class StartView : public IManagerMainView {
  public:
   bool AskProjectKind(std::uint8_t& kind) override {
     ++asked;
+    events << QStringLiteral("chooser");
     kind = PROJECT_KIND_DATA;
     return true;
   }
@@ -36,9 +37,10 @@ class StartView : public IManagerMainView {
   void ShowHint(const QString&) override {}
   void ShowError(const QString& caption, const QString& message, const QString& reason) override {
     errors << caption + QLatin1Char('|') + message + QLatin1Char('|') + reason;
+    events << QStringLiteral("error");
   }
   int asked = 0;
-  QStringList errors;
+  QStringList errors, events;
 };
 
 class ManagerStart : public ::testing::Test {
@@ -78,7 +80,7 @@ TEST_F(ManagerStart, AProjectThatCannotBeOpenedSaysWhy) {
     EXPECT_EQ(parts[0], QStringLiteral("Project not opened"));
     EXPECT_TRUE(parts[1].contains(file)) << parts[1].toStdString();
     EXPECT_TRUE(parts[2].contains(QString::fromLatin1(c.reason))) << parts[2].toStdString();
-    EXPECT_EQ(view.asked, 1) << "the kind chooser follows the message";
+    EXPECT_EQ(view.events, (QStringList{"error", "chooser"})) << "the kind chooser follows the message";
   }
 }
 

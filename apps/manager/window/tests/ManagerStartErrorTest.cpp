@@ -12,9 +12,9 @@
 #include "foundation/system/CmdLine.h"
 #include "tests/support/TestEnvironment.h"
 
-TEST(ManagerWindowStart, AProjectThatCannotBeOpenedIsShownInABox) {
-  const auto dir = fenwix::test::MakeTempDir("start");
-  const QString missing = QString::fromStdString((dir / "holiday.fxc").string());
+namespace {
+
+void ExpectShownWhy(const QString& file, const QString& reason) {
   TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
   TFenwixProject project(settings);
   TFrm_ManagerMain form(settings, project);
@@ -35,12 +35,25 @@ TEST(ManagerWindowStart, AProjectThatCannotBeOpenedIsShownInABox) {
     static_cast<QDialog*>(modal)->accept();
   });
   answer.start();
-  form.ApplicationActivated(TCmdLine(QStringList{missing}));
+  form.ApplicationActivated(TCmdLine(QStringList{file}));
   answer.stop();
 
-  EXPECT_EQ(shown, (QStringList{"Frm_Error", "frmProjectType"}));
+  EXPECT_EQ(shown, (QStringList{"Frm_Error", "frmProjectType"})) << file.toStdString();
   EXPECT_TRUE(text.startsWith(QStringLiteral("Project not opened\n"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(missing)) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("does not exist"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(file)) << text.toStdString();
+  EXPECT_TRUE(text.contains(reason)) << text.toStdString();
   EXPECT_EQ(project.ProjectMode(), PROJECT_KIND_DATA);
 }
+
+TEST(ManagerWindowStart, AProjectThatCannotBeOpenedIsShownInABox) {
+  const auto dir = fenwix::test::MakeTempDir("start");
+  fenwix::test::WriteFile(dir / "kind.fxc", ";type=42\r\n");
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {{"holiday.fxc", "does not exist"}, {"kind.fxc", "is not one of 0 to 7 or 99"}};
+  for (const auto& c : cases)
+    ExpectShownWhy(QString::fromStdString((dir / c.file).string()), QString::fromLatin1(c.reason));
+}
+
+}  // namespace
