@@ -1,11 +1,10 @@
 #include "apps/manager/core/ManagerMain.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
 #include "apps/manager/core/TargetSizeRows.h"
-#include <QFileInfo>
-
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/project/HandOffList.h"
 #include "apps/manager/project/LeftoverSweep.h"

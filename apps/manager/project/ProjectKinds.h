@@ -43,8 +43,8 @@ struct TProjectKindInfo {
   TKindReadBack ReadBack = TKindReadBack::None;  // how the written disc is verified
 };
 
-// The row of the kind. A kind without a row (a list can carry any number up to 255)
-// answers as PROJECT_KIND_ASK, the kind not chosen yet.
+// The row of the kind. A kind without a row (lists naming one are refused) answers as
+// PROJECT_KIND_ASK, the kind not chosen yet.
 const TProjectKindInfo& ProjectKindInfo(uint8_t kind);
 
 // "DATA" … "MULTISESSION" (compared in upper case) give 0 to 7; nothing for another word.
