@@ -78,6 +78,19 @@ QByteArray JolietBytes(const QString& name) {
   return out;
 }
 
+QString ReplaceJolietReserved(const QString& name) {
+  constexpr auto reserved = [](QChar c) {
+    return c.unicode() < 0x20 || c == u'*' || c == u'/' || c == u':' || c == u';' || c == u'?' || c == u'\\' ||
+           c == u'"';
+  };
+  // Most names have nothing to replace: they stay shared, not copied.
+  if (std::none_of(name.begin(), name.end(), reserved)) return name;
+  QString out = name;
+  for (QChar& c : out)
+    if (reserved(c)) c = u'_';
+  return out;
+}
+
 QString ReplaceBeyondBmp(const QString& name) {
   // Most names have nothing to replace: they stay shared, not copied.
   if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); })) return name;

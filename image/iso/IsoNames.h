@@ -12,5 +12,9 @@ QByteArray MakeIsoDirName(const QString& name, bool level1, bool relaxed);
 // lone surrogate becomes "_".
 QString ReplaceBeyondBmp(const QString& name);
 
+// Joliet names hold no control character and none of * / : ; ? \ and ", which readers
+// take as separators or versions: each becomes "_", as in ISO names.
+QString ReplaceJolietReserved(const QString& name);
+
 // The bytes of a Joliet identifier: UTF-16 big-endian.
 QByteArray JolietBytes(const QString& name);

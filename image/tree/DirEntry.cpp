@@ -429,9 +429,10 @@ void TDirEntry::MakeNamesUnique() {
                                          : TNameLimits{false, level1 ? 8 : 31, level1 ? 8 : 31};
     e.SetCompIsoName(iso.Claim(e.CompIsoName(), isoLimits));
     const QString ucs2 = ReplaceBeyondBmp(e.JolietName());
+    const QString jolietText = ReplaceJolietReserved(ucs2);
     const qsizetype jcap = isFile ? jolietFileCap : jolietCap;
     e.SetJolietIdentifier(
-        joliet.Claim(isFile ? ShortenKeepingExtension(ucs2, jcap) : ucs2.left(jcap), {isFile, jcap, jcap}));
+        joliet.Claim(isFile ? ShortenKeepingExtension(jolietText, jcap) : jolietText.left(jcap), {isFile, jcap, jcap}));
     const QString udfText = udfUtf16 ? e.JolietName() : ucs2;
     // A file identifier holds 254 bytes of name: 254 Latin-1 or 127 UTF-16 units.
     const qsizetype ucap = NeedsUnicodeCompression(udfText) ? 127 : 254;

@@ -118,6 +118,9 @@ bool TEngineRun::LoadProject() {
     FProject->SetProjectName(LastPathElement(folder));
     FProject->PutFsToImageTree(*UdfImage);
   }
+  // Every entry the project left out is named, with its reason.
+  for (const QString& skipped : FProject->SkippedFiles)
+    AddToLog(LK_WARNING, QStringLiteral("Files not added: %1").arg(skipped));
   DetectContent();
   if (FCancelled) return false;
   FSettings->SetWe_CacheAllFiles(true);

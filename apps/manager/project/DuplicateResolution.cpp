@@ -34,8 +34,9 @@ TVerdict Judge(TFileDuplicatePolicySet policy, TFileCompareResult cmp) {
 bool TManagerFolderEntry::ResolveDuplicate(const QString& Name, QString& SettledName, const TFindData* Data,
                                            bool IsFile) {
   TFenwixProject& p = *Project();
-  TManagerBaseEntry* existing = IsFile ? static_cast<TManagerBaseEntry*>(FindFile(Name, true, false))
-                                       : static_cast<TManagerBaseEntry*>(FindFolder(Name, true, false));
+  // The whole name: a native file name may hold "\".
+  const TChildNameIndex& names = IsFile ? FFileNames : FDirNames;
+  TManagerBaseEntry* existing = names.First(Name);
   SettledName = Name;
   if (!existing) return true;
   TFileDuplicatePolicySet policy = p.FileDuplicatePolicy();
@@ -48,21 +49,26 @@ bool TManagerFolderEntry::ResolveDuplicate(const QString& Name, QString& Settled
   const QString base = ExtractFileBaseName(Name), ext = ExtractFileExtPart(Name);
   for (int n = 1;; ++n) {
     suggested = IsFile ? QStringLiteral("%1_%2%3").arg(base).arg(n).arg(ext) : QStringLiteral("%1_%2").arg(Name).arg(n);
-    if (!(IsFile ? static_cast<bool>(FindFile(suggested, true, false))
-                 : static_cast<bool>(FindFolder(suggested, true, false))))
-      break;
+    if (!names.First(suggested)) break;
   }
 
   // One question at most: without a handler, or with an answer that settles nothing,
-  // the entry already there stays.
+  // both stay, the newcomer under the suggested name as "keep both" would name it, and
+  // the rename is listed so that no entry changes its name unseen.
   TVerdict verdict = Judge(policy, cmp);
   if (verdict == TVerdict::Open && p.OnFoundFileDoublon) {
     policy = p.FileDuplicatePolicy();
     p.OnFoundFileDoublon(*existing, suggested, cmp, policy);
     verdict = Judge(policy, cmp);
   }
-  if (verdict == TVerdict::Open)
-    AddToLog(LK_WARNING, QStringLiteral("\"%1\" already in the project; the existing entry is kept").arg(Name));
+  if (verdict == TVerdict::Open) {
+    SettledName = suggested;
+    const QString where = MediaPath() + Name;
+    p.SkippedFiles << QStringLiteral("\"%1\" (%2)")
+                          .arg(where, QStringLiteral("already in the project; added as \"%1\"").arg(suggested));
+    AddToLog(LK_WARNING, QStringLiteral("\"%1\" already in the project; added as \"%2\"").arg(where, suggested));
+    return true;
+  }
   if (verdict != TVerdict::Accept) return false;
 
   if (IsFile) {

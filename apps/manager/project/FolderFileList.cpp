@@ -4,6 +4,11 @@
 
 void TManagerFolderEntry::BuildFileList(QStringList& List, QList<TManagerFileEntry*>* Objects,
                                         bool ForCommandLine) const {
+  // An empty folder has a line of its own, without a source, so that it reaches the disc.
+  if (Empty() && Parent() && !State().Has(Bs_FromPreviousSessions)) {
+    List << QLatin1Char('\t') + EscapeListField(MediaPath());
+    if (Objects) *Objects << nullptr;
+  }
   for (const auto& f : FFileList) {
     if (f->State().Has(Bs_FromPreviousSessions)) continue;
     List << f->GetFileListLine(ForCommandLine);
@@ -12,8 +17,9 @@ void TManagerFolderEntry::BuildFileList(QStringList& List, QList<TManagerFileEnt
   for (const auto& d : FDirList) d->BuildFileList(List, Objects, ForCommandLine);
 }
 
-TManagerFolderEntry* TManagerFolderEntry::ForceFolderPath(const QString& Path) {
+TManagerFolderEntry* TManagerFolderEntry::ForceFolderPath(const QString& Path, TManagerFolderEntry** Created) {
   TFenwixProject& p = *Project();
+  if (Created) *Created = nullptr;
   if (p.ProjectMode() == PROJECT_KIND_AUDIOCD) return &p.RootDir();
   if (Path.isEmpty()) return this;
   const QStringList pieces = Path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
@@ -26,15 +32,11 @@ TManagerFolderEntry* TManagerFolderEntry::ForceFolderPath(const QString& Path) {
   }
   TManagerFolderEntry* at = &p.RootDir();
   for (const QString& piece : pieces) {
-    TManagerFolderEntry* next = nullptr;
-    for (int i = 0; i < at->FolderCount(false); ++i)
-      if (at->Folder(i)->OriginalPath().compare(piece, Qt::CaseInsensitive) == 0) {
-        next = at->Folder(i);
-        break;
-      }
+    TManagerFolderEntry* next = at->FindFolder(piece, false, false);
     if (!next) {
       next = at->NewFolder(piece);
       next->SetState(State());
+      if (Created && !*Created) *Created = next;
     }
     at = next;
   }
@@ -58,10 +60,17 @@ void TManagerFolderEntry::AddFileList(const QStringList& List, const QString& Ba
                             .arg(line->Source, QStringLiteral("target name not allowed: \"%1\"").arg(line->TargetName));
       continue;
     }
-    TManagerFolderEntry* folder = ForceFolderPath(line->Folder);
+    TManagerFolderEntry* created = nullptr;
+    TManagerFolderEntry* folder = ForceFolderPath(line->Folder, &created);
     if (!folder) continue;
+    // An empty folder's own line.
+    if (line->Source.isEmpty() && !line->Folder.isEmpty()) continue;
     TManagerBaseEntry* entry = folder->AddEntry(ResolveListSource(line->Source, BaseFolder), {}, line->TargetName);
-    if (!entry) continue;
+    if (!entry) {
+      // A refused line leaves no folder behind that only it made.
+      if (created) created->Parent()->Detach(created);
+      continue;
+    }
     if (!line->TargetName.isEmpty()) entry->SetTargetName(line->TargetName);
     if (!entry->IsFolder()) {
       auto* file = static_cast<TManagerFileEntry*>(entry);

@@ -19,15 +19,12 @@ QString TManagerBaseEntry::TargetName() const {
   return FTargetName.isEmpty() ? FJolietName : FTargetName;
 }
 
-bool TManagerFolderEntry::SiblingHasName(const TManagerBaseEntry& self, const QString& name) const {
-  if (self.IsFolder()) {
-    for (const auto& d : FDirList)
-      if (d.get() != &self && d->TargetName().compare(name, Qt::CaseInsensitive) == 0) return true;
-  } else {
-    for (const auto& f : FFileList)
-      if (f.get() != &self && f->TargetName().compare(name, Qt::CaseInsensitive) == 0) return true;
-  }
-  return false;
+void TManagerBaseEntry::Rename(QString& field, const QString& value) {
+  if (field == value) return;
+  const bool listed = FListed;
+  if (listed) FParent->Unindex(*this);
+  field = value;
+  if (listed) FParent->Index(*this);
 }
 
 void TManagerBaseEntry::SetTargetName(const QString& value) {
@@ -44,7 +41,7 @@ void TManagerBaseEntry::SetTargetName(const QString& value) {
     name = ChangeFileExtPart(value, ExtractFileExtPart(source));
   }
   if (!IsPlainEntryName(name) || FParent->SiblingHasName(*this, name)) return;
-  FTargetName = name;
+  Rename(FTargetName, name);
 }
 
 TFileCompareResult TManagerBaseEntry::CompareWith(const TManagerBaseEntry& other) const {

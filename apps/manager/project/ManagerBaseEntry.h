@@ -28,9 +28,9 @@ class TManagerBaseEntry {
   std::int64_t Duration() const { return FDuration; }
   void SetDuration(std::int64_t v) { FDuration = v; }
   const QString& OriginalPath() const { return FOriginalPath; }
-  void SetOriginalPath(const QString& v) { FOriginalPath = v; }
+  void SetOriginalPath(const QString& v) { Rename(FOriginalPath, v); }
   const QString& JolietName() const { return FJolietName; }
-  void SetJolietName(const QString& v) { FJolietName = v; }
+  void SetJolietName(const QString& v) { Rename(FJolietName, v); }
   TBaseEntryStates State() const { return FState; }
   void SetState(TBaseEntryStates v) { FState = v; }
   // Local times of the source.
@@ -46,7 +46,7 @@ class TManagerBaseEntry {
   QString TargetName() const;
   // The stored target name; empty means the Joliet name.
   const QString& StoredTargetName() const { return FTargetName; }
-  void SetStoredTargetName(const QString& v) { FTargetName = v; }
+  void SetStoredTargetName(const QString& v) { Rename(FTargetName, v); }
   // A rename by the user: blanks only change nothing; a file keeps its source's
   // extension; a sibling's name, ".", ".." and names with a path separator are refused.
   void SetTargetName(const QString& value);
@@ -63,9 +63,13 @@ class TManagerBaseEntry {
 
  private:
   friend class TManagerFolderEntry;
+  // Changes a name field; the parent's name index follows.
+  void Rename(QString& field, const QString& value);
   TManagerFolderEntry* FParent;
   TFenwixProject* FProject;
   bool FIsFolder;
+  // In its parent's lists and name indexes.
+  bool FListed = false;
   std::int64_t FSize = 0, FDuration = 0;
   QString FOriginalPath, FJolietName, FTargetName;
   TBaseEntryStates FState;

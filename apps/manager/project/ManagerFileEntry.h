@@ -1,6 +1,7 @@
 #pragma once
 // A file of a project: its source, its audio streams and its MP3 conversion state.
 
+#include <QByteArray>
 #include <atomic>
 
 #include "apps/manager/project/ManagerBaseEntry.h"
@@ -32,6 +33,11 @@ class TManagerFileEntry : public TManagerBaseEntry {
   void SetAudioCDTrack(int v) { FAudioCDTrack = v; }
   int ShellIconIndex() const { return FShellIconIndex; }
 
+  // The source's path as the system holds it, where OriginalPath cannot lead back to it
+  // (a name that is not valid UTF-8); empty otherwise.
+  const QByteArray& NativeSourcePath() const { return FNativeSourcePath; }
+  void SetNativeSourcePath(const QByteArray& v) { FNativeSourcePath = v; }
+
   // Bytes of the file once converted at the project's MP3 bit rate.
   std::int64_t MP3ConvertedSize() const;
   // The entry's line in a project file or hand-off list.
@@ -39,6 +45,7 @@ class TManagerFileEntry : public TManagerBaseEntry {
 
  private:
   QString FFileDescription;
+  QByteArray FNativeSourcePath;
   bool FShellInfoRead = false;
   std::atomic<TMP3ConversionStatus> FMP3ConversionStatus{Cs_Waiting};
   int FShellIconIndex = -1;

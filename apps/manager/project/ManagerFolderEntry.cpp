@@ -1,9 +1,7 @@
 #include "apps/manager/project/ManagerFolderEntry.h"
 
-#include <QDir>
-#include <algorithm>
 #include <QFile>
-#include <filesystem>
+#include <algorithm>
 #include <optional>
 
 #include "apps/manager/project/FenwixProject.h"
@@ -12,10 +10,6 @@
 #include "image/read/SourceListLine.h"
 
 namespace {
-
-QString ChildPath(const QString& folder, const QString& name) {
-  return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 template <typename List, typename Entry>
 std::unique_ptr<TManagerBaseEntry> TakeFrom(List& list, const Entry* entry) {
@@ -56,14 +50,51 @@ void TManagerFolderEntry::Skip(const QString& name, const char* reason) const {
   Project()->SkippedFiles << QStringLiteral("%1 (%2)").arg(name, LocaliseText(QString::fromLatin1(reason)));
 }
 
+TManagerFolderEntry* TManagerFolderEntry::Append(std::unique_ptr<TManagerFolderEntry> folder) {
+  folder->FParent = this;
+  FDirList.push_back(std::move(folder));
+  Index(*FDirList.back());
+  return FDirList.back().get();
+}
+
+TManagerFileEntry* TManagerFolderEntry::Append(std::unique_ptr<TManagerFileEntry> file) {
+  file->FParent = this;
+  FFileList.push_back(std::move(file));
+  Index(*FFileList.back());
+  return FFileList.back().get();
+}
+
+void TManagerFolderEntry::Index(TManagerBaseEntry& child) {
+  child.FListed = true;
+  if (child.IsFolder()) {
+    FDirNames.Add(child.TargetName(), &child);
+    FDirSources.Add(child.OriginalPath(), &child);
+  } else {
+    FFileNames.Add(child.TargetName(), &child);
+  }
+}
+
+void TManagerFolderEntry::Unindex(TManagerBaseEntry& child) {
+  child.FListed = false;
+  if (child.IsFolder()) {
+    FDirNames.Remove(child.TargetName(), &child);
+    FDirSources.Remove(child.OriginalPath(), &child);
+  } else {
+    FFileNames.Remove(child.TargetName(), &child);
+  }
+}
+
+bool TManagerFolderEntry::SiblingHasName(const TManagerBaseEntry& self, const QString& name) const {
+  return (self.IsFolder() ? FDirNames : FFileNames).HasOther(name, &self);
+}
+
 TManagerFolderEntry* TManagerFolderEntry::NewFolder(const QString& Name) {
   auto folder = std::make_unique<TManagerFolderEntry>(this, nullptr);
   folder->SetJolietName(Name);
   folder->SetOriginalPath(Name);
   folder->SetCreationTime(Now());
   folder->SetModificationTime(folder->CreationTime());
-  FDirList.push_back(std::move(folder));
-  return FDirList.back().get();
+  return Append(std::move(folder));
 }
 
 TManagerBaseEntry* TManagerFolderEntry::AddEntry(const QString& EntryName, TBaseEntryStates EntryState,
@@ -87,6 +118,9 @@ TManagerBaseEntry* TManagerFolderEntry::AddEntry(const QString& EntryName, TBase
       Project()->SkippedFiles << QStringLiteral("\"%1\" is no longer available").arg(EntryName);
       return nullptr;
     }
+    // A native name may hold "\": only "/" ends a folder's name here.
+    if (EntryName.startsWith(QLatin1Char('/')))
+      fd.fileName = EntryName.mid(EntryName.lastIndexOf(QLatin1Char('/')) + 1);
     if (fd.attributes & FILE_ATTRIBUTE_DIRECTORY)
       added = AddFolder(EntryName, fd);
     else
@@ -94,13 +128,6 @@ TManagerBaseEntry* TManagerFolderEntry::AddEntry(const QString& EntryName, TBase
   }
   if (added) added->SetState(EntryState);
   return added;
-}
-
-bool TManagerFolderEntry::IsSystemFile(const QString& path) const {
-  // Sockets, pipes and devices: nothing a disc can hold.
-  std::error_code ec;
-  const auto type = std::filesystem::status(QFile::encodeName(path).toStdString(), ec).type();
-  return !ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory;
 }
 
 bool TManagerFolderEntry::ProbeMediaFile(const QString& path, std::int64_t& duration, int& streams) const {
@@ -119,6 +146,12 @@ bool TManagerFolderEntry::ProbeMediaFile(const QString& path, std::int64_t& dura
 
 TManagerFileEntry* TManagerFolderEntry::AddFile(const QString& aFileName, const TFindData* aData,
                                                 std::int64_t aFileSize, const QString& aTargetName) {
+  return AddDiskFile(aFileName, aData ? QFile::encodeName(aFileName) : QByteArray(), aData, aFileSize, aTargetName);
+}
+
+TManagerFileEntry* TManagerFolderEntry::AddDiskFile(const QString& aFileName, const QByteArray& native,
+                                                    const TFindData* aData, std::int64_t aFileSize,
+                                                    const QString& aTargetName) {
   TFenwixProject& p = *Project();
   const QString name = aData ? aData->fileName : aFileName;
   std::int64_t duration = 0;
@@ -128,8 +161,8 @@ TManagerFileEntry* TManagerFolderEntry::AddFile(const QString& aFileName, const 
       Skip(name, "Hidden file skipped regarding settings");
       return nullptr;
     }
-    if (IsSystemFile(aFileName) && !p.IncludeSystem()) {
-      Skip(name, "System file skipped regarding settings");
+    if (const char* refusal = RefusalOfDiskFile(native)) {
+      Skip(name, refusal);
       return nullptr;
     }
     if (!p.FileMatch(name, p.ExtensionTypes())) {
@@ -157,6 +190,7 @@ TManagerFileEntry* TManagerFolderEntry::AddFile(const QString& aFileName, const 
     file->SetCreationTime(FindDataLocalTime(aData->creationTime));
     file->SetModificationTime(FindDataLocalTime(aData->lastWriteTime));
     file->SetOriginalPath(aFileName);
+    if (QFile::encodeName(aFileName) != native) file->SetNativeSourcePath(native);
     file->SetDuration(duration);
     file->SetAudioStreamCount(streams);
     if (streams == 1) file->SetAudioStreamIndex(0);
@@ -168,20 +202,19 @@ TManagerFileEntry* TManagerFolderEntry::AddFile(const QString& aFileName, const 
     file->SetOriginalPath(OriginalPath() + QLatin1Char('\\') + aFileName);
   }
   if (settled != file->JolietName()) file->SetStoredTargetName(settled);
-  FFileList.push_back(std::move(file));
-  return FFileList.back().get();
+  return Append(std::move(file));
 }
 
-TManagerFolderEntry* TManagerFolderEntry::CreateFromShell(const QString& aOriginalPath, const TFindData& Data) {
+TManagerFolderEntry* TManagerFolderEntry::CreateFromShell(const QString& aOriginalPath, const QByteArray& native,
+                                                          const TFindData& Data) {
   auto folder = std::make_unique<TManagerFolderEntry>(this, nullptr);
   folder->SetJolietName(Data.fileName);
   folder->SetOriginalPath(aOriginalPath);
   folder->SetCreationTime(FindDataLocalTime(Data.creationTime));
   folder->SetModificationTime(FindDataLocalTime(Data.lastWriteTime));
   folder->SetState(State());
-  FDirList.push_back(std::move(folder));
-  TManagerFolderEntry* added = FDirList.back().get();
-  added->ScanFolder(aOriginalPath);
+  TManagerFolderEntry* added = Append(std::move(folder));
+  added->ScanFolder(native);
   return added;
 }
 
@@ -193,54 +226,31 @@ TManagerFolderEntry* TManagerFolderEntry::AddFolder(const QString& FolderName, c
   if (!p.DoProgress(this, Sc_FileScanProgress)) return nullptr;
   TManagerFolderEntry* folder = FindFolder(settled, true, false);
   if (folder) {
-    folder->ScanFolder(FolderName);
+    folder->ScanFolder(QFile::encodeName(FolderName));
   } else {
-    folder = CreateFromShell(FolderName, Data);
+    folder = CreateFromShell(FolderName, QFile::encodeName(FolderName), Data);
   }
   if (p.ProjectMode() == PROJECT_KIND_AUDIOCD) {
     // Its files went to the root.
     Detach(folder);
     return nullptr;
   }
-  if (settled != folder->JolietName()) folder->SetStoredTargetName(ExtractFileNamePart(settled));
+  if (settled != folder->JolietName()) folder->SetStoredTargetName(settled);
   return folder;
 }
 
-void TManagerFolderEntry::ScanFolder(const QString& diskPath) {
-  TFenwixProject& p = *Project();
-  const QStringList names =
-      QDir(diskPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  TManagerFolderEntry& fileTarget = p.ProjectMode() == PROJECT_KIND_AUDIOCD ? p.RootDir() : *this;
-  for (const QString& name : names) {
-    if (p.Abort_Query) return;
-    const QString path = ChildPath(diskPath, name);
-    TFindData fd;
-    if (!FindFirstFileLong(path, fd)) continue;
-    if (fd.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      // A link to a folder could lead back up the tree: it is not followed.
-      if (fd.attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-      // Counted before its own scan, so that a stop asked for during a deep scan is seen.
-      ++p.ScannedFolders;
-      if (!p.DoProgress(this, Sc_FileScanProgress)) return;
-      CreateFromShell(path, fd);
-    } else {
-      fileTarget.AddFile(path, &fd, fd.size);
-    }
-  }
-}
-
 std::unique_ptr<TManagerBaseEntry> TManagerFolderEntry::Detach(TManagerBaseEntry* Entry) {
-  if (!Entry) return nullptr;
+  if (!Entry || Entry->Parent() != this || !Entry->FListed) return nullptr;
+  Unindex(*Entry);
   if (Entry->IsFolder()) return TakeFrom(FDirList, Entry);
   return TakeFrom(FFileList, Entry);
 }
 
 void TManagerFolderEntry::Adopt(std::unique_ptr<TManagerBaseEntry> Entry) {
-  Entry->FParent = this;
   if (Entry->IsFolder())
-    FDirList.emplace_back(static_cast<TManagerFolderEntry*>(Entry.release()));
+    Append(std::unique_ptr<TManagerFolderEntry>(static_cast<TManagerFolderEntry*>(Entry.release())));
   else
-    FFileList.emplace_back(static_cast<TManagerFileEntry*>(Entry.release()));
+    Append(std::unique_ptr<TManagerFileEntry>(static_cast<TManagerFileEntry*>(Entry.release())));
 }
 
 std::unique_ptr<TManagerBaseEntry> TManagerFolderEntry::RemoveEntry(TManagerBaseEntry* Entry) {
@@ -250,6 +260,9 @@ std::unique_ptr<TManagerBaseEntry> TManagerFolderEntry::RemoveEntry(TManagerBase
 }
 
 void TManagerFolderEntry::ClearChildren() {
+  FFileNames.Clear();
+  FDirNames.Clear();
+  FDirSources.Clear();
   FFileList.clear();
   FDirList.clear();
 }
@@ -293,10 +306,11 @@ std::int64_t TManagerFolderEntry::MP3ConvertedSize() const {
 }
 
 TManagerFileEntry* TManagerFolderEntry::FindFile(const QString& Name, bool ByTargetName, bool Recurse) const {
-  const QString wanted = ByTargetName ? ExtractFileNamePart(Name) : Name;
-  for (const auto& f : FFileList) {
-    const QString& have = ByTargetName ? f->TargetName() : f->OriginalPath();
-    if (have.compare(wanted, Qt::CaseInsensitive) == 0) return f.get();
+  if (ByTargetName) {
+    if (auto* f = static_cast<TManagerFileEntry*>(FFileNames.First(ExtractFileNamePart(Name)))) return f;
+  } else {
+    for (const auto& f : FFileList)
+      if (f->OriginalPath().compare(Name, Qt::CaseInsensitive) == 0) return f.get();
   }
   if (Recurse)
     for (const auto& d : FDirList)
@@ -305,10 +319,7 @@ TManagerFileEntry* TManagerFolderEntry::FindFile(const QString& Name, bool ByTar
 }
 
 TManagerFolderEntry* TManagerFolderEntry::FindFolder(const QString& Name, bool ByTargetName, bool Recurse) const {
-  for (const auto& d : FDirList) {
-    const QString have = ByTargetName ? d->TargetName() : d->OriginalPath();
-    if (have.compare(Name, Qt::CaseInsensitive) == 0) return d.get();
-  }
+  if (auto* d = static_cast<TManagerFolderEntry*>((ByTargetName ? FDirNames : FDirSources).First(Name))) return d;
   if (Recurse)
     for (const auto& d : FDirList)
       if (TManagerFolderEntry* f = d->FindFolder(Name, ByTargetName, true)) return f;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "apps/manager/project/ChildNameIndex.h"
 #include "apps/manager/project/ManagerBaseEntry.h"
 
 class TManagerFileEntry;
@@ -51,7 +52,8 @@ class TManagerFolderEntry : public TManagerBaseEntry {
   std::int64_t AudioDuration() const;
   std::int64_t MP3ConvertedSize() const;
 
-  // Target names (file name part) or OriginalPath, without regard to case.
+  // Target names (file name part) or OriginalPath, without regard to case. Target names
+  // (and the OriginalPath of folders) are looked up in the folder's name index.
   TManagerFileEntry* FindFile(const QString& Name, bool ByTargetName, bool Recurse) const;
   TManagerFolderEntry* FindFolder(const QString& Name, bool ByTargetName, bool Recurse) const;
 
@@ -61,19 +63,33 @@ class TManagerFolderEntry : public TManagerBaseEntry {
   // the process's current folder.
   void AddFileList(const QStringList& List, const QString& BaseFolder = QString());
   // The folder a "\"-separated folder field names, created on the way; null (and a
-  // SkippedFiles line) when a piece is ".", ".." or holds "/".
-  TManagerFolderEntry* ForceFolderPath(const QString& Path);
+  // SkippedFiles line) when a piece is ".", ".." or holds "/". Created, when given,
+  // receives the topmost folder made on the way (null when none was).
+  TManagerFolderEntry* ForceFolderPath(const QString& Path, TManagerFolderEntry** Created = nullptr);
 
  private:
   friend class TManagerBaseEntry;
-  TManagerFolderEntry* CreateFromShell(const QString& aOriginalPath, const TFindData& Data);
-  void ScanFolder(const QString& diskPath);
+  // native: the folder's path as the system holds it.
+  TManagerFolderEntry* CreateFromShell(const QString& aOriginalPath, const QByteArray& native, const TFindData& Data);
+  void ScanFolder(const QByteArray& native);
+  // One listed entry of a folder being scanned; false when the scan must stop.
+  bool ScanEntry(const QByteArray& native, const QString& shown, const QString& name);
+  // AddFile with the path as the system holds it (empty without shell data).
+  TManagerFileEntry* AddDiskFile(const QString& aFileName, const QByteArray& native, const TFindData* aData,
+                                 std::int64_t aFileSize, const QString& aTargetName);
+  // The reason a disk file cannot be added as a file; null when it can.
+  const char* RefusalOfDiskFile(const QByteArray& native) const;
   bool ResolveDuplicate(const QString& Name, QString& SettledName, const TFindData* Data, bool IsFile);
-  bool IsSystemFile(const QString& path) const;
   bool ProbeMediaFile(const QString& path, std::int64_t& duration, int& streams) const;
   void Skip(const QString& name, const char* reason) const;
   bool SiblingHasName(const TManagerBaseEntry& self, const QString& name) const;
+  // Every child joins the lists through these, so the name indexes stay whole.
+  TManagerFolderEntry* Append(std::unique_ptr<TManagerFolderEntry> folder);
+  TManagerFileEntry* Append(std::unique_ptr<TManagerFileEntry> file);
+  void Index(TManagerBaseEntry& child);
+  void Unindex(TManagerBaseEntry& child);
 
   std::vector<std::unique_ptr<TManagerFolderEntry>> FDirList;
   std::vector<std::unique_ptr<TManagerFileEntry>> FFileList;
+  TChildNameIndex FFileNames, FDirNames, FDirSources;  // target names; folders' OriginalPath
 };

@@ -1,6 +1,7 @@
 // The project meets the image tree: an ISO image opened as a project, and the project
 // laid into the tree that is written.
-#include <QFileInfo>
+#include <QFile>
+#include <unordered_set>
 
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -17,20 +18,57 @@ bool AwkwardField(const QString& f) {
          f.contains(QLatin1String("*.*"));
 }
 
-// The folder of a media path, created on the way as the tree's list scan does.
-TDirEntry* ForceTreeFolder(TImageTree& tree, const QString& mediaPath) {
-  TDirEntry* at = &tree.rootdir();
-  for (const QString& part : mediaPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
-    const int i = at->FindSubDirIndex(part);
-    if (i >= 0) {
-      at = at->Dir(i);
+// A folder whose name would be cut in two where a media path is split at "\".
+bool SplitByMediaPath(const TManagerFolderEntry* folder) {
+  for (; folder && folder->Parent(); folder = folder->Parent())
+    if (folder->TargetName().contains(QLatin1Char('\\'))) return true;
+  return false;
+}
+
+// A project folder as a folder of the tree.
+TDirEntry* NewTreeFolder(TDirEntry& parent, const TManagerFolderEntry& folder) {
+  TFindData fd;
+  folder.FillShellData(fd);
+  fd.fileName = folder.TargetName();
+  return parent.AddDir(fd);
+}
+
+// The tree folder of a project folder, found or created by the folder's own names, so
+// that a name holding "\" stays one folder.
+TDirEntry* ForceTreeFolder(TImageTree& tree, const TManagerFolderEntry& folder) {
+  if (!folder.Parent()) return &tree.rootdir();
+  TDirEntry* parent = ForceTreeFolder(tree, *folder.Parent());
+  const int i = parent->FindSubDirIndex(folder.TargetName());
+  return i >= 0 ? parent->Dir(i) : NewTreeFolder(*parent, folder);
+}
+
+using TFolderSet = std::unordered_set<const TManagerFolderEntry*>;
+
+// The folders with a file somewhere below them: the lines and the files put in one by
+// one made those.
+TFolderSet FoldersWithFiles(const QList<TManagerFileEntry*>& files) {
+  TFolderSet with;
+  for (const TManagerFileEntry* f : files)
+    for (const TManagerFolderEntry* d = f->Parent(); d && with.insert(d).second;) d = d->Parent();
+  return with;
+}
+
+// The folders without files below them: nothing made them yet, so each is made under
+// its parent without a search. dir: the folder's tree folder once known; fresh: made
+// here, so that none of its subfolders exists yet.
+void AddFileLessFolders(TImageTree& tree, const TFolderSet& withFiles, const TManagerFolderEntry& folder,
+                        TDirEntry* dir, bool fresh) {
+  for (int i = 0; i < folder.FolderCount(false); ++i) {
+    const TManagerFolderEntry& sub = *folder.Folder(i);
+    // The previous session's folders come with that session.
+    if (sub.State().Has(Bs_FromPreviousSessions)) continue;
+    if (!fresh && withFiles.count(&sub)) {
+      AddFileLessFolders(tree, withFiles, sub, nullptr, false);
       continue;
     }
-    TOn_Media_File_Time now;
-    InitMediaTimesNow(now);
-    at = at->AddDir(part, now, static_cast<std::uint16_t>(tree.CurrentDirIndex()));
+    if (!dir) dir = ForceTreeFolder(tree, folder);
+    AddFileLessFolders(tree, withFiles, sub, NewTreeFolder(*dir, sub), true);
   }
-  return at;
 }
 
 QString TrimTrailingBlanks(QString s) {
@@ -123,7 +161,9 @@ bool TFenwixProject::PutFsToImageTree(TImageTree& Dst) {
     // Names the list reader cannot carry go into the tree one by one.
     const bool iso = f->OriginalPath().startsWith(QLatin1String("iso<"), Qt::CaseInsensitive);
     const QString folder = f->Parent()->MediaPath();
-    if (!iso && (AwkwardField(f->OriginalPath()) || AwkwardField(folder) || AwkwardField(f->TargetName())))
+    if (!iso && (AwkwardField(f->OriginalPath()) || AwkwardField(folder) || AwkwardField(f->TargetName()) ||
+                 f->TargetName().contains(QLatin1Char('\\')) || SplitByMediaPath(f->Parent()) ||
+                 !f->NativeSourcePath().isEmpty()))
       direct << f;
     else
       lines << f->OriginalPath() + QLatin1Char('\t') + folder + QLatin1Char('\t') + f->TargetName();
@@ -137,13 +177,17 @@ bool TFenwixProject::PutFsToImageTree(TImageTree& Dst) {
     Dst.ScanList(lines, false, true);
   }
   for (TManagerFileEntry* f : direct) {
+    const QByteArray native =
+        f->NativeSourcePath().isEmpty() ? QFile::encodeName(f->OriginalPath()) : f->NativeSourcePath();
     TFindData fd;
-    if (!FindFirstFileLong(f->OriginalPath(), fd) || !QFileInfo(f->OriginalPath()).isFile()) continue;
+    if (!FindDataOfNativePath(native, f->TargetName(), fd) || (fd.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     Dst.SetHasHDFiles(true);
-    ForceTreeFolder(Dst, f->Parent()->MediaPath())->AddFile(f->OriginalPath(), f->TargetName(), fd);
+    TFileEntry* added = ForceTreeFolder(Dst, *f->Parent())->AddFile(f->OriginalPath(), f->TargetName(), fd);
+    if (!f->NativeSourcePath().isEmpty()) added->SetNativeSourcePath(native);
   }
+  AddFileLessFolders(Dst, FoldersWithFiles(files), *FRootDir, nullptr, false);
   DoProgress(nullptr, Sc_FileScanDone);
-  return !lines.isEmpty() || !direct.isEmpty();
+  return !lines.isEmpty() || !direct.isEmpty() || FRootDir->FolderCount(false) > 0;
 }
 
 void TFenwixProject::RemoveImportedSessions() {

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QSplitter>
 #include <QStatusBar>
@@ -25,6 +24,7 @@
 
 #include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/window/FrmInvalidFiles.h"
 #include "apps/manager/window/FrmProjectType.h"
 #include "apps/manager/window/ProjectTrees.h"
 #include "foundation/controls/QelStackedProgressBar.h"
@@ -385,10 +385,7 @@ void TFrm_ManagerMain::QuitApplication() {
 }
 
 void TFrm_ManagerMain::ShowSkippedFiles(const QString& caption, const QString& message, const QStringList& files) {
-  QMessageBox box(QMessageBox::Information, caption, message, QMessageBox::Ok, this);
-  box.setObjectName(QStringLiteral("Frm_InvalidFiles"));
-  box.setDetailedText(files.join(QLatin1Char('\n')));
-  box.exec();
+  TFrm_InvalidFiles(this).Execute(files, caption, message);
 }
 
 void TFrm_ManagerMain::PutSettings(const TFenwixSettings& settings) { settings.PutToComp(this); }

@@ -129,10 +129,26 @@ TEST(RipToFolder, CraftedImageNamesExtractNothingOutside) {
   TImageTree tree;
   tree.IncludeIso = tree.IncludeJoliet = true;
   ScanInto(tree.rootdir(), base / "src");
-  tree.rootdir().File(0)->SetJolietName("../x");
-  tree.rootdir().File(1)->SetJolietName(QString::fromStdString((base / "abs").string()));
+  // The builder writes "/" as "_" in Joliet names: the crafted names are put back into
+  // the image's Joliet records afterwards, as a hostile image would hold them.
+  const QString crafted[] = {"../x", QString::fromStdString((base / "abs").string())};
+  tree.rootdir().File(0)->SetJolietName(crafted[0]);
+  tree.rootdir().File(1)->SetJolietName(crafted[1]);
   const fs::path image = base / "x.iso";
   ASSERT_GT(BuildImage(tree, image), 0);
+  std::string bytes = fenwix::test::ReadFile(image);
+  for (const QString& name : crafted) {
+    const auto utf16be = [](const QString& text) {
+      std::string out;
+      for (QChar c : text) out += {char(c.unicode() >> 8), char(c.unicode() & 0xFF)};
+      return out;
+    };
+    const std::string written = utf16be(QString(name).replace('/', '_')), wanted = utf16be(name);
+    const std::size_t at = bytes.find(written);
+    ASSERT_NE(at, std::string::npos) << name.toStdString();
+    bytes.replace(at, written.size(), wanted);
+  }
+  fenwix::test::WriteFile(image, bytes);
 
   TImageTree read;
   ASSERT_TRUE(read.ReadIso(QString::fromStdString(image.string())));

@@ -44,8 +44,8 @@ TEST_F(ProjectModel, DuplicateAnswers) {
       {{FDP_Files_KeepBoth, FDP_IfNewer}, {"x.txt<" + a, "x_1.txt<" + b}},
       {{FDP_IfNewer}, {"x.txt<" + b}},
       {{FDP_IfOlder}, {"x.txt<" + a}},
-      // An answer that settles nothing keeps the entry that was there.
-      {{FDP_Files_KeepBoth}, {"x.txt<" + a}},
+      // An answer that settles nothing keeps both, the newcomer as "keep both" names it.
+      {{FDP_Files_KeepBoth}, {"x.txt<" + a, "x_1.txt<" + b}},
   };
   for (const auto& c : cases) {
     project = NewProject();
@@ -58,9 +58,10 @@ TEST_F(ProjectModel, DuplicateAnswers) {
   }
 }
 
-TEST_F(ProjectModel, ClashWithoutHandlerKeepsTheExistingEntry) {
+TEST_F(ProjectModel, ClashWithoutHandlerKeepsBothAndListsTheRename) {
   AddClash(nullptr);
-  EXPECT_EQ(RootFiles(), QStringList{"x.txt<" + Q(dir / "a/x.txt")});
+  EXPECT_EQ(RootFiles(), QStringList({"x.txt<" + Q(dir / "a/x.txt"), "x_1.txt<" + Q(dir / "b/x.txt")}));
+  EXPECT_EQ(project->SkippedFiles, QStringList{"\"x.txt\" (already in the project; added as \"x_1.txt\")"});
 }
 
 TEST_F(ProjectModel, SameFileTwiceIsRefusedSilently) {
