@@ -1,0 +1,54 @@
+#pragma once
+// The FFmpeg 5.1 entry points the media code calls, bound by name when the libraries
+// are opened. Every name here exists in 5.1; a library that lacks one fails to load
+// with the missing name in its error text, so no entry is ever called empty.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/dict.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#define FENWIX_AVUTIL_ENTRIES(X)                                                                               \
+  X(avutil_version)                                                                                            \
+  X(av_malloc)                                                                                                 \
+  X(av_mallocz)                                                                                                \
+  X(av_free) X(av_freep) X(av_strdup) X(av_log_set_callback) X(av_log_default_callback) X(av_log_format_line2) \
+      X(av_log_get_level) X(av_get_sample_fmt_name) X(av_get_pix_fmt_name) X(av_opt_find) X(av_opt_set)        \
+          X(av_opt_set_int) X(av_opt_set_double) X(av_opt_set_q) X(av_log) X(av_opt_set_bin) X(av_opt_get_int) \
+              X(av_opt_get_double) X(av_opt_get_q) X(av_dict_get) X(av_strerror)
+
+#define FENWIX_AVCODEC_ENTRIES(X)                                                                                 \
+  X(avcodec_version)                                                                                              \
+  X(av_codec_iterate)                                                                                             \
+  X(av_codec_is_encoder)                                                                                          \
+  X(av_codec_is_decoder) X(av_parser_iterate) X(avcodec_find_decoder) X(avcodec_find_encoder) X(avcodec_get_name) \
+      X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_new_packet)
+
+#define FENWIX_AVFORMAT_ENTRIES(X)                                                                      \
+  X(avformat_version)                                                                                   \
+  X(av_demuxer_iterate)                                                                                 \
+  X(av_muxer_iterate)                                                                                   \
+  X(avformat_alloc_context) X(avformat_open_input) X(avformat_find_stream_info) X(avformat_close_input) \
+      X(avio_alloc_context) X(avio_context_free) X(avio_seek)
+
+#define FENWIX_SWSCALE_ENTRIES(X) X(swscale_version) X(sws_getContext) X(sws_scale) X(sws_freeContext)
+
+#define FENWIX_AV_ENTRY(name) decltype(&::name) name = nullptr;
+struct TAvutilEntries {
+  FENWIX_AVUTIL_ENTRIES(FENWIX_AV_ENTRY)
+};
+struct TAvcodecEntries {
+  FENWIX_AVCODEC_ENTRIES(FENWIX_AV_ENTRY)
+};
+struct TAvformatEntries {
+  FENWIX_AVFORMAT_ENTRIES(FENWIX_AV_ENTRY)
+};
+struct TSwscaleEntries {
+  FENWIX_SWSCALE_ENTRIES(FENWIX_AV_ENTRY)
+};
+#undef FENWIX_AV_ENTRY
