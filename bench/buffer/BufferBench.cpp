@@ -1,7 +1,7 @@
 // Tarvex's ring buffer (2048-byte sectors, 1600 slots, blocks of 16) moving an image
 // stream into a sink that takes sectors as fast as it can, against the same image
 // stream read alone in blocks of 16 sectors. The buffer should cost nothing: its
-// rate should stay at 0.9 or more of the plain read.
+// rate should stay at 0.9 or more of the plain read (the paired case gives the ratio).
 //
 // Size: FENWIX_BENCH_BUFFER_MIB (256) MiB in 64 files; the tree lives under /tmp and
 // goes at exit. The image's structures are built again (untimed) before each pass,
@@ -11,15 +11,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "apps/engine/buffer/Buffer.h"
+#include "bench/support/PairedRatios.h"
 #include "foundation/system/LongPath.h"
 #include "image/tree/ImageStream.h"
 #include "image/tree/ImageTree.h"
@@ -108,17 +111,49 @@ class LoopPoster : public IBufferPoster {
   std::deque<std::function<void()>> calls_;
 };
 
-void BM_ImageStreamAlone(benchmark::State& state) {
+// Reads the stream to its end in blocks of 16 sectors; false when it ends short.
+bool ReadAlone(TImageStream& stream, int64_t& moved) {
   std::vector<uint8_t> block(16 * 2048);
+  const int64_t expected = moved + stream.GetSize();
+  for (int64_t n; (n = stream.Read(block.data(), static_cast<int64_t>(block.size()))) > 0;) {
+    benchmark::DoNotOptimize(block.data());
+    moved += n;
+  }
+  return moved == expected;
+}
+
+// Moves the stream through the buffer into a sink; an empty text when every sector came.
+std::string ThroughBuffer(TBuffer& buffer, LoopPoster& poster, TImageStream& stream, int64_t& moved) {
+  const int32_t sectors = static_cast<int32_t>(stream.GetSize() / 2048);
+  buffer.OnQuerySector = [&](TBuffer&, uint8_t* data, int32_t& count, int32_t, bool& final) {
+    const int64_t n = stream.Read(data, int64_t{count} * 2048);
+    count = static_cast<int32_t>(n / 2048);
+    if (count == 0) final = true;
+  };
+  buffer.OnWriteSector = [&](TBuffer&, uint8_t* data, int32_t& count, int32_t, bool&) {
+    benchmark::DoNotOptimize(data);
+    moved += int64_t{count} * 2048;
+  };
+  bool stopped = false, aborted = false;
+  buffer.OnStop = [&](TBuffer&, bool a) {
+    stopped = true;
+    aborted = a;
+  };
+  buffer.SetSectorIndexMin(0);
+  buffer.SetSectorIndexMax(sectors);
+  if (!buffer.Start(true)) return "buffer did not start";
+  const int64_t before = moved;
+  poster.RunUntil(stopped);
+  if (aborted) return "buffer aborted";
+  if (moved - before != int64_t{sectors} * 2048) return "sectors lost";
+  return {};
+}
+
+void BM_ImageStreamAlone(benchmark::State& state) {
   int64_t moved = 0;
   for (auto _ : state) {
     auto stream = Image().Stream(state);
-    const int64_t expected = moved + stream->GetSize();
-    for (int64_t n; (n = stream->Read(block.data(), static_cast<int64_t>(block.size()))) > 0;) {
-      benchmark::DoNotOptimize(block.data());
-      moved += n;
-    }
-    if (moved != expected) state.SkipWithError("image read short");
+    if (!ReadAlone(*stream, moved)) state.SkipWithError("image read short");
   }
   state.SetBytesProcessed(moved);
 }
@@ -129,35 +164,43 @@ void BM_ImageStreamThroughBuffer(benchmark::State& state) {
   int64_t moved = 0;
   for (auto _ : state) {
     auto stream = Image().Stream(state);
-    const int32_t sectors = static_cast<int32_t>(stream->GetSize() / 2048);
-    buffer.OnQuerySector = [&](TBuffer&, uint8_t* data, int32_t& count, int32_t, bool& final) {
-      const int64_t n = stream->Read(data, int64_t{count} * 2048);
-      count = static_cast<int32_t>(n / 2048);
-      if (count == 0) final = true;
-    };
-    buffer.OnWriteSector = [&](TBuffer&, uint8_t* data, int32_t& count, int32_t, bool&) {
-      benchmark::DoNotOptimize(data);
-      moved += int64_t{count} * 2048;
-    };
-    bool stopped = false, aborted = false;
-    buffer.OnStop = [&](TBuffer&, bool a) {
-      stopped = true;
-      aborted = a;
-    };
-    buffer.SetSectorIndexMin(0);
-    buffer.SetSectorIndexMax(sectors);
-    if (!buffer.Start(true)) state.SkipWithError("buffer did not start");
-    const int64_t before = moved;
-    poster.RunUntil(stopped);
-    if (aborted) state.SkipWithError("buffer aborted");
-    if (moved - before != int64_t{sectors} * 2048) state.SkipWithError("sectors lost");
+    if (const std::string error = ThroughBuffer(buffer, poster, *stream, moved); !error.empty())
+      state.SkipWithError(error.c_str());
   }
   state.SetBytesProcessed(moved);
+}
+
+// Pairs of passes, the plain read then the buffer, back to back: load from elsewhere on
+// the machine falls on both alike. Counters: the median and the least of the per-pair
+// rate ratios (buffer / plain read).
+void BM_BufferAgainstPlainReadPaired(benchmark::State& state) {
+  LoopPoster poster;
+  TBuffer buffer(poster, 2048, 1600, 16);
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    int64_t moved = 0;
+    auto plain = Image().Stream(state);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!ReadAlone(*plain, moved)) state.SkipWithError("image read short");
+    const auto t1 = std::chrono::steady_clock::now();
+    plain.reset();
+    auto buffered = Image().Stream(state);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (const std::string error = ThroughBuffer(buffer, poster, *buffered, moved); !error.empty())
+      state.SkipWithError(error.c_str());
+    const auto t3 = std::chrono::steady_clock::now();
+    theirs.push_back(1 / std::chrono::duration<double>(t1 - t0).count());
+    ours.push_back(1 / std::chrono::duration<double>(t3 - t2).count());
+  }
+  const fenwix::bench::TRatios r = fenwix::bench::PairRatios(ours, theirs);
+  state.counters["ratio_median"] = r.median;
+  state.counters["ratio_min"] = r.min;
 }
 
 // The plain read runs first, so both find the files in the page cache.
 BENCHMARK(BM_ImageStreamAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImageStreamThroughBuffer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BufferAgainstPlainReadPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 }  // namespace
 

@@ -43,7 +43,7 @@ TDateTime GetIsoRecordDate(std::span<const std::uint8_t, 7> src, int* biasMinute
 }
 
 std::size_t IsoDirRecordLength(std::size_t identifierLength, bool cgms) {
-  return EvenUp(D::Identifier + identifierLength) + (cgms ? 6 : 0);
+  return EvenUp(D::Identifier + identifierLength) + (cgms ? kIsoCgmsBytes : 0);
 }
 
 std::size_t WriteIsoDirRecord(std::span<std::uint8_t> dst, const TIsoDirRecordFields& f) {
@@ -59,6 +59,16 @@ std::size_t WriteIsoDirRecord(std::span<std::uint8_t> dst, const TIsoDirRecordFi
   PutBothEndian16(dst.subspan(D::VolumeSequenceNumber), 1);
   dst[D::IdentifierLength] = static_cast<std::uint8_t>(f.Identifier.size());
   std::copy(f.Identifier.begin(), f.Identifier.end(), dst.begin() + D::Identifier);
+  if (f.Cgms) {
+    // The six CGMS bytes sit in the system use area, where readers look for SUSP
+    // entries: a padding entry (SUSP 5.2, "PD") of six bytes is skipped by all of them,
+    // and its two padding bytes stay zero (copying permitted).
+    const std::size_t at = length - kIsoCgmsBytes;
+    dst[at] = 'P';
+    dst[at + 1] = 'D';
+    dst[at + 2] = static_cast<std::uint8_t>(kIsoCgmsBytes);
+    dst[at + 3] = 1;
+  }
   return length;
 }
 

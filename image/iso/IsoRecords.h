@@ -30,6 +30,7 @@ inline constexpr std::uint8_t kIsoFlagHidden = 1, kIsoFlagDirectory = 2, kIsoFla
 // identifier must be the same as its directory record's, so both use these caps.
 inline constexpr std::size_t kIsoIdentifierCap = 220, kIsoIdentifierCapCgms = 214;
 inline constexpr std::size_t kJolietIdentifierCapChars = 110, kJolietIdentifierCapCharsCgms = 107;
+inline constexpr std::size_t kIsoCgmsBytes = 6;
 
 // The seven-byte recording date: the UTC time shifted to local by biasMinutes (minutes
 // east of UTC of the system that recorded it) with that offset in 15-minute units.
@@ -48,7 +49,7 @@ struct TIsoDirRecordFields {
   // The identifier bytes (8-bit ISO name or UTF-16 big-endian Joliet name; 0 for ".",
   // 1 for ".."), at most 255 bytes.
   std::span<const std::uint8_t> Identifier;
-  // Six zero bytes after the identifier for CGMS.
+  // Six bytes of copy management after the identifier, written as a SUSP padding entry.
   bool Cgms = false;
 };
 

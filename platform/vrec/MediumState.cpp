@@ -235,6 +235,7 @@ QJsonObject ToJson(const MediumState& s) {
     }
   }
   o["failedOperation"] = QString::fromStdString(s.failedOperation);
+  o["saveToken"] = QString::number(s.saveToken, 16);
   return o;
 }
 
@@ -293,6 +294,7 @@ MediumState FromJson(const QJsonObject& o, const std::string& file) {
     s.longOp = l;
   }
   s.failedOperation = o["failedOperation"].toString().toStdString();
+  s.saveToken = o["saveToken"].toString().toULongLong(nullptr, 16);
   return s;
 }
 

@@ -68,6 +68,8 @@ struct MediumState {
   // The kind of an immediate operation that ended failed: the next command reports it
   // (a deferred error), as a real drive does.
   std::string failedOperation;
+  // Names this save of the state; a progress record of later WRITEs carries it.
+  uint64_t saveToken = 0;
 
   bool HasDisc() const { return !trayOpen && !medium.empty(); }
   std::optional<MediumKind> Kind() const { return FindMediumKind(medium); }

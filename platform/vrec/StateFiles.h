@@ -10,6 +10,7 @@ struct DriveFiles {
   std::string folder;
   std::string Model() const { return folder + "/model.json"; }
   std::string State() const { return folder + "/state.json"; }
+  std::string Progress() const { return folder + "/state.progress"; }
   std::string Image() const { return folder + "/medium.img"; }
   std::string AudioImage() const { return folder + "/audio.img"; }
   std::string Faults() const { return folder + "/faults.json"; }

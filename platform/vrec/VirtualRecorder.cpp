@@ -7,6 +7,7 @@
 
 #include "platform/base/QelError.h"
 #include "platform/clock/Clock.h"
+#include "platform/vrec/WriteProgress.h"
 
 namespace fenwix::platform::vrec {
 
@@ -91,6 +92,15 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 constexpr Sense kIncompatibleMedium{0x02, 0x30, 0x00};
 
+// Between saves that change what the disc means, state.json is rewritten at most this
+// often; the WRITEs in between go to the progress record.
+constexpr int64_t kStateSaveIntervalMs = 200;
+
+// A WRITE that only moved written counts and addresses on: no track or session boundary.
+bool OnlyProgress(std::span<const uint8_t> cdb, const MediumState& before, const MediumState& after) {
+  return cdb[0] == 0x2A && before.discStatus == after.discStatus && before.tracks.size() == after.tracks.size();
+}
+
 Sense NotReadySense(const MediumState& state) {
   if (state.trayOpen) return sense::kNoMediumTrayOpen;
   return sense::kNoMediumTrayClosed;
@@ -119,9 +129,21 @@ void VirtualRecorder::LoadStateIfChanged() {
   stateLoaded_ = true;
 }
 
-void VirtualRecorder::SaveState() {
+void VirtualRecorder::SaveState(int64_t now) {
+  state_.saveToken = NewSaveToken();
   SaveMediumState(state_, files_.State());
   ::stat(files_.State().c_str(), &stateStat_);
+  lastSaveMs_ = now;
+  progressPending_ = false;
+}
+
+void VirtualRecorder::SaveChange(std::span<const uint8_t> cdb, const MediumState& before, int64_t now) {
+  if (OnlyProgress(cdb, before, state_) && now - lastSaveMs_ < kStateSaveIntervalMs &&
+      SaveWriteProgress(state_, files_.Progress())) {
+    progressPending_ = true;
+    return;
+  }
+  SaveState(now);
 }
 
 void VirtualRecorder::FinishLongOperation(MediumState& state, int64_t now) {
@@ -250,6 +272,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
 
   FileLock stateLock(files_.Lock(), FileLock::Kind::Exclusive);
   LoadStateIfChanged();
+  ApplyWriteProgress(state_, files_.Progress());
   MediumState before = state_;
   bool changed = false;
   if (removeMedium && !state_.medium.empty()) {
@@ -263,7 +286,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
             state_.medium != before.medium || state_.failedOperation != before.failedOperation;
 
   auto saveAndFail = [&](const Sense& s) {
-    if (changed) SaveState();
+    if (changed) SaveState(now);
     return fail(s);
   };
   if (state_.unitAttention && state_.HasDisc() && !(command->flags & kNoUnitAttention)) {
@@ -293,7 +316,13 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
 
   CommandContext ctx{model_, state_, image_, audio_, handle_, cdb, dataOut, now, {}, std::nullopt, false, &before};
   command->handler(ctx);
-  if (ctx.changed || changed) SaveState();
+  if (changed) {
+    SaveState(now);
+  } else if (ctx.changed) {
+    SaveChange(cdb, before, now);
+  } else if (progressPending_ && cdb[0] == 0x35) {
+    SaveState(now);  // a flush puts the disc's whole state back into state.json
+  }
   if (ctx.failure) return fail(*ctx.failure);
   for (const FaultRule* rule : replyRules) ShapeReply(*rule, cdb, ctx.reply);
 
@@ -319,15 +348,19 @@ void VirtualRecorder::ClearCommandLog() {
 MediumState ReadDriveState(const std::string& folder) {
   DriveFiles files{folder};
   FileLock lock(files.Lock(), FileLock::Kind::Shared);
-  return LoadMediumState(files.State());
+  MediumState state = LoadMediumState(files.State());
+  ApplyWriteProgress(state, files.Progress());
+  return state;
 }
 
 void UpdateDriveState(const std::string& folder, const std::function<void(MediumState&, SectorImage&)>& change) {
   DriveFiles files{folder};
   FileLock lock(files.Lock(), FileLock::Kind::Exclusive);
   MediumState state = LoadMediumState(files.State());
+  ApplyWriteProgress(state, files.Progress());
   SectorImage image(files.Image());
   change(state, image);
+  state.saveToken = NewSaveToken();
   SaveMediumState(state, files.State());
 }
 

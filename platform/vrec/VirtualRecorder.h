@@ -56,7 +56,11 @@ class VirtualRecorder {
   bool ApplyFaults(std::span<const uint8_t> cdb, int64_t now, ExecuteResult& result, bool& removeMedium,
                    std::vector<const FaultRule*>& replyRules);
   void LoadStateIfChanged();
-  void SaveState();
+  // Rewrites state.json (atomically, under a new save token).
+  void SaveState(int64_t now);
+  // Saves what a command changed: a WRITE that only moved on, soon after the last save,
+  // goes to the progress record; anything else to state.json.
+  void SaveChange(std::span<const uint8_t> cdb, const MediumState& before, int64_t now);
   void FinishLongOperation(MediumState& state, int64_t now);
 
   DriveFiles files_;
@@ -65,6 +69,8 @@ class VirtualRecorder {
   MediumState state_;
   struct stat stateStat_ {};
   bool stateLoaded_ = false;
+  int64_t lastSaveMs_ = 0;
+  bool progressPending_ = false;  // WRITEs recorded in the progress record only
   SectorImage image_;
   SectorImage audio_;
   HandleState handle_;

@@ -185,6 +185,8 @@ void TBuffer::CallData(const TDataSetProc& callback, uint8_t* data, int32_t& cou
   }
 }
 
+int32_t TBuffer::HandOverSpan() const { return std::max(FBufferSize / 4, 1); }
+
 bool TBuffer::ReaderStep() {
   const int32_t position = FReaderPosition.load();
   const int32_t last = SectorIndexMax();
@@ -195,11 +197,13 @@ bool TBuffer::ReaderStep() {
   CallData(OnQuerySector, Slot(position), count, position, final);
   count = std::clamp(count, 0, asked);
   FReaderPosition.store(position + count);
+  bool wake = false;
   {
     std::lock_guard guard(FLock);
-    FBufferOccupation.fetch_add(count);
+    const int32_t occupation = FBufferOccupation.fetch_add(count) + count;
+    wake = FWriterWaiting && (final || occupation >= FWriterWants);
   }
-  FWriterWake.notify_all();
+  if (wake) FWriterWake.notify_one();
   if (final && position + count < last) SetAbort();
   return final;
 }
@@ -212,7 +216,17 @@ void TBuffer::ReaderExecute() {
       const int32_t position = FReaderPosition.load();
       const int32_t wanted =
           std::min({std::max(SectorIndexMax() - position, 0), FBlockSize, FBufferSize - SlotIndex(position)});
-      FReaderWake.wait(lock, [&] { return FAbort || FWriterDone || FBufferSize - FBufferOccupation.load() >= wanted; });
+      if (FBufferSize - FBufferOccupation.load() < wanted) {
+        // Sleep until the writer has freed a whole span, not one block: fewer wake-ups,
+        // each handing over more sectors.
+        FReaderWants = std::max(wanted, std::min(HandOverSpan(), FBufferSize));
+        FReaderWaiting = true;
+        // A ring smaller than a few blocks can fill before the writer's span: let it go.
+        if (FWriterWaiting) FWriterWake.notify_one();
+        FReaderWake.wait(
+            lock, [&] { return FAbort || FWriterDone || FBufferSize - FBufferOccupation.load() >= FReaderWants; });
+        FReaderWaiting = false;
+      }
       if (FAbort || FWriterDone) break;
     }
     const bool final = ReaderStep();
@@ -245,11 +259,13 @@ bool TBuffer::WriterStep() {
   CallData(OnWriteSector, Slot(position), count, position, final);
   count = std::clamp(count, 0, asked);
   FWriterPosition.store(position + count);
+  bool wake = false;
   {
     std::lock_guard guard(FLock);
-    FBufferOccupation.fetch_sub(count);
+    const int32_t occupation = FBufferOccupation.fetch_sub(count) - count;
+    wake = FReaderWaiting && FBufferSize - occupation >= FReaderWants;
   }
-  FReaderWake.notify_all();
+  if (wake) FReaderWake.notify_one();
   // Stopping short of the range, by the callback's Final or by fewer sectors in the
   // last block, is an abort: the range was not written whole.
   if (final && position + count < last) SetAbort();
@@ -270,7 +286,16 @@ void TBuffer::WriterExecute() {
       bool readerDone = false;
       {
         std::unique_lock lock(FLock);
-        FWriterWake.wait(lock, [this] { return FAbort || FReaderDone || FBufferOccupation.load() > 0; });
+        if (!FAbort && !FReaderDone && FBufferOccupation.load() == 0) {
+          // An empty ring: wait for a span (or the rest of the range) rather than for
+          // the next block.
+          FWriterWants = std::clamp(SectorIndexMax() - FWriterPosition.load(), 1, HandOverSpan());
+          FWriterWaiting = true;
+          FWriterWake.wait(lock, [this] {
+            return FAbort || FReaderDone || FReaderWaiting || FBufferOccupation.load() >= FWriterWants;
+          });
+          FWriterWaiting = false;
+        }
         if (FAbort) break;
         readerDone = FReaderDone;
       }

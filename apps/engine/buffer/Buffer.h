@@ -94,6 +94,8 @@ class TBuffer {
   void WriterExecute();
   // Calls a data callback; one that throws ends the range early (an abort).
   void CallData(const TDataSetProc& callback, uint8_t* data, int32_t& count, int32_t sector, bool& final);
+  // Sectors a waiting side wants to find (free or filled) before it is woken.
+  int32_t HandOverSpan() const;
   bool ReaderStep();
   bool WriterStep();
   int32_t SlotIndex(int32_t sector) const;
@@ -129,6 +131,11 @@ class TBuffer {
   bool FReaderDone = false;
   bool FWriterDone = false;
   bool FWriterGo = false;
+  // Each side says it sleeps and what it waits for, so the other wakes it only then.
+  bool FReaderWaiting = false;
+  bool FWriterWaiting = false;
+  int32_t FReaderWants = 0;
+  int32_t FWriterWants = 0;
   int FLiveThreads = 0;
   std::thread FReader;
   std::thread FWriter;

@@ -85,7 +85,8 @@ bool TEngineRun::CheckDiscCapacity() {
     AddToLogFmt(LK_INFO, QStringLiteral("Detected media $%.4x : %s"), {int(d.Profile), d.ProfileName});
     if (!d.MediumTypeText.isEmpty()) AddToLog(LK_INFO, d.MediumTypeText);
   }
-  if (!FImageReady && kind != PROJECT_KIND_AUDIOCD) EnsureVolumeName();
+  // An image given whole (burn-ISO) keeps its own volume name: none is chosen or logged.
+  if (!FImageReady && FProject->KindInfo().BuiltFromTree && kind != PROJECT_KIND_AUDIOCD) EnsureVolumeName();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/settings/FenwixSettings.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/ImageTree.h"
+#include "image/udf/UdfTypes.h"
 
 namespace {
 
@@ -114,13 +115,15 @@ void TEngineRun::LogSettingsSummary() {
     line(QStringLiteral("%1 Remove 2 sec gaps between audio tracks").arg(Flag(s.Aud_NoGap())));
     line(QStringLiteral("--- Audio CD settings ---"));
   } else {
-    if (s.Ms_UseMultisession()) {
+    // Only a multisession project adds to a disc's sessions, whatever the setting says.
+    const bool multisession = FProject->ProjectMode() == PROJECT_KIND_MULTISESSION;
+    if (multisession) {
       line(QStringLiteral("Import existing data with the following rule : %1")
                .arg(s.Ms_ImportPreviousSession() ? QStringLiteral("import previous sessions")
                                                  : QStringLiteral("do not import")));
       line(QStringLiteral("%1 If erasable media is detected, prompt to erase it").arg(Flag(s.Ms_EraseRw())));
     }
-    line(QStringLiteral("%1 Create/Continue multisession media").arg(Flag(s.Ms_UseMultisession())));
+    line(QStringLiteral("%1 Create/Continue multisession media").arg(Flag(multisession)));
     line(QStringLiteral("--- Multisession settings ---"));
   }
   line(QStringLiteral("%1 Include hidden files").arg(Flag(s.Fs_IncludeHidden())));
@@ -131,7 +134,10 @@ void TEngineRun::LogSettingsSummary() {
   line(QStringLiteral("--- General settings ---"));
   // The file systems the tree builds: a video project takes UDF and leaves Joliet out
   // whatever the settings say.
-  line(QStringLiteral("%1 Include UDF Filesystem").arg(Flag(UdfImage->IncludeUdf)));
+  QString udf = QStringLiteral("%1 Include UDF Filesystem").arg(Flag(UdfImage->IncludeUdf));
+  if (const std::uint16_t rev = UdfRevisionNumber(UdfImage->UDF_Rev()); UdfImage->IncludeUdf && rev != 0)
+    udf += QStringLiteral(" (revision : %1.%2)").arg(rev >> 8, 0, 16).arg(rev & 0xFF, 2, 16, QLatin1Char('0'));
+  line(udf);
   line(QStringLiteral("%1 Joliet (long filenames and Asian characters)").arg(Flag(UdfImage->IncludeJoliet)));
   line(QStringLiteral("%1 ISO 9660 (MS-DOS)").arg(Flag(UdfImage->IncludeIso)));
   if (GetProfileMediaType(FDisc.Profile) == MT_DVD) line(QStringLiteral("%1 DVD-R SAO first").arg(Flag(s.Wd_Sao())));

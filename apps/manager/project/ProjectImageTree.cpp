@@ -145,7 +145,8 @@ void TFenwixProject::InitImagetree(TImageTree& t) const {
   t.IncludeUdf = video || (kind == PROJECT_KIND_DATA && s.Fs_IncludeUdf());
   if (t.IncludeUdf) t.SetUDF_Rev(kind == PROJECT_KIND_VIDEOBLURAY ? UDF_250 : UDF_102);
   t.IncludeCGMSInUDF = t.IncludeUdf;
-  t.IncludeCGMSInISO = t.IncludeIso;
+  // The ISO records carry copy management only when the user asks for it.
+  t.IncludeCGMSInISO = t.IncludeIso && s.Fs_IncludeCGMS();
   t.IncludeIsoFileVersion = t.IncludeIso;
   t.SetDupeFilePolicy(FMultisessionInfos.FileUpdatePolicy);
 }

@@ -45,6 +45,9 @@ TEST(IsoRecords, PaddingCgmsAndOddOffsets) {
   EXPECT_EQ(34u, WriteIsoDirRecord(buf, f));
   f.Cgms = true;
   EXPECT_EQ(40u, WriteIsoDirRecord(buf, f));
+  // A six-byte SUSP padding entry: signature, length, version, two zero bytes.
+  EXPECT_EQ((std::vector<std::uint8_t>{'P', 'D', 6, 1, 0, 0}),
+            std::vector<std::uint8_t>(buf.begin() + 34, buf.begin() + 40));
   const auto even = Id("AB");
   f.Identifier = even;
   EXPECT_EQ(42u, WriteIsoDirRecord(buf, f)) << "35 rounds to 36, plus 6";

@@ -342,8 +342,7 @@ TEST(SessionLayout, SizesComputedEqualBytesWrittenOverGeneratedTrees) {
     tree.ContinueOnFileError = true;
     const std::int64_t written = BuildImage(tree, img);
     ASSERT_EQ(tree.ImageSize() * 2048, written);
-    // isovfy reads the six CGMS bytes as a Rock Ridge system use area.
-    if (tree.IncludeIso && !tree.IncludeCGMSInISO) {
+    if (tree.IncludeIso) {
       const auto vfy = RunTool("isovfy", {QString::fromStdString(img.string())}, ToolOptions().MergeErr());
       EXPECT_NE(std::string::npos, vfy.out.find("No errors found")) << vfy.out;
     }

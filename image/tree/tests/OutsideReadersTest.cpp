@@ -1,6 +1,7 @@
 // Sessions built from a generated folder and read back by readers no one here wrote:
 // isoinfo, isovfy, xorriso, iso-info, 7-Zip and udfinfo. Extracted files must equal
-// their sources byte for byte.
+// their sources byte for byte. The copy management bytes of DVD images must not trouble
+// any of them.
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,18 @@ struct TLayoutCase {
   bool iso, joliet, udf;
   TUDF_Revision rev;
   ECacheStrategy cache;
+  bool cgms;  // copy management in the ISO 9660 and Joliet records and the UDF entries
 };
 
 const TLayoutCase kCases[] = {
-    {"IsoOnly", true, false, false, UDF_102, cache_none},
-    {"IsoJoliet", true, true, false, UDF_102, cache_none},
-    {"IsoJolietUdf102Cached", true, true, true, UDF_102, cache_all},
-    {"Udf201", false, false, true, UDF_201, cache_none},
-    {"Udf250", false, false, true, UDF_250, cache_none},
-    {"Udf260Cached", false, false, true, UDF_260, cache_all},
+    {"IsoOnly", true, false, false, UDF_102, cache_none, false},
+    {"IsoJoliet", true, true, false, UDF_102, cache_none, false},
+    {"IsoJolietCgms", true, true, false, UDF_102, cache_none, true},
+    {"IsoJolietUdf102Cached", true, true, true, UDF_102, cache_all, false},
+    {"IsoUdf102Cgms", true, false, true, UDF_102, cache_none, true},
+    {"Udf201", false, false, true, UDF_201, cache_none, false},
+    {"Udf250", false, false, true, UDF_250, cache_none, false},
+    {"Udf260Cached", false, false, true, UDF_260, cache_all, false},
 };
 
 fs::path MakeSource() {
@@ -61,6 +65,8 @@ TEST_P(OutsideReaders, ListAndExtractTheSession) {
   tree.IncludeUdf = c.udf;
   tree.SetUDF_Rev(c.rev);
   tree.SetCacheStrategy(c.cache);
+  tree.IncludeCGMSInISO = c.cgms && c.iso;
+  tree.IncludeCGMSInUDF = c.cgms && c.udf;
   SetVolumeLabel(tree.Volume(), "TESTVOL");
   ScanInto(tree.rootdir(), src);
   const std::int64_t written = BuildImage(tree, img);
