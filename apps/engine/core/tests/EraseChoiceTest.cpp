@@ -116,7 +116,7 @@ TEST(BlankDvdRw, PreparedAsTheProjectNeeds) {
     EXPECT_TRUE(log.Has(QString::fromLatin1(c.sessionLine))) << log.All();
     // What the write found free is what the disc offers, never nothing.
     EXPECT_TRUE(log.HasStart(QStringLiteral("Available size on disc : ")));
-    EXPECT_FALSE(log.Has(QStringLiteral("Available size on disc : 0 b."))) << log.All();
+    EXPECT_FALSE(log.HasStart(QStringLiteral("Available size on disc : 0 "))) << log.All();
     EXPECT_EQ(rec.State().profile, c.profileAfter);
     if (c.discStatusAfter >= 0) EXPECT_EQ(DiscStatusOf(rec), c.discStatusAfter);
     EXPECT_EQ(FilesIn(LastSession(rec, "blank")), (std::set<std::string>{"one.txt", "one.bin"}));
