@@ -51,6 +51,13 @@ int64_t Sectors(int64_t bytes) { return bytes / 2048; }
 bool TEngineRun::CheckDiscCapacity() {
   const TDiscDetails& d = FDisc;
   const uint8_t kind = FProject->ProjectMode();
+  // Nothing a drive that is not ready reports about its disc can be trusted.
+  if (!d.Ready) {
+    RefuseDisc(QStringLiteral("The drive is not ready. Wait a moment, or insert another media."));
+    AddToLogFmt(LK_ERROR, QStringLiteral("Opening tray: the drive is not ready (%s) - %s"),
+                {d.ProfileName, d.NotReadyText});
+    return false;
+  }
   if (kind == PROJECT_KIND_AUDIOCD && FRequiredSize > d.BlankSize && !SettleAudioOverburn()) return false;
   if (FProject->KindInfo().ErasesWholeDisc && d.Erasable) {
     if (d.BlankSize < FRequiredSize) {

@@ -4,6 +4,7 @@
 #include "drive/mmc/MediaIdentifier.h"
 #include "drive/mmc/ModePage2A.h"
 #include "drive/mmc/ProfileTables.h"
+#include "drive/scsi/AbstractDevice.h"
 #include "drive/write/WriteEngine.h"
 
 bool RewritableProfile(uint16_t profile) { return IsRewritableProfile(profile); }
@@ -25,6 +26,9 @@ TDiscDetails ReadDiscDetails(TWriteEngine& engine, int sectorSize) {
     if (medium != "Unknown medium type") d.MediumTypeText = QString::fromStdString(medium);
   }
   if (!d.Present) return d;
+  // A disc just inserted is given a few seconds; a drive that stays not ready cannot write.
+  d.Ready = dev->WaitForNewlyInsertedMediaReadiness(5);
+  if (!d.Ready) d.NotReadyText = QString::fromStdString(dev->GetSenseDetails());
   d.BlankSize = engine.BlankFreeSpace() * sectorSize;
   d.FreeSize = engine.RealFreeSpace() * sectorSize;
   d.PacketFormatted = engine.MediaIsPacketFormatted;

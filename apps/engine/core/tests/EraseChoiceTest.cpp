@@ -37,27 +37,6 @@ struct ErasingWindow : Window {
   bool Showed(TRunState s) const { return std::find(states.begin(), states.end(), s) != states.end(); }
 };
 
-// The whole run, the writer taken in the answer file's dialog as a user would.
-class ChosenRun : public WriteRun {
- public:
-  ChosenRun(Window& w, SchedulerPoster& p, Recorder& rec, uint8_t kind, fs::path folder, bool keepOpen)
-      : WriteRun(w, p, &rec, kind, std::move(folder), Fs::IsoJoliet, keepOpen), rec_(rec) {
-    w.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
-    Settings().SetGen_VerifyMedia(false);
-    Settings().SetMs_EraseRw(true);
-  }
-
- protected:
-  bool ChooseDestination() override { return TEngineRun::ChooseDestination(); }
-  TAbstractDevice* DeviceOfLetter(char l) override { return l == 'R' ? &rec_.Drive() : nullptr; }
-  std::vector<std::pair<char, QString>> Writers(bool) override {
-    return {{'R', QStringLiteral("QEL Virtual recorder")}};
-  }
-
- private:
-  Recorder& rec_;
-};
-
 // The files of the disc's last session as xorriso extracts them.
 fs::path LastSession(Recorder& rec, const std::string& name) {
   rec.Drive().CloseTray(true, 5);
