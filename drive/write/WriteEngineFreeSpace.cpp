@@ -90,10 +90,21 @@ int64_t TWriteEngine::RealFreeSpace() {
   TDiscInformation disc(FDevice);
   bool read = false;
   switch (profile) {
+    case 19: {
+      // Restricted overwrite is written in place from sector 0 and reads as complete
+      // once formatted: what is free is its formatted capacity (the current descriptor).
+      if (!disc.ReadPage()) return 0;
+      FirstSectorIndex = 0;
+      LastTrackNumber = disc.LastTrackNumberInLastSession();
+      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+      const std::vector<TCapacity> list = Capacities(FDevice);
+      const int64_t result = list.empty() ? 0 : list.front().blocks;
+      DriveCheck(true);
+      return result;
+    }
     case 9:
     case 10:
     case 17:
-    case 19:
     case 20:
     case 21:
     case 22:

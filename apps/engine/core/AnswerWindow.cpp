@@ -64,7 +64,13 @@ bool TAnswerWindow::SelectWriter(TEngineRun& run) {
       run.AnswerMultisessionSwitch(Ask(TQuestion::SwitchToMultisession, QString(), false) == TAnswer::Yes);
   }
   if (run.AcceptWriter(choice)) return true;
-  AddToLog(LK_ERROR, QStringLiteral("The writer named in the answer file was refused"));
+  if (choice.IsoFile || !writer.isEmpty())
+    AddToLog(LK_ERROR, QStringLiteral("The writer named in the answer file was refused"));
+  else if (choice.Letter == 0)
+    AddToLog(LK_ERROR, QStringLiteral("No writer found, and the answer file names none"));
+  else
+    AddToLogFmt(LK_ERROR, QStringLiteral("The writer [%s] was refused (the answer file names none)"),
+                {QString(QLatin1Char(choice.Letter))});
   return false;
 }
 

@@ -13,6 +13,8 @@
 #include "drive/media/MediaInsertedDetails.h"
 #include "drive/scsi/AspiConnector.h"
 #include "apps/engine/core/EngineWriter.h"
+#include "apps/engine/core/ProjectFacts.h"
+#include "drive/write/WriteEngine.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -20,6 +22,12 @@
 #include "image/tree/VolumeParameters.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/RuntimeFolder.h"
+
+namespace {
+
+constexpr uint16_t kDvdRwSequential = 0x14;
+
+}  // namespace
 
 TAspi& TEngineRun::Drives() {
   if (!FAspi) {
@@ -69,11 +77,11 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
     return true;
   }
   // Each OK looks at the disc afresh: the erase question may be asked once in it.
-  FEraseAsked = false;
-  FEraseWanted = false;
+  FEraseChoice = TEraseChoice::Unasked;
   LookAtWriter(choice.Letter);
   if (!FDevice) {
     FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Please select a writer")));
+    AddToLog(LK_WARNING, QStringLiteral("No writer selected"));
     return false;
   }
   if (!choice.Speed.isEmpty()) FProject->SetDefaultWriteSpeed(choice.Speed);
@@ -134,44 +142,78 @@ bool TEngineRun::PromptToErase() {
   if (!FDevice || !FWriter) return false;
   // Nothing to erase on a blank disc or one the drive cannot erase; one answer per look.
   if (FDisc.DiscStatus == TDiscStatus::Empty || !FDisc.Erasable) return true;
-  if (FEraseAsked) return FEraseWanted;
-  FEraseAsked = true;
+  if (FEraseChoice != TEraseChoice::Unasked) return FEraseChoice != TEraseChoice::Declined;
   const TMultisessionDiscPolicy policy = FProject->MultisessionInfos().MultisessionDiscPolicy;
   if ((FProject->ProjectMode() == PROJECT_KIND_MULTISESSION &&
        (policy == MDP_EraseThenWriteButDontClose || policy == MDP_EraseThenWriteThenClose)) ||
-      FSettings->Rw_AutoErase())
-    return FEraseWanted = true;
+      FSettings->Rw_AutoErase()) {
+    FEraseChoice = TEraseChoice::Erase;
+    return true;
+  }
   const TAnswer a = FWindow.Ask(TQuestion::EraseMedia,
                                 LocaliseText(QStringLiteral("This media contains data already.")) + "\r\n" +
                                     LocaliseText(QStringLiteral("If you click YES, its content will be erased.")),
                                 true);
-  if (a == TAnswer::Yes) return FEraseWanted = true;
+  FEraseChoice = a == TAnswer::Yes ? TEraseChoice::Erase : TEraseChoice::Declined;
   if (a == TAnswer::No) {
     AddToLogFmt(LK_IMPORTANT,
                 QStringLiteral("Opening tray: media (%s) is erasable but user has disallowed its erasure"),
                 {FDisc.ProfileName});
     RefuseDisc(QStringLiteral("Please insert another writable media."));
+  } else if (a != TAnswer::Yes) {
+    AddToLogFmt(LK_IMPORTANT, QStringLiteral("The erasure of the media (%s) was cancelled"), {FDisc.ProfileName});
   }
-  return false;
+  return a == TAnswer::Yes;
 }
 
 bool TEngineRun::EraseDisc() {
   if (!FWriter) return true;
+  // The format events show the erase: its animation, progress and log line.
+  BindFormatEvents();
   FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Erasing %1...")).arg(FDisc.ProfileName));
   FDevice->LockTray();
   // Only an erase the user agreed to, or the preparation a blank disc needs: a disc
   // used as it is keeps its data.
   bool ok = true;
-  if (FEraseWanted)
+  if (FEraseChoice == TEraseChoice::Erase)
     ok = FWriter->Erase(!FSettings->Rw_SlowErase());
   else if (FDisc.DiscStatus == TDiscStatus::Empty)
-    ok = FWriter->Prepare();
+    ok = PrepareBlankDisc();
   // Locked for the erase only: a run that stops before its write must not leave the
   // tray locked; the write locks it again for itself.
   FDevice->UnlockTray();
   if (!ok) AddToLog(LK_CRITICAL, QStringLiteral("Formatting media failed."));
   FDisplay.SetStepCaption({});
   return ok;
+}
+
+bool TEngineRun::PrepareBlankDisc() {
+  if (FDisc.Profile == kDvdRwSequential) {
+    // Restricted overwrite has no sessions: a project that keeps the disc writable
+    // writes it as it is, in sequential recording.
+    if (ProjectKeepsDiscOpen(FProject.get())) {
+      AddToLog(LK_INFO, QStringLiteral("DVD-RW kept in sequential recording, so that it takes further sessions"));
+      return true;
+    }
+    AddToLog(LK_INFO, QStringLiteral("Formatting DVD-RW for restricted overwrite"));
+  }
+  return FWriter->Prepare();
+}
+
+void TEngineRun::BindFormatEvents() {
+  TWriteEngine* engine = WriteEngine();
+  if (!engine) return;
+  engine->OnFormatStart = [this](void*) {
+    FStateBeforeFormat = FState;
+    SetState(TRunState::Formatting);
+    AddToLogFmt(LK_INFO, QStringLiteral("Erasing %s..."), {FDisc.ProfileName});
+    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Erasing %1...")).arg(FDisc.ProfileName));
+    FDisplay.SetProgress(0, 65535, 0);
+  };
+  engine->OnFormatProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
+  engine->OnFormatDone = [this](void*, bool) {
+    if (FState == TRunState::Formatting) SetState(FStateBeforeFormat);
+  };
 }
 
 bool TEngineRun::ReselectWriter() {

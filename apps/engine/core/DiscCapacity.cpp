@@ -51,6 +51,13 @@ int64_t Sectors(int64_t bytes) { return bytes / 2048; }
 bool TEngineRun::CheckDiscCapacity() {
   const TDiscDetails& d = FDisc;
   const uint8_t kind = FProject->ProjectMode();
+  // Nothing a drive that is not ready reports about its disc can be trusted.
+  if (!d.Ready) {
+    RefuseDisc(QStringLiteral("The drive is not ready. Wait a moment, or insert another media."));
+    AddToLogFmt(LK_ERROR, QStringLiteral("Opening tray: the drive is not ready (%s) - %s"),
+                {d.ProfileName, d.NotReadyText});
+    return false;
+  }
   if (kind == PROJECT_KIND_AUDIOCD && FRequiredSize > d.BlankSize && !SettleAudioOverburn()) return false;
   if (FProject->KindInfo().ErasesWholeDisc && d.Erasable) {
     if (d.BlankSize < FRequiredSize) {
@@ -186,15 +193,18 @@ TDiscFit TEngineRun::CheckSessionAppend() {
                          "\r\n" + LocaliseText(QStringLiteral("* \"Cancel\" to eject the media, and try another one"));
     const TAnswer a = FWindow.Ask(TQuestion::BlankErasable, text, true);
     if (a == TAnswer::Yes) {
-      FEraseAsked = FEraseWanted = true;
+      FEraseChoice = TEraseChoice::Erase;
       return TDiscFit::FitsOnceErased;
     }
-    if (a == TAnswer::Cancel) {
+    if (a != TAnswer::No) {
+      FEraseChoice = TEraseChoice::Declined;
       RefuseDisc(QStringLiteral("Please insert another writable media."));
       AddToLogFmt(LK_IMPORTANT, QStringLiteral("Opening tray: user refused to use this media (%s)"), {d.ProfileName});
       return TDiscFit::Refused;
     }
-    FEraseAsked = true;  // No: used as it is, never erased
+    // No: the next session goes after the data, which is never erased.
+    FEraseChoice = TEraseChoice::UseAsIs;
+    AddToLogFmt(LK_INFO, QStringLiteral("Media (%s) used as is: its data is kept"), {d.ProfileName});
   }
   if (d.FreeSize < FRequiredSize) {
     ReportNotEnoughSpace(Sectors(d.FreeSize), Sectors(FRequiredSize), true);

@@ -4,6 +4,7 @@
 #include "drive/mmc/MediaIdentifier.h"
 #include "drive/mmc/ModePage2A.h"
 #include "drive/mmc/ProfileTables.h"
+#include "drive/scsi/AbstractDevice.h"
 #include "drive/write/WriteEngine.h"
 
 bool RewritableProfile(uint16_t profile) { return IsRewritableProfile(profile); }
@@ -19,9 +20,15 @@ TDiscDetails ReadDiscDetails(TWriteEngine& engine, int sectorSize) {
   if (caps.ReadPage()) {
     d.HdBurnSupport = caps.HdBurn();
     d.WritesDvd = caps.Write_DVD_R() || caps.Write_DVD_Ram();
-    d.MediumTypeText = QString::fromStdString(GetMediumTypeName(caps.MediumType()));
+    // DVD and BD drives mostly leave this CD-era code at 0: only a known code is worth
+    // a line of the log.
+    const std::string medium = GetMediumTypeName(caps.MediumType());
+    if (medium != "Unknown medium type") d.MediumTypeText = QString::fromStdString(medium);
   }
   if (!d.Present) return d;
+  // A disc just inserted is given a few seconds; a drive that stays not ready cannot write.
+  d.Ready = dev->WaitForNewlyInsertedMediaReadiness(5);
+  if (!d.Ready) d.NotReadyText = QString::fromStdString(dev->GetSenseDetails());
   d.BlankSize = engine.BlankFreeSpace() * sectorSize;
   d.FreeSize = engine.RealFreeSpace() * sectorSize;
   d.PacketFormatted = engine.MediaIsPacketFormatted;
@@ -36,6 +43,10 @@ TDiscDetails ReadDiscDetails(TWriteEngine& engine, int sectorSize) {
   // the file system, and such a disc is complete, not blank.
   if (d.DiscStatus == TDiscStatus::Empty && IsOverwriteProfile(d.Profile) && !engine.IsBlank())
     d.DiscStatus = TDiscStatus::Complete;
+  // A DVD-RAM calls itself neither empty nor complete: its file system tells whether it
+  // holds data.
+  else if (d.DiscStatus == TDiscStatus::Other && IsOverwriteProfile(d.Profile))
+    d.DiscStatus = engine.IsBlank() ? TDiscStatus::Empty : TDiscStatus::Complete;
   // Write-once discs report no blank capacity of their own: empty, it is what is free.
   if (d.DiscStatus == TDiscStatus::Empty && d.BlankSize < d.FreeSize) d.BlankSize = d.FreeSize;
   TMediaIdentifier media(dev);

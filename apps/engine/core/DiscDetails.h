@@ -12,6 +12,8 @@ class TWriteEngine;
 
 struct TDiscDetails {
   bool Present = false;  // a disc the drive could read the profile of
+  bool Ready = true;     // false: TEST UNIT READY kept failing with this disc in
+  QString NotReadyText;  // why: the sense of the last readiness test
   uint16_t Profile = 0;
   QString ProfileName;
   TDiscStatus DiscStatus = TDiscStatus::Empty;

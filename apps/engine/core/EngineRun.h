@@ -45,6 +45,9 @@ enum TWriteStep { WRS_BROWSEFILES, WRS_COPYDATATOIMG, WRS_COPYAUDIOTOIMG, WRS_WR
 // What a disc state's check decided. A disc taken to be erased in the same answer
 // skips the report of the detected disc and the volume name, as it always has.
 enum class TDiscFit { Refused, Fits, FitsOnceErased };
+// Erasing the disc in the writer: not asked yet, agreed to (or automatic), declined
+// with the disc refused, or declined with the disc written as it is.
+enum class TEraseChoice { Unasked, Erase, Declined, UseAsIs };
 
 // The window's place as the registry keeps it; a missing value leaves the window's own.
 struct TWindowPlacement {
@@ -197,6 +200,11 @@ class TEngineRun {
   void OfferAudioCd();
   bool ReselectWriter();
   bool EraseDisc();
+  // A blank disc made ready for its first write: formatted where its kind and the
+  // project need it, and the log says what was done.
+  bool PrepareBlankDisc();
+  // The write engine's format events: Cancel off, the erase caption, line and progress.
+  void BindFormatEvents();
   void ReportNotEnoughSpace(int64_t Available, int64_t Required, bool Multisession);
   // The parts of CheckDiscCapacity: an audio CD longer than the disc, a blank disc
   // (or one whose open session counts as empty), an appendable one, a session added
@@ -333,8 +341,8 @@ class TEngineRun {
   int FSessionCount = 0;
   bool FMediaHasAlreadyBeenReported = false;
   bool FImageReady = false;
-  bool FEraseAsked = false;   // the erase question was answered for this disc
-  bool FEraseWanted = false;  // erasing it was agreed to (or is automatic)
+  // What was decided about erasing the looked-at disc; one answer per look.
+  TEraseChoice FEraseChoice = TEraseChoice::Unasked;
   bool FVolumeNameFromDialog = false;
 
   // The image and its write.
@@ -351,6 +359,8 @@ class TEngineRun {
   TDateTime FStarttime = 0;
   // Written by the writer thread while the buffer runs, read after it stopped.
   std::atomic<int32_t> FFailedSector{-1};
+  // The failure came from the drive or its link, not from the medium.
+  std::atomic<bool> FFailedBesideTheMedium{false};
   int64_t FFirstWriteTime = 0;
   bool FLeadInTimeDetermined = false;
   bool FSupport_Int_Buffer = false;

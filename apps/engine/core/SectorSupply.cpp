@@ -97,6 +97,11 @@ bool TEngineRun::ReadDriveBuffer(int32_t& FreeBlocks) {
 void TEngineRun::FailWrite(const char* Text, int32_t SectorIndex, int32_t Count, bool& Final) {
   TAbstractDevice& drive = *WriteEngine()->Device();
   FFailedSector = SectorIndex;
+  // A drive that no longer answers, a medium taken out or a unit attention is no
+  // fault of the medium's brand.
+  const TSense& sense = drive.Sense();
+  FFailedBesideTheMedium = !drive.TransportFailure().empty() || sense.Key == kSenseUnitAttention ||
+                           sense.Asc == kAscMediumNotPresent;
   FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
   AddToLogFmt(LK_ERROR, QString::fromLatin1(Text),
               {SectorIndex, Count, QString::fromStdString(drive.GetSenseDetails())});

@@ -35,7 +35,10 @@ void TEngineRun::BufferStopped(bool Aborted) {
   TimeEstim->Stop();
   TMedia_Stat_Record& msr = FMediaStats.Msr;
   msr.BurnSize = uint32_t(std::max(FBuffer->SectorIndexMax(), 0));
-  msr.WrittenSize = FBuffer->WriterPosition() - FBuffer->SectorIndexMin();
+  // The block that failed was handed over but not written.
+  const int32_t failedAt = FFailedSector.load();
+  const bool failedInside = failedAt >= FBuffer->SectorIndexMin() && failedAt < FBuffer->WriterPosition();
+  msr.WrittenSize = (failedInside ? failedAt : FBuffer->WriterPosition()) - FBuffer->SectorIndexMin();
   const int32_t left = FBuffer->SectorIndexMax() - FBuffer->WriterPosition();
   const bool failed = Aborted || left > 0;
   FWriteFailed = failed;
@@ -72,8 +75,10 @@ void TEngineRun::ReportEarlyFailure() {
   }
   if (FPH.GetBoolean(QStringLiteral("Web_media_stats"), false) && FMediaStats.GetRealWorldMediaStats(0))
     LogSuccessRates(FMediaStats.WebAnswer());
-  AddToLog(LK_IMPORTANT, QStringLiteral("We suggest trying another brand of media."));
-  AddToLog(LK_IMPORTANT, QStringLiteral("Most of the time, this is caused by media compatibility."));
+  if (!FFailedBesideTheMedium) {
+    AddToLog(LK_IMPORTANT, QStringLiteral("We suggest trying another brand of media."));
+    AddToLog(LK_IMPORTANT, QStringLiteral("Most of the time, this is caused by media compatibility."));
+  }
   AddToLog(LK_IMPORTANT, QStringLiteral("Write has failed at the very beginning of the burning process."));
 }
 

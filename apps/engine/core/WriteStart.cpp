@@ -58,12 +58,7 @@ void TEngineRun::BindWriteEngineEvents() {
   };
   engine->OnFinalizeProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
   engine->OnFinalizeDone = [this](void*, bool ok) { FinalizeDone(ok); };
-  engine->OnFormatStart = [this](void*) {
-    FStateBeforeFormat = FState;
-    SetState(TRunState::Formatting);
-  };
-  engine->OnFormatProgress = [this](void*, TDateTime, TDateTime left, uint16_t p) { ShowLongOpProgress(left, p); };
-  engine->OnFormatDone = [this](void*, bool) { SetState(FStateBeforeFormat); };
+  BindFormatEvents();
 }
 
 bool TEngineRun::StartWrite() {
@@ -175,7 +170,9 @@ void TEngineRun::ChooseWriteSpeed(const std::vector<float>& speeds) {
   TAbstractDevice& drive = *engine.Device();
   AddToLog(LK_INFO, engine.BurnProofOk ? QStringLiteral("Buffer under-run proof enabled")
                                        : QStringLiteral("Buffer under-run proof not detected"));
-  AddToLogFmt(LK_INFO, QStringLiteral("Drive bus: %s"), {QString::fromStdString(drive.BusTypeName())});
+  // A bus the system does not name (a virtual drive's) gets no line.
+  if (const std::string bus = drive.BusTypeName(); !bus.empty())
+    AddToLogFmt(LK_INFO, QStringLiteral("Drive bus: %s"), {QString::fromStdString(bus)});
   FEffectiveWriteSpeed = engine.UserFloatSpeed;
   if (FEffectiveWriteSpeed == 0 && FOverrideSpeed > 0) FEffectiveWriteSpeed = FOverrideSpeed;
   if (FEffectiveWriteSpeed == 0 && !speeds.empty()) {
@@ -219,6 +216,7 @@ bool TEngineRun::StartRingBuffer() {
   AvgR = 0;
   RPollCount = 0;
   FFailedSector = -1;
+  FFailedBesideTheMedium = false;
   FMediaStats.ResetErrorCode();
   FBuffer->SetMaxSectorSize(engine.WriteSectorSize);
   FBuffer->SetSectorIndexMin(engine.FirstSectorIndex);

@@ -453,6 +453,11 @@ void TFrmMain::ShowState(TRunState State) {
   BtCancel->setText(Finished(State) ? LocaliseText("Close") : LocaliseText("Cancel"));
   BtCancel->setEnabled(State != TRunState::Finalising && State != TRunState::Formatting);
   if (!Finished(State)) BtRetry->hide();
+  // An erase shows its own animation; the write's comes back once it is done.
+  if (State == TRunState::Formatting)
+    StartAnimation(QStringLiteral("pngAnimErase"));
+  else if (!Finished(State) && FPngAnim == QLatin1String("pngAnimErase"))
+    StartAnimation(QStringLiteral("pngAnimFileToMedia"));
 }
 
 void TFrmMain::ShowOutcome(const TRunOutcome& Outcome) {

@@ -110,4 +110,26 @@ void RunToEnd(Recorder& rec, WriteRun& run, Window& w);
 // The recorder's disc as an image file in a new folder.
 fs::path Export(Recorder& rec, const std::string& name);
 
+// The whole run, the writer taken in the answer file's dialog as a user would.
+// Without verification; Ms_EraseRw on, so that an appendable rewritable disc is asked about.
+class ChosenRun : public WriteRun {
+ public:
+  ChosenRun(Window& w, SchedulerPoster& p, Recorder& rec, uint8_t kind, fs::path folder, bool keepOpen)
+      : WriteRun(w, p, &rec, kind, std::move(folder), Fs::IsoJoliet, keepOpen), rec_(rec) {
+    w.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
+    Settings().SetGen_VerifyMedia(false);
+    Settings().SetMs_EraseRw(true);
+  }
+
+ protected:
+  bool ChooseDestination() override { return TEngineRun::ChooseDestination(); }
+  TAbstractDevice* DeviceOfLetter(char l) override { return l == 'R' ? &rec_.Drive() : nullptr; }
+  std::vector<std::pair<char, QString>> Writers(bool) override {
+    return {{'R', QStringLiteral("QEL Virtual recorder")}};
+  }
+
+ private:
+  Recorder& rec_;
+};
+
 }  // namespace enginetest
