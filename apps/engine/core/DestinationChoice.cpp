@@ -69,6 +69,7 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
     return true;
   }
   // Each OK looks at the disc afresh: the erase question may be asked once in it.
+  FRefusal.clear();
   FEraseAsked = false;
   FEraseWanted = false;
   LookAtWriter(choice.Letter);

@@ -169,6 +169,9 @@ class TEngineRun {
   QString DiscStatusText() const;
   // Whether the disc can take the project, by its state; a refusal says why.
   bool CheckDiscCapacity();
+  // Why the last writer choice was refused (with the sizes when the disc is too
+  // small), for the writer dialog; empty when it was not.
+  const QString& Refusal() const { return FRefusal; }
   bool PromptToErase();
   QString ProposeVolumeName() const;
   QString ComputeVolumeName(bool Ask);
@@ -208,6 +211,8 @@ class TEngineRun {
   bool CheckClosedDisc();
   // A refusal of the disc: the caption and log line, the tray opened.
   void RefuseDisc(const QString& Caption);
+  // A refusal of the run before writing: logged, captioned and shown by the window.
+  void RefuseRun(const QString& Text);
   void LogSettingsSummary();
   // The drive of a letter; tests give their recorder.
   virtual TAbstractDevice* DeviceOfLetter(char Letter);
@@ -336,6 +341,7 @@ class TEngineRun {
   bool FEraseAsked = false;   // the erase question was answered for this disc
   bool FEraseWanted = false;  // erasing it was agreed to (or is automatic)
   bool FVolumeNameFromDialog = false;
+  QString FRefusal;  // localised
 
   // The image and its write.
   std::unique_ptr<TStream> ReadStream;
