@@ -294,8 +294,9 @@ void TFrmMain::FirstActivation() {
 void TFrmMain::RestorePlacement() {
   const TWindowPlacement p = FRun->LoadWindowPlacement();
   // Never narrower than its date and time with the icon.
-  const int timeWidth = Lv->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88 88:88:88")) +
-                        Lv->iconSize().width() + 2 * Lv->style()->pixelMetric(QStyle::PM_HeaderMargin) + 24;
+  const int icon = Lv->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  const int timeWidth =
+      Lv->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88 88:88:88")) + icon + 24;  // margins, spacing
   Lv->header()->resizeSection(0, std::max(p.LVTimeWidth, timeWidth));
   if (p.Maximised && FDvp.Detailed) {
     showMaximized();
@@ -489,6 +490,7 @@ void TFrmMain::ShowState(TRunState State) {
 }
 
 void TFrmMain::ShowOutcome(const TRunOutcome& Outcome) {
+  LbBuffer->hide();
   StartAnimation(Outcome.Failed ? QStringLiteral("pngAnimError") : QStringLiteral("pngAnimFinished"));
   if (!Outcome.Failed) PB_Process->setValue(PB_Process->maximum());
   BtRetry->setText(Outcome.RetryCaption);
