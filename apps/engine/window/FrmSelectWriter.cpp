@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -209,6 +210,9 @@ void TFrm_SelectWriter::ShowHint(const QString& text) {
   for (const QString& line : lines) html += QStringLiteral("<br>") + line.toHtmlEscaped();
   BHint->setText(html);
   BHint->show();
+  // The dialog grows with a longer explanation, so that none of it is cut off.
+  const int needed = layout()->totalHeightForWidth(width());
+  if (needed > height()) resize(width(), needed);
 }
 
 void TFrm_SelectWriter::OkClick() {
