@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 #include "foundation/controls/FrmGenericDialog.h"
@@ -133,6 +134,8 @@ int TQelDialogManager::Show(TQelDialogsBody& dialog) {
   form.EditResult = dialog.DlgEdit.Text;
   form.RadioResult = dialog.DlgRadioGroup.ChoiceIndex;
   Layout(form, dialog);
+  form.adjustSize();
+  form.move(PlaceFor(form.frameGeometry().size()));
 
   int r = 0;
   if (OnExecute) {
@@ -157,6 +160,19 @@ int TQelDialogManager::Show(TQelDialogsBody& dialog) {
     }
   }
   return r;
+}
+
+QPoint TQelDialogManager::PlaceFor(const QSize& size) const {
+  const QWidget* owner = ParentWidget ? ParentWidget->window() : nullptr;
+  if (owner && Position == poMainFormCenter)
+    while (owner->parentWidget()) owner = owner->parentWidget()->window();
+  QRect area;
+  if (owner && Position != poScreenCenter && owner->isVisible()) {
+    area = owner->frameGeometry();
+  } else if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  return area.center() - QPoint(size.width() / 2, size.height() / 2);
 }
 
 void TQelDialogManager::Layout(TfrmGenericDialog& form, const TQelDialogsBody& dialog) const {

@@ -7,11 +7,18 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <functional>
 
 #include "foundation/controls/QelDialogs.h"
 
+class QWidget;
 class TfrmGenericDialog;
+
+// Where the form opens: centred on the main window (the topmost window above the
+// parent), on the parent's own window, or on the screen.
+enum TPosition { poMainFormCenter, poOwnerFormCenter, poScreenCenter };
 
 class TQelDialogManager : public QObject {
  public:
@@ -36,6 +43,9 @@ class TQelDialogManager : public QObject {
   std::function<int(TfrmGenericDialog&)> OnExecute;
   // The dialogs' parent window.
   QWidget* ParentWidget = nullptr;
+  TPosition Position = poMainFormCenter;
+  // The form's top-left corner for its size, as Position says.
+  QPoint PlaceFor(const QSize& size) const;
 
  private:
   int Show(TQelDialogsBody& dialog);

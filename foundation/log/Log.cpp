@@ -345,10 +345,12 @@ void TCustomLog::AddRecord(QObject* Sender, TLog_Kind Kind, const QString& Unloc
   record.Kind = Kind;
   const bool notify = HasOnLogAdded();
   const bool queue = notify && QCoreApplication::instance() && !OnMainThread();
+  bool full = false;
   {
     std::lock_guard lock(FLogEvents.lock_);
     record.Id = FCurrent_ID.fetch_add(1) + 1;
     FLogEvents.records_.push_back(record);
+    full = FLogEvents.records_.size() >= kMaxRecords + kDropChunk;
     FLogContent.fetch_or(static_cast<uint16_t>(1u << Kind));
     FLastLogEntry = Localised;
     // Queued in id order, so the main thread sees the lines as the list holds them.
@@ -357,7 +359,29 @@ void TCustomLog::AddRecord(QObject* Sender, TLog_Kind Kind, const QString& Unloc
       FPending.push_back(record);
     }
   }
+  if (full) DropOldest();
   DoLogAdded(record, notify, queue);
+}
+
+void TCustomLog::DropOldest() {
+  std::lock_guard save(FLogSaveLock);
+  uint32_t through = 0;
+  {
+    std::lock_guard lock(FLogEvents.lock_);
+    const auto& records = FLogEvents.records_;
+    if (records.size() <= kMaxRecords) return;  // another thread dropped them meanwhile
+    through = records[records.size() - kMaxRecords - 1].Id;
+  }
+  for (const auto& file : FFiles) {
+    if (file->trigger() == LST_CRASH_LOG_FILE) {
+      if (file->SaveRequired(false)) file->DoSave();
+    } else if ((file->save_if_contains().Bits() & LogContent().Bits()) != 0) {
+      file->Archive(through);
+    }
+  }
+  std::lock_guard lock(FLogEvents.lock_);
+  auto& records = FLogEvents.records_;
+  while (!records.empty() && records.front().Id <= through) records.pop_front();
 }
 
 void TCustomLog::DoLogAdded(const TLogRecord& record, bool notify, bool queued) {

@@ -64,6 +64,12 @@ class TLogEventList {
 
 class TCustomLog : public QObject {
  public:
+  // The records kept in memory, for the log view: the newest kMaxRecords. Once
+  // kDropChunk more have come, the oldest go, each file first writing them into its
+  // block (a file whose "save if contains" is not met yet does not get them).
+  static constexpr size_t kMaxRecords = 10000;
+  static constexpr size_t kDropChunk = 1000;
+
   // Raises EQelError "Log component can be only added once per application" when the
   // process has a log already. Makes the default files "main" and "crash".
   TCustomLog();
@@ -143,6 +149,8 @@ class TCustomLog : public QObject {
   void DeliverPending();
   void RunLogAdded(const TLogRecord& record);
   void AddSessionLine(const QString& words);
+  // The files take the records beyond kMaxRecords, then the list lets them go.
+  void DropOldest();
   void SaveThreadLoop();
   void RunTranslations();
   // Has the main thread run DeliverPending and RunTranslations soon.

@@ -95,13 +95,16 @@ class TLogFile {
   bool SaveRequired(bool AppClosing) const;
   // Writes the file; true when it was written. Called under the log's save lock.
   bool DoSave();
+  // Writes the file now, the records up to ThroughId among its archived lines, which
+  // it keeps in its block from then on: the log is about to drop them. Under the save lock.
+  bool Archive(uint32_t ThroughId);
   // Looks once for a crash log left by an earlier process; fn gets its path.
   bool crashfile_exists(QString& fn);
   // Writes what is left at an orderly close, or deletes the crash log.
   void Close();
 
  private:
-  bool SaveWhole();
+  bool SaveWhole(uint32_t ArchiveThroughId = 0);
   bool AppendCrashLines();
   QString CrashLogPattern() const;
 
@@ -125,8 +128,13 @@ class TLogFile {
   std::atomic<uint32_t> FSaveID{0};
   int FNbSavedLine = 0;
   // The block this process wrote last into an appended file, so that a save replaces
-  // exactly that block even when another process has written beside it since.
+  // exactly that block even when another process has written beside it since: the
+  // lines of the records still in the log, then (on the block's far side from the
+  // other sessions) the lines of records the log dropped, read back from the file,
+  // and the separators.
   QStringList FSavedBlock;
+  qsizetype FSavedArchived = 0;
+  qsizetype FSavedSeparators = 0;
 
   // The open crash log, its path and the lines it holds.
   fenwix::platform::UniqueFd FCrashFd;

@@ -24,6 +24,11 @@ void TAnswerWindow::CloseWindow() {
   if (OnClosed) OnClosed();
 }
 
+void TAnswerWindow::ShowOutcome(const TRunOutcome& Outcome) {
+  FOutcome = Outcome;
+  if (FClosesWhenFinished && Finished(FState)) CloseWindow();
+}
+
 TAnswer TAnswerWindow::Ask(TQuestion q, const QString&, bool) {
   FAsked.push_back(q);
   return FAnswers.Answer(q);

@@ -4,6 +4,7 @@
 // nothing is drawn. It keeps what it was asked and shown, for the log and for tests.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -21,6 +22,8 @@ class TAnswerWindow : public IEngineWindow, public IRunDisplay {
   void SetRun(TEngineRun& run) { FRun = &run; }
   // Called once the window has closed.
   std::function<void()> OnClosed;
+  // A finished run's outcome closes the window, as nobody clicks Retry or Close.
+  void SetClosesWhenFinished(bool value) { FClosesWhenFinished = value; }
 
   bool Closed() const { return FClosed; }
   const std::vector<TQuestion>& Asked() const { return FAsked; }
@@ -40,6 +43,9 @@ class TAnswerWindow : public IEngineWindow, public IRunDisplay {
   bool SelectWriter(TEngineRun& run) override;
   bool AskFileProblem(const QString& FileName, int Type, bool Fix) override;
   void ShowInFolder(const QString&) override {}
+  void ShowRefusal(const QString& Text) override { FRefusals << Text; }
+  // The refusals shown, in order.
+  const QStringList& Refusals() const { return FRefusals; }
 
   // IRunDisplay
   void SetStepCaption(const QString& Caption) override { FStepCaption = Caption; }
@@ -47,16 +53,21 @@ class TAnswerWindow : public IEngineWindow, public IRunDisplay {
   void SetApplicationTitle(const QString&) override {}
   void SetProgress(int64_t, int64_t, int64_t) override {}
   void ShowTimeText(const QString&) override {}
+  void ShowBufferLevel(int Percent) override { FBufferLevel = Percent; }
+  int BufferLevel() const { return FBufferLevel; }
   void ShowState(TRunState State) override { FState = State; }
-  void ShowOutcome(const TRunOutcome& Outcome) override { FOutcome = Outcome; }
+  void ShowOutcome(const TRunOutcome& Outcome) override;
 
  private:
   THeadlessAnswers FAnswers;
   TEngineRun* FRun = nullptr;
   bool FClosed = false;
+  bool FClosesWhenFinished = false;
   std::vector<TQuestion> FAsked;
   QString FStepCaption;
   QString FMainCaption;
   TRunState FState = TRunState::Idle;
   std::optional<TRunOutcome> FOutcome;
+  QStringList FRefusals;
+  int FBufferLevel = -1;
 };

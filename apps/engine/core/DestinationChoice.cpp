@@ -77,6 +77,7 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
     return true;
   }
   // Each OK looks at the disc afresh: the erase question may be asked once in it.
+  FRefusal.clear();
   FEraseChoice = TEraseChoice::Unasked;
   LookAtWriter(choice.Letter);
   if (!FDevice) {

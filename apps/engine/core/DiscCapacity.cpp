@@ -26,7 +26,8 @@ int Bcd(int v) { return (v / 10) * 16 + v % 10; }
 }  // namespace
 
 void TEngineRun::RefuseDisc(const QString& Caption) {
-  FDisplay.SetStepCaption(LocaliseText(Caption));
+  FRefusal = LocaliseText(Caption);
+  FDisplay.SetStepCaption(FRefusal);
   if (FDevice) {
     FDevice->UnlockTray();
     FDevice->OpenTray();
@@ -40,6 +41,9 @@ void TEngineRun::ReportNotEnoughSpace(int64_t Available, int64_t Required, bool 
               QStringLiteral("Opening tray: media (%s) doesn't have enough free sectors (%d required, %d Available, "
                              "%s missing)"),
               {FDisc.ProfileName, Required, Available, SizeToText((Required - Available) * 2048)});
+  FRefusal += u'\n' + LocaliseText(QStringLiteral("Required: %1, available: %2, missing: %3"))
+                          .arg(SizeToText(Required * 2048), SizeToText(Available * 2048),
+                               SizeToText((Required - Available) * 2048));
 }
 
 namespace {

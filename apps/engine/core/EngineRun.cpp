@@ -150,6 +150,12 @@ bool TEngineRun::RunBurnSequence() {
   return false;
 }
 
+void TEngineRun::RefuseRun(const QString& Text) {
+  AddToLog(LK_ERROR, Text);
+  FDisplay.SetStepCaption(LocaliseText(Text));
+  FWindow.ShowRefusal(LocaliseText(Text));
+}
+
 void TEngineRun::CancelClick() {
   if (FBuffer->Buffering()) {
     if (AskToAbortTheWrite()) {

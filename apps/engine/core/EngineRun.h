@@ -172,6 +172,9 @@ class TEngineRun {
   QString DiscStatusText() const;
   // Whether the disc can take the project, by its state; a refusal says why.
   bool CheckDiscCapacity();
+  // Why the last writer choice was refused (with the sizes when the disc is too
+  // small), for the writer dialog; empty when it was not.
+  const QString& Refusal() const { return FRefusal; }
   bool PromptToErase();
   QString ProposeVolumeName() const;
   QString ComputeVolumeName(bool Ask);
@@ -216,6 +219,8 @@ class TEngineRun {
   bool CheckClosedDisc();
   // A refusal of the disc: the caption and log line, the tray opened.
   void RefuseDisc(const QString& Caption);
+  // A refusal of the run before writing: logged, captioned and shown by the window.
+  void RefuseRun(const QString& Text);
   void LogSettingsSummary();
   // The drive of a letter; tests give their recorder.
   virtual TAbstractDevice* DeviceOfLetter(char Letter);
@@ -344,6 +349,7 @@ class TEngineRun {
   // What was decided about erasing the looked-at disc; one answer per look.
   TEraseChoice FEraseChoice = TEraseChoice::Unasked;
   bool FVolumeNameFromDialog = false;
+  QString FRefusal;  // localised
 
   // The image and its write.
   std::unique_ptr<TStream> ReadStream;

@@ -56,4 +56,7 @@ class IEngineWindow {
   virtual bool AskFileProblem(const QString& FileName, int Type, bool Fix) = 0;
   // Opens the file manager on the file's folder.
   virtual void ShowInFolder(const QString& File) = 0;
+  // Why the run cannot go on (an empty project, a kind this engine cannot write),
+  // where the user looks before the window closes.
+  virtual void ShowRefusal(const QString& Text) = 0;
 };

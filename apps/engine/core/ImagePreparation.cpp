@@ -95,11 +95,10 @@ bool TEngineRun::ProcessProject() {
 bool TEngineRun::BuildAudioCdImage() {
   if (FCancelled) return false;
   // Decoding audio files needs the audio and video framework, which this build lacks.
-  AddToLog(LK_ERROR, FProject->ProjectMode() == PROJECT_KIND_AUDIOCD
-                         ? QStringLiteral("Audio CD projects cannot be written: this version of the engine has no "
-                                          "audio decoder")
-                         : QStringLiteral("MP3 projects cannot be written: this version of the engine has no audio "
-                                          "encoder"));
+  RefuseRun(FProject->ProjectMode() == PROJECT_KIND_AUDIOCD
+                ? QStringLiteral("Audio CD projects cannot be written: this version of the engine has no audio "
+                                 "decoder")
+                : QStringLiteral("MP3 projects cannot be written: this version of the engine has no audio encoder"));
   FWindow.CloseWindow();
   return false;
 }

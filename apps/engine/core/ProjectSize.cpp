@@ -84,13 +84,12 @@ bool TEngineRun::CheckProjectSize() {
   }
   if (kind == PROJECT_KIND_BURNISO) return true;
   if (UdfImage->TotalFilecount() == 0) {
-    AddToLog(LK_ERROR, QStringLiteral("No selected files. Can't write"));
-    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("No selected files. Can't write")));
+    RefuseRun(QStringLiteral("No selected files. Can't write"));
     return false;
   }
   if (kind != PROJECT_KIND_AUDIOCD) FRequiredSize = UdfImage->ScannedFilestotalSize();
   if (FRequiredSize == 0) {
-    AddToLog(LK_ERROR, QStringLiteral("Total file size = 0, can't write."));
+    RefuseRun(QStringLiteral("Total file size = 0, can't write."));
     FWindow.CloseWindow();
     return false;
   }

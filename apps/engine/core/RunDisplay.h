@@ -40,6 +40,8 @@ class IRunDisplay {
   virtual void SetProgress(int64_t Min, int64_t Max, int64_t Position) = 0;
   // The text under the progress bar.
   virtual void ShowTimeText(const QString& Text) = 0;
+  // How full the ring buffer is while writing, in percent; below 0 outside the write.
+  virtual void ShowBufferLevel(int Percent) = 0;
   virtual void ShowState(TRunState State) = 0;
   virtual void ShowOutcome(const TRunOutcome& Outcome) = 0;
 };

@@ -35,12 +35,17 @@ void TEngineRun::TimeEstimDisplay() {
         text += QStringLiteral(", ") + QString::asprintf("Instant speed %.2fx - Avg %.2fx", instant, AvgR / RPollCount);
     }
     FDisplay.ShowTimeText(text);
+    const int32_t size = FBuffer->BufferSize();
+    FDisplay.ShowBufferLevel(
+        size > 0 ? int(std::clamp<int64_t>(int64_t(FBuffer->BufferOccupation()) * 100 / size, 0, 100)) : 0);
     const QString caption = FTweak.HasMainCaption() ? FTweak.MainCaption() : QStringLiteral("Kestory");
     FDisplay.SetApplicationTitle(QString::asprintf("%2.0f%% - ", double(TimeEstim->Percentage())) + caption);
   } else if (FStep == WRS_COPYDATATOIMG) {
     FDisplay.ShowTimeText(TimeEstim->CoarseETRAsString());
+    FDisplay.ShowBufferLevel(-1);
   } else {
     FDisplay.ShowTimeText(QString());
+    FDisplay.ShowBufferLevel(-1);
     FDisplay.SetProgress(0, 1, 0);
   }
 }

@@ -230,7 +230,9 @@ void TEngineRun::ReleaseDrive() {
 }
 
 void TEngineRun::ShowErrorState(bool ShowRetry) {
-  FDisplay.SetStepCaption(LocaliseText(QStringLiteral("There were errors, see details.")));
+  // A cancel is no error: the caption says what the user did.
+  FDisplay.SetStepCaption(FCancelled ? LocaliseText(QStringLiteral("Process cancelled"))
+                                     : LocaliseText(QStringLiteral("There were errors, see details.")));
   FDisplay.ShowTimeText(QString());
   TRunOutcome outcome;
   outcome.Failed = true;
@@ -247,8 +249,16 @@ void TEngineRun::RetryClick() {
   FCloseQueryDone = false;
   AddToLog(LK_INFO, QStringLiteral("Retry button clicked"));
   // The same image on the disc now in the drive.
-  if (!WriteEngine() || !WriteEngine()->Device()->WaitForNewlyInsertedMediaReadiness(30) || !StartWrite())
+  if (!WriteEngine()) {
     ShowErrorState(false);
+  } else if (!WriteEngine()->Device()->WaitForNewlyInsertedMediaReadiness(30)) {
+    // No disc (an open tray): the user is asked for one and may retry.
+    AddToLog(LK_WARNING, QStringLiteral("No media in the drive"));
+    ShowErrorState(true);
+    FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Please insert a writable media.")));
+  } else if (!StartWrite()) {
+    ShowErrorState(false);
+  }
 }
 
 void TEngineRun::CleanMp3TempFolder() {

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextStream>
@@ -28,6 +30,7 @@
 #include "apps/engine/window/FrmIsoProblem.h"
 #include "apps/engine/window/FrmSelectWriter.h"
 #include "apps/engine/window/LogListModel.h"
+#include "apps/engine/window/ScreenPlacement.h"
 #include "apps/engine/core/Etr.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
@@ -38,7 +41,8 @@
 
 namespace {
 
-constexpr int kMinWidth = 380;
+// Wide enough for a step caption and the log's time and text columns.
+constexpr int kMinWidth = 460;
 constexpr int kClosedHeight = 199;
 constexpr int kOpenMinHeight = 237;
 constexpr int kOpenHeight = 320;
@@ -90,11 +94,18 @@ void TFrmMain::BuildComponents() {
   right->addWidget(MainPanel);
   PB_Process = new QProgressBar(this);
   PB_Process->setObjectName(QStringLiteral("PB_Process"));
-  PB_Process->setTextVisible(false);
+  PB_Process->setFormat(QStringLiteral("%p%"));
   right->addWidget(PB_Process);
-  LbTimeEstimation = new QLabel(LocaliseText("Estimated Time: ???"), this);
+  auto* below = new QHBoxLayout;
+  // Empty until there is an estimate: no "???".
+  LbTimeEstimation = new QLabel(this);
   LbTimeEstimation->setObjectName(QStringLiteral("LbTimeEstimation"));
-  right->addWidget(LbTimeEstimation);
+  below->addWidget(LbTimeEstimation, 1);
+  LbBuffer = new QLabel(this);
+  LbBuffer->setObjectName(QStringLiteral("LbBuffer"));
+  LbBuffer->hide();
+  below->addWidget(LbBuffer);
+  right->addLayout(below);
   top->addLayout(right, 1);
   layout->addLayout(top);
 
@@ -189,7 +200,7 @@ void TFrmMain::BuildListView() {
   }
   QHeaderView* header = Lv->header();
   header->setStretchLastSection(true);
-  header->resizeSection(0, 96);
+  header->resizeSection(0, 140);
   header->setSortIndicator(0, Qt::DescendingOrder);
   FLogModel->sort(0, Qt::DescendingOrder);
   FLogModel->headerDataChanged(Qt::Horizontal, 0, 1);
@@ -282,16 +293,27 @@ void TFrmMain::FirstActivation() {
 
 void TFrmMain::RestorePlacement() {
   const TWindowPlacement p = FRun->LoadWindowPlacement();
-  Lv->header()->resizeSection(0, p.LVTimeWidth);
+  // Never narrower than its date and time with the icon.
+  const int icon = Lv->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  const int timeWidth =
+      Lv->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88 88:88:88")) + icon + 24;  // margins, spacing
+  Lv->header()->resizeSection(0, std::max(p.LVTimeWidth, timeWidth));
   if (p.Maximised && FDvp.Detailed) {
     showMaximized();
     return;
   }
+  // The frame goes back where it was saved (its own place, not its client area's).
   const QRect g = geometry();
-  move(p.X.value_or(g.x()), p.Y.value_or(g.y()));
   // A size stored with the details closed must not squeeze the open log.
   if (FDvp.Detailed)
     resize(std::max(kMinWidth, p.Width.value_or(g.width())), std::max(kOpenHeight, p.Height.value_or(g.height())));
+  QRect frame = frameGeometry();
+  frame.moveTopLeft(QPoint(p.X.value_or(frame.x()), p.Y.value_or(frame.y())));
+  QList<QRect> screens;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) screens << primary->availableGeometry();
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
+  move(KeepOnScreen(frame, screens));
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
@@ -303,8 +325,8 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   FRun->Close();
   TWindowPlacement p;
   p.Maximised = isMaximized();
-  p.X = x();
-  p.Y = y();
+  p.X = frameGeometry().x();
+  p.Y = frameGeometry().y();
   p.Width = width();
   p.Height = height();
   p.LVTimeWidth = Lv->header()->sectionSize(0);
@@ -419,6 +441,13 @@ void TFrmMain::ShowInFolder(const QString& File) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(File).absolutePath()));
 }
 
+void TFrmMain::ShowRefusal(const QString& Text) {
+  QMessageBox box(QMessageBox::Warning, ProductName(), Text, QMessageBox::Ok, this);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  ReassertTopmost();
+}
+
 void TFrmMain::CloseWindow() {
   if (!FClosed) close();
 }
@@ -441,6 +470,11 @@ void TFrmMain::ReassertTopmost() {
 
 void TFrmMain::ShowTimeText(const QString& Text) { LbTimeEstimation->setText(Text); }
 
+void TFrmMain::ShowBufferLevel(int Percent) {
+  LbBuffer->setVisible(Percent >= 0);
+  if (Percent >= 0) LbBuffer->setText(LocaliseText("Buffer:") + QStringLiteral(" %1%").arg(Percent));
+}
+
 void TFrmMain::SetProgress(int64_t Min, int64_t Max, int64_t Position) {
   // The bar counts in int: long ranges are shown in steps.
   const int64_t span = std::max<int64_t>(Max - Min, 1);
@@ -461,6 +495,7 @@ void TFrmMain::ShowState(TRunState State) {
 }
 
 void TFrmMain::ShowOutcome(const TRunOutcome& Outcome) {
+  LbBuffer->hide();
   StartAnimation(Outcome.Failed ? QStringLiteral("pngAnimError") : QStringLiteral("pngAnimFinished"));
   if (!Outcome.Failed) PB_Process->setValue(PB_Process->maximum());
   BtRetry->setText(Outcome.RetryCaption);

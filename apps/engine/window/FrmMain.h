@@ -57,6 +57,7 @@ class TFrmMain : public QWidget, public IEngineWindow, public IRunDisplay {
   bool SelectWriter(TEngineRun& run) override;
   bool AskFileProblem(const QString& FileName, int Type, bool Fix) override;
   void ShowInFolder(const QString& File) override;
+  void ShowRefusal(const QString& Text) override;
 
   // IRunDisplay
   void SetStepCaption(const QString& Caption) override;
@@ -64,6 +65,7 @@ class TFrmMain : public QWidget, public IEngineWindow, public IRunDisplay {
   void SetApplicationTitle(const QString& Title) override;
   void SetProgress(int64_t Min, int64_t Max, int64_t Position) override;
   void ShowTimeText(const QString& Text) override;
+  void ShowBufferLevel(int Percent) override;
   void ShowState(TRunState State) override;
   void ShowOutcome(const TRunOutcome& Outcome) override;
 
@@ -99,6 +101,7 @@ class TFrmMain : public QWidget, public IEngineWindow, public IRunDisplay {
   QLabel* MainPanel = nullptr;
   QLabel* imAnim = nullptr;
   QLabel* LbTimeEstimation = nullptr;
+  QLabel* LbBuffer = nullptr;
   QLabel* Lb_ShowLog = nullptr;
   QPushButton* BtCancel = nullptr;
   QPushButton* BtRetry = nullptr;

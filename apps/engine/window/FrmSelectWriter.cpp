@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -99,13 +100,19 @@ TFrm_SelectWriter::TFrm_SelectWriter(TEngineRun& run, QWidget* parent) : QDialog
 
   PollTimer.setInterval(2000);
   connect(&PollTimer, &QTimer::timeout, this, &TFrm_SelectWriter::Poll);
-  connect(cb_Writers, qOverload<int>(&QComboBox::activated), this, [this](int) { WriterSelected(); });
+  connect(cb_Writers, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    FRefusal.clear();
+    WriterSelected();
+  });
   connect(Cb_RefreshWriters, &QToolButton::clicked, this, &TFrm_SelectWriter::FillWriters);
   connect(BtOk, &QPushButton::clicked, this, &TFrm_SelectWriter::OkClick);
-  connect(BtCancel, &QPushButton::clicked, this, [this] {
-    AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
-    reject();
-  });
+  connect(BtCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrm_SelectWriter::reject() {
+  // Cancel, Escape and the close box alike.
+  AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
+  QDialog::reject();
 }
 
 TFrm_SelectWriter::~TFrm_SelectWriter() = default;
@@ -121,9 +128,12 @@ char TFrm_SelectWriter::SelectedLetter() const {
 void TFrm_SelectWriter::FillWriters() {
   TFenwixProject& project = FRun.Project();
   cb_Writers->clear();
-  for (const auto& [letter, text] : FRun.Writers(true))
+  for (const auto& [letter, text] : FRun.Writers(true)) {
+    // A drive's own description names its letter already ("[R] ...").
+    const bool named = text.startsWith(QStringLiteral("[%1]").arg(QLatin1Char(letter)));
     cb_Writers->addItem(style()->standardIcon(QStyle::SP_DriveCDIcon),
-                        QStringLiteral("%1: %2").arg(QLatin1Char(letter)).arg(text), int(letter));
+                        named ? text : QStringLiteral("%1: %2").arg(QLatin1Char(letter)).arg(text), int(letter));
+  }
   const TProjectKindInfo& kind = project.KindInfo();
   if (kind.IsoTargetAllowed)
     cb_Writers->addItem(style()->standardIcon(QStyle::SP_FileIcon), LocaliseText("ISO image file"), int(kIsoEntry));
@@ -172,13 +182,23 @@ void TFrm_SelectWriter::WriterSelected() {
   }
   cb_Writers->setToolTip(cb_Writers->currentText());
   FillSpeeds(disc);
-  ShowHint(FRun.DiscStatusText());
+  ShowHint(StatusWithRefusal());
+}
+
+QString TFrm_SelectWriter::StatusWithRefusal() const {
+  // The refusal heads the hint until another disc is in: the tray it opened must not
+  // hide why.
+  if (FRefusal.isEmpty()) return FRun.DiscStatusText();
+  const QString status = FRun.DiscStatusText();
+  return FRefusal + u'\n' + status.section(u'\n', 0, 0) + u'\n' + status.section(u'\n', 1);
 }
 
 void TFrm_SelectWriter::Poll() {
   if (cb_Writers->currentIndex() < 0 || IsoSelected()) return;
   const TDiscDetails& disc = FRun.LookAtWriter(SelectedLetter());
-  if (!SameDisc(disc, FLastDisc)) FillWriters();
+  if (SameDisc(disc, FLastDisc)) return;
+  if (disc.Present) FRefusal.clear();
+  FillWriters();
 }
 
 void TFrm_SelectWriter::ShowHint(const QString& text) {
@@ -190,6 +210,9 @@ void TFrm_SelectWriter::ShowHint(const QString& text) {
   for (const QString& line : lines) html += QStringLiteral("<br>") + line.toHtmlEscaped();
   BHint->setText(html);
   BHint->show();
+  // The dialog grows with a longer explanation, so that none of it is cut off.
+  const int needed = layout()->totalHeightForWidth(width());
+  if (needed > height()) resize(width(), needed);
 }
 
 void TFrm_SelectWriter::OkClick() {
@@ -214,8 +237,9 @@ void TFrm_SelectWriter::OkClick() {
     }
   }
   if (!FRun.AcceptWriter(choice)) {
+    FRefusal = FRun.Refusal();
     FLastHint.clear();
-    ShowHint(FRun.DiscStatusText());
+    ShowHint(StatusWithRefusal());
     return;
   }
   accept();

@@ -46,17 +46,23 @@ class TFrm_SelectWriter : public QDialog {
   QTimer PollTimer;
   TQelDialogManager* QelDialogManager = nullptr;
 
+ public:
+  // Cancel, Escape or the close box: logged as the run's cancel.
+  void reject() override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowHint(const QString& text);
+  QString StatusWithRefusal() const;
   void FillSpeeds(const TDiscDetails& disc);
   void UpperCaseVolumeName();
 
   TEngineRun& FRun;
   TDiscDetails FLastDisc;
   QString FLastHint;
+  QString FRefusal;  // the run's reason for refusing the last OK
   QString FShownVolumeName;
   bool FSelectAllOnClick = true;
 };

@@ -31,9 +31,10 @@ int TLogListModel::KindIcon(int kind) {
 QVariant TLogListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || static_cast<size_t>(index.row()) >= FOrder.size()) return {};
   const auto records = FLog.LogEvents().LockList();
-  const size_t at = FOrder[static_cast<size_t>(index.row())];
-  if (at >= records.size()) return {};  // the log was cleared meanwhile
-  const TLogRecord& r = records[at];
+  const uint32_t id = FOrder[static_cast<size_t>(index.row())];
+  // The log may have dropped the record meanwhile.
+  if (records.size() == 0 || id < records[0].Id || id - records[0].Id >= records.size()) return {};
+  const TLogRecord& r = records[id - records[0].Id];
   if (role == Qt::DisplayRole)
     return index.column() == 0 ? r.When.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : r.localised;
   if (role == Qt::DecorationRole && index.column() == 0) return FIcons[KindIcon(r.Kind)];
@@ -45,9 +46,9 @@ QVariant TLogListModel::headerData(int section, Qt::Orientation orientation, int
   return section == 0 ? LocaliseText(QStringLiteral("Time")) : LocaliseText(QStringLiteral("Description"));
 }
 
-bool TLogListModel::Before(size_t x, size_t y) const {
-  const TSortKey& a = FKeys[x];
-  const TSortKey& b = FKeys[y];
+bool TLogListModel::Before(uint32_t x, uint32_t y) const {
+  const TSortKey& a = Key(x);
+  const TSortKey& b = Key(y);
   const bool ascending = FSortOrder == Qt::AscendingOrder;
   if (FSortColumn == 0) return ascending ? a.ticks < b.ticks : a.ticks > b.ticks;
   const int c = a.text.compare(b.text, Qt::CaseInsensitive);
@@ -58,7 +59,7 @@ void TLogListModel::sort(int column, Qt::SortOrder order) {
   emit layoutAboutToBeChanged();
   FSortColumn = column;
   FSortOrder = order;
-  std::stable_sort(FOrder.begin(), FOrder.end(), [&](size_t x, size_t y) { return Before(x, y); });
+  std::stable_sort(FOrder.begin(), FOrder.end(), [&](uint32_t x, uint32_t y) { return Before(x, y); });
   emit layoutChanged();
 }
 
@@ -66,28 +67,31 @@ void TLogListModel::Refresh() {
   // The keys are copied under the log's lock, and the rows inserted after it, since
   // the view reads the records again (under the lock) while rows are inserted.
   std::vector<TSortKey> added;
-  size_t total = 0;
+  uint32_t first = 0, next = 0;  // the log's first id, and the id after its last
   {
     const auto records = FLog.LogEvents().LockList();
-    total = records.size();
-    for (size_t i = std::min(FKeys.size(), total); i < total; ++i)
-      added.push_back({records[i].Ticks, records[i].localised});
+    const uint32_t known = FFirstId + static_cast<uint32_t>(FKeys.size());
+    first = records.size() ? records[0].Id : known;
+    next = records.size() ? records[records.size() - 1].Id + 1 : known;
+    for (uint32_t id = std::max(known, first); id < next; ++id)
+      added.push_back({records[id - first].Ticks, records[id - first].localised});
   }
-  if (total < FKeys.size()) {  // the log was cleared: start again
+  if (first > FFirstId && !FKeys.empty()) {  // the log dropped or cleared records
     beginResetModel();
-    FOrder.clear();
-    FKeys.clear();
+    const size_t gone = std::min<size_t>(first - FFirstId, FKeys.size());
+    FKeys.erase(FKeys.begin(), FKeys.begin() + static_cast<std::ptrdiff_t>(gone));
+    std::erase_if(FOrder, [first](uint32_t id) { return id < first; });
     endResetModel();
-    Refresh();
-    return;
   }
+  if (FKeys.empty()) FFirstId = next - static_cast<uint32_t>(added.size());
   for (TSortKey& key : added) {
-    const size_t i = FKeys.size();
+    const uint32_t id = FFirstId + static_cast<uint32_t>(FKeys.size());
     FKeys.push_back(std::move(key));
-    const auto at = std::upper_bound(FOrder.begin(), FOrder.end(), i, [&](size_t x, size_t y) { return Before(x, y); });
+    const auto at =
+        std::upper_bound(FOrder.begin(), FOrder.end(), id, [&](uint32_t x, uint32_t y) { return Before(x, y); });
     const int row = static_cast<int>(at - FOrder.begin());
     beginInsertRows({}, row, row);
-    FOrder.insert(at, i);
+    FOrder.insert(at, id);
     endInsertRows();
   }
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The log view's rows: one per record of the process's log, read under the log's lock
 // when shown. Column 0 the record's date and time, column 1 its text; sorted by the
-// record's tick count (time) or by text without regard to case.
+// record's tick count (time) or by text without regard to case. Rows follow the
+// records by id, so the records the log drops (it keeps the newest) leave the view.
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 class TCustomLog;
@@ -32,11 +35,13 @@ class TLogListModel : public QAbstractTableModel {
     int64_t ticks;
     QString text;
   };
-  bool Before(size_t x, size_t y) const;
+  bool Before(uint32_t x, uint32_t y) const;
+  const TSortKey& Key(uint32_t id) const { return FKeys[id - FFirstId]; }
 
   const TCustomLog& FLog;
-  std::vector<TSortKey> FKeys;  // per record, in log order
-  std::vector<size_t> FOrder;   // record index of each row
+  std::deque<TSortKey> FKeys;  // per record from FFirstId on, in id order
+  uint32_t FFirstId = 1;
+  std::vector<uint32_t> FOrder;  // record id of each row
   int FSortColumn = 0;
   Qt::SortOrder FSortOrder = Qt::DescendingOrder;
   QIcon FIcons[4];

@@ -1,6 +1,7 @@
 // Tarvex: one run per start, from its window's first activation to its close. The
 // exit code is the completion status it leaves in the registry (0 success, 2 not).
-// With "-answers=FILE" the run has no window: the file answers its questions.
+// With "-answers=FILE" the run has no window: the file answers its questions, and the
+// run ends by itself once it has an outcome.
 
 #include <QApplication>
 #include <QTimer>
@@ -9,26 +10,21 @@
 #include "apps/engine/window/FrmMain.h"
 #include "apps/engine/window/MainThreadPoster.h"
 #include "foundation/locale/Localiser.h"
-#include "foundation/locale/SpecialPath.h"
 #include "foundation/log/LeftCrashLogs.h"
 #include "foundation/log/Log.h"
+#include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/QelProduct.h"
 
 namespace {
 
-// "main": Qel/Fenwix.log in the all-users data, newest session on top, 5000 lines;
-// "crash": Kestory_Crash.log beside it, overwritten.
+// "main": the user's Qel/Fenwix.log (where the Manager's "Open log" looks), newest
+// session on top, 5000 lines; "crash": Kestory_Crash.log beside it, overwritten.
 void ConfigureLog(TCustomLog& log) {
   TLogFile& main = log.File(0);
-  main.set_location(SP_COMMONAPPDATA);
-  main.set_path(QStringLiteral("Qel"));
-  main.set_filename(QStringLiteral("Fenwix.log"));
+  TLogFile& crash = log.File(1);
+  PlaceMainLog(main, crash);
   main.set_max_line(5000);
   main.set_storage_style(LSS_APPEND_TOP);
-  TLogFile& crash = log.File(1);
-  crash.set_location(SP_COMMONAPPDATA);
-  crash.set_path(QStringLiteral("Qel"));
-  crash.set_filename(QStringLiteral("Kestory_Crash.log"));
   crash.set_storage_style(LSS_OVERWRITE);
 }
 
@@ -44,6 +40,8 @@ int RunWithoutScreen(QApplication& app, TCmdLine cmdLine) {
   if (!answers.Load(cmdLine.GetSwitchParam(QStringLiteral("answers")), error))
     AddToLog(LK_ERROR, QStringLiteral("The answer file cannot be read: %1").arg(error));
   TAnswerWindow window(std::move(answers));
+  // Nobody is there to click Retry or Close: a finished run closes its window.
+  window.SetClosesWhenFinished(true);
   QObject context;
   // The log's texts in the user's language, as the window would have them.
   auto* localiser = new TLocaliser(&context);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -20,6 +21,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -31,6 +33,7 @@
 #include "foundation/controls/QelStackedProgressBar.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/locale/Localiser.h"
+#include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/Format.h"
@@ -289,6 +292,11 @@ void TFrm_ManagerMain::BindActions() {
   connect(Act_AddFiles, &QAction::triggered, this, [this] { AddFiles(); });
   connect(Act_AddFolder, &QAction::triggered, this, [this] { AddFolder(); });
   connect(Act_StartWrite, &QAction::triggered, this, [this] { Burn(); });
+  // The engine's log, where Tarvex writes it; nothing to open before a first run.
+  connect(Act_ShowLog, &QAction::triggered, this, [] {
+    if (const QString log = MainLogFileName(); QFileInfo::exists(log))
+      QDesktopServices::openUrl(QUrl::fromLocalFile(log));
+  });
   connect(Act_Browser_Horizontal, &QAction::triggered, this, [this] {
     Splitter_Browsers->setOrientation(Qt::Vertical);
     FormResize();

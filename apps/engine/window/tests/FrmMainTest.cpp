@@ -44,7 +44,7 @@ TEST(TFrmMain, ComponentsAndTheDetailsView) {
   EXPECT_FALSE(form.findChild<QGroupBox*>("Panel_Log")->isHidden());
 
   form.SetDetailedView(false);
-  EXPECT_EQ(form.minimumWidth(), 380);
+  EXPECT_EQ(form.minimumWidth(), 460);
   EXPECT_EQ(form.minimumHeight(), 199);
   EXPECT_EQ(form.maximumHeight(), 199);
   EXPECT_EQ(form.height(), 199);
@@ -74,7 +74,7 @@ TEST(TFrmMain, OneRunFromShowToClose) {
   fenwix::platform::Registry reg(fenwix::platform::HKEY_CURRENT_USER);
   ASSERT_TRUE(reg.OpenKeyReadOnly(kKey));
   EXPECT_EQ(reg.ReadInteger("CompletionStatus"), 2);
-  EXPECT_EQ(reg.ReadInteger("LVTimeWidth"), 140);
+  EXPECT_GE(reg.ReadInteger("LVTimeWidth"), 140) << "at least the default, and as wide as its date and time";
   EXPECT_TRUE(reg.ValueExists("WinWidth"));
 }
 

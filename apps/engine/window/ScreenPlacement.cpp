@@ -1,0 +1,31 @@
+#include "apps/engine/window/ScreenPlacement.h"
+
+#include <algorithm>
+
+namespace {
+
+// The part of the title bar that must show on a screen to drag the window.
+constexpr int kTitleHeight = 24;
+constexpr int kGrip = 48;
+
+}  // namespace
+
+QPoint KeepOnScreen(const QRect& frame, const QList<QRect>& screens) {
+  if (screens.isEmpty()) return frame.topLeft();
+  const QRect title(frame.left(), frame.top(), frame.width(), std::min(kTitleHeight, frame.height()));
+  for (const QRect& screen : screens) {
+    const QRect seen = screen.intersected(title);
+    if (seen.height() == title.height() && seen.width() >= std::min(kGrip, title.width())) return frame.topLeft();
+  }
+  // Onto the screen that holds most of it (the primary when none does), within its edges.
+  const QRect* best = &screens.front();
+  int bestArea = 0;
+  for (const QRect& screen : screens) {
+    const QRect seen = screen.intersected(frame);
+    const int area = seen.isEmpty() ? 0 : seen.width() * seen.height();
+    if (area > bestArea) best = &screen, bestArea = area;
+  }
+  const int x = std::clamp(frame.left(), best->left(), std::max(best->left(), best->right() - frame.width() + 1));
+  const int y = std::clamp(frame.top(), best->top(), std::max(best->top(), best->bottom() - frame.height() + 1));
+  return {x, y};
+}

@@ -1,0 +1,138 @@
+// Tarvex without a screen ends every run by itself, whatever fault the recorder shows
+// and with the window's "stay open on completion" setting at its default: its exit code
+// is the completion status, and the main log holds the run.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/registry/Registry.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/vrec/FaultRules.h"
+#include "platform/vrec/StateFiles.h"
+#include "tests/support/RegisteredRecorder.h"
+#include "tests/support/RunTool.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vrec = fenwix::platform::vrec;
+
+// A run that hangs is killed after this; every run here ends well before.
+constexpr int kRunBoundMs = 120000;
+
+fs::path MainLog() { return (fenwix::platform::UserAppDataFolder() + QStringLiteral("/Qel/Fenwix.log")).toStdString(); }
+
+vrec::FaultRule Rule(int opcode, const char* sense, int from, int to, int64_t lba = -1) {
+  vrec::FaultRule r;
+  r.opcode = opcode;
+  r.sense = vrec::ParseSense(sense);
+  r.from = from;
+  r.to = to;
+  r.lba = lba;
+  return r;
+}
+
+fs::path SampleFolder() {
+  const fs::path dir = fenwix::test::MakeTempDir("sample");
+  fenwix::test::WriteFile(dir / "readme.txt", "Fenwix test disc\n");
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 31 + 5) & 0xFF);
+  fenwix::test::WriteFile(dir / "data" / "big.bin", big);
+  return dir;
+}
+
+int CompletionStatus() {
+  fenwix::platform::Registry reg(fenwix::platform::HKEY_CURRENT_USER);
+  reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  return reg.ReadInteger(QStringLiteral("CompletionStatus"));
+}
+
+// The newest session of the main log, up to the blank lines that end its block.
+QString NewestSession() {
+  const std::string bytes = fs::exists(MainLog()) ? fenwix::test::ReadFile(MainLog()) : std::string();
+  const QString text = QString::fromUtf8(bytes);
+  const qsizetype end = text.indexOf(QStringLiteral("\r\n \r\n"));
+  return end < 0 ? text : text.left(end);
+}
+
+fenwix::test::ToolResult RunTarvex(const fs::path& answers) {
+  return fenwix::test::RunTool(
+      {FENWIX_TARVEX, "-answers=" + answers.string()},
+      fenwix::test::ToolOptions().Env("QT_QPA_PLATFORM", "offscreen").MergeErr().TimeoutMs(kRunBoundMs));
+}
+
+struct EndCase {
+  const char* name;
+  std::vector<vrec::FaultRule> faults;
+  int exitCode;
+  const char* logLine;  // the newest session of the main log holds it
+};
+
+TEST(HeadlessRunEnd, EveryWriteFaultEndsWithItsExitCode) {
+  vrec::FaultRule transport = Rule(0x2A, "00/00/00", 1, 0, 40);
+  transport.action = vrec::FaultAction::Transport;
+  vrec::FaultRule removed = Rule(0x2A, "00/00/00", 1, 1, 40);
+  removed.action = vrec::FaultAction::RemoveMedium;
+  const EndCase cases[] = {
+      {"a clean write", {}, 0, "Write completed"},
+      {"medium error at once",
+       {Rule(0x2A, "03/0C/00", 1, 0, 40)},
+       2,
+       "Write has failed at the very beginning of the burning process."},
+      {"no answer, retried then given up", {transport}, 2, "Write error at"},
+      {"medium removed", {removed}, 2, "Write error at"},
+      {"recovered write", {Rule(0x2A, "03/0C/07", 1, 3, 40)}, 0, "Write error recovery success"},
+      {"long write in progress", {Rule(0x2A, "02/04/08", 1, 2, 40)}, 0, "Write completed"},
+      {"invalid address during recovery",
+       {Rule(0x2A, "03/0C/07", 1, 1, 40), Rule(0x2A, "05/21/02", 1, 1, 40)},
+       2,
+       "Write error at 48 (16)"},
+      {"recovery that never ends", {Rule(0x2A, "03/0C/07", 1, 0, 40)}, 2, "Write error recovery failed at"},
+      {"closing refused", {Rule(0x5B, "05/24/00", 1, 0)}, 2, "Write failed"},
+  };
+  const fs::path sample = SampleFolder();
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fenwix::test::RegisteredRecorder rec(std::string("end") + std::to_string(&c - cases), "dvdrw", "dvd+r");
+    ASSERT_NE(rec.letter, 0);
+    vrec::SaveFaultRules(c.faults, vrec::DriveFiles{rec.folder}.Faults());
+    const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
+    fenwix::test::WriteFile(answers, "Folder=" + sample.string() + "\nWriter=" + std::string(1, rec.letter) +
+                                         "\nVolumeName=FENWIX_END\nEraseMedia=No\n");
+    const auto run = RunTarvex(answers);
+    rec.Remove();
+    ASSERT_TRUE(run.finished) << run.out;
+    EXPECT_EQ(run.code, c.exitCode) << run.out;
+    EXPECT_EQ(CompletionStatus(), c.exitCode);
+    const QString session = NewestSession();
+    EXPECT_TRUE(session.contains(QStringLiteral("Log session stop"))) << session.toStdString();
+    EXPECT_TRUE(session.contains(QString::fromLatin1(c.logLine))) << session.toStdString();
+  }
+}
+
+// A run killed before its end leaves its crash log; the next run takes it into the
+// main log and removes it.
+TEST(HeadlessRunEnd, AKilledRunsCrashLogJoinsTheNextMainLog) {
+  const fs::path folder = MainLog().parent_path();
+  const fs::path left = folder / "Kestory_Crash_PID999999.log";
+  fenwix::test::WriteFile(left,
+                          "\xEF\xBB\xBF"
+                          "2026-01-02 03:04:05\tInfo        \ta line of the killed run\r\n");
+  const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
+  fenwix::test::WriteFile(answers, "Writer=ISO\n");  // no folder: the run ends at once
+  const auto run = RunTarvex(answers);
+  ASSERT_TRUE(run.finished) << run.out;
+  EXPECT_EQ(run.code, 2) << run.out;
+  EXPECT_FALSE(fs::exists(left));
+  const QString session = NewestSession();
+  EXPECT_TRUE(session.contains(QStringLiteral("a line of the killed run"))) << session.toStdString();
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find("Kestory_Crash_PID"), std::string::npos) << entry.path();
+}
+
+}  // namespace

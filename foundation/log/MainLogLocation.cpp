@@ -1,0 +1,21 @@
+#include "foundation/log/MainLogLocation.h"
+
+#include "foundation/locale/SpecialPath.h"
+#include "foundation/log/LogFile.h"
+
+namespace {
+
+const QString kFolder = QStringLiteral("Qel");
+
+}  // namespace
+
+QString MainLogFileName() { return SpecialPath(SP_APPDATA, kFolder, QStringLiteral("Fenwix.log")); }
+
+void PlaceMainLog(TLogFile& main, TLogFile& crash) {
+  main.set_location(SP_APPDATA);
+  main.set_path(kFolder);
+  main.set_filename(QStringLiteral("Fenwix.log"));
+  crash.set_location(SP_APPDATA);
+  crash.set_path(kFolder);
+  crash.set_filename(QStringLiteral("Kestory_Crash.log"));
+}
