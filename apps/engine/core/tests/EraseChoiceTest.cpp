@@ -97,7 +97,9 @@ TEST(BlankDvdRw, PreparedAsTheProjectNeeds) {
     EXPECT_TRUE(log.HasStart(QStringLiteral("Available size on disc : ")));
     EXPECT_FALSE(log.HasStart(QStringLiteral("Available size on disc : 0 "))) << log.All();
     EXPECT_EQ(rec.State().profile, c.profileAfter);
-    if (c.discStatusAfter >= 0) EXPECT_EQ(DiscStatusOf(rec), c.discStatusAfter);
+    if (c.discStatusAfter >= 0) {
+      EXPECT_EQ(DiscStatusOf(rec), c.discStatusAfter);
+    }
     EXPECT_EQ(FilesIn(LastSession(rec, "blank")), (std::set<std::string>{"one.txt", "one.bin"}));
   }
 }

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/FenwixSettings.h"
-#include "foundation/system/FileHelpers.h"
 #include "image/iso/IsoNames.h"
 #include "platform/drives/DriveLetterTable.h"
 #include "platform/vrec/VirtualDrive.h"
@@ -123,7 +123,7 @@ TEST(FolderRunEntries, DiscHoldsEveryEntryTheProjectShows) {
                                          fenwix::test::ToolOptions().Env("QT_QPA_PLATFORM", "offscreen").MergeErr());
   ASSERT_EQ(run.code, 0) << run.out;
   // What was left out is named in the run's log.
-  QFile logFile(GetSpecialFolderPath(CSIDL_COMMON_APPDATA) + QStringLiteral("/Qel/Fenwix.log"));
+  QFile logFile(MainLogFileName());
   ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
   const QString log = QString::fromUtf8(logFile.readAll());
   for (const char* line : {"Files not added: fifo (", "Files not added: dangling (Link to a missing file)",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/log/MainLogLocation.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/vrec/FaultRules.h"
@@ -25,7 +26,7 @@ namespace vrec = fenwix::platform::vrec;
 // A run that hangs is killed after this; every run here ends well before.
 constexpr int kRunBoundMs = 120000;
 
-fs::path MainLog() { return (fenwix::platform::UserAppDataFolder() + QStringLiteral("/Qel/Fenwix.log")).toStdString(); }
+fs::path MainLog() { return MainLogFileName().toStdString(); }
 
 vrec::FaultRule Rule(int opcode, const char* sense, int from, int to, int64_t lba = -1) {
   vrec::FaultRule r;

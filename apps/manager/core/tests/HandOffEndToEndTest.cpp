@@ -12,9 +12,9 @@
 
 #include "apps/manager/core/ManagerMain.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
-#include "foundation/system/FileHelpers.h"
 #include "platform/drives/DriveLetterTable.h"
 #include "platform/registry/Registry.h"
 #include "platform/vrec/VirtualDrive.h"
@@ -73,7 +73,7 @@ void ExpectDiscHolds(const std::string& drive, const fs::path& folder) {
 }
 
 QString TarvexLog() {
-  QFile log(GetSpecialFolderPath(CSIDL_COMMON_APPDATA) + QStringLiteral("/Qel/Fenwix.log"));
+  QFile log(MainLogFileName());
   return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
