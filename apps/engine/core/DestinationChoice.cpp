@@ -76,7 +76,7 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
     FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Please select a writer")));
     return false;
   }
-  if (!choice.Speed.isEmpty()) FProject->SetDefaultWriteSpeed(choice.Speed);
+  FChosenSpeed = choice.Speed;
   if (!FDisc.Present) {
     FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Please insert a writable media.")));
     AddToLog(LK_WARNING, QStringLiteral("No media in the selected writer"));
@@ -174,21 +174,44 @@ bool TEngineRun::EraseDisc() {
   return ok;
 }
 
+QString TEngineRun::PreselectedWriteSpeed() {
+  if (FTweak.HasWriteSpeed()) return QString::asprintf("%.1fx", double(FTweak.WriteSpeed()));
+  return FProject->DefaultWriteSpeed();
+}
+
+void TEngineRun::TakeWriteSpeed() {
+  // The user's pick in the dialog, else what the command line (or its ini file), else
+  // what the project names; none of them, or "Max", is the fastest the disc takes.
+  QString source, wanted;
+  if (!FChosenSpeed.isEmpty()) {
+    source = QStringLiteral("writer selection dialog");
+    wanted = FChosenSpeed;
+  } else if (FTweak.HasWriteSpeed()) {
+    source = FCmdLine.FindSwitch(QStringLiteral("ini")) ? QStringLiteral("ini file") : QStringLiteral("command line");
+    wanted = PreselectedWriteSpeed();
+  } else {
+    source = QStringLiteral("project");
+    wanted = FProject->DefaultWriteSpeed();
+  }
+  FUserFloatSpeed = TFxCDTweak::SpeedFromText(wanted);
+  if (FUserFloatSpeed == 0 && wanted.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    AddToLogFmt(LK_WARNING, QStringLiteral("Writing speed \"%s\" is no speed a drive takes: the automatic one is used"),
+                {wanted});
+  if (FUserFloatSpeed > 0)
+    AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed from %s: x%.1f selected"),
+                {source, double(FUserFloatSpeed)});
+  else
+    AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed from %s: Max selected"), {source});
+}
+
 bool TEngineRun::ReselectWriter() {
   if (FTweak.HasVolumeName())
     FVolumeName = FTweak.VolumeName();
   else if (!FVolumeNameIsSet && !FVolumeNameFromDialog)
     FVolumeName = ComputeVolumeName(false);
+  FChosenSpeed.clear();
   if (!FWindow.SelectWriter(*this)) return false;
-  const QString wanted = FProject->DefaultWriteSpeed();
-  FUserFloatSpeed = TFxCDTweak::SpeedFromText(wanted);
-  if (FUserFloatSpeed == 0 && wanted.contains(QRegularExpression(QStringLiteral("[1-9]"))))
-    AddToLogFmt(LK_WARNING, QStringLiteral("Writing speed \"%s\" is no speed a drive takes: the automatic one is used"),
-                {wanted});
-  if (FTweak.HasWriteSpeed()) FUserFloatSpeed = FTweak.WriteSpeed();
-  if (FUserFloatSpeed > 0)
-    AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed override from writer selection dialog: x%.1f selected"),
-                {double(FUserFloatSpeed)});
+  TakeWriteSpeed();
   // The label goes into the tree now; a drive's disc check has set it already.
   if (FProject->KindInfo().LabelEditable) EnsureVolumeName();
   return true;
@@ -217,7 +240,6 @@ bool TEngineRun::ChooseDestination() {
       FTemporaryImageFile = QStringLiteral("FenwixImage");
       FSettings->BuildTempFileName(FTemporaryImageFile, FRequiredSize);
   }
-  FUserFloatSpeed = FTweak.HasWriteSpeed() ? FTweak.WriteSpeed() : FUserFloatSpeed;
   if (FDevice && !FDevice->Claim_exclusive_use(true)) {
     // Without a runtime folder no drive can ever be claimed: that is the cause to show.
     if (const std::string problem = fenwix::platform::RuntimeFolderProblem(); !problem.empty()) {

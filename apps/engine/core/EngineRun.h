@@ -57,7 +57,7 @@ struct TWindowPlacement {
 struct TWriterChoice {
   char Letter = 0;
   bool IsoFile = false;
-  QString Speed;       // "8x"; empty keeps the project's speed
+  QString Speed;       // "8x" or "Max"; empty keeps the preselected speed
   QString VolumeName;  // as the dialog shows it; taken when Edited
   bool VolumeNameEdited = false;
 };
@@ -170,6 +170,8 @@ class TEngineRun {
   // Whether the disc can take the project, by its state; a refusal says why.
   bool CheckDiscCapacity();
   bool PromptToErase();
+  // The speed the writer dialog shows first: the command line's, else the project's.
+  QString PreselectedWriteSpeed();
   QString ProposeVolumeName() const;
   QString ComputeVolumeName(bool Ask);
   void EnsureVolumeName();
@@ -196,6 +198,9 @@ class TEngineRun {
   // No video folder: an audio CD is offered when the audio files fit one.
   void OfferAudioCd();
   bool ReselectWriter();
+  // The speed the run takes from the writer dialog's pick, the command line or the
+  // project, logged with where it came from.
+  void TakeWriteSpeed();
   bool EraseDisc();
   void ReportNotEnoughSpace(int64_t Available, int64_t Required, bool Multisession);
   // The parts of CheckDiscCapacity: an audio CD longer than the disc, a blank disc
@@ -329,6 +334,7 @@ class TEngineRun {
   QString FVolumeName;
   bool FVolumeNameIsSet = false;
   float FUserFloatSpeed = 0;
+  QString FChosenSpeed;  // the writer dialog's pick; empty when it kept its preselection
   int32_t FTrackStart = 0;
   int FSessionCount = 0;
   bool FMediaHasAlreadyBeenReported = false;

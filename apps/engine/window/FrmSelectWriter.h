@@ -58,5 +58,6 @@ class TFrm_SelectWriter : public QDialog {
   TDiscDetails FLastDisc;
   QString FLastHint;
   QString FShownVolumeName;
+  int FPreselectedSpeed = 0;  // the speed box's entry shown first ("Max" is 0)
   bool FSelectAllOnClick = true;
 };
