@@ -72,6 +72,10 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
   FEraseAsked = false;
   FEraseWanted = false;
   LookAtWriter(choice.Letter);
+  if (FWriterBusy) {
+    ReportBusyWriter();
+    return false;
+  }
   if (!FDevice) {
     FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Please select a writer")));
     return false;
@@ -85,8 +89,30 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
   return CheckDiscCapacity() && PromptToErase();
 }
 
+void TEngineRun::ReportBusyWriter() {
+  FDisplay.SetStepCaption(
+      LocaliseText(QStringLiteral("The selected device is busy. Choose another device or retry at a later time.")));
+  // Without a runtime folder no drive can ever be claimed: that is the cause to show.
+  if (const std::string problem = fenwix::platform::RuntimeFolderProblem(); !problem.empty())
+    AddToLogFmt(LK_ERROR, QStringLiteral("The writer cannot be reserved: %s"), {QString::fromStdString(problem)});
+  else
+    AddToLog(LK_WARNING,
+             QStringLiteral("The selected device is busy. Choose another device or retry at a later time."));
+}
+
 const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
   TAbstractDevice* device = Letter ? DeviceOfLetter(Letter) : nullptr;
+  if (FDevice && device != FDevice) FDevice->Unclaim_exclusive_use();
+  // Claimed before any command: a drive another run writes on is not even asked about
+  // its disc, let alone opened.
+  FWriterBusy = device && !device->Claim_exclusive_use(true);
+  if (FWriterBusy) {
+    FDevice = nullptr;
+    FWriter.reset();
+    FMediaDetails.reset();
+    FDisc = {};
+    return FDisc;
+  }
   if (device != FDevice || !FWriter) {
     FDevice = device;
     FWriter = device ? std::make_unique<TEngineWriter>(*device) : nullptr;
@@ -122,6 +148,9 @@ void TEngineRun::AnswerMultisessionSwitch(bool Switch) {
 }
 
 QString TEngineRun::DiscStatusText() const {
+  if (FWriterBusy)
+    return LocaliseText(QStringLiteral("The selected device is busy.")) + "\n" +
+           LocaliseText(QStringLiteral("Choose another device or retry at a later time."));
   QString header, description;
   if (FMediaDetails)
     FMediaDetails->StatusHint(header, description, FProject->ProjectMode() == PROJECT_KIND_MULTISESSION);
@@ -167,7 +196,7 @@ bool TEngineRun::EraseDisc() {
   else if (FDisc.DiscStatus == TDiscStatus::Empty)
     ok = FWriter->Prepare();
   // Locked for the erase only: a run that stops before its write must not leave the
-  // tray locked; the write locks it again for itself.
+  // tray locked; the write start locks it again until the write has ended.
   FDevice->UnlockTray();
   if (!ok) AddToLog(LK_CRITICAL, QStringLiteral("Formatting media failed."));
   FDisplay.SetStepCaption({});
@@ -239,19 +268,6 @@ bool TEngineRun::ChooseDestination() {
     default:
       FTemporaryImageFile = QStringLiteral("FenwixImage");
       FSettings->BuildTempFileName(FTemporaryImageFile, FRequiredSize);
-  }
-  if (FDevice && !FDevice->Claim_exclusive_use(true)) {
-    // Without a runtime folder no drive can ever be claimed: that is the cause to show.
-    if (const std::string problem = fenwix::platform::RuntimeFolderProblem(); !problem.empty()) {
-      AddToLogFmt(LK_ERROR, QStringLiteral("The writer cannot be reserved: %s"), {QString::fromStdString(problem)});
-      return false;
-    }
-    AddToLog(LK_WARNING,
-             QStringLiteral("The selected device is busy. Choose another device or retry at a later time."));
-    if (!ReselectWriter() || (FDevice && !FDevice->Claim_exclusive_use(true))) {
-      AddToLog(LK_ERROR, QStringLiteral("User canceled writer selection. Burn process can't start"));
-      return false;
-    }
   }
   if (FAspi) AddToLog(LK_INFO, QString::fromStdString(FAspi->LogReport()));
   if (FDevice) {

@@ -198,6 +198,8 @@ class TEngineRun {
   // No video folder: an audio CD is offered when the audio files fit one.
   void OfferAudioCd();
   bool ReselectWriter();
+  // Another program holds the looked-at writer: the caption and log say so.
+  void ReportBusyWriter();
   // The speed the run takes from the writer dialog's pick, the command line or the
   // project, logged with where it came from.
   void TakeWriteSpeed();
@@ -341,6 +343,7 @@ class TEngineRun {
   bool FImageReady = false;
   bool FEraseAsked = false;   // the erase question was answered for this disc
   bool FEraseWanted = false;  // erasing it was agreed to (or is automatic)
+  bool FWriterBusy = false;   // the looked-at writer is claimed by another program
   bool FVolumeNameFromDialog = false;
 
   // The image and its write.

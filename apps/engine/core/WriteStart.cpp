@@ -86,6 +86,13 @@ bool TEngineRun::StartWrite() {
   }
   TWriteEngine& engine = *WriteEngine();
   TAbstractDevice& drive = *engine.Device();
+  // Claimed before the first command, also for another copy: the drive may have been
+  // taken by another run since the last write.
+  if (!drive.Claim_exclusive_use(true)) {
+    ReportBusyWriter();
+    FWindow.CloseWindow();
+    return false;
+  }
   const std::vector<float> speeds = IdentifyMedium();
   if (!OpenImageStream()) {
     FWindow.CloseWindow();
@@ -94,10 +101,13 @@ bool TEngineRun::StartWrite() {
   DescribeSession();
   // Chosen before the drive is set up, so that the speed shown is the one it is given.
   ChooseWriteSpeed(speeds);
+  // Locked from the drive's set-up until the write has ended, whichever way it ends.
+  drive.LockTray();
   if (!PrepareDrive()) {
     // The attempt is recorded as a failure with the drive's answer.
     SetSuccess(0);
     FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
+    drive.UnlockTray();
     drive.Unclaim_exclusive_use();
     RecordMediaStats();
     FWindow.CloseWindow();
@@ -182,7 +192,6 @@ void TEngineRun::DescribeSession() {
               engine.Multisession ? QStringLiteral("Writing session #%d and keeping disc writable.")
                                   : QStringLiteral("Writing session #%d and closing disc."),
               {session});
-  engine.Device()->Claim_exclusive_use(true);
   engine.DVDRWriteAffinity = WRITE_AFFINITY_AUTOMATIC;
 }
 
