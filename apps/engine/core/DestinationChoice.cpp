@@ -80,12 +80,16 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
   FRefusal.clear();
   FEraseChoice = TEraseChoice::Unasked;
   LookAtWriter(choice.Letter);
+  if (FWriterBusy) {
+    ReportBusyWriter();
+    return false;
+  }
   if (!FDevice) {
     FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Please select a writer")));
     AddToLog(LK_WARNING, QStringLiteral("No writer selected"));
     return false;
   }
-  if (!choice.Speed.isEmpty()) FProject->SetDefaultWriteSpeed(choice.Speed);
+  FChosenSpeed = choice.Speed;
   if (!FDisc.Present) {
     FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Please insert a writable media.")));
     AddToLog(LK_WARNING, QStringLiteral("No media in the selected writer"));
@@ -94,8 +98,30 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
   return CheckDiscCapacity() && PromptToErase();
 }
 
+void TEngineRun::ReportBusyWriter() {
+  FDisplay.SetStepCaption(
+      LocaliseText(QStringLiteral("The selected device is busy. Choose another device or retry at a later time.")));
+  // Without a runtime folder no drive can ever be claimed: that is the cause to show.
+  if (const std::string problem = fenwix::platform::RuntimeFolderProblem(); !problem.empty())
+    AddToLogFmt(LK_ERROR, QStringLiteral("The writer cannot be reserved: %s"), {QString::fromStdString(problem)});
+  else
+    AddToLog(LK_WARNING,
+             QStringLiteral("The selected device is busy. Choose another device or retry at a later time."));
+}
+
 const TDiscDetails& TEngineRun::LookAtWriter(char Letter) {
   TAbstractDevice* device = Letter ? DeviceOfLetter(Letter) : nullptr;
+  if (FDevice && device != FDevice) FDevice->Unclaim_exclusive_use();
+  // Claimed before any command: a drive another run writes on is not even asked about
+  // its disc, let alone opened.
+  FWriterBusy = device && !device->Claim_exclusive_use(true);
+  if (FWriterBusy) {
+    FDevice = nullptr;
+    FWriter.reset();
+    FMediaDetails.reset();
+    FDisc = {};
+    return FDisc;
+  }
   if (device != FDevice || !FWriter) {
     FDevice = device;
     FWriter = device ? std::make_unique<TEngineWriter>(*device) : nullptr;
@@ -131,6 +157,9 @@ void TEngineRun::AnswerMultisessionSwitch(bool Switch) {
 }
 
 QString TEngineRun::DiscStatusText() const {
+  if (FWriterBusy)
+    return LocaliseText(QStringLiteral("The selected device is busy.")) + "\n" +
+           LocaliseText(QStringLiteral("Choose another device or retry at a later time."));
   QString header, description;
   if (FMediaDetails)
     FMediaDetails->StatusHint(header, description, FProject->ProjectMode() == PROJECT_KIND_MULTISESSION);
@@ -181,7 +210,7 @@ bool TEngineRun::EraseDisc() {
   else if (FDisc.DiscStatus == TDiscStatus::Empty)
     ok = PrepareBlankDisc();
   // Locked for the erase only: a run that stops before its write must not leave the
-  // tray locked; the write locks it again for itself.
+  // tray locked; the write start locks it again until the write has ended.
   FDevice->UnlockTray();
   if (!ok) AddToLog(LK_CRITICAL, QStringLiteral("Formatting media failed."));
   FDisplay.SetStepCaption({});
@@ -217,21 +246,44 @@ void TEngineRun::BindFormatEvents() {
   };
 }
 
+QString TEngineRun::PreselectedWriteSpeed() {
+  if (FTweak.HasWriteSpeed()) return QString::asprintf("%.1fx", double(FTweak.WriteSpeed()));
+  return FProject->DefaultWriteSpeed();
+}
+
+void TEngineRun::TakeWriteSpeed() {
+  // The user's pick in the dialog, else what the command line (or its ini file), else
+  // what the project names; none of them, or "Max", is the fastest the disc takes.
+  QString source, wanted;
+  if (!FChosenSpeed.isEmpty()) {
+    source = QStringLiteral("writer selection dialog");
+    wanted = FChosenSpeed;
+  } else if (FTweak.HasWriteSpeed()) {
+    source = FCmdLine.FindSwitch(QStringLiteral("ini")) ? QStringLiteral("ini file") : QStringLiteral("command line");
+    wanted = PreselectedWriteSpeed();
+  } else {
+    source = QStringLiteral("project");
+    wanted = FProject->DefaultWriteSpeed();
+  }
+  FUserFloatSpeed = TFxCDTweak::SpeedFromText(wanted);
+  if (FUserFloatSpeed == 0 && wanted.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    AddToLogFmt(LK_WARNING, QStringLiteral("Writing speed \"%s\" is no speed a drive takes: the automatic one is used"),
+                {wanted});
+  if (FUserFloatSpeed > 0)
+    AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed from %s: x%.1f selected"),
+                {source, double(FUserFloatSpeed)});
+  else
+    AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed from %s: Max selected"), {source});
+}
+
 bool TEngineRun::ReselectWriter() {
   if (FTweak.HasVolumeName())
     FVolumeName = FTweak.VolumeName();
   else if (!FVolumeNameIsSet && !FVolumeNameFromDialog)
     FVolumeName = ComputeVolumeName(false);
+  FChosenSpeed.clear();
   if (!FWindow.SelectWriter(*this)) return false;
-  const QString wanted = FProject->DefaultWriteSpeed();
-  FUserFloatSpeed = TFxCDTweak::SpeedFromText(wanted);
-  if (FUserFloatSpeed == 0 && wanted.contains(QRegularExpression(QStringLiteral("[1-9]"))))
-    AddToLogFmt(LK_WARNING, QStringLiteral("Writing speed \"%s\" is no speed a drive takes: the automatic one is used"),
-                {wanted});
-  if (FTweak.HasWriteSpeed()) FUserFloatSpeed = FTweak.WriteSpeed();
-  if (FUserFloatSpeed > 0)
-    AddToLogFmt(LK_IMPORTANT, QStringLiteral("Writing speed override from writer selection dialog: x%.1f selected"),
-                {double(FUserFloatSpeed)});
+  TakeWriteSpeed();
   // The label goes into the tree now; a drive's disc check has set it already.
   if (FProject->KindInfo().LabelEditable) EnsureVolumeName();
   return true;
@@ -259,20 +311,6 @@ bool TEngineRun::ChooseDestination() {
     default:
       FTemporaryImageFile = QStringLiteral("FenwixImage");
       FSettings->BuildTempFileName(FTemporaryImageFile, FRequiredSize);
-  }
-  FUserFloatSpeed = FTweak.HasWriteSpeed() ? FTweak.WriteSpeed() : FUserFloatSpeed;
-  if (FDevice && !FDevice->Claim_exclusive_use(true)) {
-    // Without a runtime folder no drive can ever be claimed: that is the cause to show.
-    if (const std::string problem = fenwix::platform::RuntimeFolderProblem(); !problem.empty()) {
-      AddToLogFmt(LK_ERROR, QStringLiteral("The writer cannot be reserved: %s"), {QString::fromStdString(problem)});
-      return false;
-    }
-    AddToLog(LK_WARNING,
-             QStringLiteral("The selected device is busy. Choose another device or retry at a later time."));
-    if (!ReselectWriter() || (FDevice && !FDevice->Claim_exclusive_use(true))) {
-      AddToLog(LK_ERROR, QStringLiteral("User canceled writer selection. Burn process can't start"));
-      return false;
-    }
   }
   if (FAspi) AddToLog(LK_INFO, QString::fromStdString(FAspi->LogReport()));
   if (FDevice) {

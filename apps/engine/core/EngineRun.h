@@ -60,7 +60,7 @@ struct TWindowPlacement {
 struct TWriterChoice {
   char Letter = 0;
   bool IsoFile = false;
-  QString Speed;       // "8x"; empty keeps the project's speed
+  QString Speed;       // "8x" or "Max"; empty keeps the preselected speed
   QString VolumeName;  // as the dialog shows it; taken when Edited
   bool VolumeNameEdited = false;
 };
@@ -176,6 +176,8 @@ class TEngineRun {
   // small), for the writer dialog; empty when it was not.
   const QString& Refusal() const { return FRefusal; }
   bool PromptToErase();
+  // The speed the writer dialog shows first: the command line's, else the project's.
+  QString PreselectedWriteSpeed();
   QString ProposeVolumeName() const;
   QString ComputeVolumeName(bool Ask);
   void EnsureVolumeName();
@@ -202,6 +204,11 @@ class TEngineRun {
   // No video folder: an audio CD is offered when the audio files fit one.
   void OfferAudioCd();
   bool ReselectWriter();
+  // Another program holds the looked-at writer: the caption and log say so.
+  void ReportBusyWriter();
+  // The speed the run takes from the writer dialog's pick, the command line or the
+  // project, logged with where it came from.
+  void TakeWriteSpeed();
   bool EraseDisc();
   // A blank disc made ready for its first write: formatted where its kind and the
   // project need it, and the log says what was done.
@@ -342,12 +349,14 @@ class TEngineRun {
   QString FVolumeName;
   bool FVolumeNameIsSet = false;
   float FUserFloatSpeed = 0;
+  QString FChosenSpeed;  // the writer dialog's pick; empty when it kept its preselection
   int32_t FTrackStart = 0;
   int FSessionCount = 0;
   bool FMediaHasAlreadyBeenReported = false;
   bool FImageReady = false;
   // What was decided about erasing the looked-at disc; one answer per look.
   TEraseChoice FEraseChoice = TEraseChoice::Unasked;
+  bool FWriterBusy = false;  // the looked-at writer is claimed by another program
   bool FVolumeNameFromDialog = false;
   QString FRefusal;  // localised
 

@@ -1,7 +1,6 @@
 // The run's first step: the hand-off list (or one folder) into the project and the
 // image tree, the offer of DVD-Video, Blu-ray or audio CD, and the first size figure.
 
-#include <QDir>
 #include <QFileInfo>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include "apps/engine/core/EngineRun.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/project/HandOffList.h"
+#include "apps/manager/project/ManagerFileEntry.h"
+#include "apps/manager/project/ManagerFolderEntry.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -49,11 +50,35 @@ QString LastPathElement(QString path) {
   return QFileInfo(path).fileName();
 }
 
-// The text before the first occurrence of marker, without regard to case; the whole
-// text when it has none.
-QString CutBefore(const QString& text, const QString& marker) {
-  const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
-  return at < 0 ? text : text.left(at);
+// The disc's root for a video structure: the parent of the folder that holds its
+// marker file when that folder has the structure's name (VIDEO_TS, BDMV, BDAV), else
+// the folder itself. Only the folder's own name counts, never a parent named alike.
+QString StructureRoot(const QString& holder, std::initializer_list<const char*> names) {
+  const QFileInfo folder(holder);
+  for (const char* name : names)
+    if (folder.fileName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return folder.absolutePath();
+  return holder;
+}
+
+// The audio CD's playing time in microseconds, from the files the first scan found:
+// those with an audio extension, probed when the project can probe media.
+int64_t AudioDurationOf(TFenwixProject& p) {
+  QList<TManagerFileEntry*> files;
+  p.RootDir().GetAllFiles(files, true);
+  const TExtensionTypes audio = MakeExtensionTypes({2, 3});
+  int64_t total = 0;
+  for (const TManagerFileEntry* f : files) {
+    const QString path = f->OriginalPath();
+    if (!p.MediaProbe || !p.FileMatch(path, audio)) continue;
+    int64_t duration = 0;
+    int streams = 0;
+    try {
+      if (p.MediaProbe(path, duration, streams)) total += duration;
+    } catch (...) {
+      // A file that cannot be probed counts for nothing, as in the project itself.
+    }
+  }
+  return total;
 }
 
 void AddEmptyRootFolder(TImageTree& tree, const QString& name) {
@@ -157,7 +182,7 @@ void TEngineRun::DetectContent() {
       UdfImage->SetDestinationRoot(QStringLiteral("VIDEO_TS"));
       UdfImage->ScanSingle();
       AddEmptyRootFolder(*UdfImage, QStringLiteral("AUDIO_TS"));
-      p.SetProjectName(LastPathElement(CutBefore(folder, QStringLiteral("VIDEO_TS"))));
+      p.SetProjectName(LastPathElement(StructureRoot(folder, {"VIDEO_TS"})));
       AddToLog(LK_INFO, QStringLiteral("Switching to DVD Video creation mode"));
       p.MultisessionInfos().MultisessionDiscPolicy = MDP_EjectDisc;
     }
@@ -171,9 +196,7 @@ void TEngineRun::DetectContent() {
         TQuestion::BluRay, LocaliseText(QStringLiteral("The selected folder contains a Blu-Ray Video backup")), true);
     if (a == TAnswer::Cancel) return cancel();
     if (a == TAnswer::Yes) {
-      const QString sep = QDir::separator();
-      const QString folder =
-          CutBefore(CutBefore(SourceFolderOf(*bd), sep + QStringLiteral("BDMV")), sep + QStringLiteral("BDAV"));
+      const QString folder = StructureRoot(SourceFolderOf(*bd), {"BDMV", "BDAV"});
       UdfImage->Clear();
       p.SetProjectMode(PROJECT_KIND_VIDEOBLURAY);
       UdfImage->SetSourceRoot(folder);
@@ -190,7 +213,19 @@ void TEngineRun::DetectContent() {
 
 void TEngineRun::OfferAudioCd() {
   TFenwixProject& p = *FProject;
-  // The list again, now as an audio project, so only its audio files count.
+  const int64_t minutes = AudioDurationOf(p) / 60000000;  // microseconds
+  if (minutes == 0 || minutes > 80) return;               // a data disc: the first scan stands
+  const TAnswer a = FWindow.Ask(
+      TQuestion::AudioCd,
+      LocaliseText(QStringLiteral("The selected folder(s) contains some audio files that fit in an audio CD. ")), true);
+  if (a == TAnswer::Cancel) {
+    FCancelled = true;
+    FWindow.CloseWindow();
+    return;
+  }
+  if (a != TAnswer::Yes) return;
+  AddToLog(LK_INFO, QStringLiteral("Switching to Audio CD creation mode."));
+  // Only now the list as an audio project: its audio files, in order, at the root.
   const QString name = p.ProjectName();
   p.Clear();
   p.SetProjectMode(PROJECT_KIND_AUDIOCD);
@@ -199,33 +234,5 @@ void TEngineRun::OfferAudioCd() {
     p.RootDir().AddEntry(FInputFilelistName, {});
   p.SetProjectMode(PROJECT_KIND_AUDIOCD);
   if (p.ProjectName().isEmpty()) p.SetProjectName(name);
-  const int64_t minutes = p.RootDir().AudioDuration() / 60000000;  // microseconds
-  if (minutes == 0 || minutes > 80) {
-    p.SetProjectMode(PROJECT_KIND_DATA);
-  } else {
-    const TAnswer a = FWindow.Ask(
-        TQuestion::AudioCd,
-        LocaliseText(QStringLiteral("The selected folder(s) contains some audio files that fit in an audio CD. ")),
-        true);
-    if (a == TAnswer::Cancel) {
-      FCancelled = true;
-      FWindow.CloseWindow();
-      return;
-    }
-    if (a == TAnswer::Yes)
-      AddToLog(LK_INFO, QStringLiteral("Switching to Audio CD creation mode."));
-    else
-      p.SetProjectMode(PROJECT_KIND_DATA);
-  }
-  if (p.ProjectMode() == PROJECT_KIND_AUDIOCD) {
-    p.PutFsToImageTree(*UdfImage);
-    return;
-  }
-  // A data disc after all: the tree still holds every file; the project again too.
-  p.Clear();
-  if ((!QFileInfo(FInputFilelistName).isFile() || !p.LoadFromFile(FInputFilelistName)) &&
-      QFileInfo(FInputFilelistName).isDir())
-    p.RootDir().AddEntry(FInputFilelistName, {});
-  p.SetProjectMode(PROJECT_KIND_DATA);
-  p.SetProjectName(name);
+  p.PutFsToImageTree(*UdfImage);
 }

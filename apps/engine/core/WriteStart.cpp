@@ -29,6 +29,17 @@ namespace {
 bool IsCdProfile(uint16_t p) { return GetProfileMediaType(p) == MT_CD; }
 bool IsBdProfile(uint16_t p) { return GetProfileMediaType(p) == MT_BD; }
 
+// The speed the drive takes for a wanted one: the fastest it offers up to it, else its
+// slowest; the fastest for none (Max). What the disc does not list is no speed to show.
+float OfferedSpeed(const std::vector<float>& speeds, float wanted) {
+  if (speeds.empty()) return wanted;
+  if (wanted <= 0) return *std::max_element(speeds.begin(), speeds.end());
+  float best = 0;
+  for (float s : speeds)
+    if (s <= wanted) best = std::max(best, s);
+  return best > 0 ? best : *std::min_element(speeds.begin(), speeds.end());
+}
+
 }  // namespace
 
 QString NormaliseSpeedText(QString text) {
@@ -68,23 +79,40 @@ bool TEngineRun::StartWrite() {
     FWindow.CloseWindow();
     return false;
   }
-  TAbstractDevice& drive = *WriteEngine()->Device();
+  TWriteEngine& engine = *WriteEngine();
+  TAbstractDevice& drive = *engine.Device();
+  // Claimed before the first command, also for another copy: the drive may have been
+  // taken by another run since the last write.
+  if (!drive.Claim_exclusive_use(true)) {
+    ReportBusyWriter();
+    FWindow.CloseWindow();
+    return false;
+  }
   const std::vector<float> speeds = IdentifyMedium();
   if (!OpenImageStream()) {
     FWindow.CloseWindow();
     return false;
   }
   DescribeSession();
+  // Chosen before the drive is set up, so that the speed shown is the one it is given.
+  ChooseWriteSpeed(speeds);
+  // Locked from the drive's set-up until the write has ended, whichever way it ends.
+  drive.LockTray();
   if (!PrepareDrive()) {
     // The attempt is recorded as a failure with the drive's answer.
     SetSuccess(0);
     FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
+    drive.UnlockTray();
     drive.Unclaim_exclusive_use();
     RecordMediaStats();
     FWindow.CloseWindow();
     return false;
   }
-  ChooseWriteSpeed(speeds);
+  AddToLog(LK_INFO, engine.BurnProofOk ? QStringLiteral("Buffer under-run proof enabled")
+                                       : QStringLiteral("Buffer under-run proof not detected"));
+  // A bus the system does not name (a virtual drive's) gets no line.
+  if (const std::string bus = drive.BusTypeName(); !bus.empty())
+    AddToLogFmt(LK_INFO, QStringLiteral("Drive bus: %s"), {QString::fromStdString(bus)});
   return StartRingBuffer();
 }
 
@@ -161,44 +189,30 @@ void TEngineRun::DescribeSession() {
               engine.Multisession ? QStringLiteral("Writing session #%d and keeping disc writable.")
                                   : QStringLiteral("Writing session #%d and closing disc."),
               {session});
-  engine.Device()->Claim_exclusive_use(true);
   engine.DVDRWriteAffinity = WRITE_AFFINITY_AUTOMATIC;
 }
 
 void TEngineRun::ChooseWriteSpeed(const std::vector<float>& speeds) {
   TWriteEngine& engine = *WriteEngine();
   TAbstractDevice& drive = *engine.Device();
-  AddToLog(LK_INFO, engine.BurnProofOk ? QStringLiteral("Buffer under-run proof enabled")
-                                       : QStringLiteral("Buffer under-run proof not detected"));
-  // A bus the system does not name (a virtual drive's) gets no line.
-  if (const std::string bus = drive.BusTypeName(); !bus.empty())
-    AddToLogFmt(LK_INFO, QStringLiteral("Drive bus: %s"), {QString::fromStdString(bus)});
-  FEffectiveWriteSpeed = engine.UserFloatSpeed;
-  if (FEffectiveWriteSpeed == 0 && FOverrideSpeed > 0) FEffectiveWriteSpeed = FOverrideSpeed;
-  if (FEffectiveWriteSpeed == 0 && !speeds.empty()) {
-    const uint16_t p = engine.LastProfile;
-    const float target = IsCdProfile(p)   ? FSettings->Wd_TargetCdFloatingSpeed()
-                         : IsBdProfile(p) ? FSettings->Wd_TargetBdFloatingSpeed()
-                                          : FSettings->Wd_TargetDvdFloatingSpeed();
-    int index = -1;
-    if (auto nearest = TFenwixSettings::GetNearestFloatWritingSpeed(speeds, target, index))
-      FEffectiveWriteSpeed = *nearest;
-  }
+  FEffectiveWriteSpeed = OfferedSpeed(speeds, engine.UserFloatSpeed);
   engine.UserFloatSpeed = FEffectiveWriteSpeed;
-  FEffectiveWriteSpeedStr = NormaliseSpeedText(QString::number(FEffectiveWriteSpeed, 'f', 1));
+  FEffectiveWriteSpeedStr = FEffectiveWriteSpeed > 0
+                                ? NormaliseSpeedText(QString::number(FEffectiveWriteSpeed, 'f', 1)) + u'x'
+                                : QStringLiteral("Max");
   const QString vendor = QString::fromStdString(drive.VendorID()).trimmed();
   const QString product = QString::fromStdString(drive.ProductID()).trimmed();
   if (FSettings->Gen_AdvancedUser())
-    FDisplay.SetMainCaption(QStringLiteral("Fenwix (PID %1) using Writer %2:\\ (%3%4 Rev.%5) at %6x")
+    FDisplay.SetMainCaption(QStringLiteral("Fenwix (PID %1) using Writer %2:\\ (%3%4 Rev.%5) at %6")
                                 .arg(::getpid())
                                 .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product,
                                      QString::fromStdString(drive.ProductRev()).trimmed(), FEffectiveWriteSpeedStr));
   else
-    FDisplay.SetMainCaption(QStringLiteral("Fenwix using Writer %1:\\ (%2%3) at %4x")
+    FDisplay.SetMainCaption(QStringLiteral("Fenwix using Writer %1:\\ (%2%3) at %4")
                                 .arg(QChar::fromLatin1(drive.DosDevice()), vendor, product, FEffectiveWriteSpeedStr));
   FDisplay.SetStepCaption(
       LocaliseText(QStringLiteral("Writing %1...")).arg(QString::fromStdString(engine.MediaName())));
-  AddToLogFmt(LK_INFO, QStringLiteral("Writing speed selected %sx"), {FEffectiveWriteSpeedStr});
+  AddToLogFmt(LK_INFO, QStringLiteral("Writing speed selected %s"), {FEffectiveWriteSpeedStr});
 }
 
 bool TEngineRun::StartRingBuffer() {

@@ -147,11 +147,13 @@ void TFrm_SelectWriter::FillSpeeds(const TDiscDetails& disc) {
   CB_WriteSpeeds->clear();
   const TMediaInsertedDetails* media = FRun.MediaDetails();
   const QString list = media ? media->Speeds() : disc.Speeds.join(u'\n');
-  const QStringList speeds = list.split(u'\n', Qt::SkipEmptyParts);
-  CB_WriteSpeeds->addItems(speeds.isEmpty() ? QStringList{LocaliseText("Max")} : speeds);
-  const float wanted = TMediaInsertedDetails::ParseSpeedFactor(FRun.Project().DefaultWriteSpeed());
-  const int index = TMediaInsertedDetails::FindSpeedIndex(list, wanted);
-  CB_WriteSpeeds->setCurrentIndex(index >= 0 ? index : CB_WriteSpeeds->count() - 1);
+  // "Max" first and by default; a speed named for the run is preselected instead.
+  CB_WriteSpeeds->addItem(LocaliseText("Max"));
+  CB_WriteSpeeds->addItems(list.split(u'\n', Qt::SkipEmptyParts));
+  const float wanted = TFxCDTweak::SpeedFromText(FRun.PreselectedWriteSpeed());
+  const int index = wanted > 0 ? TMediaInsertedDetails::FindSpeedIndex(list, wanted) : -1;
+  FPreselectedSpeed = index + 1;
+  CB_WriteSpeeds->setCurrentIndex(FPreselectedSpeed);
   CB_WriteSpeeds->setEnabled(FRun.DiscSuits());
 }
 
@@ -225,7 +227,10 @@ void TFrm_SelectWriter::OkClick() {
   TWriterChoice choice;
   choice.IsoFile = IsoSelected();
   choice.Letter = SelectedLetter();
-  if (CB_WriteSpeeds->currentIndex() > 0) choice.Speed = CB_WriteSpeeds->currentText();
+  // Only a speed the user picked: an unchanged box leaves the run its own speed.
+  const int speed = CB_WriteSpeeds->currentIndex();
+  if (speed >= 0 && speed != FPreselectedSpeed)
+    choice.Speed = speed == 0 ? QStringLiteral("Max") : CB_WriteSpeeds->currentText();
   choice.VolumeName = EdVolumeName->text();
   choice.VolumeNameEdited = EdVolumeName->isEnabled() && EdVolumeName->text() != FShownVolumeName;
   if (!choice.IsoFile) {

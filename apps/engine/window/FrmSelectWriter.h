@@ -64,5 +64,6 @@ class TFrm_SelectWriter : public QDialog {
   QString FLastHint;
   QString FRefusal;  // the run's reason for refusing the last OK
   QString FShownVolumeName;
+  int FPreselectedSpeed = 0;  // the speed box's entry shown first ("Max" is 0)
   bool FSelectAllOnClick = true;
 };
