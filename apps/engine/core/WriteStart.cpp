@@ -75,6 +75,11 @@ bool TEngineRun::StartWrite() {
   }
   TAbstractDevice& drive = *WriteEngine()->Device();
   const std::vector<float> speeds = IdentifyMedium();
+  if (!SessionFits()) {
+    ShowErrorState(false);
+    FWindow.CloseWindow();
+    return false;
+  }
   if (!OpenImageStream()) {
     FWindow.CloseWindow();
     return false;
@@ -219,6 +224,7 @@ bool TEngineRun::StartRingBuffer() {
   AvgR = 0;
   RPollCount = 0;
   FFailedSector = -1;
+  FFailedOutOfRoom = false;
   FMediaStats.ResetErrorCode();
   FBuffer->SetMaxSectorSize(engine.WriteSectorSize);
   FBuffer->SetSectorIndexMin(engine.FirstSectorIndex);
