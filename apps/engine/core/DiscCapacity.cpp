@@ -98,6 +98,9 @@ bool TEngineRun::SessionFits() {
   const int sectorSize = ProjectWriteSectorSize(FProject.get());
   const int64_t required = (FRequiredSize + sectorSize - 1) / sectorSize;
   int64_t room = engine.FreeSpace(false);
+  // A blank DVD-RW prepared for a write at once reports no room at all: the measure of
+  // the disc when it was chosen stands then.
+  if (room <= 0 && FDisc.DiscStatus == TDiscStatus::Empty) room = FDisc.BlankSize / sectorSize;
   // Overwrite media count their room from the disc's start, not from the session's.
   if (IsOverwriteProfile(engine.LastProfile)) room -= std::max<int64_t>(engine.FirstSectorIndex, 0);
   if (engine.HdBurn) room *= 2;
