@@ -114,6 +114,10 @@ std::string TAbstractDevice::GetSenseDetails() const {
   return Format("Code %.2x %.2x %.2x [%s]", FSense.Key, FSense.Asc, FSense.AscQ, FSense.Text().c_str());
 }
 
+bool TAbstractDevice::LastCommandTimedOut() const {
+  return !FTransportFailure.empty() && FIoctlHandle && FIoctlHandle->LastTransport().timedOut;
+}
+
 bool TAbstractDevice::SetSenseSpt(const SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER& record) {
   const bool ok = record.spt.ScsiStatus == 0;
   const uint32_t senseOffset = record.spt.SenseInfoOffset;

@@ -200,6 +200,8 @@ class TAbstractDevice : public IScsiDevice {
   // The transport's own reason for the last command's failure (errno text, host or
   // driver status, time-out); empty when the command came back.
   const std::string& TransportFailure() const { return FTransportFailure; }
+  // The last command never came back within its time-out.
+  bool LastCommandTimedOut() const;
   void SetTransportFailure(std::string text) { FTransportFailure = std::move(text); }
 
   // Sense intake, one per transport record; true when the command succeeded.

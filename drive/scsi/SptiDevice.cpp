@@ -100,6 +100,14 @@ bool TSptiDevice::FastSendCommand(uint8_t* cdb, int timeOutMs, bool dirOut, void
     SetTransportFailure({});
     FLastTransferLength = data != nullptr ? std::min(spt.DataTransferLength, dataLen) : 0;
     ok = SetSenseSpt(record);
+    if (ok && dirOut && FLastTransferLength < dataLen) {
+      // Good status for data that never reached the drive is no success.
+      char text[96];
+      std::snprintf(text, sizeof text, "Transport error: %u of %u bytes sent", unsigned(FLastTransferLength),
+                    unsigned(dataLen));
+      SetTransportFailure(text);
+      ok = false;
+    }
     if (senseBuf != nullptr) std::memcpy(senseBuf, record.ucSenseBuf, kSenseBufferSize);
     if (ok && copy && !dirOut) std::memcpy(data, aligned.AB_BufPointer, FLastTransferLength);
   }

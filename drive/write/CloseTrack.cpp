@@ -67,7 +67,7 @@ bool TCloseTrack::StartClose(TCloseAction action, uint8_t function, uint16_t tra
     Complete(false);
     return false;
   }
-  SetPollDelay(2500);
+  PollWithBackoff();
   return WaitForCompletion();
 }
 
@@ -123,6 +123,7 @@ void TCloseTrack::PollStep() {
     Complete(true);
     return;
   }
+  if (FailedOnDeferredError()) return;
   const uint8_t key = sense[2] & 0x0F, asc = sense[12], ascq = sense[13];
   if (key == 2 && asc == 0x04 && (ascq == 0x04 || ascq == 0x07 || ascq == 0x08)) {
     TrackProgress(sense);

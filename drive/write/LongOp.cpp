@@ -16,6 +16,8 @@ namespace {
 using fenwix::platform::Clock;
 
 constexpr int64_t kStallLimitMs = 10 * 60 * 1000;
+constexpr int kFirstBackoffMs = 50;
+constexpr int kLastBackoffMs = 1000;
 
 QString DurationKey(const std::string& opName) {
   return QString::fromStdString("Software\\Qel\\" + (opName.empty() ? std::string("LongOps") : opName));
@@ -57,6 +59,7 @@ void TLongOp::Start() {
   FLastAdvanceMs = FStartMs;
   FShownProgress = 0;
   FPollStartMs = FStartMs + int64_t(CompletionTimeOutMs);
+  FBackoffMs = 0;
   if (!FTimer) FTimer = LongOpScheduler().CreateTimer();
   FDone = false;
   if (OnStart) OnStart(this);
@@ -74,8 +77,18 @@ void TLongOp::StopTimer() {
 
 void TLongOp::SetPollDelay(int64_t delayMs) { FPollStartMs = Clock().NowMs() + delayMs; }
 
+void TLongOp::PollWithBackoff() {
+  FPollStartMs = Clock().NowMs();
+  FBackoffMs = kFirstBackoffMs;
+  if (FTimer && FInProgress) FTimer->Start(FBackoffMs, [this] { Tick(); });
+}
+
 void TLongOp::Tick() {
-  if (FInProgress && Clock().NowMs() >= FPollStartMs) PollStep();
+  if (!FInProgress || Clock().NowMs() < FPollStartMs) return;
+  PollStep();
+  if (!FInProgress || FBackoffMs == 0 || FBackoffMs >= kLastBackoffMs) return;
+  FBackoffMs = std::min(FBackoffMs * 2, kLastBackoffMs);
+  FTimer->Start(FBackoffMs, [this] { Tick(); });
 }
 
 void TLongOp::Complete(bool success) {
@@ -135,6 +148,22 @@ void TLongOp::FailWithSense(const uint8_t* sense) {
   Complete(false);
 }
 
+bool TLongOp::FailedOnDeferredError() {
+  if (!FDevice || (FDevice->SenseKey() != 3 && FDevice->SenseKey() != 4)) return false;
+  Complete(false);
+  return true;
+}
+
+void TLongOp::FailStalled(const uint8_t* sense, const std::string& reason) {
+  FFailureText = reason;
+  if (FDevice && sense && (sense[2] & 0x0F) != 0) {
+    FDevice->SetSenseKey(sense[2] & 0x0F);
+    FDevice->SetAsc(sense[12]);
+    FDevice->SetAscQ(sense[13]);
+  }
+  Complete(false);
+}
+
 bool TLongOp::TrackProgress(const uint8_t* sense) {
   ReportProgressFromSense(sense);
   const int64_t now = Clock().NowMs();
@@ -154,8 +183,7 @@ bool TLongOp::TrackProgress(const uint8_t* sense) {
                 " minutes and the drive reports no progress";
   }
   if (failure.empty()) return true;
-  FFailureText = failure;
-  Complete(false);
+  FailStalled(sense, failure);
   return false;
 }
 

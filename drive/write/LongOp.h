@@ -47,6 +47,8 @@ class TLongOp {
   TDateTime Elapsed() const;
   TDateTime EstimatedTime() const { return FEstimatedDays; }
   bool IsTimedOut() const;
+  // Failed because the drive stayed busy too long, not because it refused.
+  bool Stalled() const { return !FInProgress && !FSuccess && !FFailureText.empty(); }
   // The key of the learned duration for the inserted medium.
   std::string BuildUid();
   // Records a success without running (nothing needed doing).
@@ -65,6 +67,9 @@ class TLongOp {
 
   // Polls begin delayMs from now.
   void SetPollDelay(int64_t delayMs);
+  // Polls begin at once, 50 ms apart, the gap doubling to a second: a short operation
+  // ends soon after the drive finishes, a long one is not polled more than needed.
+  void PollWithBackoff();
   // Builds the uid and loads the estimate (or the default one).
   void LoadEstimate();
   // Stores the measured duration unless a larger one is stored.
@@ -79,6 +84,9 @@ class TLongOp {
   // Fails with the sense the poll received: a readiness test of the information read
   // may have replaced the drive's own since.
   void FailWithSense(const uint8_t* sense);
+  // A medium or hardware error the drive gave any command of the poll (such as the
+  // readiness test after a busy answer): the operation's deferred failure. Fails then.
+  bool FailedOnDeferredError();
   // Stops polling (the operation stays in progress).
   void StopTimer();
   // Raises OnProgress with the fields as they are.
@@ -98,6 +106,8 @@ class TLongOp {
 
  private:
   void Tick();
+  // Stops with the drive's busy sense and the reason.
+  void FailStalled(const uint8_t* sense, const std::string& reason);
 
   TAbstractDevice* FDevice = nullptr;
   std::unique_ptr<ILongOpTimer> FTimer;
@@ -105,6 +115,7 @@ class TLongOp {
   bool FDone = true;  // the sync event
   int64_t FStartMs = 0;
   int64_t FPollStartMs = 0;
+  int FBackoffMs = 0;  // 0: polled every PollIntervalMs
   int64_t FElapsedMs = 0;
   TDateTime FEstimatedDays = 0;
   int64_t FLearnedMs = 0;  // the estimate as loaded, before it grows

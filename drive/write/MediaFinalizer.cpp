@@ -4,6 +4,7 @@
 #include <QTime>
 #include <cmath>
 
+#include "drive/scsi/AbstractDevice.h"
 #include "drive/write/CloseTrack.h"
 #include "drive/write/SynchronizeCache.h"
 #include "foundation/system/Format.h"
@@ -109,6 +110,9 @@ bool TMediaFinalizer::StartFinalize() {
   FStepBase = 0;
   FStepNumber = 0;
   FSuccess = true;
+  FFailedStep.clear();
+  FFailureText.clear();
+  FFailureSense = {};
   AddReport("finalisation started");
   FInProgress = true;
   if (OnStart) OnStart(this);
@@ -145,10 +149,18 @@ void TMediaFinalizer::StepCompleted(TLongOp& op) {
   if (op.Success()) {
     AddReport(SafeFormat("%s - Completed with success", {op.OpName}));
   } else {
+    if (FSuccess) {
+      // The first failure is the one to report: a later step may clear the drive's sense.
+      FFailedStep = op.OpName;
+      FFailureText = op.ErrorText();
+      if (FDevice) FFailureSense = FDevice->Sense();
+    }
     FSuccess = false;
     AddReport(SafeFormat("%s - Completed with warning \"%s\"", {op.OpName, op.ErrorText()}));
   }
-  if (FStepNumber + 1 < FChain.size()) {
+  // A refused step lets the next one try (closing the session closes the track too); a
+  // drive still busy past the bound would only keep the next one waiting as long.
+  if (!op.Stalled() && FStepNumber + 1 < FChain.size()) {
     ++FStepNumber;
     FStepBase = FStepNumber * 65535 / FDivisor;
     StartStep();

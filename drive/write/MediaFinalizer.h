@@ -2,11 +2,13 @@
 // TMediaFinalizer: after the last sector, flushes the cache and closes track, session
 // and disc as the medium and the write method need, one long operation started by the
 // completion of the one before. One overall progress, a timed report, one completion.
+// A step that stalled ends the chain, so that it ends within one step's bound.
 
 #include <QStringList>
 #include <memory>
 #include <vector>
 
+#include "drive/scsi/Sense.h"
 #include "drive/write/LongOp.h"
 
 class TSynchronizeCache;
@@ -27,6 +29,10 @@ class TMediaFinalizer {
   bool Success() const { return FSuccess; }
   bool InProgress() const { return FInProgress; }
   const QStringList& Report() const { return FReport; }
+  // The step that failed (empty when none did), its reason and the drive's sense then.
+  const std::string& FailedStep() const { return FFailedStep; }
+  const std::string& FailureText() const { return FFailureText; }
+  const TSense& FailureSense() const { return FFailureSense; }
   uint32_t Divisor() const { return FDivisor; }
 
   TAbstractDevice* Device() const { return FDevice; }
@@ -75,4 +81,7 @@ class TMediaFinalizer {
   uint32_t FStepBase = 0;
   int64_t FStartMs = 0;
   QStringList FReport;
+  std::string FFailedStep;
+  std::string FFailureText;
+  TSense FFailureSense;
 };

@@ -20,7 +20,7 @@ bool TSynchronizeCache::StartSync() {
     Complete(false);
     return false;
   }
-  SetPollDelay(0);
+  PollWithBackoff();
   return WaitForCompletion();
 }
 
@@ -38,6 +38,7 @@ void TSynchronizeCache::PollStep() {
     }
     return;
   }
+  if (FailedOnDeferredError()) return;
   const uint8_t key = sense[2] & 0x0F, asc = sense[12], ascq = sense[13];
   // A medium or hardware error is the drive's word that the flush failed.
   if (key == 2 && asc == 0x04 && (ascq == 0x07 || ascq == 0x08))

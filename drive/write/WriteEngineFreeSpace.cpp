@@ -216,8 +216,15 @@ int64_t TWriteEngine::RealFreeSpace() {
       read = ReadTrack(track, 0, 0);
       if (read) {
         FirstSectorIndex = int32_t(track.TrackStartAddress());
-        for (const TCapacity& c : Capacities(FDevice))
-          if ((c.type == 0x00 || c.type == 0x30) && c.parameter > 0) result = std::max(result, c.blocks);
+        // Formatted, the disc takes what its current format holds; the other descriptors
+        // are formats it could be given.
+        TReadFormatCapacities list(FDevice);
+        if (list.ReadPage() && list.CurrentDescriptorType() == 2) {
+          result = list.CurrentNumberOfBlocks();
+        } else {
+          for (const TCapacity& c : Capacities(FDevice))
+            if ((c.type == 0x00 || c.type == 0x30) && c.parameter > 0) result = std::max(result, c.blocks);
+        }
       }
       DriveCheck(false);
       return result;

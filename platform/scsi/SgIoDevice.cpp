@@ -73,8 +73,8 @@ bool SgIoDevice::ScsiPassThroughDirect(SCSI_PASS_THROUGH_DIRECT_WITH_BUFFER& rec
   SCSI_PASS_THROUGH_DIRECT& spt = record.spt;
   spt.ScsiStatus = h.status;
   spt.SenseInfoLength = uint8_t(std::min<unsigned>(h.sb_len_wr, sizeof record.ucSenseBuf));
-  if (h.dxfer_direction == SG_DXFER_FROM_DEV)
-    spt.DataTransferLength = uint32_t(std::max(0, int(h.dxfer_len) - h.resid));
+  // What was moved either way: a write whose data stayed behind is no success.
+  if (h.dxfer_direction != SG_DXFER_NONE) spt.DataTransferLength = uint32_t(std::max(0, int(h.dxfer_len) - h.resid));
   return true;
 }
 

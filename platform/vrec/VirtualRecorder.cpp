@@ -330,7 +330,8 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   if (command->allocWidth) room = std::min<size_t>(room, GetBe(cdb, command->allocAt, command->allocWidth));
   size_t n = std::min(room, ctx.reply.size());
   std::copy_n(ctx.reply.begin(), n, buffer.begin());
-  result.transferred = uint32_t(n);
+  // Data out is taken whole by a command that ran.
+  result.transferred = uint32_t(direction == DataDirection::Out ? buffer.size() : n);
   if (cdb[0] != 0x03) handle_.pendingSense.reset();
   return finish(result);
 }

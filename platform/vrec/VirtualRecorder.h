@@ -30,7 +30,7 @@ struct CommandRecord {
 struct ExecuteResult {
   uint8_t status = 0;  // 0 good, 2 check condition
   std::vector<uint8_t> sense;
-  uint32_t transferred = 0;  // data-in bytes given back
+  uint32_t transferred = 0;  // data-in bytes given back, data-out bytes taken
   int transportError = 0;    // errno of a failed call
   bool timedOut = false;
 };

@@ -50,7 +50,7 @@ bool VirtualScsiDevice::ScsiPassThroughDirect(SCSI_PASS_THROUGH_DIRECT_WITH_BUFF
     return false;
   }
   spt.ScsiStatus = result.status;
-  if (direction == DataDirection::In) spt.DataTransferLength = result.transferred;
+  if (direction != DataDirection::None) spt.DataTransferLength = result.transferred;
   size_t room = std::min<size_t>(spt.SenseInfoLength, sizeof record.ucSenseBuf);
   size_t senseLength = std::min(room, result.sense.size());
   if (senseLength) std::memcpy(record.ucSenseBuf, result.sense.data(), senseLength);

@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "       virtual-recorder export DIR FILE [--raw]\n"
     "       virtual-recorder fault DIR list | clear\n"
     "       virtual-recorder fault DIR sense KK/AA/QQ [--progress N] [MATCH]\n"
-    "       virtual-recorder fault DIR transport [--errno N] [MATCH]\n"
+    "       virtual-recorder fault DIR transport [--errno N] [MATCH]   (N 0: success, no data moved)\n"
     "       virtual-recorder fault DIR timeout [MATCH] | remove-medium [MATCH]\n"
     "       virtual-recorder fault DIR slow-buffer KB/S\n"
     "       virtual-recorder fault DIR reply [--bytes N] [--set OFFSET=HH]... [MATCH]\n"
@@ -107,7 +107,8 @@ FaultRule ParseRule(FaultRule rule, const std::vector<std::string>& args, size_t
     } else if (a == "--for") {
       rule.forMs = Bounded(a, value(), 0, kIntMax);
     } else if (a == "--errno") {
-      rule.error = int(Bounded(a, value(), 1, 4095));
+      // 0: the call reports success without moving any data.
+      rule.error = int(Bounded(a, value(), 0, 4095));
     } else if (a == "--progress") {
       rule.sense.sksv = true;
       rule.sense.progress = uint16_t(Bounded(a, value(), 0, 0xFFFF));

@@ -8,6 +8,8 @@
 #include "drive/mmc/ProfileTables.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "apps/engine/core/EngineWriter.h"
+#include "apps/engine/core/ProjectFacts.h"
+#include "drive/write/WriteEngine.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -99,6 +101,24 @@ bool TEngineRun::CheckDiscCapacity() {
   // An image given whole (burn-ISO) keeps its own volume name: none is chosen or logged.
   if (!FImageReady && FProject->KindInfo().BuiltFromTree && kind != PROJECT_KIND_AUDIOCD) EnsureVolumeName();
   return true;
+}
+
+bool TEngineRun::SessionFits() {
+  // An audio CD's overburn was settled with the user before.
+  if (FProject->ProjectMode() == PROJECT_KIND_AUDIOCD) return true;
+  TWriteEngine& engine = *WriteEngine();
+  const int sectorSize = ProjectWriteSectorSize(FProject.get());
+  const int64_t required = (FRequiredSize + sectorSize - 1) / sectorSize;
+  int64_t room = engine.FreeSpace(false);
+  // A blank DVD-RW prepared for a write at once reports no room at all: the measure of
+  // the disc when it was chosen stands then.
+  if (room <= 0 && FDisc.DiscStatus == TDiscStatus::Empty) room = FDisc.BlankSize / sectorSize;
+  // Overwrite media count their room from the disc's start, not from the session's.
+  if (IsOverwriteProfile(engine.LastProfile)) room -= std::max<int64_t>(engine.FirstSectorIndex, 0);
+  if (engine.HdBurn) room *= 2;
+  if (required <= room) return true;
+  ReportNotEnoughSpace(std::max<int64_t>(room, 0), required, engine.DiscStatus == TDiscStatus::Incomplete);
+  return false;
 }
 
 bool TEngineRun::SettleAudioOverburn() {

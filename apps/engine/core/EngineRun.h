@@ -262,6 +262,9 @@ class TEngineRun {
   // opened, the session laid out, the drive prepared, the speed chosen, the buffer
   // started.
   std::vector<float> IdentifyMedium();
+  // The image as built (the first estimate counted the files only) against the room
+  // the disc has for it; a refusal says why and opens the tray.
+  bool SessionFits();
   bool OpenImageStream();
   void DescribeSession();
   bool PrepareDrive();
@@ -277,6 +280,8 @@ class TEngineRun {
                   bool& Final);
   void RetryAfterFailure(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, int Tries, bool& Recovering,
                          bool& Final);
+  // Whether a sequential disc's next writable address lies past the block.
+  bool BlockRecorded(TAbstractDevice& Drive, int32_t SectorIndex, int32_t Count);
   void WaitWhileUnitNotReady(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, int Tries, bool& Final);
   void ReportBlockWritten(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, bool Recovering);
   void WriterThreadStarted();
@@ -376,6 +381,8 @@ class TEngineRun {
   std::atomic<int32_t> FFailedSector{-1};
   // The failure came from the drive or its link, not from the medium.
   std::atomic<bool> FFailedBesideTheMedium{false};
+  // The drive refused the failed block's address: the disc has no room for the session.
+  std::atomic<bool> FFailedOutOfRoom{false};
   int64_t FFirstWriteTime = 0;
   bool FLeadInTimeDetermined = false;
   bool FSupport_Int_Buffer = false;

@@ -8,6 +8,8 @@
 #include "apps/engine/core/EngineRun.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "drive/mmc/BufferCapacity.h"
+#include "drive/mmc/ProfileTables.h"
+#include "drive/mmc/TrackInformation.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/write/Write10.h"
 #include "drive/write/WriteEngine.h"
@@ -26,6 +28,10 @@ constexpr int32_t kUserBytes = 2048;
 // after this many tries.
 constexpr int kCapacityReadTries = 50;
 constexpr const char* kWriteError = "Write error at %d (%d) - %s";
+// A block refused with an invalid address during recovery is written this often more.
+constexpr int kRecoveryRewrites = 2;
+// A drive that lets a WRITE time out twice is not coming back for this block.
+constexpr int kWriteTimeOuts = 2;
 
 // Reads Count bytes, zero-filling what the stream did not deliver.
 void ReadOrZero(TStream& stream, uint8_t* at, int64_t bytes) {
@@ -102,6 +108,7 @@ void TEngineRun::FailWrite(const char* Text, int32_t SectorIndex, int32_t Count,
   const TSense& sense = drive.Sense();
   FFailedBesideTheMedium = !drive.TransportFailure().empty() || sense.Key == kSenseUnitAttention ||
                            sense.Asc == kAscMediumNotPresent;
+  FFailedOutOfRoom = drive.Sense().Is(kSenseIllegalRequest, kAscLbaOutOfRange);
   FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
   AddToLogFmt(LK_ERROR, QString::fromLatin1(Text),
               {SectorIndex, Count, QString::fromStdString(drive.GetSenseDetails())});
@@ -138,17 +145,46 @@ bool TEngineRun::WriteBlock(TAbstractDevice& Drive, uint8_t* Data, int32_t Count
                             bool& Final) {
   const int timeOut = SectorIndex == 0 ? 180000 : 80000;
   const auto sectorBytes = uint32_t(WriteEngine()->WriteSectorSize);
+  int refusals = 0, timeOuts = 0;
   for (int tries = 0;; ++tries) {
     Drive.SetMesureCmdTime(true);
     if (Write10(Drive, uint32_t(SectorIndex), uint16_t(Count), sectorBytes, Data, timeOut)) return true;
+    if (Drive.LastCommandTimedOut()) {
+      // Logged at once: the wait was long and silent.
+      AddToLogFmt(LK_WARNING, QStringLiteral("Write at %d (%d) - %s"),
+                  {SectorIndex, Count, QString::fromStdString(Drive.GetSenseDetails())});
+      if (++timeOuts >= kWriteTimeOuts) {
+        FailWrite(kWriteError, SectorIndex, Count, Final);
+        return false;
+      }
+      continue;
+    }
     if (Recovering && Drive.Sense().IsInvalidAddressForWrite()) {
-      // Kept as drives expect it: the block is taken as written.
       AddToLog(LK_WARNING, QStringLiteral("Reporting invalid address for write during recovery - trying to continue"));
-      return false;
+      if (++refusals > kRecoveryRewrites) {
+        FailWrite("Write error recovery failed at %d (%d) - %s", SectorIndex, Count, Final);
+        return false;
+      }
+      // The drive may have recorded the block before it refused the retry; otherwise
+      // the block is written again, never left as a hole.
+      if (BlockRecorded(Drive, SectorIndex, Count)) return true;
+      continue;
     }
     RetryAfterFailure(Drive, Count, SectorIndex, tries, Recovering, Final);
     if (Final) return false;
   }
+}
+
+bool TEngineRun::BlockRecorded(TAbstractDevice& Drive, int32_t SectorIndex, int32_t Count) {
+  // Overwrite media have no next writable address to tell.
+  if (IsOverwriteProfile(WriteEngine()->LastProfile)) return false;
+  TTrackInformation track(&Drive);
+  track.AddressOrNumberType = 0;
+  track.LBAOrTrackNumber = uint32_t(SectorIndex);
+  if (!track.ReadPage() || !track.NWA_Valid()) return false;
+  if (int64_t(track.NewWritableAddress()) < int64_t(SectorIndex) + Count) return false;
+  AddToLogFmt(LK_INFO, QStringLiteral("The block at %d (%d) was recorded during recovery"), {SectorIndex, Count});
+  return true;
 }
 
 void TEngineRun::RetryAfterFailure(TAbstractDevice& Drive, int32_t Count, int32_t SectorIndex, int Tries,

@@ -14,6 +14,7 @@
 #include "foundation/locale/LocaliseText.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/write/CloseTrack.h"
+#include "drive/write/MediaFinalizer.h"
 #include "drive/write/WriteEngine.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -40,11 +41,13 @@ void TEngineRun::BufferStopped(bool Aborted) {
   const bool failedInside = failedAt >= FBuffer->SectorIndexMin() && failedAt < FBuffer->WriterPosition();
   msr.WrittenSize = (failedInside ? failedAt : FBuffer->WriterPosition()) - FBuffer->SectorIndexMin();
   const int32_t left = FBuffer->SectorIndexMax() - FBuffer->WriterPosition();
-  const bool failed = Aborted || left > 0;
+  // A refused last block ends the buffer as its end would: the failed sector tells them apart.
+  const bool failed = Aborted || left > 0 || FFailedSector >= 0;
   FWriteFailed = failed;
   if (failed) {
-    // A cancel is a cancel, however close to the end it came.
-    if (!FCancelled && (FFailedSector < 0 || FFailedSector > 2000) && left < 256) {
+    // A cancel is a cancel, however close to the end it came; a session the disc had
+    // no room for is never closed.
+    if (!FCancelled && !FFailedOutOfRoom && (FFailedSector < 0 || FFailedSector > 2000) && left < 256) {
       AddToLog(LK_ERROR, QStringLiteral("Write failure reported at the very end. Media may be playable."));
       FinaliseDisc();
       return;
@@ -114,11 +117,16 @@ void TEngineRun::RecordMediaStats() {
 
 void TEngineRun::FinalizeDone(bool Success) {
   if (!Success) {
-    // Written but not closed: the record says the write failed, with the drive's answer.
+    // Written but not closed: the record says the write failed, with the drive's answer
+    // to the step that failed (later commands may have cleared the drive's own).
     FWriteFailed = true;
     SetSuccess(0);
-    const TAbstractDevice* drive = WriteEngine()->Device();
-    FMediaStats.SetErrorCode(drive->SenseKey(), drive->Asc(), drive->AscQ());
+    const TMediaFinalizer& f = WriteEngine()->Finalise();
+    const TSense& sense = f.FailureSense();
+    FMediaStats.SetErrorCode(sense.Key, sense.Asc, sense.AscQ);
+    AddToLogFmt(LK_ERROR, QStringLiteral("Finalization failed at \"%s\" - %s"),
+                {QString::fromStdString(f.FailedStep().empty() ? std::string("start") : f.FailedStep()),
+                 QString::fromStdString(f.FailureText())});
   } else if (VerificationRequested() && StartVerification()) {
     return;  // the check ends in VerificationDone, before the record says how it ended
   }

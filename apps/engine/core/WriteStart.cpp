@@ -89,6 +89,11 @@ bool TEngineRun::StartWrite() {
     return false;
   }
   const std::vector<float> speeds = IdentifyMedium();
+  if (!SessionFits()) {
+    ShowErrorState(false);
+    FWindow.CloseWindow();
+    return false;
+  }
   if (!OpenImageStream()) {
     FWindow.CloseWindow();
     return false;
@@ -231,6 +236,7 @@ bool TEngineRun::StartRingBuffer() {
   RPollCount = 0;
   FFailedSector = -1;
   FFailedBesideTheMedium = false;
+  FFailedOutOfRoom = false;
   FMediaStats.ResetErrorCode();
   FBuffer->SetMaxSectorSize(engine.WriteSectorSize);
   FBuffer->SetSectorIndexMin(engine.FirstSectorIndex);

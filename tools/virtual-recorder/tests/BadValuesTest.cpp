@@ -53,7 +53,7 @@ TEST(VirtualRecorderValues, FaultOptionsOutOfRangeAreRefused) {
       {{"timeout", "--for", "-1"}, "--for takes 0 to"},
       {{"timeout", "--byte", "16=28"}, "--byte N takes 0 to 15"},
       {{"timeout", "--byte", "0=100"}, "--byte HH takes 0 to FF"},
-      {{"transport", "--errno", "0"}, "--errno takes 1 to 4095"},
+      {{"transport", "--errno", "-1"}, "--errno takes 0 to 4095"},
       {{"sense", "02/04/00", "--progress", "65536"}, "--progress takes 0 to 65535"},
       {{"long-op", "format", "10", "--ascq", "1FF"}, "--ascq takes 0 to FF"},
       {{"long-op", "format", "-10"}, "long-op takes 0 to"},

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/AnswerWindow.h"
@@ -16,6 +17,7 @@
 #include "drive/write/tests/WriteTestSupport.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
+#include "platform/vrec/FaultRules.h"
 #include "image/tree/ImageTree.h"
 #include "image/tree/VolumeParameters.h"
 
@@ -131,5 +133,16 @@ class ChosenRun : public WriteRun {
  private:
   Recorder& rec_;
 };
+
+// A sample folder: text, a nested folder, a non-ASCII name and a file of a few sectors.
+fs::path SampleFolder(const std::string& hint, uint8_t seed);
+// The completion status the last run left in the registry.
+int CompletionStatus();
+// Overwrite media arrive unformatted; the destination choice formats them first.
+void FormatWhenNeeded(Recorder& rec);
+// The last record of the statistics file.
+std::vector<uint8_t> LastStatsRecord();
+// The sense on the from-th to the to-th matching command, on the blocks of lba.
+fenwix::platform::vrec::FaultRule Rule(int opcode, const char* sense, int from, int to, int64_t lba = -1);
 
 }  // namespace enginetest

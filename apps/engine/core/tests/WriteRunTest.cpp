@@ -29,18 +29,6 @@ namespace vrec = fenwix::platform::vrec;
 
 const QString kVerified = QStringLiteral("Verification done: the disc reads back as written");
 
-// A sample folder: text, a nested folder, a non-ASCII name and a file of a few sectors.
-fs::path SampleFolder(const std::string& hint, uint8_t seed) {
-  const fs::path dir = fenwix::test::MakeTempDir(hint);
-  // Each seed its own size, so that a later session always replaces the file.
-  fenwix::test::WriteFile(dir / "readme.txt", "Fenwix test disc" + std::string(seed, '!') + "\n");
-  fenwix::test::WriteFile(dir / "notes" / "Ünïcödé été.txt", "crème brûlée\n");
-  std::string big(300000, '\0');
-  for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 31 + seed) & 0xFF);
-  fenwix::test::WriteFile(dir / "data" / ("big" + std::to_string(seed) + ".bin"), big);
-  return dir;
-}
-
 // Files of a fake Blu-ray folder: names and sizes only matter to the image.
 fs::path BdmvFolder() {
   const fs::path dir = fenwix::test::MakeTempDir("bd");
@@ -60,12 +48,6 @@ fs::path BdmvFolder() {
   return ::testing::AssertionSuccess();
 }
 
-int CompletionStatus() {
-  fenwix::platform::Registry reg(fenwix::platform::HKEY_CURRENT_USER);
-  reg.OpenKeyReadOnly(kKey);
-  return reg.ReadInteger(QStringLiteral("CompletionStatus"));
-}
-
 int64_t StatsFileSize() {
   return QFileInfo(fenwix::platform::AllUsersAppDataFolder() + QStringLiteral("/Qel/media_stats.log")).size();
 }
@@ -74,16 +56,6 @@ struct MediumCase {
   const char* medium;
   uint16_t profile;
 };
-
-// Overwrite media arrive unformatted; the destination choice formats them first.
-void FormatWhenNeeded(Recorder& rec) {
-  TWriteEngine e(&rec.Drive());
-  e.Profile();
-  e.FreeSpace(false);
-  if (e.Unformatted()) {
-    ASSERT_TRUE(e.Format());
-  }
-}
 
 class DataProjectWrite : public ::testing::TestWithParam<MediumCase> {};
 
@@ -542,21 +514,6 @@ TEST(WriteStart, LayerBreakOverrideRange) {
       << log.All();
 }
 
-// The last record of the statistics file.
-std::vector<uint8_t> LastStatsRecord() {
-  QFile f(fenwix::platform::AllUsersAppDataFolder() + QStringLiteral("/Qel/media_stats.log"));
-  if (!f.open(QIODevice::ReadOnly) || f.size() < int64_t(media_stat_layout::kSize)) return {};
-  f.seek(f.size() - int64_t(media_stat_layout::kSize));
-  const QByteArray b = f.read(media_stat_layout::kSize);
-  return {b.begin(), b.end()};
-}
-
-vrec::FaultRule Rule(int opcode, const char* sense, int from, int to, int64_t lba = -1) {
-  vrec::FaultRule r = fenwix::test::SenseFault(opcode, sense, from, to);
-  r.lba = lba;
-  return r;
-}
-
 struct FaultCase {
   const char* name;
   std::vector<vrec::FaultRule> faults;
@@ -583,14 +540,15 @@ TEST(WriteFaults, EachPhaseEndsAsTheRecordSays) {
       {"medium removed", {removed}, 0, "02 3A 01", "Write error at", true},
       {"recovered write", {Rule(0x2A, "03/0C/07", 1, 3, 40)}, 1, "", "Write error recovery success", false},
       {"long write in progress", {Rule(0x2A, "02/04/08", 1, 2, 40)}, 1, "", "Write completed", false},
-      // The block counts as written; this recorder did not write it, so the next block
-      // is refused at the address that followed.
+      // The drive did not record the block (its next writable address says so): it is
+      // written again.
       {"invalid address during recovery",
        {Rule(0x2A, "03/0C/07", 1, 1, 40), Rule(0x2A, "05/21/02", 1, 1, 40)},
-       0,
-       "05 21 02",
-       "Write error at 48 (16)",
-       true},
+       1,
+       "",
+       "Write error recovery success",
+       false,
+       3},
       {"recovery that never ends",
        {Rule(0x2A, "03/0C/07", 1, 0, 40)},
        0,
