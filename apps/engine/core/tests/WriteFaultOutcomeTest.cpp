@@ -221,13 +221,16 @@ TEST(WriteFaultOutcome, NoRoomForTheLastBlockClosesNothing) {
     SchedulerPoster poster;
     WriteRun run(w, poster, &rec, PROJECT_KIND_DATA, folder, Fs::IsoJoliet, false);
     bool armed = false;
-    // Once the session is laid out, before its first WRITE.
-    w.onCaption = [&](const QString&) {
+    // Once the session is laid out, before its first WRITE: the progress bar is set up
+    // then, whether or not a caption follows.
+    const auto arm = [&] {
       if (armed || !run.WriteEngine() || run.WriteEngine()->LastSectorIndex <= 0) return;
       armed = true;
       rec.Faults({Rule(0x2A, "05/21/00", 1, 0, run.WriteEngine()->LastSectorIndex - 1)});
       rec.ClearLog();
     };
+    w.onCaption = [&](const QString&) { arm(); };
+    w.onProgress = [&](int64_t) { arm(); };
     RunToEnd(rec, run, w);
     ASSERT_TRUE(armed);
     EXPECT_TRUE(log.Contains(QStringLiteral("Write error at"))) << log.All();

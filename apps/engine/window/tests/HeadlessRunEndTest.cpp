@@ -79,6 +79,9 @@ TEST(HeadlessRunEnd, EveryWriteFaultEndsWithItsExitCode) {
   transport.action = vrec::FaultAction::Transport;
   vrec::FaultRule removed = Rule(0x2A, "00/00/00", 1, 1, 40);
   removed.action = vrec::FaultAction::RemoveMedium;
+  vrec::FaultRule noData = Rule(0x2A, "00/00/00", 1, 0, 40);
+  noData.action = vrec::FaultAction::Transport;
+  noData.error = 0;
   const EndCase cases[] = {
       {"a clean write", {}, 0, "Write completed"},
       {"medium error at once",
@@ -89,10 +92,15 @@ TEST(HeadlessRunEnd, EveryWriteFaultEndsWithItsExitCode) {
       {"medium removed", {removed}, 2, "Write error at"},
       {"recovered write", {Rule(0x2A, "03/0C/07", 1, 3, 40)}, 0, "Write error recovery success"},
       {"long write in progress", {Rule(0x2A, "02/04/08", 1, 2, 40)}, 0, "Write completed"},
-      {"invalid address during recovery",
+      {"invalid address during recovery, the block written again",
        {Rule(0x2A, "03/0C/07", 1, 1, 40), Rule(0x2A, "05/21/02", 1, 1, 40)},
+       0,
+       "Write error recovery success"},
+      {"invalid address on every rewrite",
+       {Rule(0x2A, "03/0C/07", 1, 1, 40), Rule(0x2A, "05/21/02", 1, 0, 40)},
        2,
-       "Write error at 48 (16)"},
+       "Write error recovery failed at"},
+      {"transport done without the data", {noData}, 2, "Transport error: 0 of 32768 bytes sent"},
       {"recovery that never ends", {Rule(0x2A, "03/0C/07", 1, 0, 40)}, 2, "Write error recovery failed at"},
       {"closing refused", {Rule(0x5B, "05/24/00", 1, 0)}, 2, "Write failed"},
   };
