@@ -54,7 +54,6 @@ TEST_F(AvPacketsTest, FreeReleasesDataAndSideData) {
   TAvPacketPtr own = OwnPacket(16);
   ASSERT_NE(av_packet_new_side_data(own.get(), AV_PKT_DATA_SKIP_SAMPLES, 10), nullptr);
   TAvPacketPtr ffmpeg = MakeAvPacket();
-  ASSERT_EQ(av_new_packet(ffmpeg.get(), 32), 0);
   ASSERT_EQ(av_packet_ref(ffmpeg.get(), own.get()), 0);  // shares own's buffer
   FreeAvPacket(own.get());
   EXPECT_EQ(own->data, nullptr);
