@@ -8,9 +8,14 @@
 // calls ApplyAvRegistrations(true, ...) once, which loads FFmpeg and builds the lists.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "media/ff/AvEntries.h"
+#include "media/registry/Decoder.h"
+#include "media/registry/Demuxer.h"
+#include "media/registry/Parser.h"
 
 enum class EFFMPEG_REGISTER_TYPE : uint8_t { FFRT_INPUT_FORMAT, FFRT_PARSER, FFRT_CODEC, FFRT_OUTPUT_FORMAT };
 
@@ -20,6 +25,10 @@ struct TAvComponent {
   const char* name;
   std::vector<AVCodecID> codec_ids;  // codecs and parsers
   bool decoder = true;               // codecs: decodes, else encodes
+  // What makes a new instance of the component; a record without one is only listed.
+  std::function<std::unique_ptr<IDecoder>()> make_decoder = nullptr;
+  std::function<std::unique_ptr<IParser>()> make_parser = nullptr;
+  std::function<std::unique_ptr<IDemuxer>()> make_demuxer = nullptr;
 };
 
 // One row of a list: an own component or one of FFmpeg's.
