@@ -125,17 +125,23 @@ bool TFenwixProject::GetFsFromImageTree(TImageTree& aSrcTree, TBaseEntryStates a
   return true;
 }
 
+ECacheStrategy TFenwixProject::ImageCacheStrategy() const {
+  if (FProjectMode == PROJECT_KIND_CREATEISO) return cache_none;
+  return FSettings.We_CacheAllFiles() ? cache_all : cache_cond;
+}
+
 void TFenwixProject::InitImagetree(TImageTree& t) const {
   const TFenwixSettings& s = FSettings;
   const std::uint8_t kind = FProjectMode;
   const bool cacheAll = s.We_CacheAllFiles();
   const bool video = KindInfo().Video;
   t.SetIsoLevel1(false);
-  t.SetCacheStrategy(cacheAll || kind == PROJECT_KIND_CREATEISO ? cache_all : cache_cond);
+  t.SetCacheStrategy(ImageCacheStrategy());
   t.SetCacheNetworkFiles(cacheAll || s.We_CacheNetworkFiles());
   t.SetCacheRemovableMediaFiles(cacheAll || s.We_CacheRemovableMediaFiles());
   t.SetCacheSmallFiles(cacheAll || s.We_CacheSmallFiles());
-  t.SetCacheFileBelowSize(s.We_SmallBelowSize());
+  // The setting counts kilobytes; the tree compares bytes.
+  t.SetCacheFileBelowSize(s.We_SmallBelowSize() * 1024);
   t.SetDestinationRoot({});
   t.SetCopyPsVolumeDescription(kind == PROJECT_KIND_BURNISO);
   t.IncludeHidden = s.Fs_IncludeHidden();
