@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -113,6 +114,10 @@ class TImageTree : public QObject {
   // Fills the tree from a source list (source, TAB, target folder, TAB, new name a
   // line); false when aborted.
   bool ScanList(const QStringList& list, bool PreserveSourcePath, bool AlwaysUsePathName);
+  // The same, with line(i) making line i of count when it is scanned: a list of many
+  // files is never held whole.
+  bool ScanList(qsizetype count, const std::function<QString(qsizetype)>& line, bool PreserveSourcePath,
+                bool AlwaysUsePathName);
   // Scans SourceRoot (a folder or a file) into DestinationRoot.
   bool ScanSingle();
   // The file at a "\"-separated media path; null when a part is missing.

@@ -139,13 +139,18 @@ TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
 }
 
 bool TImageTree::ScanList(const QStringList& list, bool PreserveSourcePath, bool AlwaysUsePathName) {
+  return ScanList(
+      list.size(), [&list](qsizetype i) { return list[i]; }, PreserveSourcePath, AlwaysUsePathName);
+}
+
+bool TImageTree::ScanList(qsizetype n, const std::function<QString(qsizetype)>& line, bool PreserveSourcePath,
+                          bool AlwaysUsePathName) {
   Clear();
   ReportProgress(0, BIO_SCAN_STARTED);
-  const qsizetype n = list.size();
   const bool useFolderName = n > 1 || AlwaysUsePathName;
   for (qsizetype i = 0; i < n; ++i) {
     FScanIndex = static_cast<int>(std::trunc(65535.0 / static_cast<double>(n) * static_cast<double>(i)));
-    ScanListLine(list[i], PreserveSourcePath, useFolderName);
+    ScanListLine(line(i), PreserveSourcePath, useFolderName);
     if (Abort_Query) return false;
   }
   ReportProgress(0, BIO_SCAN_ENDED);
