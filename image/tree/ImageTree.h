@@ -242,6 +242,10 @@ class TImageTree : public QObject {
   std::uint32_t FNewSessionStartLba = 0;
   bool FCacheNetworkFiles = false, FCacheRemovableMediaFiles = false;
   bool FRemovableRoot = false, FRemoteRoot = false;
+  // The folder whose drive class was asked last, and its answer: the lines of a list
+  // come folder by folder, and each answer costs a statfs.
+  QString FDriveClassFolder;
+  bool FDriveClassRemovable = false, FDriveClassRemote = false;
   std::int64_t FScannedFilestotalSectors = 0, FScannedFilestotalSize = 0;
   std::uint32_t FInCacheTrailingDataStartLba = 0, FInCacheTrailingDataOffset = 0, FInCacheTrailingDataSize = 0;
   bool FHasPrecedentSession = false, FCopyPsVolumeDescription = false;

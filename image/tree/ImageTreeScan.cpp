@@ -117,9 +117,14 @@ void TImageTree::SetDestinationRoot(const QString& v) {
 }
 
 void TImageTree::SetSourceDriveClass(const QString& path) {
-  const TSourceDriveClass c = SourceDriveClass(path);
-  FRemovableRoot = c == TSourceDriveClass::Removable;
-  FRemoteRoot = c == TSourceDriveClass::Remote;
+  if (path.isEmpty() || path != FDriveClassFolder) {
+    const TSourceDriveClass c = SourceDriveClass(path);
+    FDriveClassFolder = path;
+    FDriveClassRemovable = c == TSourceDriveClass::Removable;
+    FDriveClassRemote = c == TSourceDriveClass::Remote;
+  }
+  FRemovableRoot = FDriveClassRemovable;
+  FRemoteRoot = FDriveClassRemote;
 }
 
 TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
@@ -166,12 +171,13 @@ bool TImageTree::ScanListLine(const QString& text, bool PreserveSourcePath, bool
     return ImportIsoFile(iso->Image, iso->Inner, line->NewName);
   }
   const QString source = WithoutTrailingDelimiter(line->Source);
-  if (QFileInfo(source).isDir()) {
+  const QFileInfo info(source);  // one stat answers both
+  if (info.isDir()) {
     FDestinationRoot = FolderLineDestination(*line, PreserveSourcePath, useFolderName);
     FSourceRoot = source;
     return ScanFolder(source);
   }
-  if (QFileInfo(source).isFile()) {
+  if (info.isFile()) {
     FDestinationRoot = FileLineDestination(*line, PreserveSourcePath);
     return ScanFile(source, line->NewName);
   }
