@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::int64_t kCopyBlock = 65536;
+constexpr std::int64_t kCopyBlock = std::int64_t{1} << 20;
 // Directory record flag bit 7: the file goes on in the next record.
 
 std::uint32_t Sectors(std::int64_t bytes) { return static_cast<std::uint32_t>(SectorCount64(bytes)); }

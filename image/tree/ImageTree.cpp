@@ -116,6 +116,8 @@ void TImageTree::Clear() {
   FNewSessionFreeBlocks = 0;
   // Entries made from them are gone with the root's contents.
   FIso_Sources.clear();
+  // Mounts may have changed since the last scan.
+  FDriveClassFolder.clear();
 }
 
 void TImageTree::AddToScannedTotals(std::int64_t bytes, std::int64_t sectors) {

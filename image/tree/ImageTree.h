@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -113,6 +114,10 @@ class TImageTree : public QObject {
   // Fills the tree from a source list (source, TAB, target folder, TAB, new name a
   // line); false when aborted.
   bool ScanList(const QStringList& list, bool PreserveSourcePath, bool AlwaysUsePathName);
+  // The same, with line(i) making line i of count when it is scanned: a list of many
+  // files is never held whole.
+  bool ScanList(qsizetype count, const std::function<QString(qsizetype)>& line, bool PreserveSourcePath,
+                bool AlwaysUsePathName);
   // Scans SourceRoot (a folder or a file) into DestinationRoot.
   bool ScanSingle();
   // The file at a "\"-separated media path; null when a part is missing.
@@ -237,6 +242,10 @@ class TImageTree : public QObject {
   std::uint32_t FNewSessionStartLba = 0;
   bool FCacheNetworkFiles = false, FCacheRemovableMediaFiles = false;
   bool FRemovableRoot = false, FRemoteRoot = false;
+  // The folder whose drive class was asked last, and its answer: the lines of a list
+  // come folder by folder, and each answer costs a statfs.
+  QString FDriveClassFolder;
+  bool FDriveClassRemovable = false, FDriveClassRemote = false;
   std::int64_t FScannedFilestotalSectors = 0, FScannedFilestotalSize = 0;
   std::uint32_t FInCacheTrailingDataStartLba = 0, FInCacheTrailingDataOffset = 0, FInCacheTrailingDataSize = 0;
   bool FHasPrecedentSession = false, FCopyPsVolumeDescription = false;

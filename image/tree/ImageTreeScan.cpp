@@ -117,9 +117,14 @@ void TImageTree::SetDestinationRoot(const QString& v) {
 }
 
 void TImageTree::SetSourceDriveClass(const QString& path) {
-  const TSourceDriveClass c = SourceDriveClass(path);
-  FRemovableRoot = c == TSourceDriveClass::Removable;
-  FRemoteRoot = c == TSourceDriveClass::Remote;
+  if (path.isEmpty() || path != FDriveClassFolder) {
+    const TSourceDriveClass c = SourceDriveClass(path);
+    FDriveClassFolder = path;
+    FDriveClassRemovable = c == TSourceDriveClass::Removable;
+    FDriveClassRemote = c == TSourceDriveClass::Remote;
+  }
+  FRemovableRoot = FDriveClassRemovable;
+  FRemoteRoot = FDriveClassRemote;
 }
 
 TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
@@ -139,13 +144,18 @@ TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
 }
 
 bool TImageTree::ScanList(const QStringList& list, bool PreserveSourcePath, bool AlwaysUsePathName) {
+  return ScanList(
+      list.size(), [&list](qsizetype i) { return list[i]; }, PreserveSourcePath, AlwaysUsePathName);
+}
+
+bool TImageTree::ScanList(qsizetype n, const std::function<QString(qsizetype)>& line, bool PreserveSourcePath,
+                          bool AlwaysUsePathName) {
   Clear();
   ReportProgress(0, BIO_SCAN_STARTED);
-  const qsizetype n = list.size();
   const bool useFolderName = n > 1 || AlwaysUsePathName;
   for (qsizetype i = 0; i < n; ++i) {
     FScanIndex = static_cast<int>(std::trunc(65535.0 / static_cast<double>(n) * static_cast<double>(i)));
-    ScanListLine(list[i], PreserveSourcePath, useFolderName);
+    ScanListLine(line(i), PreserveSourcePath, useFolderName);
     if (Abort_Query) return false;
   }
   ReportProgress(0, BIO_SCAN_ENDED);
@@ -161,12 +171,13 @@ bool TImageTree::ScanListLine(const QString& text, bool PreserveSourcePath, bool
     return ImportIsoFile(iso->Image, iso->Inner, line->NewName);
   }
   const QString source = WithoutTrailingDelimiter(line->Source);
-  if (QFileInfo(source).isDir()) {
+  const QFileInfo info(source);  // one stat answers both
+  if (info.isDir()) {
     FDestinationRoot = FolderLineDestination(*line, PreserveSourcePath, useFolderName);
     FSourceRoot = source;
     return ScanFolder(source);
   }
-  if (QFileInfo(source).isFile()) {
+  if (info.isFile()) {
     FDestinationRoot = FileLineDestination(*line, PreserveSourcePath);
     return ScanFile(source, line->NewName);
   }

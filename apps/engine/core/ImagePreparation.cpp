@@ -1,6 +1,7 @@
-// The image of the project, built completely before anything is written: the data
-// session (with the previous session imported on an appendable disc, and the
-// DVD-Video information files checked) in a cache file, or the ISO file itself.
+// The image of the project, laid out completely before anything is written: the data
+// session's structures (with the previous session imported on an appendable disc, and
+// the DVD-Video information files checked) in a cache file, from which and from the
+// sources the image is streamed to the disc or into the ISO file.
 
 #include <QDir>
 #include <QFile>
@@ -112,10 +113,10 @@ bool TEngineRun::BuildDataStructures() {
   };
   if (WriteEngine() && !ProjectSkipsImport(FProject.get()) && !ImportPreviousSession()) return false;
 
-  // Every file goes into the cache, so the write streams from one file.
-  UdfImage->SetCacheStrategy(cache_all);
-  // The session is built in a cache of its own, also for an ISO file, which is then
-  // written from it.
+  // The kind may have changed since the tree was set up (the ISO-file writer was chosen).
+  UdfImage->SetCacheStrategy(FProject->ImageCacheStrategy());
+  // The structures (and the file data the strategy caches) go into a cache of their own;
+  // the image is then streamed from it and from the sources, into an ISO file or a disc.
   {
     QString name = QStringLiteral("Kestory");
     if (!FSettings->BuildTempFileName(name, UdfImage->EstimatedCacheSize())) {

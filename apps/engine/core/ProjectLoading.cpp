@@ -148,7 +148,6 @@ bool TEngineRun::LoadProject() {
     AddToLog(LK_WARNING, QStringLiteral("Files not added: %1").arg(skipped));
   DetectContent();
   if (FCancelled) return false;
-  FSettings->SetWe_CacheAllFiles(true);
   FProject->InitImagetree(*UdfImage);
   if (UdfImage->UDF_Rev() == UDF_250)
     AddToLog(LK_IMPORTANT, QStringLiteral("Blu-Ray Video: mandatory filesystem (UDF 2.50) is selected"));

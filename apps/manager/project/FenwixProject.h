@@ -14,6 +14,7 @@
 #include "apps/manager/project/ManagerFolderEntry.h"
 #include "apps/manager/project/ProjectKinds.h"
 #include "apps/manager/project/ProjectTypes.h"
+#include "image/tree/TreeTypes.h"
 
 class TFenwixSettings;
 class TImageTree;
@@ -89,6 +90,9 @@ class TFenwixProject {
   bool GetFsFromImageTree(TImageTree& aSrcTree, TBaseEntryStates aEntriesState);
   bool PutFsToImageTree(TImageTree& Dst);
   void InitImagetree(TImageTree& aImagetree) const;
+  // Which file data the tree copies to its cache for the kind: none for an image file,
+  // which is written straight from the sources; for a disc, what the settings ask for.
+  ECacheStrategy ImageCacheStrategy() const;
   void RemoveImportedSessions();
 
   TFileDuplicatePolicySet FileDuplicatePolicy() const { return FFileDuplicatePolicy; }

@@ -125,17 +125,23 @@ bool TFenwixProject::GetFsFromImageTree(TImageTree& aSrcTree, TBaseEntryStates a
   return true;
 }
 
+ECacheStrategy TFenwixProject::ImageCacheStrategy() const {
+  if (FProjectMode == PROJECT_KIND_CREATEISO) return cache_none;
+  return FSettings.We_CacheAllFiles() ? cache_all : cache_cond;
+}
+
 void TFenwixProject::InitImagetree(TImageTree& t) const {
   const TFenwixSettings& s = FSettings;
   const std::uint8_t kind = FProjectMode;
   const bool cacheAll = s.We_CacheAllFiles();
   const bool video = KindInfo().Video;
   t.SetIsoLevel1(false);
-  t.SetCacheStrategy(cacheAll || kind == PROJECT_KIND_CREATEISO ? cache_all : cache_cond);
+  t.SetCacheStrategy(ImageCacheStrategy());
   t.SetCacheNetworkFiles(cacheAll || s.We_CacheNetworkFiles());
   t.SetCacheRemovableMediaFiles(cacheAll || s.We_CacheRemovableMediaFiles());
   t.SetCacheSmallFiles(cacheAll || s.We_CacheSmallFiles());
-  t.SetCacheFileBelowSize(s.We_SmallBelowSize());
+  // The setting counts kilobytes; the tree compares bytes.
+  t.SetCacheFileBelowSize(s.We_SmallBelowSize() * 1024);
   t.SetDestinationRoot({});
   t.SetCopyPsVolumeDescription(kind == PROJECT_KIND_BURNISO);
   t.IncludeHidden = s.Fs_IncludeHidden();
@@ -156,8 +162,9 @@ bool TFenwixProject::PutFsToImageTree(TImageTree& Dst) {
   QList<TManagerFileEntry*> files;
   FRootDir->GetAllFiles(files, true);
   DoProgress(nullptr, Sc_FileScanStart);
-  QStringList lines;
-  QList<TManagerFileEntry*> direct;
+  // The lines are made as the tree reads them: held whole, they would double the memory
+  // a large project takes.
+  QList<TManagerFileEntry*> listed, direct;
   for (TManagerFileEntry* f : files) {
     // Names the list reader cannot carry go into the tree one by one.
     const bool iso = f->OriginalPath().startsWith(QLatin1String("iso<"), Qt::CaseInsensitive);
@@ -167,15 +174,19 @@ bool TFenwixProject::PutFsToImageTree(TImageTree& Dst) {
                  !f->NativeSourcePath().isEmpty()))
       direct << f;
     else
-      lines << f->OriginalPath() + QLatin1Char('\t') + folder + QLatin1Char('\t') + f->TargetName();
+      listed << f;
     ++ScannedFiles;
     DoProgress(f, Sc_FileScanProgress);
   }
-  if (!lines.isEmpty()) {
+  if (!listed.isEmpty()) {
     Dst.SetSourceRoot(FRootDir->OriginalPath());
     Dst.SetDestinationRoot(FRootDir->OriginalPath());
+    const auto line = [&listed](qsizetype i) {
+      const TManagerFileEntry& f = *listed[i];
+      return f.OriginalPath() + QLatin1Char('\t') + f.Parent()->MediaPath() + QLatin1Char('\t') + f.TargetName();
+    };
     // Each line names its folder: the source's own folders play no part.
-    Dst.ScanList(lines, false, true);
+    Dst.ScanList(listed.size(), line, false, true);
   }
   for (TManagerFileEntry* f : direct) {
     const QByteArray native =
@@ -188,7 +199,7 @@ bool TFenwixProject::PutFsToImageTree(TImageTree& Dst) {
   }
   AddFileLessFolders(Dst, FoldersWithFiles(files), *FRootDir, nullptr, false);
   DoProgress(nullptr, Sc_FileScanDone);
-  return !lines.isEmpty() || !direct.isEmpty() || FRootDir->FolderCount(false) > 0;
+  return !listed.isEmpty() || !direct.isEmpty() || FRootDir->FolderCount(false) > 0;
 }
 
 void TFenwixProject::RemoveImportedSessions() {

@@ -47,7 +47,7 @@ TEST_F(ProjectImage, TreeOptionsByKind) {
       {PROJECT_KIND_DATA, false, true, false, UDF_102, cache_cond},
       {PROJECT_KIND_VIDEODVD, true, false, true, UDF_102, cache_cond},
       {PROJECT_KIND_VIDEOBLURAY, false, false, true, UDF_250, cache_cond},
-      {PROJECT_KIND_CREATEISO, false, true, false, UDF_102, cache_all},
+      {PROJECT_KIND_CREATEISO, false, true, false, UDF_102, cache_none},
   };
   for (const auto& c : cases) {
     project = NewProject();

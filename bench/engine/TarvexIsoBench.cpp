@@ -1,0 +1,121 @@
+// Tarvex making an ISO file without a screen (an answer file: the folder, Writer=ISO,
+// the image file) against the image library alone (fenwix-demo-burn iso), genisoimage
+// -J and -J -r, and the copy floor, over the same generated trees.
+//
+// Runs go in interleaved rounds (Tarvex, library, genisoimage -J, genisoimage -J -r,
+// copy floor, again), each a child process timed from start to exit, with its peak
+// memory; the median and smallest per-round ratio (Tarvex / other) are printed per tree,
+// with the library against the copy floor and Tarvex's time per file. Tarvex runs with
+// private FENWIX_HOME and FENWIX_MACHINE folders, so no user setting is touched.
+//
+// FENWIX_BENCH_IMAGE_TREES picks trees (comma-separated: big, small, collide,
+// small100k), FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of rounds.
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/support/ImageRuns.h"
+#include "bench/support/PairedRatios.h"
+#include "tests/support/RunTool.h"
+
+namespace {
+
+using namespace fenwix::bench;
+
+// Writes text to path; false when it could not be written whole.
+bool WriteText(const fs::path& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+struct TTarvexHome {
+  fs::path dir = fs::temp_directory_path() / ("fenwix_bench_tarvex_" + std::to_string(::getpid()));
+  TTarvexHome() { fs::create_directories(dir); }
+  ~TTarvexHome() { fs::remove_all(dir); }
+};
+
+TRun TarvexRun(const TTarvexHome& home, const TTree& t, const std::string& out) {
+  const fs::path answers = home.dir / "answers.txt";
+  if (!WriteText(answers, "Folder=" + t.dir.string() + "\nWriter=ISO\nImageFile=" + out + "\nVolumeName=BENCH\n"))
+    return {};
+  const auto options = fenwix::test::ToolOptions()
+                           .Env("QT_QPA_PLATFORM", "offscreen")
+                           .Env("FENWIX_HOME", (home.dir / "home").string())
+                           .Env("FENWIX_MACHINE", (home.dir / "machine").string())
+                           .OutputFile("/dev/null")
+                           .MergeErr()
+                           .TimeoutMs(3600000);
+  const auto start = Clock::now();
+  const auto run = fenwix::test::RunTool({FENWIX_TARVEX, "-answers=" + answers.string()}, options);
+  TRun r;
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.peakMiB = static_cast<double>(run.peakKiB) / 1024.0;
+  std::error_code ec;
+  r.ok = run.finished && run.code == 0 && fs::file_size(out, ec) > 0;
+  return r;
+}
+
+struct TSeries {
+  std::vector<double> seconds, peakMiB;
+  bool failed = false;
+  void Add(const TRun& r) {
+    seconds.push_back(r.seconds);
+    peakMiB.push_back(r.peakMiB);
+    failed = failed || !r.ok;
+  }
+};
+
+}  // namespace
+
+int main() {
+  const QStringList picked =
+      QString::fromStdString(EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k")).split(u',');
+  const int rounds = static_cast<int>(EnvOr("FENWIX_BENCH_IMAGE_PAIRS", 3));
+  std::printf("sink %s%s, %d interleaved rounds, Tarvex / other per round\n", kSink.c_str(),
+              kSync ? " with fdatasync" : "", rounds);
+  PrintRatioHeader();
+  const TTarvexHome home;
+  for (const TTreeShape& shape : kImageTrees) {
+    if (!picked.contains(QString::fromStdString(shape.name))) continue;
+    const TTree t = MakeTree(shape);
+    std::vector<std::string> jolietLong;
+    if (shape.colliding) jolietLong.push_back("-joliet-long");
+    std::vector<std::string> geniso{"genisoimage", "-quiet", "-J"}, genisoRr{"genisoimage", "-quiet", "-J", "-r"};
+    geniso.insert(geniso.end(), jolietLong.begin(), jolietLong.end());
+    genisoRr.insert(genisoRr.end(), jolietLong.begin(), jolietLong.end());
+    // One unmeasured copy first, so that every contender finds the files in the page cache.
+    TimedInChild("warm", [&](const std::string& out) { return CopyFloor(t, out); });
+    TSeries tarvex, library, g, gr, copy;
+    for (int i = 0; i < rounds; ++i) {
+      tarvex.Add(Timed("tarvex.iso", [&](const std::string& out) { return TarvexRun(home, t, out); }));
+      library.Add(Timed("library.iso", [&](const std::string& out) {
+        return Tool({FENWIX_DEMO_BURN, "iso", t.dir.string(), out, "--label", "BENCH"});
+      }));
+      g.Add(TimedTool("genisoimage", geniso, t));
+      gr.Add(TimedTool("genisoimage-r", genisoRr, t));
+      copy.Add(TimedInChild("copy", [&](const std::string& out) { return CopyFloor(t, out); }));
+    }
+    const std::string what =
+        shape.name + " (" + std::to_string(shape.files) + " files, " + std::to_string(t.bytes >> 20) + " MiB)";
+    for (const auto& [name, s] : {std::pair{"Tarvex", &tarvex},
+                                  {"library", &library},
+                                  {"genisoimage", &g},
+                                  {"genisoimage -r", &gr},
+                                  {"copy floor", &copy}})
+      if (s->failed) std::printf("%s: a %s run failed\n", what.c_str(), name);
+    PrintRatioRow(what.c_str(), "library", tarvex.seconds, library.seconds, "s");
+    PrintRatioRow(what.c_str(), "genisoimage -J", tarvex.seconds, g.seconds, "s");
+    PrintRatioRow(what.c_str(), "genisoimage -J -r", tarvex.seconds, gr.seconds, "s");
+    PrintRatioRow(what.c_str(), "copy floor", tarvex.seconds, copy.seconds, "s");
+    PrintRatioRow(what.c_str(), "library/copy", library.seconds, copy.seconds, "s");
+    PrintRatioRow(what.c_str(), "library peak", tarvex.peakMiB, library.peakMiB, "Mi");
+    std::printf("%-28s Tarvex per file %8.1f us\n", what.c_str(), Median(tarvex.seconds) / double(shape.files) * 1e6);
+    fs::remove_all(t.dir);
+  }
+  return 0;
+}
