@@ -1,7 +1,8 @@
 // 100 000 lines logged by 4 threads with the crash log on, Stop() (which writes the
-// main log file) included, against formatting the same lines and one write() per line
-// to a file on the same file system. The two run in interleaved pairs; the median
-// and smallest per-pair ratio (log / write) are printed.
+// main log file, capped at 5000 lines as Tarvex has it) included, against one write()
+// per line of the same text, formatted before the clock starts, to a file on the same
+// file system. The two run in interleaved pairs; the median and smallest per-pair
+// ratio (log / write) are printed.
 
 #include <QByteArray>
 #include <QDir>
@@ -36,7 +37,7 @@ double LogSeconds(const std::string& folder) {
   TLogFile& main = log.File(0);
   main.SetFqFileName(QString::fromStdString(folder + "/Fenwix.log"));
   main.set_save_localised(false);
-  main.set_max_line(0);
+  main.set_max_line(5000);
   TLogFile& crash = log.File(1);
   crash.SetFqFileName(QString::fromStdString(folder + "/Kestory_Crash.log"));
   crash.set_save_localised(false);
@@ -57,16 +58,19 @@ double WriteSeconds(const std::string& folder) {
   const std::string path = folder + "/plain.log";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) std::abort();
-  const auto start = Clock::now();
-  // The lines as the crash log holds them.
+  // The lines as the crash log holds them, made before the clock starts.
   TLogRecord record;
   record.Kind = LK_INFO;
+  record.When = QDateTime::currentDateTime();
+  std::vector<QByteArray> lines;
+  lines.reserve(kLines);
   for (int i = 0; i < kLines; ++i) {
-    record.When = QDateTime::currentDateTime();
     record.Unlocalised = QStringLiteral("Writing sector %1 of thread %2").arg(i / kThreads).arg(i % kThreads);
-    const QByteArray line = record.GetLine(false).toUtf8() + "\r\n";
-    if (::write(fd, line.constData(), static_cast<size_t>(line.size())) != line.size()) std::abort();
+    lines.push_back(record.GetLine(false).toUtf8() + "\r\n");
   }
+  const auto start = Clock::now();
+  for (const QByteArray& line : lines)
+    if (::write(fd, line.constData(), static_cast<size_t>(line.size())) != line.size()) std::abort();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   ::close(fd);
   ::unlink(path.c_str());
