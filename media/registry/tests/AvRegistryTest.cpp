@@ -45,8 +45,10 @@ TEST(AvRegistry, OwnFirstThenFfmpegThenOwnOthers) {
   const auto muxers = OutputFormats();
   EXPECT_EQ(muxers.back().own, &kOwnMuxer);
   EXPECT_TRUE(std::any_of(muxers.begin(), muxers.end(), [](auto& e) { return e.muxer && !strcmp(e.name, "mp3"); }));
-  EXPECT_TRUE(std::any_of(Encoders().begin(), Encoders().end(), [](auto& e) { return !strcmp(e.name, "flac"); }));
-  EXPECT_GT(Decoders().size(), Encoders().size());
+  // Each call copies the table: one copy for both ends.
+  const auto encoders = Encoders();
+  EXPECT_TRUE(std::any_of(encoders.begin(), encoders.end(), [](auto& e) { return !strcmp(e.name, "flac"); }));
+  EXPECT_GT(Decoders().size(), encoders.size());
 
   // Precedence by codec: own first wins, FFmpeg's own beats an own entry not first.
   const struct {
