@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/ProgramPaths.h"
 #include "foundation/system/DriveRoot.h"
 #include "foundation/system/FileHelpers.h"
@@ -98,7 +99,7 @@ void TFenwixSettings::SetDefaults() {
   FRw_SlowErase = false;
   FLog_SaveLog = true;
   FLog_Incremental = true;
-  FLog_FileName = GetSpecialFolderPath(CSIDL_APPDATA) + QStringLiteral("/Qel/Fenwix.log");
+  FLog_FileName = MainLogFileName();
   FLog_MaxLines = 0;
   FWe_AnotherCopy = false;
   FWe_AutoTemp = true;
