@@ -38,7 +38,7 @@ TEST(InputFile, InformationTexts) {
   file.Setduration_from_file(3'723'456'789);
   file.Setframe_rate(119.88);
   file.Setaspect_ratio(16.0 / 9.0);
-  file.TypeSettings().Add("Default");
+  file.TypeSettings().Add();
   Tinput_stream* s = AddStream(file, AVMEDIA_TYPE_AUDIO);
   s->SetPts_Offset(250'000);
   s->Setdelay(-40'000);
@@ -101,7 +101,7 @@ TEST(InputFile, AssignCopiesFileAndStreamsDeeply) {
   source->Setduration_from_user(7);
   source->Setframe_rate(25);
   source->Setstart_Pts(1000);
-  source->TypeSettings().Add("Bold");
+  source->TypeSettings().Add();
   source->File_Cluster().AddFileAtom("/media/a.vob");
   Tinput_stream* s = AddStream(*source, AVMEDIA_TYPE_VIDEO);
   s->SetWidth(720);
