@@ -17,7 +17,7 @@ std::atomic<int>& Cap() {
 
 std::optional<TAudioKernelLevel> EnvironmentCap() {
   static const std::optional<TAudioKernelLevel> cap = []() -> std::optional<TAudioKernelLevel> {
-    const char* text = std::getenv("FENWIX_AUDIO_KERNELS");
+    const char* text = std::getenv("FENWIX_AUDIO_SIMD");
     return text ? AudioKernelLevelFromName(text) : std::nullopt;
   }();
   return cap;

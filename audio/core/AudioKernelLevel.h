@@ -1,6 +1,6 @@
 #pragma once
 // Which build of the audio kernels runs: chosen once from the processor record, and
-// capped by SetAudioKernelCap or the environment variable FENWIX_AUDIO_KERNELS
+// capped by SetAudioKernelCap or the environment variable FENWIX_AUDIO_SIMD
 // ("plain", "sse2", "sse41", "avx") so tests and benchmarks can run every variant the
 // host has. Filters read the level in their Init.
 

@@ -57,3 +57,18 @@ TEST(FrameChopperTest, HoldsThePartialFrameAndPadsItOnFlush) {
   chain.Flush(nullptr);  // nothing left
   EXPECT_EQ(out.blocks.size(), 2u);
 }
+
+// An owner that leaves a whole frame in the last stage stops the chopper: the rest of
+// the block is not taken, and the call returns.
+TEST(FrameChopperTest, FrameLeftUntakenStopsTheBlock) {
+  TAudioProcessorChain chain;
+  BuildChopper(chain, 1152);
+  ASSERT_TRUE(chain.Init());
+  int posts = 0;
+  chain.out_pin()->PostData = [&](TAudioSender, TAudioIO&) { ++posts; };
+  std::vector<float> block(2 * 3000, 0.25f);
+  chain.Submit(nullptr, block.data(), 3000);
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(chain.out_pin()->sample_count(), 1152);
+  EXPECT_EQ(chain.in_pin()->sample_count(), 0);
+}
