@@ -128,8 +128,16 @@ TEST(ConverterKernelTest, EveryVariantMatchesPlain) {
 TEST(ConverterKernelTest, KernelLevelCapSelectsVariant) {
   SetAudioKernelCap(AKL_PLAIN);
   EXPECT_EQ(&ActiveAudioConverterKernels(), &kAudioConverterPlain);
+  // Uncapped (or under FENWIX_AUDIO_SIMD alone): the widest variant the level allows.
   SetAudioKernelCap(std::nullopt);
-  EXPECT_EQ(&ActiveAudioConverterKernels(), AudioConverterVariants().back());
+  const TAudioKernelLevel level = AudioKernelLevel();
+  const TAudioConverterKernels& active = ActiveAudioConverterKernels();
+  EXPECT_LE(active.level, level);
+  for (const TAudioConverterKernels* variant : AudioConverterVariants()) {
+    if (variant->level <= level) {
+      EXPECT_LE(variant->level, active.level) << variant->name;
+    }
+  }
   EXPECT_EQ(AudioKernelLevelFromName("sse41"), AKL_SSE41);
   EXPECT_EQ(AudioKernelLevelFromName("mmx"), std::nullopt);
 }
