@@ -33,6 +33,11 @@ struct TSection_Global_Information {
   std::vector<TSection_Stream_Information> streams;
 
   explicit TSection_Global_Information(size_t stream_count) : streams(stream_count) {}
+  // Moved, never copied: the queue owns its packets.
+  TSection_Global_Information(TSection_Global_Information&&) = default;
+  TSection_Global_Information& operator=(TSection_Global_Information&&) = default;
+  TSection_Global_Information(const TSection_Global_Information&) = delete;
+  TSection_Global_Information& operator=(const TSection_Global_Information&) = delete;
 
   // Whether time t of stream s belongs to this section (and records it when so). A new
   // section starts at t; while discovering, a stream not seen yet must come within 1 s
