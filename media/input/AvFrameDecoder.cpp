@@ -37,6 +37,9 @@ int TAvFrameDecoder::Drain(const TFrameSink& sink, int& frames) {
 }
 
 int TAvFrameDecoder::Decode(const AVPacket* packet, const TFrameSink& sink) {
+  // Subtitle decoders have no send/receive: FFmpeg aborts when asked.
+  const AVMediaType type = Params().type;
+  if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO) return AVERROR(ENOSYS);
   if (FDrained) {
     if (!packet) return 0;
     Reset();

@@ -24,7 +24,8 @@ class TAvFrameDecoder {
 
   // Sends the packet (null: end of input, the decoder gives what it holds) and hands
   // each frame that comes out to sink. The number of frames, or the decoder's negative
-  // error; after an error the decoder takes the next packet as usual.
+  // error; after an error the decoder takes the next packet as usual. AVERROR(ENOSYS)
+  // for a decoder of subtitles, which FFmpeg decodes another way.
   int Decode(const AVPacket* packet, const TFrameSink& sink);
   // Forgets what the decoder holds (after a seek, or after the end was drained).
   void Reset();

@@ -205,3 +205,30 @@ TEST_F(AvInputFileTest, CanFollowNeedsTheSameKindAndMatchingAudio) {
   EXPECT_FALSE(wav->Can_Follow(*mpg));   // audio after audio and video
   EXPECT_TRUE(mpg->Can_Follow(*mpg));
 }
+
+// FFmpeg aborts the process when a subtitle decoder is driven by send/receive; such a
+// stream answers "not this way" instead. A file of subtitles alone is a video-kind file.
+TEST_F(AvInputFileTest, SubtitleStreamsAreNeverSentToSendReceive) {
+  const fs::path mkv = MediaFixturePath(MediaFixtures()[14]);  // sub.mkv
+  auto file = InputFileFor(mkv);
+  ASSERT_TRUE(file->open());
+  ASSERT_TRUE(file->open_decoders());
+  TAvPacketPtr pkt;
+  TAV_Input_Stream* s = nullptr;
+  bool seen = false;
+  while (file->read_frame(pkt, s)) {
+    if (s->st_stream_type() != AVMEDIA_TYPE_SUBTITLE) continue;
+    seen = true;
+    ASSERT_TRUE(s->decoder());
+    EXPECT_EQ(s->decode(pkt.get(), [](const AVFrame&) {}), AVERROR(ENOSYS));
+    EXPECT_EQ(s->decode(nullptr, [](const AVFrame&) {}), AVERROR(ENOSYS));
+  }
+  EXPECT_TRUE(seen);
+
+  const fs::path srt = MakeTempDir("srt") / "only.srt";
+  std::ofstream(srt) << "1\n00:00:00,100 --> 00:00:00,400\nHello\n";
+  auto subtitles = InputFileFor(srt);
+  ASSERT_TRUE(subtitles->open());
+  EXPECT_EQ(subtitles->av_file_type(), AVF_VIDEO);
+  EXPECT_TRUE(subtitles->have_stt());
+}
