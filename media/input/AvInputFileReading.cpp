@@ -150,7 +150,8 @@ int64_t TAv_input_file::PacketDuration(const AVPacket& pkt, const TAV_Input_Stre
   const bool audio = s.st_stream_type() == AVMEDIA_TYPE_AUDIO;
   if (s.Duration_ok && !s.bad_demux_timing()) {
     if (audio && c.codec_id == AV_CODEC_ID_DTS && rate >= 1) return PerRate(512, rate);
-    return ToMicroseconds(pkt.duration, s.st->time_base);
+    const int64_t duration = ToMicroseconds(pkt.duration, s.st->time_base);
+    if (duration != AV_NOPTS_VALUE) return duration;
   }
   if (s.st_stream_type() == AVMEDIA_TYPE_VIDEO) {
     const int64_t frame = one_frame_duration();

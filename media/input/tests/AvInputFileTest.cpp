@@ -232,3 +232,30 @@ TEST_F(AvInputFileTest, SubtitleStreamsAreNeverSentToSendReceive) {
   EXPECT_EQ(subtitles->av_file_type(), AVF_VIDEO);
   EXPECT_TRUE(subtitles->have_stt());
 }
+
+// Reading the whole file measures its length (to the start of its last packet, so
+// within one frame); a cancel from the progress handler stops the reading early.
+TEST_F(AvInputFileTest, AccurateDurationReadsToTheEndUnlessCancelled) {
+  const fs::path path = MediaFixturePath(MediaFixtures()[4]);  // cbr.mp3
+  auto file = InputFileFor(path);
+  ASSERT_TRUE(file->open());
+  int reports = 0;
+  file->SetOnAccurateDurationComputationProgress([&](TAv_input_file&, int64_t pos, int64_t size, int64_t) {
+    ++reports;
+    EXPECT_LE(pos, size);
+  });
+  const int64_t measured = file->compute_accurate_duration();
+  EXPECT_TRUE(file->Accurate_ok());
+  EXPECT_NEAR(measured / 1e6, Ffprobe(path)[u"format"][u"duration"].toString().toDouble(), kOneFrame);
+  EXPECT_GT(reports, 5);
+
+  auto cancelled = InputFileFor(path);
+  ASSERT_TRUE(cancelled->open());
+  int seen = 0;
+  cancelled->SetOnAccurateDurationComputationProgress([&](TAv_input_file& f, int64_t, int64_t, int64_t) {
+    if (++seen == 3) f.Cancel();
+  });
+  cancelled->compute_accurate_duration();
+  EXPECT_EQ(seen, 3);
+  EXPECT_FALSE(cancelled->Accurate_ok());
+}
