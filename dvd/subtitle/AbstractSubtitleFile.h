@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "dvd/subtitle/SubPalette.h"
 #include "media/model/BaseAvFile.h"
 
 class TFileCluster;
@@ -21,6 +22,7 @@ class TAbstractSubtitleFile : public TBase_av_file {
   // 2 is the format whose streams take the file's PlayResX x PlayResY.
   virtual int GetFormat() const = 0;
   virtual bool Have_Palette() const { return false; }
+  const TSub_Palette& Palette() const { return FPalette; }
 
   TBase_stream* base_stream(int Index) const override;
   int Getbase_stream_count() const override;
@@ -34,4 +36,5 @@ class TAbstractSubtitleFile : public TBase_av_file {
   Tinput_streams* FStreams = nullptr;
   int FPlayResX = 0;
   int FPlayResY = 0;
+  TSub_Palette FPalette;
 };

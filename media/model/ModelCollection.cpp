@@ -24,36 +24,19 @@ TCollectionItem* TCollection::Add() {
   auto item = FItemClass(*this);
   item->FCollection = this;
   FItems.push_back(std::move(item));
-  TCollectionItem* added = FItems.back().get();
-  Notify(added, TCollectionNotification::Added);
-  return added;
+  return FItems.back().get();
 }
 
 void TCollection::Delete(int Index) {
   TCollectionItem* item = Item(Index);
   if (!item) return;
-  Notify(item, TCollectionNotification::Deleting);
   // Taken out first, so that the item's destructor sees a collection without it.
   std::unique_ptr<TCollectionItem> owned = std::move(FItems[static_cast<size_t>(Index)]);
   FItems.erase(FItems.begin() + Index);
 }
 
-std::unique_ptr<TCollectionItem> TCollection::Extract(TCollectionItem* Item) {
-  int index = IndexOf(Item);
-  if (index < 0) return nullptr;
-  Notify(Item, TCollectionNotification::Extracting);
-  std::unique_ptr<TCollectionItem> owned = std::move(FItems[static_cast<size_t>(index)]);
-  FItems.erase(FItems.begin() + index);
-  owned->FCollection = nullptr;
-  return owned;
-}
-
 void TCollection::Clear() {
   while (!FItems.empty()) Delete(Count() - 1);
-}
-
-void TCollection::Exchange(int Index1, int Index2) {
-  if (Item(Index1) && Item(Index2)) std::swap(FItems[static_cast<size_t>(Index1)], FItems[static_cast<size_t>(Index2)]);
 }
 
 void TCollection::AssignTo(TPersistent& Dest) const {
@@ -62,5 +45,3 @@ void TCollection::AssignTo(TPersistent& Dest) const {
   dest->Clear();
   for (const auto& item : FItems) dest->Add()->Assign(*item);
 }
-
-void TCollection::Notify(TCollectionItem*, TCollectionNotification) {}

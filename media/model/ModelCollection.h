@@ -33,8 +33,6 @@ class TCollectionItem : public TPersistent {
   TCollection* FCollection;
 };
 
-enum class TCollectionNotification { Added, Extracting, Deleting };
-
 class TCollection : public TPersistent {
  public:
   using ItemFactory = std::function<std::unique_ptr<TCollectionItem>(TCollection&)>;
@@ -55,18 +53,11 @@ class TCollection : public TPersistent {
   TCollectionItem* Add();
   // Destroys the item at Index; nothing outside the range.
   void Delete(int Index);
-  // Takes the item out, handing it to the caller; null when it is not ours.
-  std::unique_ptr<TCollectionItem> Extract(TCollectionItem* Item);
   void Clear();
-  void Exchange(int Index1, int Index2);
 
   // A collection destination is cleared and gets one new item per item here, each
   // assigned from its source.
   void AssignTo(TPersistent& Dest) const override;
-
- protected:
-  // Called after an item is added and before one is taken out or destroyed.
-  virtual void Notify(TCollectionItem* Item, TCollectionNotification Action);
 
  private:
   TPersistent* FOwner;

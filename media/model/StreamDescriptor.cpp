@@ -33,7 +33,8 @@ bool TBase_AVStream::Better_Than(const TBase_AVStream*) const { return false; }
 TInformationTypeArray TBase_AVStream::Getinfo_types() const { return {}; }
 
 QString TBase_AVStream::information_prefix() const {
-  return QStringLiteral("stream#%1").arg(static_cast<uint32_t>(Fstream_id), 2, 16, QLatin1Char('0')).toUpper();
+  return QStringLiteral("stream#") +
+         QStringLiteral("%1").arg(static_cast<uint32_t>(Fstream_id), 2, 16, QLatin1Char('0')).toUpper();
 }
 
 QString TBase_AVStream::Getinformation(const QString& info_type) const {

@@ -38,7 +38,7 @@ TEST(InputFile, InformationTexts) {
   file.Setduration_from_file(3'723'456'789);
   file.Setframe_rate(119.88);
   file.Setaspect_ratio(16.0 / 9.0);
-  file.TypeSettings().Add("Default");
+  file.TypeSettings().Add();
   Tinput_stream* s = AddStream(file, AVMEDIA_TYPE_AUDIO);
   s->SetPts_Offset(250'000);
   s->Setdelay(-40'000);
@@ -52,10 +52,11 @@ TEST(InputFile, InformationTexts) {
         Case{100, "210"}, Case{101, "0"}, Case{102, ""}, Case{6, ""}, Case{150, ""}}) {
     EXPECT_EQ(file.GetInfoText(c.kind), c.text) << c.kind;
   }
-  file.Setaspect_ratio(4.0 / 3.0);
-  EXPECT_EQ(file.GetInfoText(3), "1.33 (4:3)");
-  file.Setaspect_ratio(2.35);
-  EXPECT_EQ(file.GetInfoText(3), "2.35 (47:20)");
+  // Fractions as FFmpeg's av_d2q(ratio, 30) gives them.
+  for (auto [ratio, text] : {std::pair{4.0 / 3.0, "1.33 (4:3)"}, {2.35, "2.35 (26:11)"}, {1.85, "1.85 (24:13)"}}) {
+    file.Setaspect_ratio(ratio);
+    EXPECT_EQ(file.GetInfoText(3), text) << ratio;
+  }
 }
 
 TEST(InputFile, InformationLineCountsByKind) {
@@ -100,7 +101,7 @@ TEST(InputFile, AssignCopiesFileAndStreamsDeeply) {
   source->Setduration_from_user(7);
   source->Setframe_rate(25);
   source->Setstart_Pts(1000);
-  source->TypeSettings().Add("Bold");
+  source->TypeSettings().Add();
   source->File_Cluster().AddFileAtom("/media/a.vob");
   Tinput_stream* s = AddStream(*source, AVMEDIA_TYPE_VIDEO);
   s->SetWidth(720);

@@ -73,7 +73,8 @@ TEST_F(InputGrid, PositionDurationsCountAudioAndVideoOnly) {
             {2, 0, AVF_SUBTITLE, 99'000'000},
             {0, 1, AVF_AUDIOVIDEO, 5'000'000},
             {0, 2, AVF_SUBTITLE, 7'000'000},
-            {0, 3, AVF_AUDIO, 1'000'000}});
+            {0, 3, AVF_AUDIO, 1'000'000},
+            {1, 3, AVF_VIDEO, NO_TIME}});
   files.Items(1)->Setduration_from_user(-1);  // falls back to the file's
   files.Items(3)->Setduration_from_user(4'000'000);
   EXPECT_EQ(files.pos_duration(0), 12'000'000);
