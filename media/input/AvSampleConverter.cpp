@@ -51,6 +51,7 @@ TSample Read(AVSampleFormat packed, const uint8_t* p) {
 int64_t RoundClip(double x, int bits) {
   const double top = std::ldexp(1.0, bits - 1);
   const double r = std::nearbyint(x * top);
+  if (std::isnan(r)) return 0;  // a broken float file must not reach an undefined cast
   if (r >= top) return static_cast<int64_t>(top) - 1;
   if (r < -top) return -static_cast<int64_t>(top);
   return static_cast<int64_t>(r);

@@ -2,6 +2,7 @@
 // planar and interleaved input, and the AC-3 five-to-six placement.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "media/input/AvSampleConverter.h"
@@ -29,12 +30,13 @@ std::vector<int16_t> AsS16(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 TEST(ConvertAvSamples, FloatToS16RoundsToNearestEvenAndClips) {
-  float in[] = {0.f, 1.f, -1.f, 2.f, -2.f, 0.5f / 32768, 1.5f / 32768, -0.5f / 32768, 0.25f};
+  float in[] = {0.f,          1.f,           -1.f,  2.f,           -2.f,      0.5f / 32768,
+                1.5f / 32768, -0.5f / 32768, 0.25f, std::nanf(""), HUGE_VALF, -HUGE_VALF};
   const int n = static_cast<int>(std::size(in));
   const AVFrame frame = Frame(AV_SAMPLE_FMT_FLT, 1, n, {reinterpret_cast<uint8_t*>(in)});
   std::vector<uint8_t> out;
   ASSERT_TRUE(ConvertAvSamples(frame, IdentityChannelMap(1), AV_SAMPLE_FMT_S16, out));
-  EXPECT_EQ(AsS16(out), (std::vector<int16_t>{0, 32767, -32768, 32767, -32768, 0, 2, 0, 8192}));
+  EXPECT_EQ(AsS16(out), (std::vector<int16_t>{0, 32767, -32768, 32767, -32768, 0, 2, 0, 8192, 0, 32767, -32768}));
 }
 
 TEST(ConvertAvSamples, PlanarAndInterleavedGiveTheSameInterleavedSamples) {
