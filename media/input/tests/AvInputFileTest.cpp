@@ -259,3 +259,25 @@ TEST_F(AvInputFileTest, AccurateDurationReadsToTheEndUnlessCancelled) {
   EXPECT_EQ(seen, 3);
   EXPECT_FALSE(cancelled->Accurate_ok());
 }
+
+// Mono AAC above 24 kHz is declared mono by containers that carry parametric stereo,
+// which decodes to two channels; at lower rates it stays as declared.
+TEST_F(AvInputFileTest, MonoAacAboveTwentyFourKilohertzIsListedAsStereo) {
+  const fs::path dir = MakeTempDir("aac");
+  const struct {
+    const char* rate;
+    int channels;
+  } rows[] = {{"44100", 2}, {"22050", 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rate);
+    const fs::path m4a = dir / (std::string(row.rate) + ".m4a");
+    ASSERT_EQ(
+        RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", std::string("sine=duration=0.2:sample_rate=") + row.rate,
+                 "-ac", "1", "-c:a", "aac", m4a.string()})
+            .code,
+        0);
+    auto file = InputFileFor(m4a);
+    ASSERT_TRUE(file->open());
+    EXPECT_EQ(file->av_stream(0)->Channels(), row.channels);
+  }
+}
