@@ -25,10 +25,20 @@ std::unique_ptr<TAvStreamIO> OpenForReading(const QString& path) {
 }  // namespace
 
 TAvFormatInput::TAvFormatInput(const QString& path, const AVInputFormat* fmt) {
-  const TAvformatEntries& av = Avformat();
   FFolder = QFileInfo(path).absoluteDir().canonicalPath();
   FIO = OpenForReading(path);
   if (!FIO) throw EQelIoError(QStringLiteral("Cannot open \"%1\" for reading").arg(path).toStdString());
+  Open(path, fmt);
+}
+
+TAvFormatInput::TAvFormatInput(std::unique_ptr<TStream> stream, const QString& name, const QString& folder,
+                               const AVInputFormat* fmt)
+    : FFolder(QDir(folder).canonicalPath()), FIO(std::make_unique<TAvStreamIO>(std::move(stream), false)) {
+  Open(name, fmt);
+}
+
+void TAvFormatInput::Open(const QString& path, const AVInputFormat* fmt) {
+  const TAvformatEntries& av = Avformat();
   FContext = av.avformat_alloc_context();
   if (!FContext) throw EQelError("out of memory for a media format context");
   FContext->pb = FIO->Context();

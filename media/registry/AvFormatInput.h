@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 
+#include "foundation/streams/Stream.h"
 #include "media/ff/AvEntries.h"
 
 class TAvStreamIO;
@@ -17,6 +18,9 @@ class TAvFormatInput {
   // information. EMediaUnavailable without FFmpeg; EQelIoError when the file cannot be
   // opened; EQelBadInput when no demuxer takes it.
   explicit TAvFormatInput(const QString& path, const AVInputFormat* fmt = nullptr);
+  // The same over a stream already open (the member files of a cluster read as one);
+  // name is what the demuxer sees as the file's name, folder where companions may lie.
+  TAvFormatInput(std::unique_ptr<TStream> stream, const QString& name, const QString& folder, const AVInputFormat* fmt);
   ~TAvFormatInput();
   TAvFormatInput(const TAvFormatInput&) = delete;
   TAvFormatInput& operator=(const TAvFormatInput&) = delete;
@@ -28,6 +32,8 @@ class TAvFormatInput {
   static int CloseCompanion(AVFormatContext* s, AVIOContext* pb);
 
  private:
+  void Open(const QString& name, const AVInputFormat* fmt);
+
   QString FFolder;
   std::unique_ptr<TAvStreamIO> FIO;
   AVFormatContext* FContext = nullptr;

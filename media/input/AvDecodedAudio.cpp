@@ -1,0 +1,22 @@
+#include "media/input/AvDecodedAudio.h"
+
+#include "media/input/AvSampleConverter.h"
+#include "media/input/AvTime.h"
+
+bool MakeDecodedAudio(const AVFrame& frame, AVCodecID codec, AVSampleFormat out, AVRational time_base,
+                      TAvDecodedAudio& audio) {
+  const int channels = frame.ch_layout.nb_channels;
+  TAvChannelMap map;
+  if (channels == 5 && (codec == AV_CODEC_ID_AC3 || codec == AV_CODEC_ID_EAC3))
+    map = FiveToSixChannelMap(frame.ch_layout);
+  if (map.empty()) map = IdentityChannelMap(channels);
+  audio = {};
+  if (!ConvertAvSamples(frame, map, out, audio.data)) return false;
+  audio.channels = static_cast<int>(map.size());
+  audio.sample_rate = frame.sample_rate;
+  audio.samples = frame.nb_samples;
+  audio.format = out;
+  audio.pts = ToMicroseconds(frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts,
+                             time_base);
+  return true;
+}

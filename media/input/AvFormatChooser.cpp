@@ -1,0 +1,83 @@
+#include "media/input/AvFormatChooser.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/streams/QelFileStream.h"
+#include "media/registry/AvRegistry.h"
+#include "platform/base/QelError.h"
+
+namespace {
+
+constexpr int kExtensionBonus = 25;
+constexpr int kTakeAtOnce = 124;
+constexpr int kExtensionOnlyScore = 100;
+
+bool ListsExtension(const QString& extensions, const QString& extension) {
+  if (extension.isEmpty()) return false;
+  static const QRegularExpression separators(QStringLiteral("[,|]"));
+  const QStringList list = extensions.toLower().split(separators, Qt::SkipEmptyParts);
+  return std::any_of(list.begin(), list.end(), [&](const QString& e) { return e.trimmed() == extension; });
+}
+
+}  // namespace
+
+TAvProbeData::TAvProbeData(const QString& name, const uint8_t* data, size_t size)
+    : FName(name.toUtf8()), FExtension(QFileInfo(name).suffix().toLower()) {
+  size = std::min<size_t>(size, kProbeBytes);
+  FBytes.assign(size + AVPROBE_PADDING_SIZE, 0);
+  if (size) std::memcpy(FBytes.data(), data, size);
+  FData.filename = FName.constData();
+  FData.buf = FBytes.data();
+  FData.buf_size = static_cast<int>(size);
+}
+
+TAvProbeData TAvProbeData::FromFile(const QString& path) {
+  auto stream = TQelFileStream::Create_to_read(path);
+  if (!stream || !stream->Opened())
+    throw EQelIoError(QStringLiteral("Cannot open \"%1\" for reading").arg(path).toStdString());
+  std::vector<uint8_t> bytes(kProbeBytes);
+  int64_t got = 0;
+  while (got < kProbeBytes) {
+    const int64_t n = stream->Read(bytes.data() + got, kProbeBytes - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  return TAvProbeData(path, bytes.data(), static_cast<size_t>(got));
+}
+
+std::vector<TAvFormatCandidate> RegisteredInputFormats() {
+  std::vector<TAvFormatCandidate> list;
+  for (const TAvRegistryEntry& entry : InputFormats()) {
+    const AVInputFormat* f = entry.demuxer;
+    if (!f) continue;
+    TAvFormatCandidate c{QString::fromUtf8(f->name), QString::fromUtf8(f->extensions ? f->extensions : ""), nullptr, f};
+    // read_probe lies past the public part of AVInputFormat; 5.1 still has it there and
+    // it is the only way to score one demuxer on its own.
+    if (f->read_probe) c.probe = [probe = f->read_probe](const AVProbeData& pd) { return probe(&pd); };
+    list.push_back(std::move(c));
+  }
+  return list;
+}
+
+int ChooseAvFormat(const std::vector<TAvFormatCandidate>& candidates, const TAvProbeData& probe) {
+  int best = -1, best_score = 0;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const TAvFormatCandidate& c = candidates[i];
+    const bool listed = ListsExtension(c.extensions, probe.Extension());
+    int score;
+    if (c.probe) {
+      score = c.probe(probe.Data()) + (listed ? kExtensionBonus : 0);
+      if (score > kTakeAtOnce) return static_cast<int>(i);
+    } else {
+      score = listed ? kExtensionOnlyScore : 0;
+    }
+    if (score > best_score) {
+      best = static_cast<int>(i);
+      best_score = score;
+    }
+  }
+  return best;
+}
