@@ -154,6 +154,7 @@ void GetCpuInfo(TCpuInformation& info, const TCpuProbe& probe) {
       ReadSignature(info, r.eax);
       ReadFeatures(info, r);
     }
+    if (max_leaf >= 7 && probe.cpuid(7, 0, r) && Bits(r.ebx, 5, 1)) info.instruction_sets |= CPU_AVX2;
     ReadVendorLeaves(info, probe, max_leaf);
     if (info.vendor == CPU_VENDOR_UNKNOWN) info.name = QStringLiteral("Unknown");
   }

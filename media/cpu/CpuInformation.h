@@ -24,6 +24,7 @@ enum : uint16_t {
   CPU_SSE41 = 0x10,
   CPU_SSE42 = 0x20,
   CPU_AVX = 0x100,
+  CPU_AVX2 = 0x200,
 };
 
 struct TCpuCache {
