@@ -14,16 +14,6 @@
 #include "media/registry/AvFormatInput.h"
 #include "media/registry/AvRegistry.h"
 
-namespace {
-
-QString DayTimeText(int64_t microseconds) {
-  return QTime::fromMSecsSinceStartOfDay(0)
-      .addMSecs(static_cast<int>(std::max<int64_t>(microseconds, 0) / 1000 % 86400000))
-      .toString(QStringLiteral("hh:mm:ss.zzz"));
-}
-
-}  // namespace
-
 TAv_input_file::TAv_input_file(TCollection* Collection)
     : Tinput_file(Collection), FPhysicalFileCluster(std::make_unique<TFileCluster>()) {
   ResetToDefaults();
@@ -279,7 +269,7 @@ bool TAv_input_file::have_stt_in_use() const {
   return false;
 }
 
-QString TAv_input_file::estimated_duration_dt() const { return DayTimeText(Fduration_from_file); }
+QString TAv_input_file::estimated_duration_dt() const { return ClockDurationText(Fduration_from_file); }
 
 QString TAv_input_file::user_duration_dt() const { return GetInfoText(2); }
 

@@ -3,10 +3,7 @@
 #include "dvd/subtitle/TypeSettingList.h"
 #include "media/model/BaseAvFiles.h"
 
-namespace {
-
-// "hh:nn:ss.zzz"; the hours do not wrap at a day.
-QString DurationText(int64_t microseconds) {
+QString ClockDurationText(int64_t microseconds) {
   int64_t ms = microseconds > 0 ? microseconds / 1000 : 0;
   return QStringLiteral("%1:%2:%3.%4")
       .arg(ms / 3'600'000, 2, 10, QLatin1Char('0'))
@@ -14,8 +11,6 @@ QString DurationText(int64_t microseconds) {
       .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
       .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
-
-}  // namespace
 
 TBase_av_file::TBase_av_file(TCollection* Collection)
     : TCollectionItem(Collection), FTypeSettings(std::make_unique<TTypeSettingList>()) {}
@@ -27,7 +22,7 @@ void TBase_av_file::SetQueue_Pos(uint16_t value) { FQueue_Pos = value; }
 QString TBase_av_file::GetInfoText(int kind) const {
   switch (kind) {
     case 0: return Ffile_type;
-    case 2: return DurationText(duration_from_user());
+    case 2: return ClockDurationText(duration_from_user());
     case 4: return QString::number(FTypeSettings->Count());
     case 5: return QString::number(base_stream_count());
     default: return {};

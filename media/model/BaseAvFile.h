@@ -13,6 +13,9 @@
 class TBase_stream;
 class TTypeSettingList;
 
+// "hh:nn:ss.zzz"; the hours do not wrap at a day.
+QString ClockDurationText(int64_t microseconds);
+
 class TBase_av_file : public TCollectionItem {
  public:
   explicit TBase_av_file(TCollection* Collection = nullptr);
