@@ -1,0 +1,168 @@
+// Compiled with -msse4.1.
+#include "picture/convert/ConvertKernels.h"
+#include "picture/convert/MergeLines.h"
+#include "picture/convert/PlainKernels.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace {
+
+// t / 2^shift rounded toward zero.
+__m128i DivideTowardZero(__m128i t, __m128i shift, __m128i mask) {
+  return _mm_sra_epi32(_mm_add_epi32(t, _mm_and_si128(_mm_srai_epi32(t, 31), mask)), shift);
+}
+
+struct TYuvConstants {
+  __m128i yMul, yAdd, yShift, cMul[4], cAdd, cShift, cMask, c128, zero, max, rShift, gShift, bShift, alpha;
+  explicit TYuvConstants(const TYuvToRgb32Lut& lut)
+      : yMul(_mm_set1_epi32(lut.yMul)),
+        yAdd(_mm_set1_epi32(lut.yAdd)),
+        yShift(_mm_cvtsi32_si128(lut.yShift)),
+        cAdd(_mm_set1_epi32(lut.cAdd)),
+        cShift(_mm_cvtsi32_si128(lut.cShift)),
+        cMask(_mm_set1_epi32((1 << lut.cShift) - 1)),
+        c128(_mm_set1_epi32(128)),
+        zero(_mm_setzero_si128()),
+        max(_mm_set1_epi32(255)),
+        rShift(_mm_cvtsi32_si128(static_cast<int>(lut.rShift))),
+        gShift(_mm_cvtsi32_si128(static_cast<int>(lut.gShift))),
+        bShift(_mm_cvtsi32_si128(static_cast<int>(lut.bShift))),
+        alpha(_mm_set1_epi32(static_cast<int>(lut.alpha))) {
+    for (int i = 0; i < 4; ++i) {
+      cMul[i] = _mm_set1_epi32(lut.cMul[i]);
+    }
+  }
+  __m128i Offset(__m128i w, int i) const {
+    return DivideTowardZero(_mm_add_epi32(_mm_mullo_epi32(w, cMul[i]), cAdd), cShift, cMask);
+  }
+  __m128i Component(__m128i k) const {
+    const __m128i c = _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(k, yMul), yAdd), yShift);
+    return _mm_min_epi32(_mm_max_epi32(c, zero), max);
+  }
+  __m128i Pixels(__m128i y, __m128i oR, __m128i oG, __m128i oB) const {
+    const __m128i r = _mm_sll_epi32(Component(_mm_add_epi32(y, oR)), rShift);
+    const __m128i g = _mm_sll_epi32(Component(_mm_add_epi32(y, oG)), gShift);
+    const __m128i b = _mm_sll_epi32(Component(_mm_add_epi32(y, oB)), bShift);
+    return _mm_or_si128(_mm_or_si128(r, g), _mm_or_si128(b, alpha));
+  }
+};
+
+__m128i LoadChroma4(const uint8_t* p) {
+  int32_t word;
+  std::memcpy(&word, p, 4);
+  return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+}
+
+void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                   uint8_t* d0, uint8_t* d1, int32_t pairs) {
+  int32_t i = 0;
+  if (lut.fixedExact) {
+    const TYuvConstants k(lut);
+    for (; i + 4 <= pairs; i += 4) {
+      const __m128i u4 = _mm_sub_epi32(LoadChroma4(u + i), k.c128);
+      const __m128i v4 = _mm_sub_epi32(LoadChroma4(v + i), k.c128);
+      const __m128i oR = k.Offset(v4, 0);
+      const __m128i oG = _mm_add_epi32(k.Offset(u4, 1), k.Offset(v4, 2));
+      const __m128i oB = k.Offset(u4, 3);
+      const __m128i oR0 = _mm_shuffle_epi32(oR, 0x50), oR1 = _mm_shuffle_epi32(oR, 0xFA);
+      const __m128i oG0 = _mm_shuffle_epi32(oG, 0x50), oG1 = _mm_shuffle_epi32(oG, 0xFA);
+      const __m128i oB0 = _mm_shuffle_epi32(oB, 0x50), oB1 = _mm_shuffle_epi32(oB, 0xFA);
+      const uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
+      uint8_t* ds[2] = {d0 + 8 * i, d1 + 8 * i};
+      for (int line = 0; line < 2; ++line) {
+        const __m128i yb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys[line]));
+        const __m128i ylo = _mm_cvtepu8_epi32(yb);
+        const __m128i yhi = _mm_cvtepu8_epi32(_mm_srli_si128(yb, 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ds[line]), k.Pixels(ylo, oR0, oG0, oB0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ds[line] + 16), k.Pixels(yhi, oR1, oG1, oB1));
+      }
+    }
+  }
+  PlainYuv420ToRgb32(lut, y0 + 2 * i, y1 + 2 * i, u + i, v + i, d0 + 8 * i, d1 + 8 * i, pairs - i);
+}
+
+// Byte shuffles that gather byte `position` of 8 pixels into 16-bit lanes: from a load of
+// the first pixels (lanes below split) and from a load starting at byte secondStart.
+struct TGather {
+  __m128i first, second;
+  TGather(int32_t bytesPerPixel, int32_t position, int32_t split, int32_t secondStart) {
+    alignas(16) uint8_t a[16], b[16];
+    std::memset(a, 0x80, 16);
+    std::memset(b, 0x80, 16);
+    for (int32_t px = 0; px < 8; ++px) {
+      const int32_t byte = px * bytesPerPixel + position;
+      if (px < split) {
+        a[2 * px] = static_cast<uint8_t>(byte);
+      } else {
+        b[2 * px] = static_cast<uint8_t>(byte - secondStart);
+      }
+    }
+    first = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
+    second = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+  }
+  __m128i Apply(__m128i lo, __m128i hi) const {
+    return _mm_or_si128(_mm_shuffle_epi8(lo, first), _mm_shuffle_epi8(hi, second));
+  }
+};
+
+struct TTerm {
+  __m128i mul;
+  bool negative;
+};
+
+// Adds or subtracts one contribution, so that a sum of terms is the sum of table entries.
+__m128i Accumulate(__m128i sum, __m128i x, const TTerm& term, __m128i one) {
+  const __m128i t = _mm_mulhrs_epi16(x, term.mul);
+  return term.negative ? _mm_sub_epi16(sum, _mm_subs_epu16(t, one)) : _mm_add_epi16(sum, t);
+}
+
+void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
+                 int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
+  int32_t i = 0;
+  if (lut.fixedExact) {
+    const int32_t split = bytesPerPixel == 4 ? 4 : 5;
+    const int32_t secondStart = bytesPerPixel == 4 ? 16 : 8;
+    const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
+                               TGather(bytesPerPixel, firstByte + 1, split, secondStart),
+                               TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
+    TTerm terms[3][3];
+    for (int c = 0; c < 3; ++c) {
+      for (int j = 0; j < 3; ++j) {
+        terms[c][j] = {_mm_set1_epi16(lut.mul[c][j]), lut.negative[c][j]};
+      }
+    }
+    const __m128i one = _mm_set1_epi16(1), luma = _mm_set1_epi16(lut.lumaOffset), round = _mm_set1_epi16(512);
+    for (; i + 4 <= pairs; i += 4) {
+      __m128i su = _mm_setzero_si128(), sv = _mm_setzero_si128();
+      const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
+      uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
+      for (int line = 0; line < 2; ++line) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line]));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line] + secondStart));
+        __m128i y = luma;
+        for (int j = 0; j < 3; ++j) {
+          const __m128i x = gather[j].Apply(lo, hi);
+          y = Accumulate(y, x, terms[0][j], one);
+          su = Accumulate(su, x, terms[1][j], one);
+          sv = Accumulate(sv, x, terms[2][j], one);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ys[line]), _mm_packus_epi16(y, y));
+      }
+      const __m128i c = _mm_srai_epi16(_mm_add_epi16(_mm_hadd_epi16(su, sv), round), 2);
+      const __m128i bytes = _mm_packus_epi16(c, c);
+      const int32_t uw = _mm_cvtsi128_si32(bytes), vw = _mm_extract_epi32(bytes, 1);
+      std::memcpy(u + i, &uw, 4);
+      std::memcpy(v + i, &vw, 4);
+    }
+  }
+  PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,
+                   y1 + 2 * i, u + i, v + i, pairs - i);
+}
+
+}  // namespace
+
+const TConvertKernels convert_kernels::kSse41 = {
+    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, PickBytesImpl, AverageQuadsImpl,
+};

@@ -1,0 +1,61 @@
+#include "picture/convert/RgbToYuvLut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+int16_t Contribution(int value, float k) {
+  return static_cast<int16_t>(std::trunc(value * static_cast<long double>(k) + 0.5L));
+}
+
+// mulhrs(i, mul) = (i * mul + 2^14) >> 15; negative coefficients subtract max(0, that - 1).
+int32_t FixedTerm(int i, int32_t mul, bool negative) {
+  const int32_t t = (i * mul + (1 << 14)) >> 15;
+  return negative ? -std::max(0, t - 1) : t;
+}
+
+bool FitTerm(const int16_t (&table)[256], int32_t offset, float k, int16_t& mul, bool& negative) {
+  negative = k < 0;
+  const int32_t centre = static_cast<int32_t>(std::lround(std::fabs(k) * 32768.0));
+  for (int32_t delta : {0, -1, 1, -2, 2, -3, 3}) {
+    const int32_t m = centre + delta;
+    if (m < 0 || m > 32767) {
+      continue;
+    }
+    bool fits = true;
+    for (int i = 0; i < 256 && fits; ++i) {
+      fits = FixedTerm(i, m, negative) == table[i] - offset;
+    }
+    if (fits) {
+      mul = static_cast<int16_t>(m);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void BuildRgbToYuvLut(TYUVStandard standard, bool fullRange, const int order[3], TRgbToYuvLut& lut) {
+  const TRgbToYuvRow& k = RgbToYuvCoefficients(standard, fullRange);
+  lut.lumaOffset = fullRange ? 0 : 16;
+  int16_t(*tables[3])[256] = {lut.Y, lut.U, lut.V};
+  lut.fixedExact = true;
+  for (int t = 0; t < 3; ++t) {
+    for (int j = 0; j < 3; ++j) {
+      const float coefficient = k[3 * t + order[j]];
+      const int32_t offset = (t == 0 && j == 0) ? lut.lumaOffset : 0;
+      for (int i = 0; i < 256; ++i) {
+        tables[t][j][i] = static_cast<int16_t>(Contribution(i, coefficient) + offset);
+      }
+      lut.fixedExact = FitTerm(tables[t][j], offset, coefficient, lut.mul[t][j], lut.negative[t][j]) && lut.fixedExact;
+    }
+  }
+}
+
+int32_t RgbContribution(int red, int green, int blue, float kr, float kg, float kb) {
+  return static_cast<int32_t>(std::trunc(red * static_cast<long double>(kr) + green * static_cast<long double>(kg) +
+                                         blue * static_cast<long double>(kb) + 0.5L));
+}
