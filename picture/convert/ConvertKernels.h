@@ -23,15 +23,22 @@ struct TYuvToRgb32Lut {
   uint32_t rShift = 0, gShift = 0, bShift = 0, alpha = 0;
 };
 
+// One contribution in fixed point: t = (i * mul + 2^14) >> 15, the term t or, for a negative
+// coefficient, -max(0, t - 1); plus exceptionDelta where i is exception (256 for none).
+struct TRgbToYuvTerm {
+  int16_t mul = 0;
+  bool negative = false;
+  int16_t exception = 256;
+  int16_t exceptionDelta = 0;
+};
+
 // RGB to YUV contributions by byte position of a pixel (Y with the luma offset in
-// position 0). Fixed point: a term is (i * mul + 2^14) >> 15, for negative coefficients
-// minus max(0, that - 1).
+// position 0).
 struct TRgbToYuvLut {
   int16_t Y[3][256], U[3][256], V[3][256];
   bool fixedExact = false;
   int16_t lumaOffset = 0;
-  int16_t mul[3][3] = {};  // [Y, U, V][position], magnitudes
-  bool negative[3][3] = {};
+  TRgbToYuvTerm terms[3][3];  // [Y, U, V][position]
 };
 
 struct TConvertKernels {

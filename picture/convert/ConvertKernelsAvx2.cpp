@@ -109,13 +109,24 @@ struct TGather {
 };
 
 struct TTerm {
-  __m256i mul;
-  bool negative;
+  __m256i mul, exception, delta;
+  bool negative, hasException;
+  explicit TTerm(const TRgbToYuvTerm& t)
+      : mul(_mm256_set1_epi16(t.mul)),
+        exception(_mm256_set1_epi16(t.exception)),
+        delta(_mm256_set1_epi16(t.exceptionDelta)),
+        negative(t.negative),
+        hasException(t.exception < 256) {}
 };
 
+// Adds one contribution, so that a sum of terms is the sum of table entries.
 __m256i Accumulate(__m256i sum, __m256i x, const TTerm& term, __m256i one) {
   const __m256i t = _mm256_mulhrs_epi16(x, term.mul);
-  return term.negative ? _mm256_sub_epi16(sum, _mm256_subs_epu16(t, one)) : _mm256_add_epi16(sum, t);
+  sum = term.negative ? _mm256_sub_epi16(sum, _mm256_subs_epu16(t, one)) : _mm256_add_epi16(sum, t);
+  if (term.hasException) {
+    sum = _mm256_add_epi16(sum, _mm256_and_si256(_mm256_cmpeq_epi16(x, term.exception), term.delta));
+  }
+  return sum;
 }
 
 __m256i LoadLanes(const uint8_t* lane0, const uint8_t* lane1) {
@@ -133,12 +144,9 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, 
     const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
                                TGather(bytesPerPixel, firstByte + 1, split, secondStart),
                                TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
-    TTerm terms[3][3];
-    for (int c = 0; c < 3; ++c) {
-      for (int j = 0; j < 3; ++j) {
-        terms[c][j] = {_mm256_set1_epi16(lut.mul[c][j]), lut.negative[c][j]};
-      }
-    }
+    const TTerm terms[3][3] = {{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
+                               {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
+                               {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}};
     const __m256i one = _mm256_set1_epi16(1), luma = _mm256_set1_epi16(lut.lumaOffset);
     const __m256i round = _mm256_set1_epi16(512), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     for (; i + 8 <= pairs; i += 8) {

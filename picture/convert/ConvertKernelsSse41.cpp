@@ -108,14 +108,24 @@ struct TGather {
 };
 
 struct TTerm {
-  __m128i mul;
-  bool negative;
+  __m128i mul, exception, delta;
+  bool negative, hasException;
+  explicit TTerm(const TRgbToYuvTerm& t)
+      : mul(_mm_set1_epi16(t.mul)),
+        exception(_mm_set1_epi16(t.exception)),
+        delta(_mm_set1_epi16(t.exceptionDelta)),
+        negative(t.negative),
+        hasException(t.exception < 256) {}
 };
 
-// Adds or subtracts one contribution, so that a sum of terms is the sum of table entries.
+// Adds one contribution, so that a sum of terms is the sum of table entries.
 __m128i Accumulate(__m128i sum, __m128i x, const TTerm& term, __m128i one) {
   const __m128i t = _mm_mulhrs_epi16(x, term.mul);
-  return term.negative ? _mm_sub_epi16(sum, _mm_subs_epu16(t, one)) : _mm_add_epi16(sum, t);
+  sum = term.negative ? _mm_sub_epi16(sum, _mm_subs_epu16(t, one)) : _mm_add_epi16(sum, t);
+  if (term.hasException) {
+    sum = _mm_add_epi16(sum, _mm_and_si128(_mm_cmpeq_epi16(x, term.exception), term.delta));
+  }
+  return sum;
 }
 
 void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
@@ -127,12 +137,9 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, 
     const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
                                TGather(bytesPerPixel, firstByte + 1, split, secondStart),
                                TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
-    TTerm terms[3][3];
-    for (int c = 0; c < 3; ++c) {
-      for (int j = 0; j < 3; ++j) {
-        terms[c][j] = {_mm_set1_epi16(lut.mul[c][j]), lut.negative[c][j]};
-      }
-    }
+    const TTerm terms[3][3] = {{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
+                               {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
+                               {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}};
     const __m128i one = _mm_set1_epi16(1), luma = _mm_set1_epi16(lut.lumaOffset), round = _mm_set1_epi16(512);
     for (; i + 4 <= pairs; i += 4) {
       __m128i su = _mm_setzero_si128(), sv = _mm_setzero_si128();

@@ -16,20 +16,23 @@ int32_t FixedTerm(int i, int32_t mul, bool negative) {
   return negative ? -std::max(0, t - 1) : t;
 }
 
-bool FitTerm(const int16_t (&table)[256], int32_t offset, float k, int16_t& mul, bool& negative) {
-  negative = k < 0;
+// The multiplier that misses the fewest entries; at most one miss (a near tie of the
+// float coefficient) is carried as an exception.
+bool FitTerm(const int16_t (&table)[256], int32_t offset, float k, TRgbToYuvTerm& term) {
+  term.negative = k < 0;
   const int32_t centre = static_cast<int32_t>(std::lround(std::fabs(k) * 32768.0));
-  for (int32_t delta : {0, -1, 1, -2, 2, -3, 3}) {
-    const int32_t m = centre + delta;
-    if (m < 0 || m > 32767) {
-      continue;
+  for (int32_t m = std::max(0, centre - 3); m <= std::min(32767, centre + 3); ++m) {
+    int misses = 0, missed = 256, delta = 0;
+    for (int i = 0; i < 256 && misses < 2; ++i) {
+      const int32_t d = table[i] - offset - FixedTerm(i, m, term.negative);
+      if (d != 0) {
+        ++misses, missed = i, delta = d;
+      }
     }
-    bool fits = true;
-    for (int i = 0; i < 256 && fits; ++i) {
-      fits = FixedTerm(i, m, negative) == table[i] - offset;
-    }
-    if (fits) {
-      mul = static_cast<int16_t>(m);
+    if (misses < 2) {
+      term.mul = static_cast<int16_t>(m);
+      term.exception = static_cast<int16_t>(missed);
+      term.exceptionDelta = static_cast<int16_t>(delta);
       return true;
     }
   }
@@ -50,7 +53,7 @@ void BuildRgbToYuvLut(TYUVStandard standard, bool fullRange, const int order[3],
       for (int i = 0; i < 256; ++i) {
         tables[t][j][i] = static_cast<int16_t>(Contribution(i, coefficient) + offset);
       }
-      lut.fixedExact = FitTerm(tables[t][j], offset, coefficient, lut.mul[t][j], lut.negative[t][j]) && lut.fixedExact;
+      lut.fixedExact = FitTerm(tables[t][j], offset, coefficient, lut.terms[t][j]) && lut.fixedExact;
     }
   }
 }
