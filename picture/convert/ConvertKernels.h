@@ -16,7 +16,7 @@ struct TYuvToRgb32Lut {
   std::vector<uint32_t> red, green, blue;
   int16_t offR[256], offGU[256], offGV[256], offB[256];
   // Fixed point: component = clamp((k * yMul + yAdd) >> yShift); chroma offsets
-  // trunc(((w - 128) * cMul[i] + cAdd) / 2^cShift) for offR, offGU, offGV, offB.
+  // ((w - 128) * cMul[i] + cAdd) >> cShift for offR, offGU, offGV, offB.
   bool fixedExact = false;
   int32_t yMul = 0, yAdd = 0, yShift = 0;
   int32_t cMul[4] = {}, cAdd = 0, cShift = 0;
@@ -24,7 +24,7 @@ struct TYuvToRgb32Lut {
 };
 
 // One contribution in fixed point: t = (i * mul + 2^14) >> 15, the term t or, for a negative
-// coefficient, -max(0, t - 1); plus exceptionDelta where i is exception (256 for none).
+// coefficient, -t; plus exceptionDelta where i is exception (256 for none).
 struct TRgbToYuvTerm {
   int16_t mul = 0;
   bool negative = false;

@@ -9,18 +9,13 @@
 
 namespace {
 
-__m256i DivideTowardZero(__m256i t, __m128i shift, __m256i mask) {
-  return _mm256_sra_epi32(_mm256_add_epi32(t, _mm256_and_si256(_mm256_srai_epi32(t, 31), mask)), shift);
-}
-
 struct TYuvConstants {
-  __m256i yMul, yAdd, cMul[4], cAdd, cMask, c128, zero, max, alpha, first, second;
+  __m256i yMul, yAdd, cMul[4], cAdd, c128, zero, max, alpha, first, second;
   __m128i yShift, cShift, rShift, gShift, bShift;
   explicit TYuvConstants(const TYuvToRgb32Lut& lut)
       : yMul(_mm256_set1_epi32(lut.yMul)),
         yAdd(_mm256_set1_epi32(lut.yAdd)),
         cAdd(_mm256_set1_epi32(lut.cAdd)),
-        cMask(_mm256_set1_epi32((1 << lut.cShift) - 1)),
         c128(_mm256_set1_epi32(128)),
         zero(_mm256_setzero_si256()),
         max(_mm256_set1_epi32(255)),
@@ -37,7 +32,7 @@ struct TYuvConstants {
     }
   }
   __m256i Offset(__m256i w, int i) const {
-    return DivideTowardZero(_mm256_add_epi32(_mm256_mullo_epi32(w, cMul[i]), cAdd), cShift, cMask);
+    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w, cMul[i]), cAdd), cShift);
   }
   __m256i Component(__m256i k) const {
     const __m256i c = _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(k, yMul), yAdd), yShift);
@@ -120,9 +115,9 @@ struct TTerm {
 };
 
 // Adds one contribution, so that a sum of terms is the sum of table entries.
-__m256i Accumulate(__m256i sum, __m256i x, const TTerm& term, __m256i one) {
+__m256i Accumulate(__m256i sum, __m256i x, const TTerm& term) {
   const __m256i t = _mm256_mulhrs_epi16(x, term.mul);
-  sum = term.negative ? _mm256_sub_epi16(sum, _mm256_subs_epu16(t, one)) : _mm256_add_epi16(sum, t);
+  sum = term.negative ? _mm256_sub_epi16(sum, t) : _mm256_add_epi16(sum, t);
   if (term.hasException) {
     sum = _mm256_add_epi16(sum, _mm256_and_si256(_mm256_cmpeq_epi16(x, term.exception), term.delta));
   }
@@ -147,7 +142,7 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, 
     const TTerm terms[3][3] = {{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
                                {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
                                {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}};
-    const __m256i one = _mm256_set1_epi16(1), luma = _mm256_set1_epi16(lut.lumaOffset);
+    const __m256i luma = _mm256_set1_epi16(lut.lumaOffset);
     const __m256i round = _mm256_set1_epi16(512), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     for (; i + 8 <= pairs; i += 8) {
       __m256i su = _mm256_setzero_si256(), sv = _mm256_setzero_si256();
@@ -159,9 +154,9 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, 
         __m256i y = luma;
         for (int j = 0; j < 3; ++j) {
           const __m256i x = gather[j].Apply(lo, hi);
-          y = Accumulate(y, x, terms[0][j], one);
-          su = Accumulate(su, x, terms[1][j], one);
-          sv = Accumulate(sv, x, terms[2][j], one);
+          y = Accumulate(y, x, terms[0][j]);
+          su = Accumulate(su, x, terms[1][j]);
+          sv = Accumulate(sv, x, terms[2][j]);
         }
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(y, y), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(ys[line]), _mm256_castsi256_si128(packed));

@@ -9,20 +9,14 @@
 
 namespace {
 
-// t / 2^shift rounded toward zero.
-__m128i DivideTowardZero(__m128i t, __m128i shift, __m128i mask) {
-  return _mm_sra_epi32(_mm_add_epi32(t, _mm_and_si128(_mm_srai_epi32(t, 31), mask)), shift);
-}
-
 struct TYuvConstants {
-  __m128i yMul, yAdd, yShift, cMul[4], cAdd, cShift, cMask, c128, zero, max, rShift, gShift, bShift, alpha;
+  __m128i yMul, yAdd, yShift, cMul[4], cAdd, cShift, c128, zero, max, rShift, gShift, bShift, alpha;
   explicit TYuvConstants(const TYuvToRgb32Lut& lut)
       : yMul(_mm_set1_epi32(lut.yMul)),
         yAdd(_mm_set1_epi32(lut.yAdd)),
         yShift(_mm_cvtsi32_si128(lut.yShift)),
         cAdd(_mm_set1_epi32(lut.cAdd)),
         cShift(_mm_cvtsi32_si128(lut.cShift)),
-        cMask(_mm_set1_epi32((1 << lut.cShift) - 1)),
         c128(_mm_set1_epi32(128)),
         zero(_mm_setzero_si128()),
         max(_mm_set1_epi32(255)),
@@ -35,7 +29,7 @@ struct TYuvConstants {
     }
   }
   __m128i Offset(__m128i w, int i) const {
-    return DivideTowardZero(_mm_add_epi32(_mm_mullo_epi32(w, cMul[i]), cAdd), cShift, cMask);
+    return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(w, cMul[i]), cAdd), cShift);
   }
   __m128i Component(__m128i k) const {
     const __m128i c = _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(k, yMul), yAdd), yShift);
@@ -119,9 +113,9 @@ struct TTerm {
 };
 
 // Adds one contribution, so that a sum of terms is the sum of table entries.
-__m128i Accumulate(__m128i sum, __m128i x, const TTerm& term, __m128i one) {
+__m128i Accumulate(__m128i sum, __m128i x, const TTerm& term) {
   const __m128i t = _mm_mulhrs_epi16(x, term.mul);
-  sum = term.negative ? _mm_sub_epi16(sum, _mm_subs_epu16(t, one)) : _mm_add_epi16(sum, t);
+  sum = term.negative ? _mm_sub_epi16(sum, t) : _mm_add_epi16(sum, t);
   if (term.hasException) {
     sum = _mm_add_epi16(sum, _mm_and_si128(_mm_cmpeq_epi16(x, term.exception), term.delta));
   }
@@ -140,7 +134,7 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, 
     const TTerm terms[3][3] = {{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
                                {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
                                {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}};
-    const __m128i one = _mm_set1_epi16(1), luma = _mm_set1_epi16(lut.lumaOffset), round = _mm_set1_epi16(512);
+    const __m128i luma = _mm_set1_epi16(lut.lumaOffset), round = _mm_set1_epi16(512);
     for (; i + 4 <= pairs; i += 4) {
       __m128i su = _mm_setzero_si128(), sv = _mm_setzero_si128();
       const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
@@ -151,9 +145,9 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, 
         __m128i y = luma;
         for (int j = 0; j < 3; ++j) {
           const __m128i x = gather[j].Apply(lo, hi);
-          y = Accumulate(y, x, terms[0][j], one);
-          su = Accumulate(su, x, terms[1][j], one);
-          sv = Accumulate(sv, x, terms[2][j], one);
+          y = Accumulate(y, x, terms[0][j]);
+          su = Accumulate(su, x, terms[1][j]);
+          sv = Accumulate(sv, x, terms[2][j]);
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(ys[line]), _mm_packus_epi16(y, y));
       }

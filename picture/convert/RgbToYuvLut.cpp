@@ -6,14 +6,16 @@
 
 namespace {
 
+// Rounded to nearest: truncating toward zero would lift every negative share, so that
+// white and grey came out tinted.
 int16_t Contribution(int value, float k) {
-  return static_cast<int16_t>(std::trunc(value * static_cast<long double>(k) + 0.5L));
+  return static_cast<int16_t>(std::floor(value * static_cast<long double>(k) + 0.5L));
 }
 
-// mulhrs(i, mul) = (i * mul + 2^14) >> 15; negative coefficients subtract max(0, that - 1).
+// mulhrs(i, mul) = (i * mul + 2^14) >> 15, subtracted for negative coefficients.
 int32_t FixedTerm(int i, int32_t mul, bool negative) {
   const int32_t t = (i * mul + (1 << 14)) >> 15;
-  return negative ? -std::max(0, t - 1) : t;
+  return negative ? -t : t;
 }
 
 // The multiplier that misses the fewest entries; at most one miss (a near tie of the
@@ -59,6 +61,6 @@ void BuildRgbToYuvLut(TYUVStandard standard, bool fullRange, const int order[3],
 }
 
 int32_t RgbContribution(int red, int green, int blue, float kr, float kg, float kb) {
-  return static_cast<int32_t>(std::trunc(red * static_cast<long double>(kr) + green * static_cast<long double>(kg) +
+  return static_cast<int32_t>(std::floor(red * static_cast<long double>(kr) + green * static_cast<long double>(kg) +
                                          blue * static_cast<long double>(kb) + 0.5L));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Building the RGB-to-YUV contribution tables: for a colour component and a byte value,
-// its share of Y, U and V as trunc(value * coefficient + 0.5).
+// its share of Y, U and V as floor(value * coefficient + 0.5).
 
 #include "picture/convert/ColorStandards.h"
 #include "picture/convert/ConvertKernels.h"
@@ -10,5 +10,5 @@
 // fixed-point constants fitted where they reproduce every entry.
 void BuildRgbToYuvLut(TYUVStandard standard, bool fullRange, const int order[3], TRgbToYuvLut& lut);
 
-// trunc(value * coefficient + 0.5) of one colour given as red, green, blue bytes.
+// floor(value * coefficient + 0.5) of one colour given as red, green, blue bytes.
 int32_t RgbContribution(int red, int green, int blue, float kr, float kg, float kb);

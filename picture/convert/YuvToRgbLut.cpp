@@ -24,8 +24,10 @@ TScaled Scale(const TYuvToRgbSettings& s) {
   return t;
 }
 
+// Rounded to nearest below 128 as above: truncating toward zero would shift every chroma
+// value under 128 by half a step.
 int32_t Offset(int w, long double k, long double cy) {
-  return static_cast<int32_t>(std::trunc((w - 128) * k / cy + 0.5L));
+  return static_cast<int32_t>(std::floor((w - 128) * k / cy + 0.5L));
 }
 
 int Intensity(int32_t k, const TScaled& t) {
@@ -74,7 +76,7 @@ bool FitYuvToRgbFixedPoint(const TYuvToRgbSettings& settings, TYuvToRgb32Lut& lu
       const int64_t mul = std::llround(k[a] / t.cy * (1LL << shift));
       for (int w = 0; w < 256 && chromaFits; ++w) {
         const int64_t v = (w - 128) * mul + (1LL << (shift - 1));
-        const int64_t q = v < 0 ? -((-v) >> shift) : v >> shift;
+        const int64_t q = v >> shift;
         chromaFits = std::abs(v) < (1LL << 31) && q == arrays[a][w];
       }
       lut.cMul[a] = static_cast<int32_t>(mul);
