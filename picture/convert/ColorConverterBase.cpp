@@ -6,4 +6,5 @@ TColorConverterBase::TColorConverterBase(EPixelFormat src_pix_fmt, EPixelFormat 
       SrcXShift(PixelFormatRow(src_pix_fmt).x_chroma_shift),
       SrcYShift(PixelFormatRow(src_pix_fmt).y_chroma_shift),
       DstXShift(PixelFormatRow(dst_pix_fmt).x_chroma_shift),
-      DstYShift(PixelFormatRow(dst_pix_fmt).y_chroma_shift) {}
+      DstYShift(PixelFormatRow(dst_pix_fmt).y_chroma_shift),
+      kernels_(&ConvertKernels()) {}

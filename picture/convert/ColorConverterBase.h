@@ -6,6 +6,7 @@
 // bounds are the caller's to guarantee; stripes start on a whole chroma block.
 
 #include "picture/convert/ColorStandards.h"
+#include "picture/convert/ConvertKernels.h"
 #include "picture/core/Picture.h"
 
 #include <functional>
@@ -35,6 +36,9 @@ class TColorConverterBase {
   bool Ready() const { return static_cast<bool>(Convert); }
   EPixelFormat SourceFormat() const { return src_pix; }
   EPixelFormat DestinationFormat() const { return dst_pix; }
+  // The kernels Convert uses: those of SimdLevel() unless a test or benchmark picks a variant.
+  const TConvertKernels& Kernels() const { return *kernels_; }
+  void UseKernels(const TConvertKernels& kernels) { kernels_ = &kernels; }
 
   TColorSpaceConversionProc Convert;
 
@@ -42,4 +46,7 @@ class TColorConverterBase {
   EPixelFormat src_pix;
   EPixelFormat dst_pix;
   int32_t SrcXShift, SrcYShift, DstXShift, DstYShift;
+
+ private:
+  const TConvertKernels* kernels_;
 };

@@ -188,7 +188,7 @@ void TRGBToYUVTable::ConvertBlocks(const TQelPictureBase& src, const TQelPicture
 
 void TRGBToYUVTable::ConvertRgbToYuv420(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,
                                         int32_t StripeSize) const {
-  const TConvertKernels& kernels = ConvertKernels();
+  const TConvertKernels& kernels = Kernels();
   for (int32_t line = StartLine; line + 1 < StartLine + StripeSize; line += 2) {
     kernels.RgbToYuv420(lut_, LumaLine(src, 0, line), LumaLine(src, 0, line + 1), bytesPerPixel_, firstByte_,
                         LumaLine(dst, 0, line), LumaLine(dst, 0, line + 1), ChromaLine(dst, 1, line),

@@ -205,7 +205,7 @@ void TYUVToRGBTable::ConvertPixels(const TQelPictureBase& src, const TQelPicture
 
 void TYUVToRGBTable::ConvertYuv420ToRgb32(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,
                                           int32_t StripeSize) const {
-  const TConvertKernels& kernels = ConvertKernels();
+  const TConvertKernels& kernels = Kernels();
   for (int32_t line = StartLine; line + 1 < StartLine + StripeSize; line += 2) {
     kernels.Yuv420ToRgb32(lut_, LumaLine(src, 0, line), LumaLine(src, 0, line + 1), ChromaLine(src, 1, line),
                           ChromaLine(src, 2, line), LumaLine(dst, 0, line), LumaLine(dst, 0, line + 1), src.width / 2);

@@ -71,7 +71,7 @@ void TYUVtoYUVConverter::ConvertPlanar(const TQelPictureBase& src, const TQelPic
 
 void TYUVtoYUVConverter::ConvertPacked(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,
                                        int32_t StripeSize) const {
-  const TConvertKernels& kernels = ConvertKernels();
+  const TConvertKernels& kernels = Kernels();
   const int32_t pairs = dst.width / 2;
   for (int32_t line = StartLine; line + 1 < StartLine + StripeSize; line += 2) {
     const uint8_t* s0 = LumaLine(src, 0, line);
@@ -126,21 +126,21 @@ void TYUVtoYUVConverter::LimitChroma(const uint8_t* S, uint8_t* D, int32_t Count
 }
 
 void TYUVtoYUVConverter::AverageLines(const uint8_t* S, uint8_t* D, int32_t Count, int32_t SrcStride, int32_t) const {
-  ConvertKernels().AverageLines(S, S + SrcStride, D, Count);
+  Kernels().AverageLines(S, S + SrcStride, D, Count);
 }
 
 void TYUVtoYUVConverter::AverageLinesLimited(const uint8_t* S, uint8_t* D, int32_t Count, int32_t SrcStride,
                                              int32_t) const {
-  ConvertKernels().AverageLines(S, S + SrcStride, D, Count);
+  Kernels().AverageLines(S, S + SrcStride, D, Count);
   LimitChroma(D, D, Count, 0, 0);
 }
 
 void TYUVtoYUVConverter::AveragePairs(const uint8_t* S, uint8_t* D, int32_t Count, int32_t, int32_t) const {
-  ConvertKernels().AveragePairs(S, D, Count);
+  Kernels().AveragePairs(S, D, Count);
 }
 
 void TYUVtoYUVConverter::AverageBlocks(const uint8_t* S, uint8_t* D, int32_t Count, int32_t SrcStride, int32_t) const {
-  ConvertKernels().AverageBlocks(S, S + SrcStride, D, Count);
+  Kernels().AverageBlocks(S, S + SrcStride, D, Count);
 }
 
 // 4:1:0: each sample covers a 2x2 block of 4:2:0 chroma. Count is destination width >> 2.

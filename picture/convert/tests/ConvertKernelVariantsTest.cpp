@@ -1,7 +1,9 @@
 // Every vector variant the host runs gives the plain variant's bytes exactly.
+#include "picture/convert/ColorConverters.h"
 #include "picture/convert/ConvertKernels.h"
 #include "picture/convert/RgbToYuvLut.h"
 #include "picture/convert/YuvToRgbLut.h"
+#include "picture/convert/tests/PictureFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,41 @@ TEST(ConvertKernelVariants, ChromaMergesMatchPlain) {
     }
     for (const TConvertKernels* k : VectorVariants()) {
       ASSERT_EQ(run(*k), expected) << "count " << count;
+    }
+  }
+}
+
+// Whole pictures through the converters, odd sizes and a stripe that starts inside.
+TEST(ConvertKernelVariants, ConvertersGiveThePlainPictures) {
+  const std::pair<EPixelFormat, EPixelFormat> pairs[] = {
+      {PFMT_YUV420P, PFMT_BGRA32},  {PFMT_YUVJ420P, PFMT_ARGB32}, {PFMT_RGB24, PFMT_YUV420P},
+      {PFMT_BGRA32, PFMT_YUVJ420P}, {PFMT_ARGB32, PFMT_YUV420P},  {PFMT_NV12, PFMT_YUV420P},
+      {PFMT_YUYV422, PFMT_YUV420P}, {PFMT_UYVY422, PFMT_YUV420P}, {PFMT_YUV422P, PFMT_YUV420P},
+      {PFMT_YUV444P, PFMT_YUV420P}, {PFMT_YUV440P, PFMT_YUV420P},
+  };
+  for (const auto& [src, dst] : pairs) {
+    SCOPED_TRACE(std::string(PixelFormatRow(src).name) + " -> " + PixelFormatRow(dst).name);
+    for (int32_t width : {1, 30, 67, 101}) {
+      TTestPicture in(src, width, 10);
+      in.Noise(static_cast<uint32_t>(width));
+      const auto run = [&](const TConvertKernels& k) {
+        auto out = std::make_unique<TTestPicture>(dst, width, 10);
+        std::unique_ptr<TColorConverterBase> converter = TColorConverters::Converter(src, dst);
+        converter->UseKernels(k);
+        converter->Convert(*in, **out, 2, 8);
+        return out;
+      };
+      const auto plain = run(convert_kernels::kPlain);
+      for (const TConvertKernels* k : VectorVariants()) {
+        const auto out = run(*k);
+        for (int plane = 0; plane < 3; ++plane) {
+          for (int32_t line = 0; line < plain->PlaneLines(plane); ++line) {
+            ASSERT_TRUE(std::equal(plain->Line(plane, line), plain->Line(plane, line) + plain->PlaneBytes(plane),
+                                   out->Line(plane, line)))
+                << "width " << width << " plane " << plane << " line " << line;
+          }
+        }
+      }
     }
   }
 }
