@@ -3,8 +3,9 @@
 
 #include "picture/core/Picture.h"
 
-// Lines startLine .. startLine + count - 1, turning full-range levels into limited range;
-// follows the destination's format. False, with nothing written, for formats it cannot remap.
+// Lines startLine .. startLine + count - 1, turning full-range levels into limited range.
+// False, with nothing written, for formats it cannot remap and for two different formats.
+// Both routines keep to the lines and strides of both pictures.
 bool RemapPictureLevels(const TQelPictureBase& src, TQelPictureBase& dst, int32_t startLine, int32_t count);
 // Copies the planes of those lines, clipped to the narrower width. False when the formats differ.
 bool CopyPictureStripe(const TQelPictureBase& src, TQelPictureBase& dst, int32_t startLine, int32_t count);

@@ -28,6 +28,7 @@ struct TLinePrimitives {
   void (*BlendLine32MasterMsb)(const uint8_t* src, uint8_t* dst, uint32_t pixels, uint8_t master);
   void (*BlendLine32MasterLsb)(const uint8_t* src, uint8_t* dst, uint32_t pixels, uint8_t master);
   void (*BlendLine8)(const uint8_t* src, uint8_t* dst, uint32_t bytes, const uint8_t* alpha);
+  // weight 0 leaves the line, 255 copies the source.
   void (*MixLine8)(const uint8_t* src, uint8_t* dst, uint32_t bytes, uint8_t weight);
   void (*BlendLine8Master)(const uint8_t* src, uint8_t* dst, uint32_t bytes, const uint8_t* alpha, uint8_t master);
   // Averages (rounded down) of 2^xShift x 2^yShift blocks; only (0,0) (0,1) (1,0) (1,1) (2,0)

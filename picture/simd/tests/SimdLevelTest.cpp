@@ -2,9 +2,12 @@
 // what the compiler's own processor check says.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "media/cpu/CpuInformation.h"
 #include "picture/simd/LinePrimitives.h"
 #include "picture/simd/ProcessorLevel.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -36,6 +39,25 @@ TEST(SimdLevelTest, HostLevelAgreesWithTheCompilersCheck) {
   EXPECT_EQ(&LinePrimitives(), LinePrimitivesAt(SimdLevel()));
   EXPECT_FALSE(CapSimdLevel(SIMD_PLAIN));
   EXPECT_EQ(LinePrimitivesAt(static_cast<ESimdLevel>(HostSimdLevel() + 1)), nullptr);
+}
+
+// A fresh process, capped by the environment or by the call, binds that level's table.
+FENWIX_CHILD_ROLE(simd_level_bound) {
+  if (args.at(1) == "call" && !CapSimdLevel(*SimdLevelFromName(args.at(0)))) return 2;
+  const ESimdLevel want = std::min(*SimdLevelFromName(args.at(0)), HostSimdLevel());
+  return SimdLevel() == want && &LinePrimitives() == LinePrimitivesAt(want) ? 0 : 1;
+}
+
+TEST(SimdLevelTest, CapFromTheEnvironmentOrTheCall) {
+  SimdLevel();  // this process's level stays as it is
+  setenv("FENWIX_SIMD_LEVEL", "plain", 1);
+  auto byEnvironment = fenwix::test::StartChild("simd_level_bound", {"plain", "env"});
+  setenv("FENWIX_SIMD_LEVEL", "no-such-level", 1);  // ignored
+  auto byBadName = fenwix::test::StartChild("simd_level_bound", {"avx2", "env"});
+  unsetenv("FENWIX_SIMD_LEVEL");
+  EXPECT_EQ(byEnvironment.Wait(), 0);
+  EXPECT_EQ(byBadName.Wait(), 0);
+  EXPECT_EQ(fenwix::test::StartChild("simd_level_bound", {"sse4.1", "call"}).Wait(), 0);
 }
 
 TEST(SimdLevelTest, NamesRoundTrip) {
