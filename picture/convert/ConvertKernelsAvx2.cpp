@@ -10,39 +10,49 @@
 namespace {
 
 struct TYuvConstants {
-  __m256i yMul, yAdd, cMul[4], cAdd, c128, zero, max, alpha, first, second;
-  __m128i yShift, cShift, rShift, gShift, bShift;
+  __m256i yMul, yAdd, cMul[4], cAdd, c128, alpha16, first, second, interleave;
+  __m128i yShift, cShift;
+  int order[4];  // the component (0 red, 1 green, 2 blue, 3 alpha) at each byte of a pixel
   explicit TYuvConstants(const TYuvToRgb32Lut& lut)
       : yMul(_mm256_set1_epi32(lut.yMul)),
         yAdd(_mm256_set1_epi32(lut.yAdd)),
         cAdd(_mm256_set1_epi32(lut.cAdd)),
         c128(_mm256_set1_epi32(128)),
-        zero(_mm256_setzero_si256()),
-        max(_mm256_set1_epi32(255)),
-        alpha(_mm256_set1_epi32(static_cast<int>(lut.alpha))),
+        alpha16(_mm256_set1_epi16(255)),
         first(_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)),
         second(_mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)),
+        interleave(_mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11, 4,
+                                    12, 5, 13, 6, 14, 7, 15)),
         yShift(_mm_cvtsi32_si128(lut.yShift)),
-        cShift(_mm_cvtsi32_si128(lut.cShift)),
-        rShift(_mm_cvtsi32_si128(static_cast<int>(lut.rShift))),
-        gShift(_mm_cvtsi32_si128(static_cast<int>(lut.gShift))),
-        bShift(_mm_cvtsi32_si128(static_cast<int>(lut.bShift))) {
+        cShift(_mm_cvtsi32_si128(lut.cShift)) {
     for (int i = 0; i < 4; ++i) {
       cMul[i] = _mm256_set1_epi32(lut.cMul[i]);
     }
+    order[lut.rShift / 8] = 0;
+    order[lut.gShift / 8] = 1;
+    order[lut.bShift / 8] = 2;
+    order[__builtin_ctz(lut.alpha) / 8] = 3;
   }
   __m256i Offset(__m256i w, int i) const {
     return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w, cMul[i]), cAdd), cShift);
   }
   __m256i Component(__m256i k) const {
-    const __m256i c = _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(k, yMul), yAdd), yShift);
-    return _mm256_min_epi32(_mm256_max_epi32(c, zero), max);
+    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(k, yMul), yAdd), yShift);
   }
-  __m256i Pixels(__m256i y, __m256i oR, __m256i oG, __m256i oB) const {
-    const __m256i r = _mm256_sll_epi32(Component(_mm256_add_epi32(y, oR)), rShift);
-    const __m256i g = _mm256_sll_epi32(Component(_mm256_add_epi32(y, oG)), gShift);
-    const __m256i b = _mm256_sll_epi32(Component(_mm256_add_epi32(y, oB)), bShift);
-    return _mm256_or_si256(_mm256_or_si256(r, g), _mm256_or_si256(b, alpha));
+  // 16 pixels from luma in two halves of 8 and the offsets of each half. The saturating
+  // packs clamp to 0..255; every step stays in its 128-bit lane, and the last unpacks give
+  // pixels 0-7 and 8-15 in order.
+  void Store(__m256i ylo, __m256i yhi, const __m256i (&o)[2][3], uint8_t* d) const {
+    __m256i c[4];
+    for (int comp = 0; comp < 3; ++comp) {
+      c[comp] = _mm256_packs_epi32(Component(_mm256_add_epi32(ylo, o[0][comp])),
+                                   Component(_mm256_add_epi32(yhi, o[1][comp])));
+    }
+    c[3] = alpha16;
+    const __m256i low = _mm256_shuffle_epi8(_mm256_packus_epi16(c[order[0]], c[order[1]]), interleave);
+    const __m256i high = _mm256_shuffle_epi8(_mm256_packus_epi16(c[order[2]], c[order[3]]), interleave);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_unpacklo_epi16(low, high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_unpackhi_epi16(low, high));
   }
 };
 
@@ -61,17 +71,17 @@ void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* 
       const __m256i oR = k.Offset(v8, 0);
       const __m256i oG = _mm256_add_epi32(k.Offset(u8, 1), k.Offset(v8, 2));
       const __m256i oB = k.Offset(u8, 3);
-      const __m256i oR0 = _mm256_permutevar8x32_epi32(oR, k.first), oR1 = _mm256_permutevar8x32_epi32(oR, k.second);
-      const __m256i oG0 = _mm256_permutevar8x32_epi32(oG, k.first), oG1 = _mm256_permutevar8x32_epi32(oG, k.second);
-      const __m256i oB0 = _mm256_permutevar8x32_epi32(oB, k.first), oB1 = _mm256_permutevar8x32_epi32(oB, k.second);
+      const __m256i offsets[3] = {oR, oG, oB};
+      __m256i o[2][3];
+      for (int comp = 0; comp < 3; ++comp) {
+        o[0][comp] = _mm256_permutevar8x32_epi32(offsets[comp], k.first);
+        o[1][comp] = _mm256_permutevar8x32_epi32(offsets[comp], k.second);
+      }
       const uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
       uint8_t* ds[2] = {d0 + 8 * i, d1 + 8 * i};
       for (int line = 0; line < 2; ++line) {
         const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[line]));
-        const __m256i ylo = _mm256_cvtepu8_epi32(yb);
-        const __m256i yhi = _mm256_cvtepu8_epi32(_mm_srli_si128(yb, 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[line]), k.Pixels(ylo, oR0, oG0, oB0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ds[line] + 32), k.Pixels(yhi, oR1, oG1, oB1));
+        k.Store(_mm256_cvtepu8_epi32(yb), _mm256_cvtepu8_epi32(_mm_srli_si128(yb, 8)), o, ds[line]);
       }
     }
   }

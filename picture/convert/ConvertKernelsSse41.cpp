@@ -10,7 +10,8 @@
 namespace {
 
 struct TYuvConstants {
-  __m128i yMul, yAdd, yShift, cMul[4], cAdd, cShift, c128, zero, max, rShift, gShift, bShift, alpha;
+  __m128i yMul, yAdd, yShift, cMul[4], cAdd, cShift, c128, alpha16, interleave;
+  int order[4];  // the component (0 red, 1 green, 2 blue, 3 alpha) at each byte of a pixel
   explicit TYuvConstants(const TYuvToRgb32Lut& lut)
       : yMul(_mm_set1_epi32(lut.yMul)),
         yAdd(_mm_set1_epi32(lut.yAdd)),
@@ -18,28 +19,32 @@ struct TYuvConstants {
         cAdd(_mm_set1_epi32(lut.cAdd)),
         cShift(_mm_cvtsi32_si128(lut.cShift)),
         c128(_mm_set1_epi32(128)),
-        zero(_mm_setzero_si128()),
-        max(_mm_set1_epi32(255)),
-        rShift(_mm_cvtsi32_si128(static_cast<int>(lut.rShift))),
-        gShift(_mm_cvtsi32_si128(static_cast<int>(lut.gShift))),
-        bShift(_mm_cvtsi32_si128(static_cast<int>(lut.bShift))),
-        alpha(_mm_set1_epi32(static_cast<int>(lut.alpha))) {
+        alpha16(_mm_set1_epi16(255)),
+        interleave(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15)) {
     for (int i = 0; i < 4; ++i) {
       cMul[i] = _mm_set1_epi32(lut.cMul[i]);
     }
+    order[lut.rShift / 8] = 0;
+    order[lut.gShift / 8] = 1;
+    order[lut.bShift / 8] = 2;
+    order[__builtin_ctz(lut.alpha) / 8] = 3;
   }
   __m128i Offset(__m128i w, int i) const {
     return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(w, cMul[i]), cAdd), cShift);
   }
-  __m128i Component(__m128i k) const {
-    const __m128i c = _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(k, yMul), yAdd), yShift);
-    return _mm_min_epi32(_mm_max_epi32(c, zero), max);
-  }
-  __m128i Pixels(__m128i y, __m128i oR, __m128i oG, __m128i oB) const {
-    const __m128i r = _mm_sll_epi32(Component(_mm_add_epi32(y, oR)), rShift);
-    const __m128i g = _mm_sll_epi32(Component(_mm_add_epi32(y, oG)), gShift);
-    const __m128i b = _mm_sll_epi32(Component(_mm_add_epi32(y, oB)), bShift);
-    return _mm_or_si128(_mm_or_si128(r, g), _mm_or_si128(b, alpha));
+  __m128i Component(__m128i k) const { return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(k, yMul), yAdd), yShift); }
+  // 8 pixels from luma in two halves of 4 and the offsets of each half; the saturating
+  // packs clamp to 0..255.
+  void Store(__m128i ylo, __m128i yhi, const __m128i (&o)[2][3], uint8_t* d) const {
+    __m128i c[4];
+    for (int comp = 0; comp < 3; ++comp) {
+      c[comp] = _mm_packs_epi32(Component(_mm_add_epi32(ylo, o[0][comp])), Component(_mm_add_epi32(yhi, o[1][comp])));
+    }
+    c[3] = alpha16;
+    const __m128i low = _mm_shuffle_epi8(_mm_packus_epi16(c[order[0]], c[order[1]]), interleave);
+    const __m128i high = _mm_shuffle_epi8(_mm_packus_epi16(c[order[2]], c[order[3]]), interleave);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(low, high));
   }
 };
 
@@ -60,17 +65,17 @@ void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* 
       const __m128i oR = k.Offset(v4, 0);
       const __m128i oG = _mm_add_epi32(k.Offset(u4, 1), k.Offset(v4, 2));
       const __m128i oB = k.Offset(u4, 3);
-      const __m128i oR0 = _mm_shuffle_epi32(oR, 0x50), oR1 = _mm_shuffle_epi32(oR, 0xFA);
-      const __m128i oG0 = _mm_shuffle_epi32(oG, 0x50), oG1 = _mm_shuffle_epi32(oG, 0xFA);
-      const __m128i oB0 = _mm_shuffle_epi32(oB, 0x50), oB1 = _mm_shuffle_epi32(oB, 0xFA);
+      const __m128i offsets[3] = {oR, oG, oB};
+      __m128i o[2][3];
+      for (int comp = 0; comp < 3; ++comp) {
+        o[0][comp] = _mm_shuffle_epi32(offsets[comp], 0x50);
+        o[1][comp] = _mm_shuffle_epi32(offsets[comp], 0xFA);
+      }
       const uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
       uint8_t* ds[2] = {d0 + 8 * i, d1 + 8 * i};
       for (int line = 0; line < 2; ++line) {
         const __m128i yb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys[line]));
-        const __m128i ylo = _mm_cvtepu8_epi32(yb);
-        const __m128i yhi = _mm_cvtepu8_epi32(_mm_srli_si128(yb, 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ds[line]), k.Pixels(ylo, oR0, oG0, oB0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ds[line] + 16), k.Pixels(yhi, oR1, oG1, oB1));
+        k.Store(_mm_cvtepu8_epi32(yb), _mm_cvtepu8_epi32(_mm_srli_si128(yb, 4)), o, ds[line]);
       }
     }
   }
