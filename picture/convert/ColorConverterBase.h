@@ -43,6 +43,10 @@ class TColorConverterBase {
   TColorSpaceConversionProc Convert;
 
  protected:
+  // Binds the routine behind Convert. Pictures of other formats or widths than the pair's
+  // are left alone, and the stripe is cut to the lines both pictures have.
+  void Bind(TColorSpaceConversionProc routine);
+
   EPixelFormat src_pix;
   EPixelFormat dst_pix;
   int32_t SrcXShift, SrcYShift, DstXShift, DstYShift;

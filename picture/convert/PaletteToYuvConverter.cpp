@@ -33,11 +33,11 @@ TPaletteToYUVConverter::TPaletteToYUVConverter(EPixelFormat src_pix_fmt, EPixelF
   }
   using namespace std::placeholders;
   if (dst_pix == PFMT_YUV444P || dst_pix == PFMT_YUVJ444P) {
-    Convert = std::bind(&TPaletteToYUVConverter::ToYuv444, this, _1, _2, _3, _4);
+    Bind(std::bind(&TPaletteToYUVConverter::ToYuv444, this, _1, _2, _3, _4));
   } else if (dst_pix == PFMT_AYUV) {
-    Convert = std::bind(&TPaletteToYUVConverter::ToAyuv, this, _1, _2, _3, _4);
+    Bind(std::bind(&TPaletteToYUVConverter::ToAyuv, this, _1, _2, _3, _4));
   } else if (dst_pix == PFMT_YUV420P || dst_pix == PFMT_YUVJ420P) {
-    Convert = std::bind(&TPaletteToYUVConverter::ToYuv420, this, _1, _2, _3, _4);
+    Bind(std::bind(&TPaletteToYUVConverter::ToYuv420, this, _1, _2, _3, _4));
   }
   if (Ready()) {
     FPalette.resize(static_cast<size_t>(FNColors) * 4);

@@ -62,16 +62,16 @@ TRGBtoRGBConverter::TRGBtoRGBConverter(EPixelFormat src_pix_fmt, EPixelFormat ds
       dstKind_ == EKind::Packed &&
       (dstLayout_.bytes == 1 || FormatIn(dst_pix, {PFMT_RGB565LE, PFMT_BGR565LE, PFMT_RGB555LE, PFMT_BGR555LE}));
   if (src_pix == dst_pix && PixelFormatRow(src_pix).pixel_type != PT_HW && srcKind_ != EKind::None) {
-    Convert = std::bind(&TRGBtoRGBConverter::CopyLines, this, _1, _2, _3, _4);
+    Bind(std::bind(&TRGBtoRGBConverter::CopyLines, this, _1, _2, _3, _4));
   } else if ((srcKind_ == EKind::Rgb32 || srcKind_ == EKind::Rgb24) && (to32or24 || toPacked)) {
     dither_ = src_pix == PFMT_ARGB32 && dstLayout_.bytes == 1 && dstLayout_.green.bits == 3;
-    Convert = std::bind(&TRGBtoRGBConverter::ConvertLines, this, _1, _2, _3, _4);
+    Bind(std::bind(&TRGBtoRGBConverter::ConvertLines, this, _1, _2, _3, _4));
   } else if (src_pix == PFMT_RGB555LE && dstKind_ == EKind::Rgb32) {
-    Convert = std::bind(&TRGBtoRGBConverter::ConvertLines, this, _1, _2, _3, _4);
+    Bind(std::bind(&TRGBtoRGBConverter::ConvertLines, this, _1, _2, _3, _4));
   } else if (srcKind_ == EKind::Palette && to32or24) {
     PalSize = 1 << PixelFormatRow(src_pix).cbits;
     PalPtr.resize(static_cast<size_t>(PalSize) * 4);
-    Convert = std::bind(&TRGBtoRGBConverter::ConvertPaletteLines, this, _1, _2, _3, _4);
+    Bind(std::bind(&TRGBtoRGBConverter::ConvertPaletteLines, this, _1, _2, _3, _4));
   }
 }
 

@@ -41,12 +41,12 @@ TRGBToYUVTable::TRGBToYUVTable(EPixelFormat src_pix_fmt, EPixelFormat dst_pix_fm
   }
   using namespace std::placeholders;
   if (source_ == ESource::Gray8 || source_ == ESource::Gray16) {
-    Convert = std::bind(&TRGBToYUVTable::ConvertGray, this, _1, _2, _3, _4);
+    Bind(std::bind(&TRGBToYUVTable::ConvertGray, this, _1, _2, _3, _4));
   } else if ((source_ == ESource::Rgb32 || source_ == ESource::Rgb24) &&
              FormatIn(dst_pix, {PFMT_YUV420P, PFMT_YUVJ420P})) {
-    Convert = std::bind(&TRGBToYUVTable::ConvertRgbToYuv420, this, _1, _2, _3, _4);
+    Bind(std::bind(&TRGBToYUVTable::ConvertRgbToYuv420, this, _1, _2, _3, _4));
   } else {
-    Convert = std::bind(&TRGBToYUVTable::ConvertBlocks, this, _1, _2, _3, _4);
+    Bind(std::bind(&TRGBToYUVTable::ConvertBlocks, this, _1, _2, _3, _4));
   }
 }
 

@@ -113,10 +113,10 @@ bool TYUVToRGBTable::BindRoutine() {
   }
   using namespace std::placeholders;
   if (rgb32 && has32 && planar420) {
-    Convert = std::bind(&TYUVToRGBTable::ConvertYuv420ToRgb32, this, _1, _2, _3, _4);
+    Bind(std::bind(&TYUVToRGBTable::ConvertYuv420ToRgb32, this, _1, _2, _3, _4));
   } else if ((rgb32 && has32) || (rgb24 && has24) || (packedRgb && planar420)) {
     dither_ = packedRgb && dstBits_ == 8;
-    Convert = std::bind(&TYUVToRGBTable::ConvertPixels, this, _1, _2, _3, _4);
+    Bind(std::bind(&TYUVToRGBTable::ConvertPixels, this, _1, _2, _3, _4));
   }
   return Ready();
 }

@@ -38,17 +38,17 @@ TYUVtoYUVConverter::TYUVtoYUVConverter(EPixelFormat src_pix_fmt, EPixelFormat ds
       YMerge = &TYUVtoYUVConverter::LimitLuma;
       UVMerge = &TYUVtoYUVConverter::AverageLinesLimited;
       break;
-    case PFMT_NV12: Convert = std::bind(&TYUVtoYUVConverter::ConvertNv12, this, _1, _2, _3, _4); return;
+    case PFMT_NV12: Bind(std::bind(&TYUVtoYUVConverter::ConvertNv12, this, _1, _2, _3, _4)); return;
     case PFMT_YUYV422:
     case PFMT_UYVY422:
       lumaOffset_ = src_pix == PFMT_YUYV422 ? 0 : 1;
       uOffset_ = src_pix == PFMT_YUYV422 ? 1 : 0;
       vOffset_ = src_pix == PFMT_YUYV422 ? 3 : 2;
-      Convert = std::bind(&TYUVtoYUVConverter::ConvertPacked, this, _1, _2, _3, _4);
+      Bind(std::bind(&TYUVtoYUVConverter::ConvertPacked, this, _1, _2, _3, _4));
       return;
     default: return;
   }
-  Convert = std::bind(&TYUVtoYUVConverter::ConvertPlanar, this, _1, _2, _3, _4);
+  Bind(std::bind(&TYUVtoYUVConverter::ConvertPlanar, this, _1, _2, _3, _4));
 }
 
 void TYUVtoYUVConverter::ConvertPlanar(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,

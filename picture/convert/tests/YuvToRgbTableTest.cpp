@@ -177,4 +177,21 @@ TEST(YuvToRgbTable, IsNotReadyWithoutARoutine) {
   EXPECT_TRUE(TYUVToRGBTable(PFMT_NV21, PFMT_BGR24, 0, 1, 1, YUVSTD_SMPTE_170M).Ready());
 }
 
+// Pictures that do not fit the converter are left alone, and a stripe past the last line is
+// cut to the picture.
+TEST(YuvToRgbTable, KeepsToPicturesThatFit) {
+  TYUVToRGBTable converter(PFMT_YUV420P, PFMT_BGRA32, 0, 1, 1, YUVSTD_SMPTE_170M);
+  TTestPicture src(PFMT_YUV420P, 16, 4), out(PFMT_BGRA32, 16, 4), narrow(PFMT_BGRA32, 8, 4), other(PFMT_RGBA32, 16, 4);
+  FillYuv(src, {16}, 128, 128);
+  converter.Convert(*src, *narrow, 0, 4);
+  converter.Convert(*src, *other, 0, 4);
+  converter.Convert(*src, *out, -2, 4);
+  EXPECT_EQ(narrow.At(0, 0, 0), 0xEE);
+  EXPECT_EQ(other.At(0, 0, 0), 0xEE);
+  EXPECT_EQ(out.At(0, 0, 0), 0xEE);
+  converter.Convert(*src, *out, 2, 1000);
+  EXPECT_EQ(out.At(0, 0, 3), 0);
+  EXPECT_EQ(out.At(0, 0, 1), 0xEE);
+}
+
 }  // namespace
