@@ -5,6 +5,7 @@
 #include "picture/core/LevelTables.h"
 
 #include <algorithm>
+#include <cstring>
 
 const TColorConverterClass TRGBToYUVTable::Class = {
     "TRGBToYUVTable", &TRGBToYUVTable::CanConvert,
@@ -197,7 +198,7 @@ void TRGBToYUVTable::ConvertRgbToYuv420(const TQelPictureBase& src, const TQelPi
   CopyAlpha(src, dst, StartLine, StripeSize);
 }
 
-// Grey writes luma only: the chroma planes keep what they hold.
+// Grey is luma with neutral chroma: the chroma samples of the stripe's lines get 128.
 void TRGBToYUVTable::ConvertGray(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,
                                  int32_t StripeSize) const {
   const TLevelTable& levels = FullToLimitedLuma();
@@ -208,6 +209,14 @@ void TRGBToYUVTable::ConvertGray(const TQelPictureBase& src, const TQelPictureBa
     uint8_t* d = LumaLine(dst, 0, line);
     for (int32_t x = 0; x < src.width; ++x) {
       d[x] = FullScale ? s[step * x] : levels[s[step * x]];
+    }
+  }
+  const int32_t chromaWidth = (src.width + (1 << DstXShift) - 1) >> DstXShift;
+  const int32_t first = StartLine >> DstYShift, last = (StartLine + StripeSize - 1) >> DstYShift;
+  for (int plane = 1; plane <= 2; ++plane) {
+    for (int32_t line = first; line <= last; ++line) {
+      std::memset(dst.data[plane] + static_cast<intptr_t>(line) * dst.linesize[plane], 128,
+                  static_cast<size_t>(chromaWidth));
     }
   }
 }

@@ -136,7 +136,7 @@ TEST(RgbToYuvTable, ConvertsTheStripeOnly) {
   EXPECT_EQ(out.At(2, 3, 11), 128);
 }
 
-TEST(RgbToYuvTable, GreyWritesLumaOnly) {
+TEST(RgbToYuvTable, GreyGetsNeutralChroma) {
   TTestPicture gray(PFMT_GRAY8, 2, 2), gray16(PFMT_GRAY16LE, 2, 2);
   gray.At(0, 0, 0) = 0, gray.At(0, 1, 0) = 255;
   gray16.At(0, 1, 0) = 0, gray16.At(0, 3, 0) = 255, gray16.At(0, 2, 0) = 7;
@@ -147,8 +147,9 @@ TEST(RgbToYuvTable, GreyWritesLumaOnly) {
     EXPECT_EQ(limited.At(0, 0, 0), 16);
     EXPECT_EQ(limited.At(0, 1, 0), 235);
     EXPECT_EQ(full.At(0, 1, 0), 255);
-    EXPECT_EQ(limited.At(1, 0, 0), 0xEE);
-    EXPECT_EQ(limited.At(2, 0, 0), 0xEE);
+    EXPECT_EQ(limited.At(1, 0, 0), 128);
+    EXPECT_EQ(full.At(2, 0, 0), 128);
+    EXPECT_EQ(limited.At(1, 1, 0), 0xEE);  // beyond the one chroma column of a 2-pixel line
   }
 }
 
