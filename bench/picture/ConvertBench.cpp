@@ -86,8 +86,7 @@ class TFrames {
 };
 
 void SetRate(benchmark::State& state) {
-  state.counters["MPix/s"] =
-      benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MPix/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void Ours(benchmark::State& state, const TPath& path, ESimdLevel level) {
