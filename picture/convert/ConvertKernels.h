@@ -1,0 +1,70 @@
+#pragma once
+// The hot per-line-pair kernels of the colour converters, in plain, SSE4.1 and AVX2
+// variants bound once. The plain variants read the converters' tables, which define the
+// results; the vector variants compute the same numbers in fixed point and are used only
+// when the converter has checked that fixed point reproduces its tables for every input.
+
+#include "picture/simd/SimdLevel.h"
+
+#include <cstdint>
+#include <vector>
+
+// YUV to 32-bit RGB. A pixel is red[Y + offR[V]] | green[Y + offGU[U] + offGV[V]] |
+// blue[Y + offB[U]], the tables counted from index kmin and holding alpha in red.
+struct TYuvToRgb32Lut {
+  int32_t kmin = 0;
+  std::vector<uint32_t> red, green, blue;
+  int16_t offR[256], offGU[256], offGV[256], offB[256];
+  // Fixed point: component = clamp((k * yMul + yAdd) >> yShift); chroma offsets
+  // ((w - 128) * cMul[i] + cAdd) >> cShift for offR, offGU, offGV, offB.
+  bool fixedExact = false;
+  int32_t yMul = 0, yAdd = 0, yShift = 0;
+  int32_t cMul[4] = {}, cAdd = 0, cShift = 0;
+  uint32_t rShift = 0, gShift = 0, bShift = 0, alpha = 0;
+};
+
+// One contribution in fixed point: t = (i * mul + 2^14) >> 15, the term t or, for a negative
+// coefficient, -t; plus exceptionDelta where i is exception (256 for none).
+struct TRgbToYuvTerm {
+  int16_t mul = 0;
+  bool negative = false;
+  int16_t exception = 256;
+  int16_t exceptionDelta = 0;
+};
+
+// RGB to YUV contributions by byte position of a pixel (Y with the luma offset in
+// position 0).
+struct TRgbToYuvLut {
+  int16_t Y[3][256], U[3][256], V[3][256];
+  bool fixedExact = false;
+  int16_t lumaOffset = 0;
+  TRgbToYuvTerm terms[3][3];  // [Y, U, V][position]
+};
+
+struct TConvertKernels {
+  // Two luma lines and their chroma line to two lines of 32-bit pixels; pairs column pairs.
+  void (*Yuv420ToRgb32)(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                        const uint8_t* v, uint8_t* d0, uint8_t* d1, int32_t pairs);
+  // Two lines of 24-bit (bytesPerPixel 3) or 32-bit (4) pixels, colour from byte
+  // firstByte, to two luma lines and one line each of U and V.
+  void (*RgbToYuv420)(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
+                      int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs);
+  // Chroma merges to 4:2:0, averages rounded down.
+  void (*AverageLines)(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t count);
+  void (*AveragePairs)(const uint8_t* src, uint8_t* dst, int32_t count);
+  void (*AverageBlocks)(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t count);
+  // Every second byte from first; and the average of byte first of each four over two lines.
+  void (*PickBytes)(const uint8_t* src, int32_t first, uint8_t* dst, int32_t count);
+  void (*AverageQuads)(const uint8_t* a, const uint8_t* b, int32_t first, uint8_t* dst, int32_t count);
+};
+
+// The table bound to SimdLevel().
+const TConvertKernels& ConvertKernels();
+// The table of one level; nullptr when the host cannot run it.
+const TConvertKernels* ConvertKernelsAt(ESimdLevel level);
+
+namespace convert_kernels {
+extern const TConvertKernels kPlain;
+extern const TConvertKernels kSse41;
+extern const TConvertKernels kAvx2;
+}  // namespace convert_kernels

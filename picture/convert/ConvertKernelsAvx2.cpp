@@ -1,0 +1,188 @@
+// Compiled with -mavx2.
+#include "picture/convert/ConvertKernels.h"
+#include "picture/convert/MergeLines.h"
+#include "picture/convert/PlainKernels.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace {
+
+struct TYuvConstants {
+  __m256i yMul, yAdd, cMul[4], cAdd, c128, alpha16, first, second, interleave;
+  __m128i yShift, cShift;
+  int order[4];  // the component (0 red, 1 green, 2 blue, 3 alpha) at each byte of a pixel
+  explicit TYuvConstants(const TYuvToRgb32Lut& lut)
+      : yMul(_mm256_set1_epi32(lut.yMul)),
+        yAdd(_mm256_set1_epi32(lut.yAdd)),
+        cAdd(_mm256_set1_epi32(lut.cAdd)),
+        c128(_mm256_set1_epi32(128)),
+        alpha16(_mm256_set1_epi16(255)),
+        first(_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)),
+        second(_mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)),
+        interleave(_mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11, 4,
+                                    12, 5, 13, 6, 14, 7, 15)),
+        yShift(_mm_cvtsi32_si128(lut.yShift)),
+        cShift(_mm_cvtsi32_si128(lut.cShift)) {
+    for (int i = 0; i < 4; ++i) {
+      cMul[i] = _mm256_set1_epi32(lut.cMul[i]);
+    }
+    order[lut.rShift / 8] = 0;
+    order[lut.gShift / 8] = 1;
+    order[lut.bShift / 8] = 2;
+    order[__builtin_ctz(lut.alpha) / 8] = 3;
+  }
+  __m256i Offset(__m256i w, int i) const {
+    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w, cMul[i]), cAdd), cShift);
+  }
+  __m256i Component(__m256i k) const {
+    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(k, yMul), yAdd), yShift);
+  }
+  // 16 pixels from luma in two halves of 8 and the offsets of each half. The saturating
+  // packs clamp to 0..255; every step stays in its 128-bit lane, and the last unpacks give
+  // pixels 0-7 and 8-15 in order.
+  void Store(__m256i ylo, __m256i yhi, const __m256i (&o)[2][3], uint8_t* d) const {
+    __m256i c[4];
+    for (int comp = 0; comp < 3; ++comp) {
+      c[comp] = _mm256_packs_epi32(Component(_mm256_add_epi32(ylo, o[0][comp])),
+                                   Component(_mm256_add_epi32(yhi, o[1][comp])));
+    }
+    c[3] = alpha16;
+    const __m256i low = _mm256_shuffle_epi8(_mm256_packus_epi16(c[order[0]], c[order[1]]), interleave);
+    const __m256i high = _mm256_shuffle_epi8(_mm256_packus_epi16(c[order[2]], c[order[3]]), interleave);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_unpacklo_epi16(low, high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_unpackhi_epi16(low, high));
+  }
+};
+
+__m256i LoadChroma8(const uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                   uint8_t* d0, uint8_t* d1, int32_t pairs) {
+  int32_t i = 0;
+  if (lut.fixedExact) {
+    const TYuvConstants k(lut);
+    for (; i + 8 <= pairs; i += 8) {
+      const __m256i u8 = _mm256_sub_epi32(LoadChroma8(u + i), k.c128);
+      const __m256i v8 = _mm256_sub_epi32(LoadChroma8(v + i), k.c128);
+      const __m256i oR = k.Offset(v8, 0);
+      const __m256i oG = _mm256_add_epi32(k.Offset(u8, 1), k.Offset(v8, 2));
+      const __m256i oB = k.Offset(u8, 3);
+      const __m256i offsets[3] = {oR, oG, oB};
+      __m256i o[2][3];
+      for (int comp = 0; comp < 3; ++comp) {
+        o[0][comp] = _mm256_permutevar8x32_epi32(offsets[comp], k.first);
+        o[1][comp] = _mm256_permutevar8x32_epi32(offsets[comp], k.second);
+      }
+      const uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
+      uint8_t* ds[2] = {d0 + 8 * i, d1 + 8 * i};
+      for (int line = 0; line < 2; ++line) {
+        const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[line]));
+        k.Store(_mm256_cvtepu8_epi32(yb), _mm256_cvtepu8_epi32(_mm_srli_si128(yb, 8)), o, ds[line]);
+      }
+    }
+  }
+  PlainYuv420ToRgb32(lut, y0 + 2 * i, y1 + 2 * i, u + i, v + i, d0 + 8 * i, d1 + 8 * i, pairs - i);
+}
+
+// Byte shuffles that gather byte `position` of 16 pixels into 16-bit lanes. Each 128-bit
+// lane works on 8 pixels: lane 0 on pixels 0-7, lane 1 on 8-15, from two loads per lane
+// (the first pixels, and the rest from byte secondStart).
+struct TGather {
+  __m256i first, second;
+  TGather(int32_t bytesPerPixel, int32_t position, int32_t split, int32_t secondStart) {
+    alignas(16) uint8_t a[16], b[16];
+    std::memset(a, 0x80, 16);
+    std::memset(b, 0x80, 16);
+    for (int32_t px = 0; px < 8; ++px) {
+      const int32_t byte = px * bytesPerPixel + position;
+      if (px < split) {
+        a[2 * px] = static_cast<uint8_t>(byte);
+      } else {
+        b[2 * px] = static_cast<uint8_t>(byte - secondStart);
+      }
+    }
+    first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(a)));
+    second = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(b)));
+  }
+  __m256i Apply(__m256i lo, __m256i hi) const {
+    return _mm256_or_si256(_mm256_shuffle_epi8(lo, first), _mm256_shuffle_epi8(hi, second));
+  }
+};
+
+struct TTerm {
+  __m256i mul, exception, delta;
+  bool negative, hasException;
+  explicit TTerm(const TRgbToYuvTerm& t)
+      : mul(_mm256_set1_epi16(t.mul)),
+        exception(_mm256_set1_epi16(t.exception)),
+        delta(_mm256_set1_epi16(t.exceptionDelta)),
+        negative(t.negative),
+        hasException(t.exception < 256) {}
+};
+
+// Adds one contribution, so that a sum of terms is the sum of table entries.
+__m256i Accumulate(__m256i sum, __m256i x, const TTerm& term) {
+  const __m256i t = _mm256_mulhrs_epi16(x, term.mul);
+  sum = term.negative ? _mm256_sub_epi16(sum, t) : _mm256_add_epi16(sum, t);
+  if (term.hasException) {
+    sum = _mm256_add_epi16(sum, _mm256_and_si256(_mm256_cmpeq_epi16(x, term.exception), term.delta));
+  }
+  return sum;
+}
+
+__m256i LoadLanes(const uint8_t* lane0, const uint8_t* lane1) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lane0))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane1)), 1);
+}
+
+void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
+                 int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
+  int32_t i = 0;
+  if (lut.fixedExact) {
+    const int32_t split = bytesPerPixel == 4 ? 4 : 5;
+    const int32_t secondStart = bytesPerPixel == 4 ? 16 : 8;
+    const int32_t laneBytes = 8 * bytesPerPixel;
+    const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
+                               TGather(bytesPerPixel, firstByte + 1, split, secondStart),
+                               TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
+    const TTerm terms[3][3] = {{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
+                               {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
+                               {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}};
+    const __m256i luma = _mm256_set1_epi16(lut.lumaOffset);
+    const __m256i round = _mm256_set1_epi16(512), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (; i + 8 <= pairs; i += 8) {
+      __m256i su = _mm256_setzero_si256(), sv = _mm256_setzero_si256();
+      const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
+      uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
+      for (int line = 0; line < 2; ++line) {
+        const __m256i lo = LoadLanes(ss[line], ss[line] + laneBytes);
+        const __m256i hi = LoadLanes(ss[line] + secondStart, ss[line] + laneBytes + secondStart);
+        __m256i y = luma;
+        for (int j = 0; j < 3; ++j) {
+          const __m256i x = gather[j].Apply(lo, hi);
+          y = Accumulate(y, x, terms[0][j]);
+          su = Accumulate(su, x, terms[1][j]);
+          sv = Accumulate(sv, x, terms[2][j]);
+        }
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(y, y), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ys[line]), _mm256_castsi256_si128(packed));
+      }
+      const __m256i c = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), round), 2);
+      const __m128i bytes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(c, c), order));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(u + i), bytes);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(v + i), _mm_srli_si128(bytes, 8));
+    }
+  }
+  PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,
+                   y1 + 2 * i, u + i, v + i, pairs - i);
+}
+
+}  // namespace
+
+const TConvertKernels convert_kernels::kAvx2 = {
+    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, PickBytesImpl, AverageQuadsImpl,
+};

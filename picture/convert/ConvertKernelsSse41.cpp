@@ -1,0 +1,174 @@
+// Compiled with -msse4.1.
+#include "picture/convert/ConvertKernels.h"
+#include "picture/convert/MergeLines.h"
+#include "picture/convert/PlainKernels.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace {
+
+struct TYuvConstants {
+  __m128i yMul, yAdd, yShift, cMul[4], cAdd, cShift, c128, alpha16, interleave;
+  int order[4];  // the component (0 red, 1 green, 2 blue, 3 alpha) at each byte of a pixel
+  explicit TYuvConstants(const TYuvToRgb32Lut& lut)
+      : yMul(_mm_set1_epi32(lut.yMul)),
+        yAdd(_mm_set1_epi32(lut.yAdd)),
+        yShift(_mm_cvtsi32_si128(lut.yShift)),
+        cAdd(_mm_set1_epi32(lut.cAdd)),
+        cShift(_mm_cvtsi32_si128(lut.cShift)),
+        c128(_mm_set1_epi32(128)),
+        alpha16(_mm_set1_epi16(255)),
+        interleave(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15)) {
+    for (int i = 0; i < 4; ++i) {
+      cMul[i] = _mm_set1_epi32(lut.cMul[i]);
+    }
+    order[lut.rShift / 8] = 0;
+    order[lut.gShift / 8] = 1;
+    order[lut.bShift / 8] = 2;
+    order[__builtin_ctz(lut.alpha) / 8] = 3;
+  }
+  __m128i Offset(__m128i w, int i) const {
+    return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(w, cMul[i]), cAdd), cShift);
+  }
+  __m128i Component(__m128i k) const { return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(k, yMul), yAdd), yShift); }
+  // 8 pixels from luma in two halves of 4 and the offsets of each half; the saturating
+  // packs clamp to 0..255.
+  void Store(__m128i ylo, __m128i yhi, const __m128i (&o)[2][3], uint8_t* d) const {
+    __m128i c[4];
+    for (int comp = 0; comp < 3; ++comp) {
+      c[comp] = _mm_packs_epi32(Component(_mm_add_epi32(ylo, o[0][comp])), Component(_mm_add_epi32(yhi, o[1][comp])));
+    }
+    c[3] = alpha16;
+    const __m128i low = _mm_shuffle_epi8(_mm_packus_epi16(c[order[0]], c[order[1]]), interleave);
+    const __m128i high = _mm_shuffle_epi8(_mm_packus_epi16(c[order[2]], c[order[3]]), interleave);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(low, high));
+  }
+};
+
+__m128i LoadChroma4(const uint8_t* p) {
+  int32_t word;
+  std::memcpy(&word, p, 4);
+  return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+}
+
+void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                   uint8_t* d0, uint8_t* d1, int32_t pairs) {
+  int32_t i = 0;
+  if (lut.fixedExact) {
+    const TYuvConstants k(lut);
+    for (; i + 4 <= pairs; i += 4) {
+      const __m128i u4 = _mm_sub_epi32(LoadChroma4(u + i), k.c128);
+      const __m128i v4 = _mm_sub_epi32(LoadChroma4(v + i), k.c128);
+      const __m128i oR = k.Offset(v4, 0);
+      const __m128i oG = _mm_add_epi32(k.Offset(u4, 1), k.Offset(v4, 2));
+      const __m128i oB = k.Offset(u4, 3);
+      const __m128i offsets[3] = {oR, oG, oB};
+      __m128i o[2][3];
+      for (int comp = 0; comp < 3; ++comp) {
+        o[0][comp] = _mm_shuffle_epi32(offsets[comp], 0x50);
+        o[1][comp] = _mm_shuffle_epi32(offsets[comp], 0xFA);
+      }
+      const uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
+      uint8_t* ds[2] = {d0 + 8 * i, d1 + 8 * i};
+      for (int line = 0; line < 2; ++line) {
+        const __m128i yb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys[line]));
+        k.Store(_mm_cvtepu8_epi32(yb), _mm_cvtepu8_epi32(_mm_srli_si128(yb, 4)), o, ds[line]);
+      }
+    }
+  }
+  PlainYuv420ToRgb32(lut, y0 + 2 * i, y1 + 2 * i, u + i, v + i, d0 + 8 * i, d1 + 8 * i, pairs - i);
+}
+
+// Byte shuffles that gather byte `position` of 8 pixels into 16-bit lanes: from a load of
+// the first pixels (lanes below split) and from a load starting at byte secondStart.
+struct TGather {
+  __m128i first, second;
+  TGather(int32_t bytesPerPixel, int32_t position, int32_t split, int32_t secondStart) {
+    alignas(16) uint8_t a[16], b[16];
+    std::memset(a, 0x80, 16);
+    std::memset(b, 0x80, 16);
+    for (int32_t px = 0; px < 8; ++px) {
+      const int32_t byte = px * bytesPerPixel + position;
+      if (px < split) {
+        a[2 * px] = static_cast<uint8_t>(byte);
+      } else {
+        b[2 * px] = static_cast<uint8_t>(byte - secondStart);
+      }
+    }
+    first = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
+    second = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+  }
+  __m128i Apply(__m128i lo, __m128i hi) const {
+    return _mm_or_si128(_mm_shuffle_epi8(lo, first), _mm_shuffle_epi8(hi, second));
+  }
+};
+
+struct TTerm {
+  __m128i mul, exception, delta;
+  bool negative, hasException;
+  explicit TTerm(const TRgbToYuvTerm& t)
+      : mul(_mm_set1_epi16(t.mul)),
+        exception(_mm_set1_epi16(t.exception)),
+        delta(_mm_set1_epi16(t.exceptionDelta)),
+        negative(t.negative),
+        hasException(t.exception < 256) {}
+};
+
+// Adds one contribution, so that a sum of terms is the sum of table entries.
+__m128i Accumulate(__m128i sum, __m128i x, const TTerm& term) {
+  const __m128i t = _mm_mulhrs_epi16(x, term.mul);
+  sum = term.negative ? _mm_sub_epi16(sum, t) : _mm_add_epi16(sum, t);
+  if (term.hasException) {
+    sum = _mm_add_epi16(sum, _mm_and_si128(_mm_cmpeq_epi16(x, term.exception), term.delta));
+  }
+  return sum;
+}
+
+void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
+                 int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
+  int32_t i = 0;
+  if (lut.fixedExact) {
+    const int32_t split = bytesPerPixel == 4 ? 4 : 5;
+    const int32_t secondStart = bytesPerPixel == 4 ? 16 : 8;
+    const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
+                               TGather(bytesPerPixel, firstByte + 1, split, secondStart),
+                               TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
+    const TTerm terms[3][3] = {{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
+                               {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
+                               {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}};
+    const __m128i luma = _mm_set1_epi16(lut.lumaOffset), round = _mm_set1_epi16(512);
+    for (; i + 4 <= pairs; i += 4) {
+      __m128i su = _mm_setzero_si128(), sv = _mm_setzero_si128();
+      const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
+      uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
+      for (int line = 0; line < 2; ++line) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line]));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line] + secondStart));
+        __m128i y = luma;
+        for (int j = 0; j < 3; ++j) {
+          const __m128i x = gather[j].Apply(lo, hi);
+          y = Accumulate(y, x, terms[0][j]);
+          su = Accumulate(su, x, terms[1][j]);
+          sv = Accumulate(sv, x, terms[2][j]);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ys[line]), _mm_packus_epi16(y, y));
+      }
+      const __m128i c = _mm_srai_epi16(_mm_add_epi16(_mm_hadd_epi16(su, sv), round), 2);
+      const __m128i bytes = _mm_packus_epi16(c, c);
+      const int32_t uw = _mm_cvtsi128_si32(bytes), vw = _mm_extract_epi32(bytes, 1);
+      std::memcpy(u + i, &uw, 4);
+      std::memcpy(v + i, &vw, 4);
+    }
+  }
+  PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,
+                   y1 + 2 * i, u + i, v + i, pairs - i);
+}
+
+}  // namespace
+
+const TConvertKernels convert_kernels::kSse41 = {
+    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, PickBytesImpl, AverageQuadsImpl,
+};
