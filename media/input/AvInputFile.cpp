@@ -1,7 +1,6 @@
 #include "media/input/AvInputFile.h"
 
 #include <QFileInfo>
-#include <QTime>
 
 #include "foundation/log/Log.h"
 #include "foundation/streams/FileCluster.h"
