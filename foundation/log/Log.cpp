@@ -247,7 +247,8 @@ int TCustomLog::SaveLog() {
   return written;
 }
 
-std::vector<TLogRecord> TCustomLog::Snapshot(TLog_Kinds kinds, uint32_t afterId, uint32_t& currentId) const {
+std::vector<TLogRecord> TCustomLog::Snapshot(TLog_Kinds kinds, uint32_t afterId, uint32_t& currentId,
+                                             uint32_t throughId) const {
   std::vector<TLogRecord> copies;
   std::lock_guard lock(FLogEvents.lock_);
   currentId = FCurrent_ID.load();
@@ -257,7 +258,7 @@ std::vector<TLogRecord> TCustomLog::Snapshot(TLog_Kinds kinds, uint32_t afterId,
   if (!records.empty() && afterId >= records.front().Id) {
     first = static_cast<size_t>(afterId - records.front().Id) + 1;
   }
-  for (size_t i = first; i < records.size(); ++i) {
+  for (size_t i = first; i < records.size() && records[i].Id <= throughId; ++i) {
     if (kinds.Contains(records[i].Kind)) copies.push_back(records[i]);
   }
   return copies;

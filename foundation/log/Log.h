@@ -65,7 +65,7 @@ class TLogEventList {
 class TCustomLog : public QObject {
  public:
   // The records kept in memory, for the log view: the newest kMaxRecords. Once
-  // kDropChunk more have come, the oldest go, each file first writing them into its
+  // kDropChunk more have come, the oldest go, each file first keeping them for its
   // block (a file whose "save if contains" is not met yet does not get them).
   static constexpr size_t kMaxRecords = 10000;
   static constexpr size_t kDropChunk = 1000;
@@ -158,9 +158,10 @@ class TCustomLog : public QObject {
 
   // For the files: the ids given so far and the kinds received.
   uint32_t CurrentId() const { return FCurrent_ID.load(); }
-  // Copies of the records after afterId whose kind is in kinds, in list order, and
-  // the last id given when they were taken.
-  std::vector<TLogRecord> Snapshot(TLog_Kinds kinds, uint32_t afterId, uint32_t& currentId) const;
+  // Copies of the records after afterId and up to throughId whose kind is in kinds, in
+  // list order, and the last id given when they were taken.
+  std::vector<TLogRecord> Snapshot(TLog_Kinds kinds, uint32_t afterId, uint32_t& currentId,
+                                   uint32_t throughId = UINT32_MAX) const;
   std::mutex& SaveLock() { return FLogSaveLock; }
 
   TLogEventList FLogEvents;

@@ -181,20 +181,24 @@ bool TLogFile::DoSave() {
   return Ftrigger == LST_CRASH_LOG_FILE ? AppendCrashLines() : SaveWhole();
 }
 
-bool TLogFile::Archive(uint32_t ThroughId) { return SaveWhole(ThroughId); }
-
-bool TLogFile::SaveWhole(uint32_t ArchiveThroughId) {
+bool TLogFile::Archive(uint32_t ThroughId) {
+  if (ThroughId <= FArchivedThrough) return false;
   uint32_t currentId = 0;
-  std::vector<TLogRecord> records = FLog->Snapshot(Fsave_in_logfile, 0, currentId);
-  FSaveID.store(currentId);
-  // Records about to leave the log join the archived lines of this session's block.
-  const auto firstLive = std::partition_point(records.begin(), records.end(),
-                                              [&](const TLogRecord& r) { return r.Id <= ArchiveThroughId; });
-  std::vector<TLogRecord> leaving(records.begin(), firstLive);
-  records.erase(records.begin(), firstLive);
-  if (records.empty() && leaving.empty() && FSavedArchived == 0) return false;
-  SortRecords(records, Fsort_style, Fsave_localised);
+  std::vector<TLogRecord> leaving = FLog->Snapshot(Fsave_in_logfile, FArchivedThrough, currentId, ThroughId);
+  FArchivedThrough = ThroughId;
   SortRecords(leaving, Fsort_style, Fsave_localised);
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(leaving.size()));
+  for (const TLogRecord& record : leaving) lines << record.GetLine(Fsave_localised);
+  return FArchive.Append(lines, Fmax_line);
+}
+
+bool TLogFile::SaveWhole() {
+  uint32_t currentId = 0;
+  std::vector<TLogRecord> records = FLog->Snapshot(Fsave_in_logfile, FArchivedThrough, currentId);
+  FSaveID.store(currentId);
+  if (records.empty() && FArchive.Lines() == 0) return false;
+  SortRecords(records, Fsort_style, Fsave_localised);
 
   const QString path = FqFileName();
   if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
@@ -208,36 +212,28 @@ bool TLogFile::SaveWhole(uint32_t ArchiveThroughId) {
   QStringList recordLines;
   recordLines.reserve(static_cast<qsizetype>(records.size()));
   for (const TLogRecord& record : records) recordLines << record.GetLine(Fsave_localised);
-  QStringList leavingLines;
-  for (const TLogRecord& record : leaving) leavingLines << record.GetLine(Fsave_localised);
   const qsizetype limit = Fmax_line > 0 ? Fmax_line : -1;
   const bool appended = Fstorage_style == LSS_APPEND_TOP || Fstorage_style == LSS_APPEND_BOTTOM;
   // Newest first on top: the live lines, then the archived ones; at the bottom the reverse.
   const bool top = Fstorage_style != LSS_APPEND_BOTTOM;
+  const std::optional<QStringList> archived = FArchive.Arranged(top);
+  if (!archived) return false;
 
   QStringList lines;
-  QStringList archived;
-  if (appended || FSavedArchived > 0) {
+  if (appended) {
     QByteArray existing;
     if (!ReadAll(fd.get(), existing)) return false;
     lines = DecodeLogLines(existing);
-    if (!appended) FSavedSeparators = 0;
-    // This process's earlier block goes, its archived lines kept; lines that others
-    // wrote since stay.
+    // This process's earlier block goes; lines that others wrote since stay.
     const qsizetype at = FindBlock(lines, FSavedBlock, top);
     if (at >= 0) {
       const qsizetype start = top ? at : at - FSavedArchived - FSavedSeparators;
       const qsizetype count = FSavedBlock.size() + FSavedArchived + FSavedSeparators;
-      if (start >= 0 && start + count <= lines.size()) {
-        archived = lines.mid(top ? at + FSavedBlock.size() : at - FSavedArchived, FSavedArchived);
-        lines.remove(start, count);
-      }
+      if (start >= 0 && start + count <= lines.size()) lines.remove(start, count);
     }
-    if (!appended) lines.clear();
   }
-  archived = top ? leavingLines + archived : archived + leavingLines;
   const QStringList separators = appended ? QStringList{kSeparator, kSeparator} : QStringList{};
-  const QStringList block = top ? recordLines + archived + separators : separators + archived + recordLines;
+  const QStringList block = top ? recordLines + *archived + separators : separators + *archived + recordLines;
   lines = top ? block + lines : lines + block;
   if (limit >= 0 && lines.size() > limit) lines = top ? lines.first(limit) : lines.last(limit);
   // What of the block the limit kept, part by part from the side it keeps.
@@ -248,7 +244,7 @@ bool TLogFile::SaveWhole(uint32_t ArchiveThroughId) {
     return n;
   };
   const qsizetype live = take(recordLines.size());
-  FSavedArchived = take(archived.size());
+  FSavedArchived = take(archived->size());
   FSavedSeparators = take(separators.size());
   FSavedBlock = top ? lines.first(live) : lines.last(live);
 

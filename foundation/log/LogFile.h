@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "foundation/locale/SpecialPath.h"
+#include "foundation/log/LogArchive.h"
 #include "foundation/log/LogKinds.h"
 #include "platform/ipc/UniqueFd.h"
 
@@ -95,8 +96,8 @@ class TLogFile {
   bool SaveRequired(bool AppClosing) const;
   // Writes the file; true when it was written. Called under the log's save lock.
   bool DoSave();
-  // Writes the file now, the records up to ThroughId among its archived lines, which
-  // it keeps in its block from then on: the log is about to drop them. Under the save lock.
+  // Keeps the records up to ThroughId, which the log is about to drop, for the file's
+  // block when it is next written. Under the save lock.
   bool Archive(uint32_t ThroughId);
   // Looks once for a crash log left by an earlier process; fn gets its path.
   bool crashfile_exists(QString& fn);
@@ -104,7 +105,7 @@ class TLogFile {
   void Close();
 
  private:
-  bool SaveWhole(uint32_t ArchiveThroughId = 0);
+  bool SaveWhole();
   bool AppendCrashLines();
   QString CrashLogPattern() const;
 
@@ -127,11 +128,13 @@ class TLogFile {
   std::atomic<int64_t> FSaveClockMs{0};  // when it was last written, on the process clock
   std::atomic<uint32_t> FSaveID{0};
   int FNbSavedLine = 0;
+  // The lines of the records the log dropped, and the last one's id.
+  TLogArchive FArchive;
+  uint32_t FArchivedThrough = 0;
   // The block this process wrote last into an appended file, so that a save replaces
   // exactly that block even when another process has written beside it since: the
   // lines of the records still in the log, then (on the block's far side from the
-  // other sessions) the lines of records the log dropped, read back from the file,
-  // and the separators.
+  // other sessions) how many lines of records the log dropped, and of separators.
   QStringList FSavedBlock;
   qsizetype FSavedArchived = 0;
   qsizetype FSavedSeparators = 0;

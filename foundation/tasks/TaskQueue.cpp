@@ -1,23 +1,22 @@
 #include "foundation/tasks/TaskQueue.h"
 
+#include <algorithm>
+
 TTaskQueue::TTaskQueue(std::size_t workers) {
   for (std::size_t i = 0; i < workers; ++i) FSlots.push_back(std::make_unique<TSlot>());
+  FIdle.reserve(workers);
 }
 
 void TTaskQueue::Enqueue(std::shared_ptr<ITask> task) {
   TSlot* woken = nullptr;
   {
     std::lock_guard lock(FLock);
-    const std::size_t n = FSlots.size();
-    for (std::size_t i = 0; i < n && !woken; ++i) {
-      const std::size_t k = (FCurrentExecutor + i) % n;
-      if (FSlots[k]->idle && !FSlots[k]->task) {
-        woken = FSlots[k].get();
-        woken->task = std::move(task);
-        FCurrentExecutor = k + 1;
-      }
+    FWaiting.push_back(std::move(task));
+    if (!FIdle.empty()) {
+      woken = FSlots[FIdle.back()].get();
+      FIdle.pop_back();
+      woken->woken = true;
     }
-    if (!woken) FWaiting.push_back(std::move(task));
   }
   if (woken) woken->start.notify_one();
 }
@@ -25,15 +24,19 @@ void TTaskQueue::Enqueue(std::shared_ptr<ITask> task) {
 std::shared_ptr<ITask> TTaskQueue::Next(std::size_t index) {
   TSlot& slot = *FSlots[index];
   std::unique_lock lock(FLock);
-  if (!FWaiting.empty()) {
-    auto task = std::move(FWaiting.front());
-    FWaiting.pop_front();
-    return task;
+  for (;;) {
+    if (!FWaiting.empty()) {
+      auto task = std::move(FWaiting.front());
+      FWaiting.pop_front();
+      return task;
+    }
+    if (FClosed) return nullptr;
+    // Woken for a task that an awake worker took first: back to sleep.
+    slot.woken = false;
+    FIdle.push_back(index);
+    slot.start.wait(lock, [&] { return slot.woken || FClosed; });
+    if (!slot.woken) FIdle.erase(std::find(FIdle.begin(), FIdle.end(), index));
   }
-  slot.idle = true;
-  slot.start.wait(lock, [&] { return slot.task || FClosed; });
-  slot.idle = false;
-  return std::move(slot.task);
 }
 
 void TTaskQueue::Close() {

@@ -1,9 +1,10 @@
 #pragma once
-// The pool's waiting tasks and its workers' slots. A task goes straight to an idle
-// worker, tried in rotation from the one after the last used, and wakes that worker
-// alone; with none idle it waits in order, and a worker that finishes takes the next
-// one without sleeping. So a worker is never idle while a task waits, and no more
-// tasks run at once than there are workers.
+// The pool's waiting tasks and its workers' slots. A task joins one queue, and the
+// worker that went idle last is woken, alone, to take it: its processor has just been
+// ours, so it is the likeliest to run at once. Any awake worker takes the next task,
+// so a task never waits for one particular worker whose processor another program
+// holds; a worker that finishes takes the next one without sleeping. So a worker is
+// never idle while a task waits, and no more tasks run at once than there are workers.
 
 #include <condition_variable>
 #include <cstddef>
@@ -28,13 +29,13 @@ class TTaskQueue {
  private:
   struct TSlot {
     std::condition_variable start;
-    std::shared_ptr<ITask> task;
-    bool idle = false;
+    bool woken = false;
   };
 
   std::mutex FLock;
   std::deque<std::shared_ptr<ITask>> FWaiting;
   std::vector<std::unique_ptr<TSlot>> FSlots;
-  std::size_t FCurrentExecutor = 0;
+  // The sleeping workers, the one that went idle last at the back.
+  std::vector<std::size_t> FIdle;
   bool FClosed = false;
 };

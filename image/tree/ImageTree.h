@@ -219,7 +219,8 @@ class TImageTree : public QObject {
   // contents, listed already.
   void ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::pair<dev_t, ino_t> id,
                       const std::vector<TListedEntry>& entries, std::vector<std::pair<dev_t, ino_t>>& onPath);
-  bool ScanFile(const QString& path, const QString& newName);
+  // fd: the file's find data, read by the caller.
+  bool ScanFile(const QString& path, const QString& newName, const TFindData& fd);
   bool ImportIsoFile(const QString& image, const QString& inner, const QString& newName);
 
   void PrepareVolumeIdentity();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/system/LongPath.h"
+#include "foundation/system/PathText.h"
 #include "foundation/tasks/TaskPool.h"
 #include "image/read/SourceListLine.h"
 #include "image/tree/ImageTree.h"
@@ -42,6 +43,24 @@ class TScanGuard {
 bool SkippedByAttributes(const TFindData& fd, bool includeHidden) {
   // There is no system attribute here: only hidden files can be left out.
   return (fd.attributes & FILE_ATTRIBUTE_HIDDEN) && !includeHidden;
+}
+
+enum class TSourceKind { None, Folder, File };
+
+// What a listed source is, its link followed, from one status call (two for a link);
+// a file's find data comes with it.
+TSourceKind SourceKind(const QString& path, TFindData& fd) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat own {};
+  if (path.isEmpty() || ::lstat(native.constData(), &own) != 0) return TSourceKind::None;
+  const bool link = S_ISLNK(own.st_mode);
+  struct stat st = own;
+  if (link && ::stat(native.constData(), &st) != 0) return TSourceKind::None;
+  if (S_ISDIR(st.st_mode)) return TSourceKind::Folder;
+  if (!S_ISREG(st.st_mode)) return TSourceKind::None;
+  const QString name = ExtractFileNamePart(path);
+  FindDataOfStat(st, link, false, name.isEmpty() ? path : name, fd);
+  return TSourceKind::File;
 }
 
 }  // namespace
@@ -171,22 +190,29 @@ bool TImageTree::ScanListLine(const QString& text, bool PreserveSourcePath, bool
     return ImportIsoFile(iso->Image, iso->Inner, line->NewName);
   }
   const QString source = WithoutTrailingDelimiter(line->Source);
-  const QFileInfo info(source);  // one stat answers both
-  if (info.isDir()) {
-    FDestinationRoot = FolderLineDestination(*line, PreserveSourcePath, useFolderName);
-    FSourceRoot = source;
-    return ScanFolder(source);
-  }
-  if (info.isFile()) {
-    FDestinationRoot = FileLineDestination(*line, PreserveSourcePath);
-    return ScanFile(source, line->NewName);
+  TFindData fd;
+  switch (SourceKind(source, fd)) {
+    case TSourceKind::Folder:
+      FDestinationRoot = FolderLineDestination(*line, PreserveSourcePath, useFolderName);
+      FSourceRoot = source;
+      return ScanFolder(source);
+    case TSourceKind::File:
+      FDestinationRoot = FileLineDestination(*line, PreserveSourcePath);
+      return ScanFile(source, line->NewName, fd);
+    case TSourceKind::None: break;
   }
   return false;
 }
 
 bool TImageTree::ScanSingle() {
   ReportProgress(0, BIO_SCAN_STARTED);
-  const bool ok = QFileInfo(FSourceRoot).isDir() ? ScanFolder(FSourceRoot) : ScanFile(FSourceRoot, {});
+  TFindData fd;
+  bool ok = false;
+  switch (SourceKind(FSourceRoot, fd)) {
+    case TSourceKind::Folder: ok = ScanFolder(FSourceRoot); break;
+    case TSourceKind::File: ok = ScanFile(FSourceRoot, {}, fd); break;
+    case TSourceKind::None: break;
+  }
   ReportProgress(0, BIO_SCAN_ENDED);
   return ok;
 }
@@ -269,11 +295,9 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
   onPath.pop_back();
 }
 
-bool TImageTree::ScanFile(const QString& path, const QString& newName) {
+bool TImageTree::ScanFile(const QString& path, const QString& newName, const TFindData& fd) {
   if (FScanning) return false;
   TScanGuard guard(FScanning);
-  TFindData fd;
-  if (!QFileInfo(path).isFile() || !FindFirstFileLong(path, fd)) return false;
   if (SkippedByAttributes(fd, IncludeHidden)) return false;
   SetSourceDriveClass(QFileInfo(path).absolutePath());
   FHasHDFiles = true;

@@ -151,7 +151,7 @@ TManagerFileEntry* TManagerFolderEntry::AddFile(const QString& aFileName, const 
 
 TManagerFileEntry* TManagerFolderEntry::AddDiskFile(const QString& aFileName, const QByteArray& native,
                                                     const TFindData* aData, std::int64_t aFileSize,
-                                                    const QString& aTargetName) {
+                                                    const QString& aTargetName, std::optional<const char*> refusal) {
   TFenwixProject& p = *Project();
   const QString name = aData ? aData->fileName : aFileName;
   std::int64_t duration = 0;
@@ -161,8 +161,9 @@ TManagerFileEntry* TManagerFolderEntry::AddDiskFile(const QString& aFileName, co
       Skip(name, "Hidden file skipped regarding settings");
       return nullptr;
     }
-    if (const char* refusal = RefusalOfDiskFile(native)) {
-      Skip(name, refusal);
+    if (!refusal) refusal = RefusalOfDiskFile(native);
+    if (*refusal) {
+      Skip(name, *refusal);
       return nullptr;
     }
     if (!p.FileMatch(name, p.ExtensionTypes())) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "apps/manager/project/ChildNameIndex.h"
@@ -67,18 +68,26 @@ class TManagerFolderEntry : public TManagerBaseEntry {
   // receives the topmost folder made on the way (null when none was).
   TManagerFolderEntry* ForceFolderPath(const QString& Path, TManagerFolderEntry** Created = nullptr);
 
+  // An entry's status as its folder's listing read it (FolderScan.cpp).
+  struct TDiskStatus;
+
  private:
   friend class TManagerBaseEntry;
   // native: the folder's path as the system holds it.
   TManagerFolderEntry* CreateFromShell(const QString& aOriginalPath, const QByteArray& native, const TFindData& Data);
   void ScanFolder(const QByteArray& native);
-  // One listed entry of a folder being scanned; false when the scan must stop.
-  bool ScanEntry(const QByteArray& native, const QString& shown, const QString& name);
-  // AddFile with the path as the system holds it (empty without shell data).
+  // One listed entry of a folder being scanned; false when the scan must stop. status:
+  // read with the listing, or null to read it by the path.
+  bool ScanEntry(const QByteArray& native, const QString& shown, const QString& name, const TDiskStatus* status);
+  // AddFile with the path as the system holds it (empty without shell data). refusal:
+  // the reason the file cannot be added, when the caller knows it already.
   TManagerFileEntry* AddDiskFile(const QString& aFileName, const QByteArray& native, const TFindData* aData,
-                                 std::int64_t aFileSize, const QString& aTargetName);
+                                 std::int64_t aFileSize, const QString& aTargetName,
+                                 std::optional<const char*> refusal = std::nullopt);
   // The reason a disk file cannot be added as a file; null when it can.
   const char* RefusalOfDiskFile(const QByteArray& native) const;
+  // The same reason from a status the listing read.
+  const char* RefusalOfStatus(const TDiskStatus& status) const;
   bool ResolveDuplicate(const QString& Name, QString& SettledName, const TFindData* Data, bool IsFile);
   bool ProbeMediaFile(const QString& path, std::int64_t& duration, int& streams) const;
   void Skip(const QString& name, const char* reason) const;

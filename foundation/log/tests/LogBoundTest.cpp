@@ -60,6 +60,8 @@ TEST(LogBound, DroppedRecordsStayInTheFile) {
       {"newest session at the bottom", LSS_APPEND_BOTTOM, 0},
       {"one session, overwritten", LSS_OVERWRITE, 0},
       {"a line limit above the records kept", LSS_APPEND_TOP, 12000},
+      {"a line limit below the records kept", LSS_APPEND_TOP, 3000},
+      {"a line limit below the records kept, at the bottom", LSS_APPEND_BOTTOM, 3000},
   };
   for (const BoundCase& c : cases) {
     SCOPED_TRACE(c.name);
