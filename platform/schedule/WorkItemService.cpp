@@ -17,8 +17,16 @@ std::unique_ptr<IScheduleBackend> WorkItemService::ChooseBackend(const QString& 
 }
 
 bool WorkItemService::Save(const WorkItem& item, QString& error) {
-  // The old item stays armed when the new one cannot be stored.
-  return store_.Save(item, error) && backend_->Install(item, error);
+  QString ignored;
+  const auto previous = store_.Load(item.id, ignored);
+  if (!store_.Save(item, error)) return false;
+  if (backend_->Install(item, error)) return true;
+  // An item that cannot be armed is not kept: the store says what fires.
+  if (previous)
+    store_.Save(*previous, ignored);
+  else
+    store_.Remove(item.id, ignored);
+  return false;
 }
 
 bool WorkItemService::Delete(const QString& id, QString& error) {
