@@ -101,6 +101,8 @@ bool TTaskEditor::LoadExisting(const QString& fileName) {
   return true;
 }
 
+std::vector<TSchedulerWriter> TTaskEditor::Writers() const { return FWriters.Writers(); }
+
 bool TTaskEditor::AddItem(const QString& path) {
   if (!IsPlainItemPath(path) || !QFileInfo::exists(path)) return false;
   Items << path;

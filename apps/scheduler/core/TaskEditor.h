@@ -48,6 +48,7 @@ class TTaskEditor {
   QString NextRunText(const QDateTime& now) const;
 
   bool IsNew() const { return FNewTask; }
+  std::vector<struct TSchedulerWriter> Writers() const;
   const QString& FileName() const { return FFileName; }
   const QString& TaskId() const { return FTaskId; }
 
