@@ -1,0 +1,87 @@
+#include "apps/scheduler/core/ItemCounter.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QFile>
+
+namespace {
+
+struct TDir {
+  explicit TDir(const QByteArray& path) : d(::opendir(path.constData())) {}
+  ~TDir() {
+    if (d) ::closedir(d);
+  }
+  TDir(const TDir&) = delete;
+  TDir& operator=(const TDir&) = delete;
+  DIR* d;
+};
+
+// The folder's contents into counts; the bytes found.
+qint64 CountFolder(const QByteArray& folder, TItemCounts& counts, const std::stop_token& stop, int depth) {
+  constexpr int kMaxDepth = 256;
+  TDir dir(folder);
+  if (!dir.d || depth > kMaxDepth) return 0;
+  qint64 bytes = 0;
+  while (const dirent* e = ::readdir(dir.d)) {
+    if (stop.stop_requested()) break;
+    const QByteArray name(e->d_name);
+    if (name == "." || name == "..") continue;
+    const QByteArray path = folder + '/' + name;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (name.startsWith('.')) continue;
+      ++counts.TotalFolders;
+      bytes += CountFolder(path, counts, stop, depth + 1);
+    } else if (S_ISREG(st.st_mode)) {
+      ++counts.TotalFiles;
+      bytes += st.st_size;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TItemCounts CountItems(const QStringList& paths, std::stop_token stop) {
+  TItemCounts counts;
+  for (const QString& p : paths) {
+    const QByteArray path = QFile::encodeName(p);
+    struct stat st {};
+    if (stop.stop_requested() || ::lstat(path.constData(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      ++counts.Folders;
+      ++counts.TotalFolders;
+      counts.Size += CountFolder(path, counts, stop, 0);
+    } else if (S_ISREG(st.st_mode)) {
+      ++counts.Files;
+      ++counts.TotalFiles;
+      counts.Size += st.st_size;
+    }
+  }
+  return counts;
+}
+
+TItemCounter::TItemCounter(std::function<void(const TItemCounts&)> onCounted, QObject* parent)
+    : QObject(parent), FOnCounted(std::move(onCounted)) {}
+
+TItemCounter::~TItemCounter() {
+  for (auto& t : FThreads) t.request_stop();
+  FThreads.clear();  // joins: no thread posts to this object once it is gone
+}
+
+void TItemCounter::Start(const QStringList& paths) {
+  for (auto& t : FThreads) t.request_stop();
+  const unsigned generation = ++FGeneration;
+  FThreads.emplace_back([this, paths, generation](std::stop_token stop) {
+    const TItemCounts counts = CountItems(paths, stop);
+    if (stop.stop_requested()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, counts, generation] {
+          if (generation == FGeneration && FOnCounted) FOnCounted(counts);
+        },
+        Qt::QueuedConnection);
+  });
+}
