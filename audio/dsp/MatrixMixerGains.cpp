@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "audio/core/Speakers.h"
+
 namespace {
 
-enum : int { FL = 0, FR = 1, FC = 2, LFE = 3, BL = 4, BR = 5, BC = 8, SL = 9, SR = 10, kSpeakers = 31 };
+constexpr int FL = SPK_FRONT_LEFT, FR = SPK_FRONT_RIGHT, FC = SPK_FRONT_CENTER, LFE = SPK_LOW_FREQUENCY;
+constexpr int BL = SPK_BACK_LEFT, BR = SPK_BACK_RIGHT, BC = SPK_BACK_CENTER, SL = SPK_SIDE_LEFT, SR = SPK_SIDE_RIGHT;
+constexpr int kSpeakers = kSpeakerCount;
 constexpr float k3 = 0.7079457843841379f;  // -3 dB
 
 struct TSpeakers {
@@ -17,9 +21,9 @@ struct TSpeakers {
       if (s >= kSpeakers) continue;
       mask |= 1u << s;
       ++count;
-      if (s <= FC) ++front, mono = s;
-      if (s == SL || s == SR) ++side;
-      if (s == BL || s == BR) ++back;
+      if (SpeakerIsFront(s)) ++front, mono = s;
+      if (SpeakerIsSide(s)) ++side;
+      if (SpeakerIsBack(s)) ++back;
     }
   }
   bool has(int s) const { return (mask >> s) & 1u; }
@@ -104,12 +108,12 @@ struct TRules {
     }
   }
 
-  void EncodedOutput(TMixRelation relation) {
+  void EncodedOutput(CHANNEL_RELATION relation) {
     const float c = v.center_level, s = v.side_level;
     if (in.front >= 2) t[FL][FL] = t[FR][FR] = 1.0f;
     if (in.front != 2) t[FC][FL] = t[FC][FR] = c * k3;
     if (in.side != 2) return;
-    if (relation == MIX_DOLBY2) {
+    if (relation == CHR_DOLBY2) {
       t[SL][FL] = -0.866f * s, t[SR][FL] = -0.5f * s, t[SL][FR] = 0.5f * s, t[SR][FR] = 0.866f * s;
     } else {
       t[SL][FL] = t[SR][FL] = -s, t[SL][FR] = t[SR][FR] = s;
@@ -144,16 +148,18 @@ struct TRules {
   }
 };
 
+bool Encoded(CHANNEL_RELATION relation) { return relation == CHR_DOLBY || relation == CHR_DOLBY2; }
+
 }  // namespace
 
-TMixMatrix BuildMixMatrix(std::span<const uint8_t> in, TMixRelation in_relation, std::span<const uint8_t> out,
-                          TMixRelation out_relation, const TMixLevels& levels) {
+TMixMatrix BuildMixMatrix(std::span<const uint8_t> in, CHANNEL_RELATION in_relation, std::span<const uint8_t> out,
+                          CHANNEL_RELATION out_relation, const TMixLevels& levels) {
   const TSpeakers ins(in), outs(out);
   TTable t{};
   TRules rules{ins, outs, levels, t};
-  if (in_relation != MIX_PLAIN && out_relation != MIX_PLAIN) {
+  if (Encoded(in_relation) && Encoded(out_relation)) {
     t[FL][FL] = t[FR][FR] = 1.0f;
-  } else if (out_relation != MIX_PLAIN) {
+  } else if (Encoded(out_relation)) {
     rules.EncodedOutput(out_relation);
   } else {
     rules.SameSpeakers();

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "audio/core/AudioFormats.h"
+
 struct TMixLevels {
   bool normalize_matrix = true;
   bool voice_control = true;
@@ -23,12 +25,9 @@ struct TMixLevels {
   float gain = 1.0f;
 };
 
-// Relation of a pin's stereo pair: plain, or carrying a matrix-encoded surround.
-enum TMixRelation : uint8_t { MIX_PLAIN, MIX_DOLBY, MIX_DOLBY2 };
-
 using TMixMatrix = std::array<std::array<float, 8>, 8>;
 
-// in and out: speaker indexes (WAVEFORMATEXTENSIBLE bit numbers) in channel order, at
-// most eight each.
-TMixMatrix BuildMixMatrix(std::span<const uint8_t> in, TMixRelation in_relation, std::span<const uint8_t> out,
-                          TMixRelation out_relation, const TMixLevels& levels);
+// in and out: speaker indexes (TSpeaker) in channel order, at most eight each. Only
+// CHR_DOLBY and CHR_DOLBY2 count as matrix-encoded relations.
+TMixMatrix BuildMixMatrix(std::span<const uint8_t> in, CHANNEL_RELATION in_relation, std::span<const uint8_t> out,
+                          CHANNEL_RELATION out_relation, const TMixLevels& levels);

@@ -7,21 +7,24 @@
 #include <map>
 #include <vector>
 
+#include "audio/core/Speakers.h"
 #include "audio/dsp/MatrixMixerGains.h"
 
 namespace {
 
-enum : uint8_t { FL = 0, FR = 1, FC = 2, LFE = 3, BL = 4, BR = 5, BC = 8, SL = 9, SR = 10 };
+constexpr uint8_t FL = SPK_FRONT_LEFT, FR = SPK_FRONT_RIGHT, FC = SPK_FRONT_CENTER, LFE = SPK_LOW_FREQUENCY;
+constexpr uint8_t BL = SPK_BACK_LEFT, BR = SPK_BACK_RIGHT, BC = SPK_BACK_CENTER, SL = SPK_SIDE_LEFT,
+                  SR = SPK_SIDE_RIGHT;
 
 std::vector<uint8_t> Speakers(uint32_t mask) {
   std::vector<uint8_t> list;
-  for (uint8_t bit = 0; bit < 31; ++bit)
+  for (uint8_t bit = 0; bit < kSpeakerCount; ++bit)
     if (mask & (1u << bit)) list.push_back(bit);
   return list;
 }
 
 TMixMatrix Build(uint32_t in, uint32_t out, TMixLevels levels = {}) {
-  return BuildMixMatrix(Speakers(in), MIX_PLAIN, Speakers(out), MIX_PLAIN, levels);
+  return BuildMixMatrix(Speakers(in), CHR_NONE, Speakers(out), CHR_NONE, levels);
 }
 
 TEST(MatrixMixerGains, WorkedCases) {
@@ -140,11 +143,11 @@ TEST(MatrixMixerGains, EncodedStereoOutput) {
   const auto in = Speakers(0x60F), out = Speakers(0x3);
   TMixLevels raw;
   raw.normalize_matrix = false;
-  const TMixMatrix pro = BuildMixMatrix(in, MIX_PLAIN, out, MIX_DOLBY2, raw);
+  const TMixMatrix pro = BuildMixMatrix(in, CHR_NONE, out, CHR_DOLBY2, raw);
   EXPECT_NEAR(-0.866f, pro[4][0], 1e-6);
   EXPECT_NEAR(0.5f, pro[4][1], 1e-6);
   EXPECT_NEAR(0.70795f, pro[2][1], 1e-5);
-  const TMixMatrix both = BuildMixMatrix(out, MIX_DOLBY, out, MIX_DOLBY, raw);
+  const TMixMatrix both = BuildMixMatrix(out, CHR_DOLBY, out, CHR_DOLBY, raw);
   EXPECT_EQ(1.0f, both[0][0]);
   EXPECT_EQ(0.0f, both[1][0]);
 }
