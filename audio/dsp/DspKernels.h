@@ -11,8 +11,10 @@ enum class TDspLevel { Plain, Sse2, Avx2 };
 
 // Taps and position arithmetic of a polyphase resampler; see TPolyphaseResampler.
 struct TResampleBank {
-  const float* taps = nullptr;  // (phases + 1) × length
+  const float* taps = nullptr;  // (phases + 1) phases, each of stride floats
   int length = 0;
+  int stride = 0;            // length rounded up to 8, zero taps after length
+  float* scratch = nullptr;  // stride floats, for the last taps of a block
   int phase_shift = 0;
   int64_t phase_mask = 0;
   bool linear = false;

@@ -24,20 +24,14 @@ struct V {
   static T Add(T a, T b) { return _mm256_add_ps(a, b); }
 };
 
-float Dot(const float* a, const float* b, int n) {
+inline __attribute__((always_inline)) float Dot(const float* src, const float* taps, int reach) {
   __m256 acc8 = _mm256_setzero_ps();
-  int i = 0;
-  for (; i + 8 <= n; i += 8) acc8 = _mm256_add_ps(acc8, _mm256_mul_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)));
+  for (int i = 0; i < reach; i += 8)
+    acc8 = _mm256_add_ps(acc8, _mm256_mul_ps(_mm256_loadu_ps(src + i), _mm256_loadu_ps(taps + i)));
   __m128 acc = _mm_add_ps(_mm256_castps256_ps128(acc8), _mm256_extractf128_ps(acc8, 1));
-  if (i + 4 <= n) {
-    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
-    i += 4;
-  }
   acc = _mm_add_ps(acc, _mm_movehl_ps(acc, acc));
   acc = _mm_add_ss(acc, _mm_shuffle_ps(acc, acc, 1));
-  float sum = _mm_cvtss_f32(acc);
-  for (; i < n; ++i) sum += a[i] * b[i];
-  return sum;
+  return _mm_cvtss_f32(acc);
 }
 
 double SumSquaresOf(const float* p, int count) {

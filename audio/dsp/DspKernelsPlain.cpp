@@ -18,9 +18,9 @@ struct V {
   static T Add(T a, T b) { return a + b; }
 };
 
-float Dot(const float* a, const float* b, int n) {
+float Dot(const float* src, const float* taps, int reach) {
   float sum = 0.0f;
-  for (int i = 0; i < n; ++i) sum += a[i] * b[i];
+  for (int i = 0; i < reach; ++i) sum += src[i] * taps[i];
   return sum;
 }
 

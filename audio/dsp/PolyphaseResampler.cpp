@@ -35,7 +35,7 @@ double Tap(double d, double factor, int length, int window_type) {
 
 }  // namespace
 
-void BuildFilterBank(std::span<float> bank, int length, int window_type, int phase_count, double factor) {
+void BuildFilterBank(std::span<float> bank, int length, int stride, int window_type, int phase_count, double factor) {
   const int center = (length - 1) / 2;
   std::vector<double> taps(length);
   for (int ph = 0; ph < phase_count; ++ph) {
@@ -45,7 +45,7 @@ void BuildFilterBank(std::span<float> bank, int length, int window_type, int pha
       taps[i] = Tap(d, factor, length, window_type);
       sum += taps[i];
     }
-    for (int i = 0; i < length; ++i) bank[ph * length + i] = static_cast<float>(taps[i] / sum);
+    for (int i = 0; i < length; ++i) bank[size_t(ph) * stride + i] = static_cast<float>(taps[i] / sum);
   }
 }
 
@@ -55,20 +55,24 @@ TPolyphaseResampler::TPolyphaseResampler(int out_rate, int in_rate, int filter_s
   const int phase_count = 1 << phase_shift;
   const double factor = std::min(out_rate * cutoff / in_rate, 1.0);
   const int length = std::max(static_cast<int>(std::ceil(filter_size / factor)), 1);
-  taps_.assign(static_cast<size_t>(phase_count + 1) * length, 0.0f);
-  BuildFilterBank(taps_, length, window_type, phase_count, factor);
+  const int stride = (length + 7) / 8 * 8;
+  taps_.assign(static_cast<size_t>(phase_count + 1) * stride, 0.0f);
+  scratch_.assign(stride, 0.0f);
+  BuildFilterBank(taps_, length, stride, window_type, phase_count, factor);
   // The extra phase is phase 0 one input sample later, for interpolating past the last phase.
-  float* extra = taps_.data() + static_cast<size_t>(phase_count) * length;
+  float* extra = taps_.data() + static_cast<size_t>(phase_count) * stride;
   extra[0] = taps_[length - 1];
   std::copy(taps_.begin(), taps_.begin() + (length - 1), extra + 1);
 
-  bank_ = {taps_.data(),
-           length,
-           phase_shift,
-           phase_count - 1,
-           linear,
-           out_rate,
-           static_cast<int64_t>(in_rate) * phase_count};
+  bank_.taps = taps_.data();
+  bank_.length = length;
+  bank_.stride = stride;
+  bank_.scratch = scratch_.data();
+  bank_.phase_shift = phase_shift;
+  bank_.phase_mask = phase_count - 1;
+  bank_.linear = linear;
+  bank_.src_incr = out_rate;
+  bank_.ideal_dst_incr = static_cast<int64_t>(in_rate) * phase_count;
   cursor_.dst_incr = bank_.ideal_dst_incr / out_rate;
   cursor_.dst_incr_frac = bank_.ideal_dst_incr % out_rate;
   cursor_.index = -static_cast<int64_t>(phase_count) * ((length - 1) / 2);
@@ -96,5 +100,5 @@ void TPolyphaseResampler::compensate(int sample_delta, int compensation_distance
 }
 
 std::span<const float> TPolyphaseResampler::phase(int ph) const {
-  return std::span<const float>(taps_).subspan(static_cast<size_t>(ph) * bank_.length, bank_.length);
+  return std::span<const float>(taps_).subspan(static_cast<size_t>(ph) * bank_.stride, bank_.length);
 }

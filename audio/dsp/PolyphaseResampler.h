@@ -14,6 +14,8 @@ enum : int { RESAMPLE_WINDOW_CUBIC = 0, RESAMPLE_WINDOW_BLACKMAN_NUTTALL = 1 };
 
 class TPolyphaseResampler {
  public:
+  TPolyphaseResampler(const TPolyphaseResampler&) = delete;
+  TPolyphaseResampler& operator=(const TPolyphaseResampler&) = delete;
   TPolyphaseResampler(int out_rate, int in_rate, int filter_size, int phase_shift, bool linear, double cutoff,
                       int window_type, const TDspKernels& kernels = ActiveDspKernels());
 
@@ -33,10 +35,12 @@ class TPolyphaseResampler {
 
  private:
   std::vector<float> taps_;
+  std::vector<float> scratch_;
   TResampleBank bank_;
   TResampleCursor cursor_;
   const TDspKernels& kernels_;
 };
 
-// Fills phases 0 to phase_count - 1 of bank (phase_count × length), each normalised to sum 1.
-void BuildFilterBank(std::span<float> bank, int length, int window_type, int phase_count, double factor);
+// Fills phases 0 to phase_count - 1 of bank (phase after phase, stride floats apart),
+// each normalised to sum 1.
+void BuildFilterBank(std::span<float> bank, int length, int stride, int window_type, int phase_count, double factor);

@@ -75,4 +75,12 @@ TEST(DspKernels, ResamplerVariantsMatchPlainWithinRounding) {
     }
 }
 
+TEST(DspKernels, TheCapHoldsTheActiveVariantDown) {
+  const TDspKernels& widest = *DspKernelVariants().back();
+  SetDspKernelCap(TDspLevel::Plain);
+  EXPECT_EQ(&kDspKernelsPlain, &ActiveDspKernels());
+  SetDspKernelCap(TDspLevel::Avx2);
+  EXPECT_EQ(&widest, &ActiveDspKernels());
+}
+
 }  // namespace

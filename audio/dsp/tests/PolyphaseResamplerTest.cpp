@@ -74,17 +74,18 @@ std::vector<float> Sweep(size_t n, int rate) {
 }
 
 TEST(PolyphaseResampler, BlocksOfAnySizeGiveTheSameOutputAsOneBlock) {
-  for (auto [in, out] : {std::pair{48000, 44100}, {44100, 48000}, {96000, 44100}, {22050, 44100}}) {
-    const auto input = Sweep(3000, in);
-    TPolyphaseResampler whole(out, in, 16, 10, false, 1.0, 12);
-    const auto want = RunInBlocks(whole, input, input.size(), in, out);
-    // The zeros that complete the tail also complete a few outputs past the end.
-    EXPECT_NEAR(static_cast<double>(want.size()), 3000.0 * out / in, whole.filterbank_window_size());
-    for (size_t block : {1, 2, 7, 17, 1000}) {
-      TPolyphaseResampler split(out, in, 16, 10, false, 1.0, 12);
-      EXPECT_EQ(want, RunInBlocks(split, input, block, in, out)) << in << " in blocks of " << block;
+  for (const TDspKernels* k : DspKernelVariants())
+    for (auto [in, out] : {std::pair{48000, 44100}, {44100, 48000}, {96000, 44100}, {22050, 44100}}) {
+      const auto input = Sweep(3000, in);
+      TPolyphaseResampler whole(out, in, 16, 10, false, 1.0, 12, *k);
+      const auto want = RunInBlocks(whole, input, input.size(), in, out);
+      // The zeros that complete the tail also complete a few outputs past the end.
+      EXPECT_NEAR(static_cast<double>(want.size()), 3000.0 * out / in, whole.filterbank_window_size());
+      for (size_t block : {1, 2, 7, 17, 1000}) {
+        TPolyphaseResampler split(out, in, 16, 10, false, 1.0, 12, *k);
+        EXPECT_EQ(want, RunInBlocks(split, input, block, in, out)) << k->Name << " " << in << " in blocks of " << block;
+      }
     }
-  }
 }
 
 TEST(PolyphaseResampler, ConstantInputStaysConstant) {
