@@ -40,12 +40,10 @@ bool TAudioCompressor::Init(TAudioProcessor& processor) {
   return formats;
 }
 
-void TAudioCompressor::ProcessWindow(int offset) {
+void TAudioCompressor::ProcessWindow(std::span<const float* const> channels, int offset) {
   TAudioIO& in = *Fin_audio;
   TAudioIO& out = *Fout_audio;
   const int n = FWindow.samples;
-  std::vector<const float*> channels;
-  for (int k = 0; k < in.channel_count(); ++k) channels.push_back(in.channel(k).Samples<const float>());
   const float level = CompressorWindowLevel(channels, offset, n, FKernels->SumSquares);
   if (level >= freeze_belowdB) {
     const float target = CompressorTargetGain(FCurve, level);
@@ -76,7 +74,9 @@ void TAudioCompressor::Filter(TAudioSender Sender) {
   const int32_t done = in.sample_count() / n * n;
   if (done == 0) return;
   out.Reserve(done);
-  for (int offset = 0; offset < done; offset += n) ProcessWindow(offset);
+  std::vector<const float*> channels;
+  for (int k = 0; k < in.channel_count(); ++k) channels.push_back(in.channel(k).Samples<const float>());
+  for (int offset = 0; offset < done; offset += n) ProcessWindow(channels, offset);
   in.SetConsumedSamples(done);
   out.set_sample_count(done);
   out.Post(Sender);

@@ -48,7 +48,7 @@ class TAudioCompressor : public TAudioFilterBase {
   const TCompressorWindow& window() const { return FWindow; }
 
  private:
-  void ProcessWindow(int offset);
+  void ProcessWindow(std::span<const float* const> channels, int offset);
 
   TKnotArray FKnots;
   std::vector<TKnotPoint> FCurve;
