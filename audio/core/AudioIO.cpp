@@ -46,7 +46,7 @@ void TAudioIO::Assign(const TAudioIO& source) {
   FBufferSize = source.FBufferSize;
   FSampleCount = source.FSampleCount;
   // Storage that no longer matches the copied size would be overrun by the next append.
-  if (FOwnBuffer) ReallocBuffer(FBufferSize);
+  if (FOwnBuffer) KeepOwnStorage();
 }
 
 void TAudioIO::AssignChannelMap(const TAudioIO& source) {
@@ -135,9 +135,15 @@ TAudioChannelBase* TAudioIO::FindChannel(int speaker) const {
 
 void TAudioIO::Notify() {
   if (FOwnBuffer)
-    ReallocBuffer(FBufferSize);
+    KeepOwnStorage();
   else if (!planar())
     AssignPositions();
+}
+
+void TAudioIO::KeepOwnStorage() {
+  // An owning pin stays owning, even with room for no samples yet.
+  ReallocBuffer(FBufferSize);
+  FOwnBuffer = true;
 }
 
 void TAudioIO::AssignPositions() {

@@ -109,6 +109,7 @@ class TAudioIO {
 
  private:
   void Notify();
+  void KeepOwnStorage();
   void AssignPositions();
   void ReferenceSilence(TAudioChannelBase& channel, int32_t n);
 

@@ -1,0 +1,60 @@
+#include "audio/core/AudioKernelLevel.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "media/cpu/CpuInformation.h"
+
+namespace {
+
+constexpr const char* kNames[] = {"plain", "sse2", "sse41", "avx"};
+constexpr int kNoCap = -1;
+
+std::atomic<int>& Cap() {
+  static std::atomic<int> cap{kNoCap};
+  return cap;
+}
+
+std::optional<TAudioKernelLevel> EnvironmentCap() {
+  static const std::optional<TAudioKernelLevel> cap = []() -> std::optional<TAudioKernelLevel> {
+    const char* text = std::getenv("FENWIX_AUDIO_SIMD");
+    return text ? AudioKernelLevelFromName(text) : std::nullopt;
+  }();
+  return cap;
+}
+
+}  // namespace
+
+TAudioKernelLevel HostAudioKernelLevel() {
+  static const TAudioKernelLevel level = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    const uint16_t sets = CpuInformation().instruction_sets;
+    if (sets & CPU_AVX) return AKL_AVX;
+    if (sets & CPU_SSE41) return AKL_SSE41;
+    if (sets & CPU_SSE2) return AKL_SSE2;
+#endif
+    return AKL_PLAIN;
+  }();
+  return level;
+}
+
+TAudioKernelLevel AudioKernelLevel() {
+  TAudioKernelLevel level = HostAudioKernelLevel();
+  const int cap = Cap().load();
+  if (cap != kNoCap) {
+    if (cap < level) level = TAudioKernelLevel(cap);
+  } else if (const auto environment = EnvironmentCap(); environment && *environment < level) {
+    level = *environment;
+  }
+  return level;
+}
+
+void SetAudioKernelCap(std::optional<TAudioKernelLevel> cap) { Cap().store(cap ? int(*cap) : kNoCap); }
+
+const char* AudioKernelLevelName(TAudioKernelLevel level) { return level <= AKL_AVX ? kNames[level] : "?"; }
+
+std::optional<TAudioKernelLevel> AudioKernelLevelFromName(std::string_view name) {
+  for (int i = 0; i <= AKL_AVX; ++i)
+    if (name == kNames[i]) return TAudioKernelLevel(i);
+  return std::nullopt;
+}
