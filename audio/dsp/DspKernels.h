@@ -1,13 +1,13 @@
 #pragma once
 // The hot loops of the mixer, the compressor and the resampler in several builds
-// (plain, SSE2, AVX2). The widest one the processor runs is chosen once; a cap (the
-// environment variable FENWIX_AUDIO_SIMD or SetDspKernelCap) holds it lower, and the
-// list is public so that tests and benchmarks run every variant side by side.
+// (plain, SSE2, AVX2). The one in use follows the audio kernel level (the processor
+// record under its cap, see AudioKernelLevel.h); the list is public so that tests and
+// benchmarks run every variant side by side.
 
 #include <cstdint>
 #include <span>
 
-enum class TDspLevel { Plain, Sse2, Avx2 };
+#include "audio/core/AudioKernelLevel.h"
 
 // Taps and position arithmetic of a polyphase resampler; see TPolyphaseResampler.
 struct TResampleBank {
@@ -34,7 +34,7 @@ struct TResampleCursor {
 
 struct TDspKernels {
   const char* Name;
-  TDspLevel Level;
+  TAudioKernelLevel Level;  // the AVX2 build counts as AKL_AVX, listed only where AVX2 runs
   // Writes up to dst_size outputs, stopping where the taps would need input past
   // src_size; advances the cursor and returns the count written.
   int (*Resample)(const TResampleBank& bank, TResampleCursor& cursor, const float* src, int src_size, float* dst,
@@ -49,11 +49,8 @@ struct TDspKernels {
 // Every variant this processor can run, the plain one first.
 std::span<const TDspKernels* const> DspKernelVariants();
 
-// The widest variant the processor runs, up to the cap.
+// The widest variant at or below the audio kernel level; filters take it in Init.
 const TDspKernels& ActiveDspKernels();
-
-// Holds the active variant at or below level (tests and benchmarks).
-void SetDspKernelCap(TDspLevel level);
 
 extern const TDspKernels kDspKernelsPlain;
 extern const TDspKernels kDspKernelsSse2;

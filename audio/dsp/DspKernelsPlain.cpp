@@ -36,4 +36,4 @@ double SumSquaresOf(const float* p, int count) {
 
 }  // namespace
 
-const TDspKernels kDspKernelsPlain = {"plain", TDspLevel::Plain, Resample, Mix, SumSquaresOf, Scale};
+const TDspKernels kDspKernelsPlain = {"plain", AKL_PLAIN, Resample, Mix, SumSquaresOf, Scale};

@@ -48,4 +48,4 @@ double SumSquaresOf(const float* p, int count) {
 
 }  // namespace
 
-const TDspKernels kDspKernelsSse2 = {"sse2", TDspLevel::Sse2, Resample, Mix, SumSquaresOf, Scale};
+const TDspKernels kDspKernelsSse2 = {"sse2", AKL_SSE2, Resample, Mix, SumSquaresOf, Scale};

@@ -75,12 +75,12 @@ TEST(DspKernels, ResamplerVariantsMatchPlainWithinRounding) {
     }
 }
 
-TEST(DspKernels, TheCapHoldsTheActiveVariantDown) {
-  const TDspKernels& widest = *DspKernelVariants().back();
-  SetDspKernelCap(TDspLevel::Plain);
+TEST(DspKernels, TheKernelLevelChoosesTheVariant) {
+  SetAudioKernelCap(AKL_PLAIN);
   EXPECT_EQ(&kDspKernelsPlain, &ActiveDspKernels());
-  SetDspKernelCap(TDspLevel::Avx2);
-  EXPECT_EQ(&widest, &ActiveDspKernels());
+  SetAudioKernelCap(AKL_AVX);
+  EXPECT_EQ(DspKernelVariants().back(), &ActiveDspKernels());
+  SetAudioKernelCap(std::nullopt);
 }
 
 }  // namespace
