@@ -1,0 +1,51 @@
+// SSE2 build of the audio loops. The instruction set is switched on after the shared
+// headers, so that no inline function they define is compiled for it.
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "audio/dsp/DspKernels.h"
+
+#pragma GCC target("sse2")
+#include <emmintrin.h>
+
+namespace {
+
+struct V {
+  using T = __m128;
+  static constexpr int Width = 4;
+  static T Load(const float* p) { return _mm_loadu_ps(p); }
+  static void Store(float* p, T v) { _mm_storeu_ps(p, v); }
+  static T Splat(float f) { return _mm_set1_ps(f); }
+  static T Mul(T a, T b) { return _mm_mul_ps(a, b); }
+  static T Add(T a, T b) { return _mm_add_ps(a, b); }
+};
+
+inline __attribute__((always_inline)) float Dot(const float* src, const float* taps, int reach) {
+  __m128 acc = _mm_setzero_ps();
+  for (int i = 0; i < reach; i += 4) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(src + i), _mm_loadu_ps(taps + i)));
+  acc = _mm_add_ps(acc, _mm_movehl_ps(acc, acc));
+  acc = _mm_add_ss(acc, _mm_shuffle_ps(acc, acc, 1));
+  return _mm_cvtss_f32(acc);
+}
+
+double SumSquaresOf(const float* p, int count) {
+  __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+  for (int t = 0; t < count; t += 4) {
+    const __m128 x = _mm_loadu_ps(p + t);
+    const __m128d a = _mm_cvtps_pd(x), b = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+    lo = _mm_add_pd(lo, _mm_mul_pd(a, a));
+    hi = _mm_add_pd(hi, _mm_mul_pd(b, b));
+  }
+  double l[2], h[2];
+  _mm_storeu_pd(l, lo);
+  _mm_storeu_pd(h, hi);
+  return (l[0] + l[1]) + (h[0] + h[1]);
+}
+
+#include "audio/dsp/DspKernels.inc"
+
+}  // namespace
+
+const TDspKernels kDspKernelsSse2 = {"sse2", AKL_SSE2, Resample, Mix, SumSquaresOf, Scale};
