@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kNames[] = {"plain", "sse2", "sse41", "avx"};
+constexpr const char* kNames[] = {"plain", "sse2", "sse41", "avx", "avx2"};
 constexpr int kNoCap = -1;
 
 std::atomic<int>& Cap() {
@@ -29,6 +29,7 @@ TAudioKernelLevel HostAudioKernelLevel() {
   static const TAudioKernelLevel level = [] {
 #if defined(__x86_64__) || defined(__i386__)
     const uint16_t sets = CpuInformation().instruction_sets;
+    if (sets & CPU_AVX2) return AKL_AVX2;
     if (sets & CPU_AVX) return AKL_AVX;
     if (sets & CPU_SSE41) return AKL_SSE41;
     if (sets & CPU_SSE2) return AKL_SSE2;
@@ -51,10 +52,10 @@ TAudioKernelLevel AudioKernelLevel() {
 
 void SetAudioKernelCap(std::optional<TAudioKernelLevel> cap) { Cap().store(cap ? int(*cap) : kNoCap); }
 
-const char* AudioKernelLevelName(TAudioKernelLevel level) { return level <= AKL_AVX ? kNames[level] : "?"; }
+const char* AudioKernelLevelName(TAudioKernelLevel level) { return level <= AKL_AVX2 ? kNames[level] : "?"; }
 
 std::optional<TAudioKernelLevel> AudioKernelLevelFromName(std::string_view name) {
-  for (int i = 0; i <= AKL_AVX; ++i)
+  for (int i = 0; i <= AKL_AVX2; ++i)
     if (name == kNames[i]) return TAudioKernelLevel(i);
   return std::nullopt;
 }

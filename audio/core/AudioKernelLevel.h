@@ -1,14 +1,14 @@
 #pragma once
 // Which build of the audio kernels runs: chosen once from the processor record, and
 // capped by SetAudioKernelCap or the environment variable FENWIX_AUDIO_SIMD
-// ("plain", "sse2", "sse41", "avx") so tests and benchmarks can run every variant the
+// ("plain", "sse2", "sse41", "avx", "avx2") so tests and benchmarks can run every variant the
 // host has. Filters read the level in their Init.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-enum TAudioKernelLevel : uint8_t { AKL_PLAIN, AKL_SSE2, AKL_SSE41, AKL_AVX };
+enum TAudioKernelLevel : uint8_t { AKL_PLAIN, AKL_SSE2, AKL_SSE41, AKL_AVX, AKL_AVX2 };
 
 // What the processor can run.
 TAudioKernelLevel HostAudioKernelLevel();

@@ -34,7 +34,7 @@ struct TResampleCursor {
 
 struct TDspKernels {
   const char* Name;
-  TAudioKernelLevel Level;  // the AVX2 build counts as AKL_AVX, listed only where AVX2 runs
+  TAudioKernelLevel Level;
   // Writes up to dst_size outputs, stopping where the taps would need input past
   // src_size; advances the cursor and returns the count written.
   int (*Resample)(const TResampleBank& bank, TResampleCursor& cursor, const float* src, int src_size, float* dst,

@@ -49,4 +49,4 @@ double SumSquaresOf(const float* p, int count) {
 
 }  // namespace
 
-const TDspKernels kDspKernelsAvx2 = {"avx2", AKL_AVX, Resample, Mix, SumSquaresOf, Scale};
+const TDspKernels kDspKernelsAvx2 = {"avx2", AKL_AVX2, Resample, Mix, SumSquaresOf, Scale};

@@ -11,9 +11,7 @@ std::vector<const TDspKernels*> DetectVariants() {
 #if defined(FENWIX_DSP_X86)
   const TAudioKernelLevel host = HostAudioKernelLevel();
   if (host >= AKL_SSE2) variants.push_back(&kDspKernelsSse2);
-  // The processor record tells AVX but not AVX2; the compiler's check covers the rest.
-  __builtin_cpu_init();
-  if (host >= AKL_AVX && __builtin_cpu_supports("avx2")) variants.push_back(&kDspKernelsAvx2);
+  if (host >= AKL_AVX2) variants.push_back(&kDspKernelsAvx2);
 #endif
   return variants;
 }

@@ -78,7 +78,7 @@ TEST(DspKernels, ResamplerVariantsMatchPlainWithinRounding) {
 TEST(DspKernels, TheKernelLevelChoosesTheVariant) {
   SetAudioKernelCap(AKL_PLAIN);
   EXPECT_EQ(&kDspKernelsPlain, &ActiveDspKernels());
-  SetAudioKernelCap(AKL_AVX);
+  SetAudioKernelCap(AKL_AVX2);
   EXPECT_EQ(DspKernelVariants().back(), &ActiveDspKernels());
   SetAudioKernelCap(std::nullopt);
 }
