@@ -40,7 +40,8 @@ std::vector<uint8_t> Repacked(const std::vector<uint8_t>& be16, EDtsPacking pack
   const size_t words = be16.size() * 8 / 14;
   TBitReader r(be16.data(), be16.size() * 8);
   for (size_t i = 0; i < words; ++i) {
-    const uint32_t v = r.GetBits(14);
+    uint32_t v = r.GetBits(14);
+    if (v & 0x2000) v |= 0xC000;  // the top bits repeat the sign, as in the sync 0x1FFF 0xE800
     const uint8_t hi = static_cast<uint8_t>(v >> 8), lo = static_cast<uint8_t>(v);
     out.push_back(packing == EDtsPacking::Be14 ? hi : lo);
     out.push_back(packing == EDtsPacking::Be14 ? lo : hi);
