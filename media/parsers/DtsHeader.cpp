@@ -102,7 +102,10 @@ bool ParseDtsHeader(const uint8_t* p, size_t size, TDtsHeader& header) {
   TDtsHeader h;
   const uint32_t sync = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
   if (!Packing(sync, h.packing)) return false;
-  const bool ok = h.packing == EDtsPacking::Substream ? ParseSubstream(p, h) : ParseCore(p, h);
+  // A frame holds at least its own header; a shorter one would be found again inside
+  // the bytes it was found in, and the search would stand still.
+  const bool ok = (h.packing == EDtsPacking::Substream ? ParseSubstream(p, h) : ParseCore(p, h)) &&
+                  h.frame_size >= static_cast<int>(kDtsHeaderBytes);
   if (ok) header = h;
   return ok;
 }

@@ -52,7 +52,7 @@ std::vector<uint8_t> Repacked(const std::vector<uint8_t>& be16, EDtsPacking pack
 // A DTS-HD substream header of size bytes (wide size fields).
 std::vector<uint8_t> Substream(size_t size) {
   std::vector<uint8_t> f(size, 0);
-  TBitWriter w(f.data(), 64 * 8);
+  TBitWriter w(f.data(), std::min<size_t>(size, 64) * 8);
   w.PutBits(0x64582025, 32);
   w.PutBits(0, 8);
   w.PutBits(0, 2);
@@ -135,7 +135,8 @@ TEST(DtsParser, RejectsDeficitSamplesAndReservedModes) {
 TEST(DtsParser, DtsHdSubstreamsAreConsumedSilently) {
   const std::vector<uint8_t> core = Core({});
   std::vector<uint8_t> s;
-  for (size_t sub : {size_t{3000}, size_t{100000}, size_t{500}}) {
+  // A substream shorter than its own header is noise.
+  for (size_t sub : {size_t{17}, size_t{3000}, size_t{100000}, size_t{500}}) {
     AppendDts(s, core);
     AppendDts(s, Substream(sub));
   }
@@ -143,7 +144,7 @@ TEST(DtsParser, DtsHdSubstreamsAreConsumedSilently) {
     TDtsParser parser;
     const TDtsRun run = ParseDts(parser, s, piece);
     EXPECT_EQ(run.used, s.size()) << piece;
-    EXPECT_EQ(run.frames, std::vector<std::vector<uint8_t>>(3, core)) << piece;
+    EXPECT_EQ(run.frames, std::vector<std::vector<uint8_t>>(4, core)) << piece;
   }
 }
 
