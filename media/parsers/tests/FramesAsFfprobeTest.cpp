@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,8 @@ struct TStreamCase {
   std::function<std::unique_ptr<TAudioFrameParser>()> make;
 };
 
+void PrintTo(const TStreamCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   for (const QString& s : QString::fromStdString(text).split(u'\n', Qt::SkipEmptyParts))
@@ -57,24 +60,23 @@ int Field(const QString& line, const QString& key) {
 
 // Packet sizes and the decoded frames' parameters, as ffprobe lists them.
 std::vector<TFrameInfo> Probe(const fs::path& file) {
-  const auto packets =
-      RunTool({"ffprobe", "-v", "error", "-show_entries", "packet=size", "-of", "csv=p=0", file.string()});
-  const auto frames = RunTool(
-      {"ffprobe", "-v", "error", "-show_entries", "frame=channels,nb_samples", "-of", "compact=p=0", file.string()});
-  const auto stream =
-      RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=sample_rate", "-of", "csv=p=0", file.string()});
-  EXPECT_EQ(packets.code, 0) << packets.err;
-  EXPECT_EQ(frames.code, 0) << frames.err;
-  EXPECT_EQ(stream.code, 0) << stream.err;
-  const auto sizes = Lines(packets.out);
-  const int rate = std::stoi(stream.out);
-  std::vector<QString> params;
-  for (const std::string& line : Lines(frames.out))
-    if (line.find("nb_samples=") != std::string::npos) params.push_back(QString::fromStdString(line));
-  EXPECT_EQ(sizes.size(), params.size());
+  const auto probe =
+      RunTool({"ffprobe", "-v", "error", "-show_entries", "packet=size:frame=channels,nb_samples:stream=sample_rate",
+               "-of", "compact", file.string()});
+  EXPECT_EQ(probe.code, 0) << probe.err;
+  std::vector<int> sizes;
+  std::vector<QString> frames;
+  int rate = 0;
+  for (const std::string& line : Lines(probe.out)) {
+    const QString l = QString::fromStdString(line);
+    if (l.startsWith(u"packet|")) sizes.push_back(Field(l, "size"));
+    if (l.startsWith(u"frame|")) frames.push_back(l);
+    if (l.startsWith(u"stream|")) rate = Field(l, "sample_rate");
+  }
+  EXPECT_EQ(sizes.size(), frames.size());
   std::vector<TFrameInfo> out;
-  for (size_t i = 0; i < std::min(sizes.size(), params.size()); ++i)
-    out.push_back({std::stoi(sizes[i]), rate, Field(params[i], "channels"), Field(params[i], "nb_samples")});
+  for (size_t i = 0; i < std::min(sizes.size(), frames.size()); ++i)
+    out.push_back({sizes[i], rate, Field(frames[i], "channels"), Field(frames[i], "nb_samples")});
   return out;
 }
 
@@ -115,8 +117,8 @@ std::function<std::unique_ptr<TAudioFrameParser>()> Make() {
   return [] { return std::make_unique<P>(); };
 }
 
-const std::vector<TStreamCase>& Cases() {
-  static const std::vector<TStreamCase> cases = {
+std::vector<TStreamCase> Cases() {
+  return {
       {"mp2 48 kHz", {"-c:a", "mp2", "-b:a", "192k", "-ar", "48000"}, "mp2", AV_CODEC_ID_MP2, Make<TMpegAudioParser>()},
       {"mp2 44.1 kHz mono",
        {"-c:a", "mp2", "-b:a", "64k", "-ac", "1"},
@@ -158,32 +160,39 @@ const std::vector<TStreamCase>& Cases() {
        AV_CODEC_ID_DTS,
        Make<TDtsParser>()},
   };
-  return cases;
 }
 
-TEST(AudioParsers, SplitFfmpegStreamsAsFfprobeInPiecesOfAnySize) {
-  const fs::path dir = fenwix::test::MakeTempDir("parsers");
-  for (const TStreamCase& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    const fs::path file = dir / (std::string(c.name) + "." + c.extension);
-    std::vector<std::string> argv{
-        "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.4"};
-    argv.insert(argv.end(), c.encode.begin(), c.encode.end());
-    argv.push_back(file.string());
-    const auto made = RunTool(argv);
-    ASSERT_EQ(made.code, 0) << made.err;
-    const std::vector<TFrameInfo> expected = Probe(file);
-    ASSERT_GT(expected.size(), 3u);
-    const std::vector<uint8_t> bytes = ReadAll(file);
-    for (size_t piece :
-         {size_t{1}, size_t{2}, size_t{7}, size_t{13}, size_t{100}, size_t{1000}, size_t{4097}, size_t{65536}}) {
-      SCOPED_TRACE(piece);
-      auto parser = c.make();
-      EXPECT_EQ(Split(*parser, bytes, piece), expected);
-      EXPECT_EQ(parser->Stream().codec_id, c.codec);
-    }
+class AudioParserStreams : public testing::TestWithParam<TStreamCase> {};
+
+TEST_P(AudioParserStreams, SplitAsFfprobeInPiecesOfAnySize) {
+  const TStreamCase& c = GetParam();
+  const fs::path file = fenwix::test::MakeTempDir("parsers") / (std::string("stream.") + c.extension);
+  std::vector<std::string> argv{
+      "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.4"};
+  argv.insert(argv.end(), c.encode.begin(), c.encode.end());
+  argv.push_back(file.string());
+  const auto made = RunTool(argv);
+  ASSERT_EQ(made.code, 0) << made.err;
+  const std::vector<TFrameInfo> expected = Probe(file);
+  ASSERT_GT(expected.size(), 3u);
+  const std::vector<uint8_t> bytes = ReadAll(file);
+  for (size_t piece :
+       {size_t{1}, size_t{2}, size_t{7}, size_t{13}, size_t{100}, size_t{1000}, size_t{4097}, size_t{65536}}) {
+    SCOPED_TRACE(piece);
+    auto parser = c.make();
+    EXPECT_EQ(Split(*parser, bytes, piece), expected);
+    EXPECT_EQ(parser->Stream().codec_id, c.codec);
   }
 }
+
+std::string CaseName(const testing::TestParamInfo<TStreamCase>& info) {
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, AudioParserStreams, testing::ValuesIn(Cases()), CaseName);
 
 TEST(AudioParsers, OwnParsersComeFirstInTheRegistry) {
   ClearAvRegistrations();
