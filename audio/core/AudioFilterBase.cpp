@@ -20,3 +20,11 @@ const QStringList& TAudioFilterBase::Parameters() {
   CollectParameters(ClassName() + '.', *this, FParameters);
   return FParameters;
 }
+
+void TAudioFilterBase::OwnOutputLikeInput(int32_t buffer_size) {
+  Fout_audio->sample_rate = Fin_audio->sample_rate;
+  Fout_audio->relation = Fin_audio->relation;
+  Fout_audio->AssignChannelMap(*Fin_audio);
+  Fout_audio->set_buffer_size(buffer_size);
+  Fout_audio->set_own_buffer(true);
+}

@@ -44,6 +44,10 @@ class TAudioFilterBase : public QObject {
   TAudioIO* out_audio() const { return Fout_audio; }
 
  protected:
+  // The output pin takes the input's rate, relation and speakers, and storage of its own
+  // for buffer_size samples.
+  void OwnOutputLikeInput(int32_t buffer_size);
+
   TAudioIO* Fin_audio = nullptr;
   TAudioIO* Fout_audio = nullptr;
   bool FByPass = true;

@@ -19,11 +19,7 @@ bool TAudioformatConverter::Init(TAudioProcessor& processor) {
     FToFloat = kernels.to_float[from - AD_PCM8S];
   else
     return false;
-  Fout_audio->sample_rate = Fin_audio->sample_rate;
-  Fout_audio->relation = Fin_audio->relation;
-  Fout_audio->AssignChannelMap(*Fin_audio);
-  Fout_audio->set_buffer_size(Fin_audio->buffer_size());
-  Fout_audio->set_own_buffer(true);
+  OwnOutputLikeInput(Fin_audio->buffer_size());
   FByPass = false;
   return true;
 }

@@ -13,12 +13,8 @@ bool TFrameChopper::Init(TAudioProcessor& processor) {
   if (frame_size <= 0 || !Fin_audio->planar()) return false;
   Fout_audio->set_own_buffer(false);  // drop storage of another format before switching
   Fout_audio->set_format(Fin_audio->format());
-  Fout_audio->sample_rate = Fin_audio->sample_rate;
-  Fout_audio->relation = Fin_audio->relation;
-  Fout_audio->AssignChannelMap(*Fin_audio);
   Fout_audio->set_sample_count(0);
-  Fout_audio->set_buffer_size(frame_size);
-  Fout_audio->set_own_buffer(true);
+  OwnOutputLikeInput(frame_size);
   FByPass = false;
   return true;
 }

@@ -11,11 +11,7 @@ bool TInterleavedAudioReorder::Init(TAudioProcessor& processor) {
   TAudioFilterBase::Init(processor);
   if (!AudioFormatIsInterleavedPcm(Fin_audio->format())) return false;
   Fout_audio->set_format(Fin_audio->format());
-  Fout_audio->sample_rate = Fin_audio->sample_rate;
-  Fout_audio->relation = Fin_audio->relation;
-  Fout_audio->AssignChannelMap(*Fin_audio);
-  Fout_audio->set_buffer_size(Fin_audio->buffer_size());
-  Fout_audio->set_own_buffer(true);
+  OwnOutputLikeInput(Fin_audio->buffer_size());
   FByPass = false;
   return true;
 }
