@@ -1,13 +1,15 @@
 #include "audio/core/AudioKernelLevel.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "media/cpu/CpuInformation.h"
+#include "media/cpu/SimdCap.h"
 
 namespace {
 
-constexpr const char* kNames[] = {"plain", "sse2", "sse41", "avx", "avx2"};
+static_assert(int(AKL_AVX2) == int(SIMD_CAP_AVX2), "the audio levels follow the suite's cap");
+
+constexpr const char* kNames[] = {"plain", "sse2", "sse4.1", "avx", "avx2"};
 constexpr int kNoCap = -1;
 
 std::atomic<int>& Cap() {
@@ -17,8 +19,8 @@ std::atomic<int>& Cap() {
 
 std::optional<TAudioKernelLevel> EnvironmentCap() {
   static const std::optional<TAudioKernelLevel> cap = []() -> std::optional<TAudioKernelLevel> {
-    const char* text = std::getenv("FENWIX_AUDIO_SIMD");
-    return text ? AudioKernelLevelFromName(text) : std::nullopt;
+    const auto cap = EnvironmentSimdCap();
+    return cap ? std::optional(TAudioKernelLevel(*cap)) : std::nullopt;
   }();
   return cap;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Which build of the audio kernels runs: chosen once from the processor record, and
-// capped by SetAudioKernelCap or the environment variable FENWIX_AUDIO_SIMD
-// ("plain", "sse2", "sse41", "avx", "avx2") so tests and benchmarks can run every variant the
+// capped by SetAudioKernelCap or the environment variable FENWIX_SIMD_LEVEL
+// ("plain", "sse2", "sse4.1", "avx", "avx2") so tests and benchmarks can run every variant the
 // host has. Filters read the level in their Init.
 
 #include <cstdint>

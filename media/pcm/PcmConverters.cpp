@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 
 #include "media/cpu/CpuInformation.h"
+#include "media/cpu/SimdCap.h"
 #include "media/pcm/PcmKernels.h"
 
 namespace {
@@ -59,8 +59,7 @@ const TPcmConverters& PcmConverters() {
   const std::lock_guard guard(b.lock);
   if (const TPcmConverters* t = b.bound.load(std::memory_order_relaxed)) return *t;
   EPcmLevel level = std::min(HostPcmLevel(), b.cap);
-  if (const char* env = std::getenv("FENWIX_PCM_SIMD"))
-    if (const auto named = PcmLevelFromName(env)) level = std::min(level, *named);
+  if (const auto cap = EnvironmentSimdCap()) level = std::min(level, EPcmLevel(std::min<int>(*cap, PCM_SSE41)));
   const TPcmConverters* t = &PcmConvertersFor(level);
   b.bound.store(t, std::memory_order_release);
   return *t;

@@ -1,7 +1,7 @@
 #pragma once
 // Whole-buffer PCM sample converters, a plain and vector variants of each. The variants
 // are bound once from the processor record, under a cap (CapPcmLevel, or the environment
-// variable FENWIX_PCM_SIMD: "plain", "sse2", "sse4.1") so tests reach every variant the
+// variable FENWIX_SIMD_LEVEL) so tests reach every variant the
 // host has. Each converter answers the source advanced past what it read.
 
 #include <cstddef>

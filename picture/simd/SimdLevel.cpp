@@ -1,9 +1,9 @@
 #include "picture/simd/SimdLevel.h"
 
 #include "media/cpu/CpuInformation.h"
+#include "media/cpu/SimdCap.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -26,8 +26,10 @@ ESimdLevel HostSimdLevel() { return SimdLevelOf(CpuInformation()); }
 ESimdLevel SimdLevel() {
   std::call_once(gFixed, [] {
     int level = std::min<int>(HostSimdLevel(), gCap.load());
-    if (const char* env = std::getenv("FENWIX_SIMD_LEVEL"))
-      if (const auto capped = SimdLevelFromName(env)) level = std::min<int>(level, *capped);
+    if (const auto cap = EnvironmentSimdCap())
+      level = std::min<int>(level, *cap >= SIMD_CAP_AVX2    ? SIMD_AVX2
+                                   : *cap >= SIMD_CAP_SSE41 ? SIMD_SSE41
+                                                            : SIMD_PLAIN);
     gLevel = static_cast<ESimdLevel>(level);
     gCap = -1;
   });

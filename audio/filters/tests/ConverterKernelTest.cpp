@@ -128,7 +128,7 @@ TEST(ConverterKernelTest, EveryVariantMatchesPlain) {
 TEST(ConverterKernelTest, KernelLevelCapSelectsVariant) {
   SetAudioKernelCap(AKL_PLAIN);
   EXPECT_EQ(&ActiveAudioConverterKernels(), &kAudioConverterPlain);
-  // Uncapped (or under FENWIX_AUDIO_SIMD alone): the widest variant the level allows.
+  // Uncapped (or under FENWIX_SIMD_LEVEL alone): the widest variant the level allows.
   SetAudioKernelCap(std::nullopt);
   const TAudioKernelLevel level = AudioKernelLevel();
   const TAudioConverterKernels& active = ActiveAudioConverterKernels();
@@ -138,6 +138,6 @@ TEST(ConverterKernelTest, KernelLevelCapSelectsVariant) {
       EXPECT_LE(variant->level, active.level) << variant->name;
     }
   }
-  EXPECT_EQ(AudioKernelLevelFromName("sse41"), AKL_SSE41);
+  EXPECT_EQ(AudioKernelLevelFromName("sse4.1"), AKL_SSE41);
   EXPECT_EQ(AudioKernelLevelFromName("mmx"), std::nullopt);
 }
