@@ -32,19 +32,15 @@ int TAacFrameDecoder::Init(AVSampleFormat requested, int request_channels, int s
                            std::span<const uint8_t> extradata) {
   FInitialised = false;
   FInfo = {};
-  FHandle.reset(NeAACDecOpen());
-  if (!FHandle) {
+  const bool with_extradata = !extradata.empty();
+  FOutput = ChooseAacOutputFormat(requested, with_extradata);
+  FDownmix = request_channels == 1 || request_channels == 2;
+  FDefaultRate = with_extradata || sample_rate > 0 ? sample_rate : -1;
+  if (!OpenHandle()) {
     AddToLog(LK_ERROR, QStringLiteral("AAC: decoder failed to allocate"));
     return -1;
   }
-  const bool with_extradata = !extradata.empty();
-  FOutput = ChooseAacOutputFormat(requested, with_extradata);
   if (FOutput.unsupported_request) AddToLog(LK_ERROR, QStringLiteral("AAC: 8 bits output is unsupported"));
-  NeAACDecConfigurationPtr config = NeAACDecGetCurrentConfiguration(FHandle.get());
-  config->downMatrix = request_channels == 1 || request_channels == 2;
-  config->outputFormat = FOutput.faad_format;
-  if (with_extradata || sample_rate > 0) config->defSampleRate = static_cast<unsigned long>(sample_rate);
-  NeAACDecSetConfiguration(FHandle.get(), config);
   if (!with_extradata) return 0;
   // FAAD2 may read a little past the data it is given; a padded copy keeps it inside.
   std::vector<unsigned char> data(extradata.begin(), extradata.end());
@@ -60,6 +56,17 @@ int TAacFrameDecoder::Init(AVSampleFormat requested, int request_channels, int s
   FInfo.channels = channels;
   FInitialised = true;
   return 0;
+}
+
+bool TAacFrameDecoder::OpenHandle() {
+  FHandle.reset(NeAACDecOpen());
+  if (!FHandle) return false;
+  NeAACDecConfigurationPtr config = NeAACDecGetCurrentConfiguration(FHandle.get());
+  config->downMatrix = FDownmix;
+  config->outputFormat = FOutput.faad_format;
+  if (FDefaultRate >= 0) config->defSampleRate = static_cast<unsigned long>(FDefaultRate);
+  NeAACDecSetConfiguration(FHandle.get(), config);
+  return true;
 }
 
 // Finds the stream header and lets FAAD2 read it. Bytes consumed; done when nothing is
@@ -79,11 +86,18 @@ int TAacFrameDecoder::Setup(const uint8_t* in, int in_size, bool& done) {
   unsigned char channels = 0;
   const long header =
       NeAACDecInit(FHandle.get(), Input(in + skipped), static_cast<unsigned long>(in_size - skipped), &rate, &channels);
-  if (header < 0) return skipped;
-  if (header >= in_size - skipped) return in_size;
+  if (header < 0) {
+    // FAAD2 keeps what a failed set-up allocated and loses it on the next; a new
+    // handle starts clean.
+    OpenHandle();
+    return skipped;
+  }
+  // FAAD2 has read the header even when nothing follows it in this input, so the next
+  // input is decoded, not searched for another header.
   FInitialised = true;
   FInfo.sample_rate = static_cast<int>(rate);
   FInfo.channels = channels;
+  if (header >= in_size - skipped) return in_size;
   done = false;
   return skipped + static_cast<int>(header);
 }

@@ -38,6 +38,7 @@ class TAacFrameDecoder {
   bool Initialised() const { return FInitialised; }
 
  private:
+  bool OpenHandle();
   int Setup(const uint8_t* in, int in_size, bool& done);
   int DecodeFrame(uint8_t* out, int room, int* out_size, const uint8_t* in, int in_size, int consumed);
 
@@ -45,4 +46,6 @@ class TAacFrameDecoder {
   TAacOutputFormat FOutput{};
   TAacStreamInfo FInfo;
   bool FInitialised = false;
+  bool FDownmix = false;
+  int FDefaultRate = -1;  // -1: FAAD2's own
 };

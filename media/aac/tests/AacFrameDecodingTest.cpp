@@ -8,6 +8,8 @@
 #include "foundation/log/Log.h"
 #include "media/aac/AacFrameDecoder.h"
 #include "media/aac/tests/AacTestSupport.h"
+#include "tests/support/RunTool.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace fenwix::test;
 
@@ -171,6 +173,37 @@ TEST(AacFrameDecoding, TwoChannelsRequestedGetFaadsDownmix) {
   const double k = 1 / std::sqrt(2.0);
   ASSERT_GT(lr[0], 0.01);
   EXPECT_NEAR(lr[1] / lr[0], (0.2 + 0.3 * k + 0.6 * k) / (0.1 + 0.3 * k + 0.5 * k), 0.03);
+}
+
+// FAAD2's own program over the same streams writes the same 16-bit samples.
+TEST(AacFrameDecoding, SamplesEqualWhatTheFaadProgramWrites) {
+  const struct {
+    TMediaFixture fixture;
+    bool downmix;
+  } rows[] = {
+      {kStereo, false},
+      {GainedTone("six.aac", "5.1", 6, "adts"), false},
+      {GainedTone("six.aac", "5.1", 6, "adts"), true},
+  };
+  const std::filesystem::path dir = MakeTempDir("faad");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.fixture.file << (row.downmix ? ", down-mixed" : ""));
+    const auto file = MediaFixturePath(row.fixture);
+    const std::filesystem::path raw = dir / "out.raw";
+    std::vector<std::string> argv = {"faad", "-q", "-f", "2", "-b", "1", "-o", raw.string(), file.string()};
+    if (row.downmix) argv.insert(argv.begin() + 1, "-d");
+    const auto r = RunTool(argv);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<uint8_t> expected = ReadBytes(raw);
+    ASSERT_GT(expected.size(), 10000u);
+
+    TAacFrameDecoder aac;
+    ASSERT_EQ(aac.Init(AV_SAMPLE_FMT_S16, row.downmix ? 2 : 0, 0, {}), 0);
+    std::vector<uint8_t> out;
+    DecodeAll(aac, ReadBytes(file), out);
+    EXPECT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected);
+  }
 }
 
 }  // namespace
