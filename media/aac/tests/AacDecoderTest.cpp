@@ -122,4 +122,35 @@ TEST_F(AacDecoderTest, AdtsAndMp4DecodeFirstThroughUsWithinTheErrorOfFfmpegs) {
   }
 }
 
+std::vector<float> FromS16(const std::vector<uint8_t>& bytes) {
+  std::vector<float> out(bytes.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 2 * i, 2);
+    out[i] = float(v) / 32768.0f;
+  }
+  return out;
+}
+
+// The input file opens its decoders through the registry, so AAC reaches us there too.
+TEST_F(AacDecoderTest, TheInputFileDecodesAacThroughUs) {
+  for (const TMediaFixture* fixture : {&kAdts, &kMp4}) {
+    SCOPED_TRACE(fixture->file);
+    const fs::path path = MediaFixturePath(*fixture);
+    auto file = InputFileFor(path);
+    ASSERT_TRUE(file->open()) << file->error_text().toStdString();
+    const std::vector<std::vector<uint8_t>> pcm = DecodeAllAudio(*file);
+    ASSERT_EQ(pcm.size(), 1u);
+    ASSERT_NE(file->av_stream(0)->decoder(), nullptr);
+    EXPECT_STREQ(file->av_stream(0)->decoder()->Params().name, "AAC");
+    const auto r = RunTool({"ffmpeg", "-v", "error", "-c:a", "aac", "-i", path.string(), "-f", "s16le", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<float> theirs = FromS16({r.out.begin(), r.out.end()});
+    size_t compared = 0;
+    // One step of 16 bits more than the float bound: both sides are rounded.
+    EXPECT_LT(LargestDifference(FromS16(pcm[0]), theirs, 2, compared), kFfmpegError + 1.0 / 32768);
+    EXPECT_GT(compared, theirs.size() * 9 / 10);
+  }
+}
+
 }  // namespace
