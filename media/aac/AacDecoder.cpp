@@ -31,7 +31,8 @@ void FreePcm(void*, uint8_t* data) { Avutil().av_free(data); }
 int TAacDecoder::open(const AVCodecParameters& par, const DecoderOptions& options) {
   close();
   if (par.codec_type != AVMEDIA_TYPE_AUDIO || par.codec_id != AV_CODEC_ID_AAC) return AVERROR(EINVAL);
-  const std::span<const uint8_t> extradata(par.extradata, par.extradata ? static_cast<size_t>(par.extradata_size) : 0);
+  const std::span<const uint8_t> extradata(
+      par.extradata, par.extradata && par.extradata_size > 0 ? static_cast<size_t>(par.extradata_size) : 0);
   if (FCore.Init(options.request_sample_fmt, options.request_channels, par.sample_rate, extradata) < 0)
     return AVERROR_INVALIDDATA;
   const TAacStreamInfo& info = FCore.Info();
