@@ -6,6 +6,7 @@
 
 struct DecoderOptions {
   AVSampleFormat request_sample_fmt = AV_SAMPLE_FMT_NONE;  // a wish: frames may still come planar
+  int request_channels = 0;  // 1 or 2: a decoder that can down-mix does; 0: the stream's own
   int threads = 1;
   int workaround_bugs = FF_BUG_AUTODETECT;
   int lowres = 0;
