@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include <QFile>
 
 namespace {
@@ -42,12 +45,19 @@ qint64 CountFolder(const QByteArray& folder, TItemCounts& counts, const std::sto
   return bytes;
 }
 
-}  // namespace
+// The paths as plain bytes: the counting thread gets its own copy, so nothing it reads is
+// shared with the editor's lists (Qt's implicit sharing is not synchronised with it).
+std::vector<std::string> EncodedPaths(const QStringList& paths) {
+  std::vector<std::string> encoded;
+  encoded.reserve(paths.size());
+  for (const QString& p : paths) encoded.push_back(QFile::encodeName(p).toStdString());
+  return encoded;
+}
 
-TItemCounts CountItems(const QStringList& paths, std::stop_token stop) {
+TItemCounts CountEncoded(const std::vector<std::string>& paths, const std::stop_token& stop) {
   TItemCounts counts;
-  for (const QString& p : paths) {
-    const QByteArray path = QFile::encodeName(p);
+  for (const std::string& p : paths) {
+    const QByteArray path(p.data(), qsizetype(p.size()));
     struct stat st {};
     if (stop.stop_requested() || ::lstat(path.constData(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
@@ -63,25 +73,42 @@ TItemCounts CountItems(const QStringList& paths, std::stop_token stop) {
   return counts;
 }
 
+}  // namespace
+
+TItemCounts CountItems(const QStringList& paths, std::stop_token stop) {
+  return CountEncoded(EncodedPaths(paths), stop);
+}
+
 TItemCounter::TItemCounter(std::function<void(const TItemCounts&)> onCounted, QObject* parent)
-    : QObject(parent), FOnCounted(std::move(onCounted)) {}
+    : QObject(parent), FOnCounted(std::move(onCounted)) {
+  FPickUp.setInterval(30);
+  connect(&FPickUp, &QTimer::timeout, this, &TItemCounter::Deliver);
+}
 
 TItemCounter::~TItemCounter() {
   for (auto& t : FThreads) t.request_stop();
-  FThreads.clear();  // joins: no thread posts to this object once it is gone
+  FThreads.clear();  // joins: no thread touches this object once it is gone
 }
 
 void TItemCounter::Start(const QStringList& paths) {
   for (auto& t : FThreads) t.request_stop();
   const unsigned generation = ++FGeneration;
-  FThreads.emplace_back([this, paths, generation](std::stop_token stop) {
-    const TItemCounts counts = CountItems(paths, stop);
+  FThreads.emplace_back([this, encoded = EncodedPaths(paths), generation](std::stop_token stop) {
+    const TItemCounts counts = CountEncoded(encoded, stop);
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, counts, generation] {
-          if (generation == FGeneration && FOnCounted) FOnCounted(counts);
-        },
-        Qt::QueuedConnection);
+    const std::lock_guard guard(FLock);
+    if (!FFinished || FFinished->Generation < generation) FFinished = TFinished{generation, counts};
   });
+  FPickUp.start();
+}
+
+void TItemCounter::Deliver() {
+  std::optional<TFinished> finished;
+  {
+    const std::lock_guard guard(FLock);
+    finished.swap(FFinished);
+  }
+  if (!finished || finished->Generation != FGeneration) return;
+  FPickUp.stop();
+  if (FOnCounted) FOnCounted(finished->Counts);
 }

@@ -5,9 +5,10 @@
 
 #include <QObject>
 #include <QStringList>
-#include <atomic>
+#include <QTimer>
 #include <functional>
-#include <memory>
+#include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -31,7 +32,18 @@ class TItemCounter : public QObject {
   unsigned Generation() const { return FGeneration; }
 
  private:
+  struct TFinished {
+    unsigned Generation;
+    TItemCounts Counts;
+  };
+  void Deliver();
+
   std::function<void(const TItemCounts&)> FOnCounted;
   unsigned FGeneration = 0;  // main thread only
+  // Finished counts are handed over under a lock of our own and picked up by a timer of
+  // the main thread, rather than posted from the thread into Qt's event queue.
+  QTimer FPickUp;
+  std::mutex FLock;
+  std::optional<TFinished> FFinished;  // guarded by FLock: the newest generation done
   std::vector<std::jthread> FThreads;
 };
