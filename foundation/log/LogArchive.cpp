@@ -21,9 +21,11 @@ void AppendLine(QByteArray& out, const QString& line) {
   out.append(utf8);
 }
 
-bool WriteAt(int fd, const char* data, std::size_t size, off_t at) {
+// All of size bytes through pread or pwrite, across short transfers and interruptions.
+template <typename Byte, typename Transfer>
+bool WholeAt(Transfer transfer, int fd, Byte* data, std::size_t size, off_t at) {
   while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, at);
+    const ssize_t n = transfer(fd, data, size, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
@@ -33,17 +35,9 @@ bool WriteAt(int fd, const char* data, std::size_t size, off_t at) {
   return true;
 }
 
-bool ReadAt(int fd, char* data, std::size_t size, off_t at) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, data, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return true;
-}
+bool WriteAt(int fd, const char* data, std::size_t size, off_t at) { return WholeAt(::pwrite, fd, data, size, at); }
+
+bool ReadAt(int fd, char* data, std::size_t size, off_t at) { return WholeAt(::pread, fd, data, size, at); }
 
 // An unlinked file in the temporary folder: nothing is left behind however the
 // program ends, and the crash log holds the lines after a crash.

@@ -8,7 +8,7 @@
 
 #include "audio/core/AudioProcessorChain.h"
 
-struct TStageSpec {
+struct TStageDef {
   const char* filter;
   uint32_t out_mask;  // 0: the input's channels
   int out_rate;       // 0: the input's rate
@@ -18,17 +18,17 @@ struct TStageSpec {
 class TFilterChainHarness {
  public:
   // False when the chain's Init fails.
-  bool Build(uint32_t in_mask, int in_rate, const std::vector<TStageSpec>& stages) {
+  bool Build(uint32_t in_mask, int in_rate, const std::vector<TStageDef>& stages) {
     chain.Clear();
     uint32_t mask = in_mask;
     int rate = in_rate;
-    for (const TStageSpec& spec : stages) {
+    for (const TStageDef& stageDef : stages) {
       TAudioProcessor& stage = chain.Add();
-      stage.set_filter_name(QString::fromLatin1(spec.filter));
+      stage.set_filter_name(QString::fromLatin1(stageDef.filter));
       if (!stage.filter()) return false;
-      if (!spec.parameters.isEmpty()) stage.filter()->SetParameters(spec.parameters);
-      mask = spec.out_mask ? spec.out_mask : mask;
-      rate = spec.out_rate ? spec.out_rate : rate;
+      if (!stageDef.parameters.isEmpty()) stage.filter()->SetParameters(stageDef.parameters);
+      mask = stageDef.out_mask ? stageDef.out_mask : mask;
+      rate = stageDef.out_rate ? stageDef.out_rate : rate;
       stage.Audio_Out().set_format(AD_LINEAR32F);
       stage.Audio_Out().set_mask(mask);
       stage.Audio_Out().sample_rate = rate;

@@ -13,7 +13,7 @@ TEST(FilterChainJoin, MixResampleCompressJoinsBlocksAndFlushesEveryTail) {
   std::vector<std::vector<float>> input(6, std::vector<float>(4801));
   for (int k = 0; k < 6; ++k)
     for (size_t t = 0; t < input[k].size(); ++t) input[k][t] = 0.3f * static_cast<float>(std::sin(0.01 * (k + 1) * t));
-  const std::vector<TStageSpec> stages = {
+  const std::vector<TStageDef> stages = {
       {"TMatrixMixer", 0x3, 0},
       {"TAudioResampler", 0, 44100},
       {"TAudioCompressor",
