@@ -23,11 +23,11 @@ struct TYuvToRgb32Lut {
   uint32_t rShift = 0, gShift = 0, bShift = 0, alpha = 0;
 };
 
-// One contribution in fixed point: t = (i * mul + 2^14) >> 15, the term t or, for a negative
-// coefficient, -t; plus exceptionDelta where i is exception (256 for none).
+// One contribution in fixed point: (i * mul + 2^14) >> 15 with a signed mul, which is what
+// mulhrs computes, so a sum of terms needs no sign branches; plus exceptionDelta where i is
+// exception (256 for none).
 struct TRgbToYuvTerm {
   int16_t mul = 0;
-  bool negative = false;
   int16_t exception = 256;
   int16_t exceptionDelta = 0;
 };

@@ -36,17 +36,19 @@ struct TYuvConstants {
   __m256i Offset(__m256i w, int i) const {
     return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w, cMul[i]), cAdd), cShift);
   }
-  __m256i Component(__m256i k) const {
-    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(k, yMul), yAdd), yShift);
-  }
-  // 16 pixels from luma in two halves of 8 and the offsets of each half. The saturating
-  // packs clamp to 0..255; every step stays in its 128-bit lane, and the last unpacks give
-  // pixels 0-7 and 8-15 in order.
-  void Store(__m256i ylo, __m256i yhi, const __m256i (&o)[2][3], uint8_t* d) const {
+  // A component is (k * yMul + yAdd) >> yShift with k = Y + offset, computed as
+  // Y * yMul + (offset * yMul + yAdd): the same integers, with one multiply per pixel for
+  // all three components and the rest once per chroma pair.
+  __m256i ChromaTerm(__m256i offset) const { return _mm256_add_epi32(_mm256_mullo_epi32(offset, yMul), yAdd); }
+  __m256i LumaTerm(__m256i y) const { return _mm256_mullo_epi32(y, yMul); }
+  // 16 pixels from the luma terms in two halves of 8 and the chroma terms of each half.
+  // The saturating packs clamp to 0..255; every step stays in its 128-bit lane, and the
+  // last unpacks give pixels 0-7 and 8-15 in order.
+  void Store(__m256i ylo, __m256i yhi, const __m256i (&t)[2][3], uint8_t* d) const {
     __m256i c[4];
     for (int comp = 0; comp < 3; ++comp) {
-      c[comp] = _mm256_packs_epi32(Component(_mm256_add_epi32(ylo, o[0][comp])),
-                                   Component(_mm256_add_epi32(yhi, o[1][comp])));
+      c[comp] = _mm256_packs_epi32(_mm256_sra_epi32(_mm256_add_epi32(ylo, t[0][comp]), yShift),
+                                   _mm256_sra_epi32(_mm256_add_epi32(yhi, t[1][comp]), yShift));
     }
     c[3] = alpha16;
     const __m256i low = _mm256_shuffle_epi8(_mm256_packus_epi16(c[order[0]], c[order[1]]), interleave);
@@ -68,20 +70,20 @@ void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* 
     for (; i + 8 <= pairs; i += 8) {
       const __m256i u8 = _mm256_sub_epi32(LoadChroma8(u + i), k.c128);
       const __m256i v8 = _mm256_sub_epi32(LoadChroma8(v + i), k.c128);
-      const __m256i oR = k.Offset(v8, 0);
-      const __m256i oG = _mm256_add_epi32(k.Offset(u8, 1), k.Offset(v8, 2));
-      const __m256i oB = k.Offset(u8, 3);
-      const __m256i offsets[3] = {oR, oG, oB};
-      __m256i o[2][3];
+      const __m256i terms[3] = {k.ChromaTerm(k.Offset(v8, 0)),
+                                k.ChromaTerm(_mm256_add_epi32(k.Offset(u8, 1), k.Offset(v8, 2))),
+                                k.ChromaTerm(k.Offset(u8, 3))};
+      __m256i t[2][3];
       for (int comp = 0; comp < 3; ++comp) {
-        o[0][comp] = _mm256_permutevar8x32_epi32(offsets[comp], k.first);
-        o[1][comp] = _mm256_permutevar8x32_epi32(offsets[comp], k.second);
+        t[0][comp] = _mm256_permutevar8x32_epi32(terms[comp], k.first);
+        t[1][comp] = _mm256_permutevar8x32_epi32(terms[comp], k.second);
       }
       const uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
       uint8_t* ds[2] = {d0 + 8 * i, d1 + 8 * i};
       for (int line = 0; line < 2; ++line) {
         const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[line]));
-        k.Store(_mm256_cvtepu8_epi32(yb), _mm256_cvtepu8_epi32(_mm_srli_si128(yb, 8)), o, ds[line]);
+        k.Store(k.LumaTerm(_mm256_cvtepu8_epi32(yb)), k.LumaTerm(_mm256_cvtepu8_epi32(_mm_srli_si128(yb, 8))), t,
+                ds[line]);
       }
     }
   }
@@ -115,23 +117,16 @@ struct TGather {
 
 struct TTerm {
   __m256i mul, exception, delta;
-  bool negative, hasException;
   explicit TTerm(const TRgbToYuvTerm& t)
-      : mul(_mm256_set1_epi16(t.mul)),
-        exception(_mm256_set1_epi16(t.exception)),
-        delta(_mm256_set1_epi16(t.exceptionDelta)),
-        negative(t.negative),
-        hasException(t.exception < 256) {}
+      : mul(_mm256_set1_epi16(t.mul)), exception(_mm256_set1_epi16(t.exception)), delta(_mm256_set1_epi16(t.exceptionDelta)) {}
 };
 
-// Adds one contribution, so that a sum of terms is the sum of table entries.
+// Adds one contribution, so that a sum of terms is the sum of table entries. Most tables
+// have a term with an exception, and applying every term's (256 matches no byte) costs
+// less than branching on each.
 __m256i Accumulate(__m256i sum, __m256i x, const TTerm& term) {
-  const __m256i t = _mm256_mulhrs_epi16(x, term.mul);
-  sum = term.negative ? _mm256_sub_epi16(sum, t) : _mm256_add_epi16(sum, t);
-  if (term.hasException) {
-    sum = _mm256_add_epi16(sum, _mm256_and_si256(_mm256_cmpeq_epi16(x, term.exception), term.delta));
-  }
-  return sum;
+  sum = _mm256_add_epi16(sum, _mm256_mulhrs_epi16(x, term.mul));
+  return _mm256_add_epi16(sum, _mm256_and_si256(_mm256_cmpeq_epi16(x, term.exception), term.delta));
 }
 
 __m256i LoadLanes(const uint8_t* lane0, const uint8_t* lane1) {
@@ -139,43 +134,60 @@ __m256i LoadLanes(const uint8_t* lane0, const uint8_t* lane1) {
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane1)), 1);
 }
 
+struct TRgbToYuvConstants {
+  TGather gather[3];
+  TTerm terms[3][3];
+  int32_t laneBytes, secondStart;
+  TRgbToYuvConstants(const TRgbToYuvLut& lut, int32_t bytesPerPixel, int32_t firstByte, int32_t split)
+      : gather{TGather(bytesPerPixel, firstByte, split, SecondStart(bytesPerPixel)),
+               TGather(bytesPerPixel, firstByte + 1, split, SecondStart(bytesPerPixel)),
+               TGather(bytesPerPixel, firstByte + 2, split, SecondStart(bytesPerPixel))},
+        terms{{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
+              {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
+              {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}},
+        laneBytes(8 * bytesPerPixel),
+        secondStart(SecondStart(bytesPerPixel)) {}
+  static int32_t SecondStart(int32_t bytesPerPixel) { return bytesPerPixel == 4 ? 16 : 8; }
+};
+
+// The vector columns; returns how many pairs it did.
+int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TRgbToYuvConstants& k, const uint8_t* s0,
+                           const uint8_t* s1, int32_t bytesPerPixel, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                           uint8_t* v, int32_t pairs) {
+  const __m256i luma = _mm256_set1_epi16(lut.lumaOffset);
+  const __m256i round = _mm256_set1_epi16(512), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int32_t i = 0;
+  for (; i + 8 <= pairs; i += 8) {
+    __m256i su = _mm256_setzero_si256(), sv = _mm256_setzero_si256();
+    const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
+    uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
+    for (int line = 0; line < 2; ++line) {
+      const __m256i lo = LoadLanes(ss[line], ss[line] + k.laneBytes);
+      const __m256i hi = LoadLanes(ss[line] + k.secondStart, ss[line] + k.laneBytes + k.secondStart);
+      __m256i y = luma;
+      for (int j = 0; j < 3; ++j) {
+        const __m256i x = k.gather[j].Apply(lo, hi);
+        y = Accumulate(y, x, k.terms[0][j]);
+        su = Accumulate(su, x, k.terms[1][j]);
+        sv = Accumulate(sv, x, k.terms[2][j]);
+      }
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(y, y), 0x08);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ys[line]), _mm256_castsi256_si128(packed));
+    }
+    const __m256i c = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), round), 2);
+    const __m128i bytes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(c, c), order));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(u + i), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + i), _mm_srli_si128(bytes, 8));
+  }
+  return i;
+}
+
 void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
                  int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
   int32_t i = 0;
   if (lut.fixedExact) {
-    const int32_t split = bytesPerPixel == 4 ? 4 : 5;
-    const int32_t secondStart = bytesPerPixel == 4 ? 16 : 8;
-    const int32_t laneBytes = 8 * bytesPerPixel;
-    const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
-                               TGather(bytesPerPixel, firstByte + 1, split, secondStart),
-                               TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
-    const TTerm terms[3][3] = {{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
-                               {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
-                               {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}};
-    const __m256i luma = _mm256_set1_epi16(lut.lumaOffset);
-    const __m256i round = _mm256_set1_epi16(512), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    for (; i + 8 <= pairs; i += 8) {
-      __m256i su = _mm256_setzero_si256(), sv = _mm256_setzero_si256();
-      const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
-      uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
-      for (int line = 0; line < 2; ++line) {
-        const __m256i lo = LoadLanes(ss[line], ss[line] + laneBytes);
-        const __m256i hi = LoadLanes(ss[line] + secondStart, ss[line] + laneBytes + secondStart);
-        __m256i y = luma;
-        for (int j = 0; j < 3; ++j) {
-          const __m256i x = gather[j].Apply(lo, hi);
-          y = Accumulate(y, x, terms[0][j]);
-          su = Accumulate(su, x, terms[1][j]);
-          sv = Accumulate(sv, x, terms[2][j]);
-        }
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(y, y), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ys[line]), _mm256_castsi256_si128(packed));
-      }
-      const __m256i c = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), round), 2);
-      const __m128i bytes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(c, c), order));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(u + i), bytes);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(v + i), _mm_srli_si128(bytes, 8));
-    }
+    const TRgbToYuvConstants k(lut, bytesPerPixel, firstByte, bytesPerPixel == 4 ? 4 : 5);
+    i = RgbToYuv420Vectors(lut, k, s0, s1, bytesPerPixel, y0, y1, u, v, pairs);
   }
   PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,
                    y1 + 2 * i, u + i, v + i, pairs - i);

@@ -32,13 +32,18 @@ struct TYuvConstants {
   __m128i Offset(__m128i w, int i) const {
     return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(w, cMul[i]), cAdd), cShift);
   }
-  __m128i Component(__m128i k) const { return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(k, yMul), yAdd), yShift); }
-  // 8 pixels from luma in two halves of 4 and the offsets of each half; the saturating
-  // packs clamp to 0..255.
-  void Store(__m128i ylo, __m128i yhi, const __m128i (&o)[2][3], uint8_t* d) const {
+  // A component is (k * yMul + yAdd) >> yShift with k = Y + offset, computed as
+  // Y * yMul + (offset * yMul + yAdd): the same integers, with one multiply per pixel for
+  // all three components and the rest once per chroma pair.
+  __m128i ChromaTerm(__m128i offset) const { return _mm_add_epi32(_mm_mullo_epi32(offset, yMul), yAdd); }
+  __m128i LumaTerm(__m128i y) const { return _mm_mullo_epi32(y, yMul); }
+  // 8 pixels from the luma terms in two halves of 4 and the chroma terms of each half; the
+  // saturating packs clamp to 0..255.
+  void Store(__m128i ylo, __m128i yhi, const __m128i (&t)[2][3], uint8_t* d) const {
     __m128i c[4];
     for (int comp = 0; comp < 3; ++comp) {
-      c[comp] = _mm_packs_epi32(Component(_mm_add_epi32(ylo, o[0][comp])), Component(_mm_add_epi32(yhi, o[1][comp])));
+      c[comp] = _mm_packs_epi32(_mm_sra_epi32(_mm_add_epi32(ylo, t[0][comp]), yShift),
+                                _mm_sra_epi32(_mm_add_epi32(yhi, t[1][comp]), yShift));
     }
     c[3] = alpha16;
     const __m128i low = _mm_shuffle_epi8(_mm_packus_epi16(c[order[0]], c[order[1]]), interleave);
@@ -62,20 +67,19 @@ void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* 
     for (; i + 4 <= pairs; i += 4) {
       const __m128i u4 = _mm_sub_epi32(LoadChroma4(u + i), k.c128);
       const __m128i v4 = _mm_sub_epi32(LoadChroma4(v + i), k.c128);
-      const __m128i oR = k.Offset(v4, 0);
-      const __m128i oG = _mm_add_epi32(k.Offset(u4, 1), k.Offset(v4, 2));
-      const __m128i oB = k.Offset(u4, 3);
-      const __m128i offsets[3] = {oR, oG, oB};
-      __m128i o[2][3];
+      const __m128i terms[3] = {k.ChromaTerm(k.Offset(v4, 0)),
+                                k.ChromaTerm(_mm_add_epi32(k.Offset(u4, 1), k.Offset(v4, 2))),
+                                k.ChromaTerm(k.Offset(u4, 3))};
+      __m128i t[2][3];
       for (int comp = 0; comp < 3; ++comp) {
-        o[0][comp] = _mm_shuffle_epi32(offsets[comp], 0x50);
-        o[1][comp] = _mm_shuffle_epi32(offsets[comp], 0xFA);
+        t[0][comp] = _mm_shuffle_epi32(terms[comp], 0x50);
+        t[1][comp] = _mm_shuffle_epi32(terms[comp], 0xFA);
       }
       const uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
       uint8_t* ds[2] = {d0 + 8 * i, d1 + 8 * i};
       for (int line = 0; line < 2; ++line) {
         const __m128i yb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys[line]));
-        k.Store(_mm_cvtepu8_epi32(yb), _mm_cvtepu8_epi32(_mm_srli_si128(yb, 4)), o, ds[line]);
+        k.Store(k.LumaTerm(_mm_cvtepu8_epi32(yb)), k.LumaTerm(_mm_cvtepu8_epi32(_mm_srli_si128(yb, 4))), t, ds[line]);
       }
     }
   }
@@ -108,23 +112,47 @@ struct TGather {
 
 struct TTerm {
   __m128i mul, exception, delta;
-  bool negative, hasException;
   explicit TTerm(const TRgbToYuvTerm& t)
-      : mul(_mm_set1_epi16(t.mul)),
-        exception(_mm_set1_epi16(t.exception)),
-        delta(_mm_set1_epi16(t.exceptionDelta)),
-        negative(t.negative),
-        hasException(t.exception < 256) {}
+      : mul(_mm_set1_epi16(t.mul)), exception(_mm_set1_epi16(t.exception)), delta(_mm_set1_epi16(t.exceptionDelta)) {}
 };
 
-// Adds one contribution, so that a sum of terms is the sum of table entries.
+// Adds one contribution, so that a sum of terms is the sum of table entries. Most tables
+// have a term with an exception, and applying every term's (256 matches no byte) costs
+// less than branching on each.
 __m128i Accumulate(__m128i sum, __m128i x, const TTerm& term) {
-  const __m128i t = _mm_mulhrs_epi16(x, term.mul);
-  sum = term.negative ? _mm_sub_epi16(sum, t) : _mm_add_epi16(sum, t);
-  if (term.hasException) {
-    sum = _mm_add_epi16(sum, _mm_and_si128(_mm_cmpeq_epi16(x, term.exception), term.delta));
+  sum = _mm_add_epi16(sum, _mm_mulhrs_epi16(x, term.mul));
+  return _mm_add_epi16(sum, _mm_and_si128(_mm_cmpeq_epi16(x, term.exception), term.delta));
+}
+
+// The vector columns; returns how many pairs it did.
+int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TGather (&gather)[3], const TTerm (&terms)[3][3],
+                           const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel, int32_t secondStart,
+                           uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
+  const __m128i luma = _mm_set1_epi16(lut.lumaOffset), round = _mm_set1_epi16(512);
+  int32_t i = 0;
+  for (; i + 4 <= pairs; i += 4) {
+    __m128i su = _mm_setzero_si128(), sv = _mm_setzero_si128();
+    const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
+    uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
+    for (int line = 0; line < 2; ++line) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line]));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line] + secondStart));
+      __m128i y = luma;
+      for (int j = 0; j < 3; ++j) {
+        const __m128i x = gather[j].Apply(lo, hi);
+        y = Accumulate(y, x, terms[0][j]);
+        su = Accumulate(su, x, terms[1][j]);
+        sv = Accumulate(sv, x, terms[2][j]);
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(ys[line]), _mm_packus_epi16(y, y));
+    }
+    const __m128i c = _mm_srai_epi16(_mm_add_epi16(_mm_hadd_epi16(su, sv), round), 2);
+    const __m128i bytes = _mm_packus_epi16(c, c);
+    const int32_t uw = _mm_cvtsi128_si32(bytes), vw = _mm_extract_epi32(bytes, 1);
+    std::memcpy(u + i, &uw, 4);
+    std::memcpy(v + i, &vw, 4);
   }
-  return sum;
+  return i;
 }
 
 void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
@@ -139,29 +167,7 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, 
     const TTerm terms[3][3] = {{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
                                {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
                                {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}};
-    const __m128i luma = _mm_set1_epi16(lut.lumaOffset), round = _mm_set1_epi16(512);
-    for (; i + 4 <= pairs; i += 4) {
-      __m128i su = _mm_setzero_si128(), sv = _mm_setzero_si128();
-      const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
-      uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
-      for (int line = 0; line < 2; ++line) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line]));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line] + secondStart));
-        __m128i y = luma;
-        for (int j = 0; j < 3; ++j) {
-          const __m128i x = gather[j].Apply(lo, hi);
-          y = Accumulate(y, x, terms[0][j]);
-          su = Accumulate(su, x, terms[1][j]);
-          sv = Accumulate(sv, x, terms[2][j]);
-        }
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(ys[line]), _mm_packus_epi16(y, y));
-      }
-      const __m128i c = _mm_srai_epi16(_mm_add_epi16(_mm_hadd_epi16(su, sv), round), 2);
-      const __m128i bytes = _mm_packus_epi16(c, c);
-      const int32_t uw = _mm_cvtsi128_si32(bytes), vw = _mm_extract_epi32(bytes, 1);
-      std::memcpy(u + i, &uw, 4);
-      std::memcpy(v + i, &vw, 4);
-    }
+    i = RgbToYuv420Vectors(lut, gather, terms, s0, s1, bytesPerPixel, secondStart, y0, y1, u, v, pairs);
   }
   PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,
                    y1 + 2 * i, u + i, v + i, pairs - i);

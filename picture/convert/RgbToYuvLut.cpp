@@ -12,21 +12,17 @@ int16_t Contribution(int value, float k) {
   return static_cast<int16_t>(std::floor(value * static_cast<long double>(k) + 0.5L));
 }
 
-// mulhrs(i, mul) = (i * mul + 2^14) >> 15, subtracted for negative coefficients.
-int32_t FixedTerm(int i, int32_t mul, bool negative) {
-  const int32_t t = (i * mul + (1 << 14)) >> 15;
-  return negative ? -t : t;
-}
+// mulhrs(i, mul) = (i * mul + 2^14) >> 15, rounded down for negative products too.
+int32_t FixedTerm(int i, int32_t mul) { return (i * mul + (1 << 14)) >> 15; }
 
 // The multiplier that misses the fewest entries; at most one miss (a near tie of the
 // float coefficient) is carried as an exception.
 bool FitTerm(const int16_t (&table)[256], int32_t offset, float k, TRgbToYuvTerm& term) {
-  term.negative = k < 0;
-  const int32_t centre = static_cast<int32_t>(std::lround(std::fabs(k) * 32768.0));
-  for (int32_t m = std::max(0, centre - 3); m <= std::min(32767, centre + 3); ++m) {
+  const int32_t centre = static_cast<int32_t>(std::lround(k * 32768.0));
+  for (int32_t m = std::max(-32767, centre - 3); m <= std::min(32767, centre + 3); ++m) {
     int misses = 0, missed = 256, delta = 0;
     for (int i = 0; i < 256 && misses < 2; ++i) {
-      const int32_t d = table[i] - offset - FixedTerm(i, m, term.negative);
+      const int32_t d = table[i] - offset - FixedTerm(i, m);
       if (d != 0) {
         ++misses, missed = i, delta = d;
       }
