@@ -23,22 +23,24 @@ struct TYuvToRgb32Lut {
   uint32_t rShift = 0, gShift = 0, bShift = 0, alpha = 0;
 };
 
-// One contribution in fixed point: (i * mul + 2^14) >> 15 with a signed mul, which is what
-// mulhrs computes, so a sum of terms needs no sign branches; plus exceptionDelta where i is
-// exception (256 for none).
-struct TRgbToYuvTerm {
-  int16_t mul = 0;
-  int16_t exception = 256;
-  int16_t exceptionDelta = 0;
+// Where a multiplier misses its table at one byte value: the sum of row (0 Y, 1 U, 2 V) gets
+// delta where the byte at position is value.
+struct TRgbToYuvException {
+  int8_t row = 0, position = 0;
+  int16_t value = 0, delta = 0;
 };
 
 // RGB to YUV contributions by byte position of a pixel (Y with the luma offset in
-// position 0).
+// position 0). In fixed point one contribution is (i * mul + 2^14) >> 15 with a signed
+// mul, which is what mulhrs computes, so a sum of them needs no sign branches; the few
+// near ties that no multiplier reproduces are listed as exceptions.
 struct TRgbToYuvLut {
   int16_t Y[3][256], U[3][256], V[3][256];
   bool fixedExact = false;
   int16_t lumaOffset = 0;
-  TRgbToYuvTerm terms[3][3];  // [Y, U, V][position]
+  int16_t mul[3][3] = {};  // [Y, U, V][position]
+  TRgbToYuvException exceptions[9];
+  int32_t exceptionCount = 0;
 };
 
 struct TConvertKernels {

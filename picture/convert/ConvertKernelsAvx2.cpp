@@ -115,19 +115,46 @@ struct TGather {
   }
 };
 
-struct TTerm {
-  __m256i mul, exception, delta;
-  explicit TTerm(const TRgbToYuvTerm& t)
-      : mul(_mm256_set1_epi16(t.mul)), exception(_mm256_set1_epi16(t.exception)), delta(_mm256_set1_epi16(t.exceptionDelta)) {}
+// The multipliers and exceptions of a table in vector form.
+struct TRgbToYuvTerms {
+  __m256i mul[3][3];
+  struct {
+    int32_t row, position;
+    __m256i value, delta;
+  } exceptions[9];
+  int32_t exceptionCount;
+  explicit TRgbToYuvTerms(const TRgbToYuvLut& lut) : exceptionCount(lut.exceptionCount) {
+    for (int t = 0; t < 3; ++t) {
+      for (int j = 0; j < 3; ++j) {
+        mul[t][j] = _mm256_set1_epi16(lut.mul[t][j]);
+      }
+    }
+    for (int32_t e = 0; e < exceptionCount; ++e) {
+      const TRgbToYuvException& x = lut.exceptions[e];
+      exceptions[e] = {x.row, x.position, _mm256_set1_epi16(x.value), _mm256_set1_epi16(x.delta)};
+    }
+  }
+  // One line's Y and its U and V shares added to su and sv, from the bytes of each position.
+  __m256i Line(const __m256i (&x)[3], __m256i y, __m256i& su, __m256i& sv) const {
+    for (int j = 0; j < 3; ++j) {
+      y = _mm256_add_epi16(y, _mm256_mulhrs_epi16(x[j], mul[0][j]));
+      su = _mm256_add_epi16(su, _mm256_mulhrs_epi16(x[j], mul[1][j]));
+      sv = _mm256_add_epi16(sv, _mm256_mulhrs_epi16(x[j], mul[2][j]));
+    }
+    for (int32_t e = 0; e < exceptionCount; ++e) {
+      const auto& ex = exceptions[e];
+      const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(x[ex.position], ex.value), ex.delta);
+      if (ex.row == 0) {
+        y = _mm256_add_epi16(y, hit);
+      } else if (ex.row == 1) {
+        su = _mm256_add_epi16(su, hit);
+      } else {
+        sv = _mm256_add_epi16(sv, hit);
+      }
+    }
+    return y;
+  }
 };
-
-// Adds one contribution, so that a sum of terms is the sum of table entries. Most tables
-// have a term with an exception, and applying every term's (256 matches no byte) costs
-// less than branching on each.
-__m256i Accumulate(__m256i sum, __m256i x, const TTerm& term) {
-  sum = _mm256_add_epi16(sum, _mm256_mulhrs_epi16(x, term.mul));
-  return _mm256_add_epi16(sum, _mm256_and_si256(_mm256_cmpeq_epi16(x, term.exception), term.delta));
-}
 
 __m256i LoadLanes(const uint8_t* lane0, const uint8_t* lane1) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lane0))),
@@ -136,15 +163,13 @@ __m256i LoadLanes(const uint8_t* lane0, const uint8_t* lane1) {
 
 struct TRgbToYuvConstants {
   TGather gather[3];
-  TTerm terms[3][3];
+  TRgbToYuvTerms terms;
   int32_t laneBytes, secondStart;
   TRgbToYuvConstants(const TRgbToYuvLut& lut, int32_t bytesPerPixel, int32_t firstByte, int32_t split)
       : gather{TGather(bytesPerPixel, firstByte, split, SecondStart(bytesPerPixel)),
                TGather(bytesPerPixel, firstByte + 1, split, SecondStart(bytesPerPixel)),
                TGather(bytesPerPixel, firstByte + 2, split, SecondStart(bytesPerPixel))},
-        terms{{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
-              {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
-              {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}},
+        terms(lut),
         laneBytes(8 * bytesPerPixel),
         secondStart(SecondStart(bytesPerPixel)) {}
   static int32_t SecondStart(int32_t bytesPerPixel) { return bytesPerPixel == 4 ? 16 : 8; }
@@ -164,13 +189,8 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TRgbToYuvConstants& k,
     for (int line = 0; line < 2; ++line) {
       const __m256i lo = LoadLanes(ss[line], ss[line] + k.laneBytes);
       const __m256i hi = LoadLanes(ss[line] + k.secondStart, ss[line] + k.laneBytes + k.secondStart);
-      __m256i y = luma;
-      for (int j = 0; j < 3; ++j) {
-        const __m256i x = k.gather[j].Apply(lo, hi);
-        y = Accumulate(y, x, k.terms[0][j]);
-        su = Accumulate(su, x, k.terms[1][j]);
-        sv = Accumulate(sv, x, k.terms[2][j]);
-      }
+      const __m256i x[3] = {k.gather[0].Apply(lo, hi), k.gather[1].Apply(lo, hi), k.gather[2].Apply(lo, hi)};
+      const __m256i y = k.terms.Line(x, luma, su, sv);
       const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(y, y), 0x08);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(ys[line]), _mm256_castsi256_si128(packed));
     }

@@ -110,22 +110,49 @@ struct TGather {
   }
 };
 
-struct TTerm {
-  __m128i mul, exception, delta;
-  explicit TTerm(const TRgbToYuvTerm& t)
-      : mul(_mm_set1_epi16(t.mul)), exception(_mm_set1_epi16(t.exception)), delta(_mm_set1_epi16(t.exceptionDelta)) {}
+// The multipliers and exceptions of a table in vector form.
+struct TRgbToYuvTerms {
+  __m128i mul[3][3];
+  struct {
+    int32_t row, position;
+    __m128i value, delta;
+  } exceptions[9];
+  int32_t exceptionCount;
+  explicit TRgbToYuvTerms(const TRgbToYuvLut& lut) : exceptionCount(lut.exceptionCount) {
+    for (int t = 0; t < 3; ++t) {
+      for (int j = 0; j < 3; ++j) {
+        mul[t][j] = _mm_set1_epi16(lut.mul[t][j]);
+      }
+    }
+    for (int32_t e = 0; e < exceptionCount; ++e) {
+      const TRgbToYuvException& x = lut.exceptions[e];
+      exceptions[e] = {x.row, x.position, _mm_set1_epi16(x.value), _mm_set1_epi16(x.delta)};
+    }
+  }
+  // One line's Y and its U and V shares added to su and sv, from the bytes of each position.
+  __m128i Line(const __m128i (&x)[3], __m128i y, __m128i& su, __m128i& sv) const {
+    for (int j = 0; j < 3; ++j) {
+      y = _mm_add_epi16(y, _mm_mulhrs_epi16(x[j], mul[0][j]));
+      su = _mm_add_epi16(su, _mm_mulhrs_epi16(x[j], mul[1][j]));
+      sv = _mm_add_epi16(sv, _mm_mulhrs_epi16(x[j], mul[2][j]));
+    }
+    for (int32_t e = 0; e < exceptionCount; ++e) {
+      const auto& ex = exceptions[e];
+      const __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(x[ex.position], ex.value), ex.delta);
+      if (ex.row == 0) {
+        y = _mm_add_epi16(y, hit);
+      } else if (ex.row == 1) {
+        su = _mm_add_epi16(su, hit);
+      } else {
+        sv = _mm_add_epi16(sv, hit);
+      }
+    }
+    return y;
+  }
 };
 
-// Adds one contribution, so that a sum of terms is the sum of table entries. Most tables
-// have a term with an exception, and applying every term's (256 matches no byte) costs
-// less than branching on each.
-__m128i Accumulate(__m128i sum, __m128i x, const TTerm& term) {
-  sum = _mm_add_epi16(sum, _mm_mulhrs_epi16(x, term.mul));
-  return _mm_add_epi16(sum, _mm_and_si128(_mm_cmpeq_epi16(x, term.exception), term.delta));
-}
-
 // The vector columns; returns how many pairs it did.
-int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TGather (&gather)[3], const TTerm (&terms)[3][3],
+int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TGather (&gather)[3], const TRgbToYuvTerms& terms,
                            const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel, int32_t secondStart,
                            uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
   const __m128i luma = _mm_set1_epi16(lut.lumaOffset), round = _mm_set1_epi16(512);
@@ -137,13 +164,8 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TGather (&gather)[3], 
     for (int line = 0; line < 2; ++line) {
       const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line]));
       const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss[line] + secondStart));
-      __m128i y = luma;
-      for (int j = 0; j < 3; ++j) {
-        const __m128i x = gather[j].Apply(lo, hi);
-        y = Accumulate(y, x, terms[0][j]);
-        su = Accumulate(su, x, terms[1][j]);
-        sv = Accumulate(sv, x, terms[2][j]);
-      }
+      const __m128i x[3] = {gather[0].Apply(lo, hi), gather[1].Apply(lo, hi), gather[2].Apply(lo, hi)};
+      const __m128i y = terms.Line(x, luma, su, sv);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(ys[line]), _mm_packus_epi16(y, y));
     }
     const __m128i c = _mm_srai_epi16(_mm_add_epi16(_mm_hadd_epi16(su, sv), round), 2);
@@ -164,9 +186,7 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, 
     const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
                                TGather(bytesPerPixel, firstByte + 1, split, secondStart),
                                TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
-    const TTerm terms[3][3] = {{TTerm(lut.terms[0][0]), TTerm(lut.terms[0][1]), TTerm(lut.terms[0][2])},
-                               {TTerm(lut.terms[1][0]), TTerm(lut.terms[1][1]), TTerm(lut.terms[1][2])},
-                               {TTerm(lut.terms[2][0]), TTerm(lut.terms[2][1]), TTerm(lut.terms[2][2])}};
+    const TRgbToYuvTerms terms(lut);
     i = RgbToYuv420Vectors(lut, gather, terms, s0, s1, bytesPerPixel, secondStart, y0, y1, u, v, pairs);
   }
   PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,

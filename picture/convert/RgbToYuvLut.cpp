@@ -15,26 +15,28 @@ int16_t Contribution(int value, float k) {
 // mulhrs(i, mul) = (i * mul + 2^14) >> 15, rounded down for negative products too.
 int32_t FixedTerm(int i, int32_t mul) { return (i * mul + (1 << 14)) >> 15; }
 
-// The multiplier that misses the fewest entries; at most one miss (a near tie of the
-// float coefficient) is carried as an exception.
-bool FitTerm(const int16_t (&table)[256], int32_t offset, float k, TRgbToYuvTerm& term) {
+// The multiplier near the coefficient that misses the fewest entries; at most one miss (a
+// near tie of the float coefficient) is carried as an exception. Returns the misses, 2 when
+// no multiplier fits.
+int FitTerm(const int16_t (&table)[256], int32_t offset, float k, int16_t& mul, TRgbToYuvException& exception) {
   const int32_t centre = static_cast<int32_t>(std::lround(k * 32768.0));
-  for (int32_t m = std::max(-32767, centre - 3); m <= std::min(32767, centre + 3); ++m) {
-    int misses = 0, missed = 256, delta = 0;
-    for (int i = 0; i < 256 && misses < 2; ++i) {
+  int best = 2;
+  for (int32_t m = std::max(-32767, centre - 64); m <= std::min(32767, centre + 64) && best > 0; ++m) {
+    int misses = 0, at = 0, delta = 0;
+    for (int i = 0; i < 256 && misses < best; ++i) {
       const int32_t d = table[i] - offset - FixedTerm(i, m);
       if (d != 0) {
-        ++misses, missed = i, delta = d;
+        ++misses, at = i, delta = d;
       }
     }
-    if (misses < 2) {
-      term.mul = static_cast<int16_t>(m);
-      term.exception = static_cast<int16_t>(missed);
-      term.exceptionDelta = static_cast<int16_t>(delta);
-      return true;
+    if (misses < best) {
+      best = misses;
+      mul = static_cast<int16_t>(m);
+      exception.value = static_cast<int16_t>(at);
+      exception.delta = static_cast<int16_t>(delta);
     }
   }
-  return false;
+  return best;
 }
 
 }  // namespace
@@ -44,6 +46,7 @@ void BuildRgbToYuvLut(TYUVStandard standard, bool fullRange, const int order[3],
   lut.lumaOffset = fullRange ? 0 : 16;
   int16_t(*tables[3])[256] = {lut.Y, lut.U, lut.V};
   lut.fixedExact = true;
+  lut.exceptionCount = 0;
   for (int t = 0; t < 3; ++t) {
     for (int j = 0; j < 3; ++j) {
       const float coefficient = k[3 * t + order[j]];
@@ -51,7 +54,14 @@ void BuildRgbToYuvLut(TYUVStandard standard, bool fullRange, const int order[3],
       for (int i = 0; i < 256; ++i) {
         tables[t][j][i] = static_cast<int16_t>(Contribution(i, coefficient) + offset);
       }
-      lut.fixedExact = FitTerm(tables[t][j], offset, coefficient, lut.terms[t][j]) && lut.fixedExact;
+      TRgbToYuvException& exception = lut.exceptions[lut.exceptionCount];
+      const int misses = FitTerm(tables[t][j], offset, coefficient, lut.mul[t][j], exception);
+      lut.fixedExact = lut.fixedExact && misses < 2;
+      if (misses == 1) {
+        exception.row = static_cast<int8_t>(t);
+        exception.position = static_cast<int8_t>(j);
+        ++lut.exceptionCount;
+      }
     }
   }
 }
