@@ -7,6 +7,8 @@
 #include <typeinfo>
 
 #include "dvd/subtitle/LineWrapping.h"
+#include "dvd/subtitle/RecommendedSize.h"
+#include "dvd/subtitle/TypeSettingList.h"
 #include "dvd/subtitle/SrtTag.h"
 #include "dvd/subtitle/SubtitleMap.h"
 #include "dvd/subtitle/tests/FixedMetrics.h"
@@ -180,4 +182,12 @@ TEST(SubtitleMap, FontColoursTakeTheStyleRoles) {
   first.Render(true);
   EXPECT_EQ(first.TypeSettingEntry().TextColor(), 0xFFFF0000u);
   EXPECT_FALSE(first.Block().Items(0)->HasColoredText());
+}
+
+TEST(TypeSettingEntry, RecommendedSizeIsTheAverageLetterCell) {
+  TTypeSettingList list;
+  TTypeSettingEntry* style = list.Add();
+  style->SetScaleX(150);
+  // 52 letters of 10 px at 150 %: 15 px, + 1; the pixel height 27, + 1.
+  EXPECT_EQ(GetRecommendedSize(*style, kMetrics), QSize(16, 28));
 }
