@@ -1,6 +1,7 @@
 #include "dvd/subtitle/RGBAColorHistogram.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "media/ff/AvSubtitle.h"

@@ -2,6 +2,7 @@
 // How often each palette index of a bitmap-subtitle rectangle occurs; entry i stands
 // for index i. The sub-picture encoder picks its four colours from it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include "dvd/subtitle/OpenSubtitleFile.h"
 #include "dvd/subtitle/SSaSubtitleFile.h"
+#include "dvd/subtitle/SubIdxSubtitleFile.h"
 #include "dvd/subtitle/SrtSubtitleFile.h"
 #include "dvd/subtitle/SubtitleCollection.h"
 
@@ -16,6 +17,7 @@ TSubtitleFileClass ClassOf(const char* name) {
 }  // namespace
 
 void RegisterSubtitleFileClasses() {
+  TSubtitleCollection::Register_Class(ClassOf<TSubIdxSubtitleFile>("TSubIdxSubtitleFile"));
   TSubtitleCollection::Register_Class(ClassOf<TSSaSubtitleFile>("TSSaSubtitleFile"));
   TSubtitleCollection::Register_Class(ClassOf<TOpenSubtitleFile>("TOpenSubtitleFile"));
   TSubtitleCollection::Register_Class(ClassOf<TSrtSubtitleFile>("TSrtSubtitleFile"));
