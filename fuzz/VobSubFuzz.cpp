@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "dvd/subtitle/IdxContent.h"
 #include "dvd/subtitle/SubIdxSubtitleFile.h"
 #include "dvd/subtitle/SubtitleFrameList.h"
 #include "media/ff/AvLibraries.h"
@@ -40,5 +41,7 @@ int FuzzVobSubReader(const std::uint8_t* data, std::size_t size) {
   TSubIdxSubtitleFile raw(nullptr, nullptr);
   raw.Memory_Stream() = QByteArray(idx, static_cast<qsizetype>(std::min<std::size_t>(idx_size, 64)));
   raw.Load(0);
+  TIdx_Content content;
+  content.decode(reinterpret_cast<const uint8_t*>(idx), static_cast<int>(idx_size));
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "dvd/subtitle/IdxContent.h"
 #include "dvd/subtitle/SubIdxSubtitleFile.h"
 #include "dvd/subtitle/SubIdxSubtitleFrame.h"
 #include "dvd/subtitle/SubtitleCollection.h"
@@ -224,4 +225,32 @@ TEST(VobSubReader, SixtyFourBytesInMemoryAreARawPalette) {
   EXPECT_TRUE(file.Have_Palette());
   EXPECT_EQ(file.Internal_Palette().GetColor(1) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(file.Internal_Palette().GetColor(0) & 0xFFFFFF, 0u);
+}
+
+TEST(IdxContent, SettingsFromMemory) {
+  const auto decode = [](TIdx_Content& c, const QByteArray& text) {
+    return c.decode(reinterpret_cast<const uint8_t*>(text.constData()), static_cast<int>(text.size()));
+  };
+  QByteArray palette = "palette: ";
+  for (int i = 0; i < 16; ++i) palette += (i ? ", " : "") + QByteArray(i == 2 ? "ff8000" : "101010");
+  TIdx_Content c;
+  ASSERT_TRUE(decode(c, "# VobSub\nsize: 720x480\norg: 10, 20\nalpha: 100%\n" + palette + "\n"));
+  EXPECT_EQ(c.width(), 720);
+  EXPECT_EQ(c.height(), 480);
+  EXPECT_EQ(c.org_y(), 20);
+  EXPECT_FLOAT_EQ(c.alpha(), 1.0f);
+  EXPECT_EQ(c.Palette()[2].R, 0xFF);
+  EXPECT_EQ(c.Palette()[2].G, 0x80);
+  EXPECT_EQ(c.Palette()[2].A, 255);
+  QByteArray short_palette = palette.left(palette.lastIndexOf(','));  // 15 colours
+  TIdx_Content s;
+  EXPECT_FALSE(decode(s, "size: 720x576\n" + short_palette + "\n"));
+  EXPECT_EQ(s.width(), 720);
+  TIdx_Content on;
+  EXPECT_TRUE(decode(on, "forced subs: ON\nsmooth: off \n"));
+  EXPECT_TRUE(on.forced_subs());
+  EXPECT_FALSE(on.smooth());
+  EXPECT_FALSE(decode(on, "smooth: onward   \n"));
+  EXPECT_FALSE(decode(on, "size: 720"));  // too short for the key
+  EXPECT_FALSE(on.decode(nullptr, 0));
 }
