@@ -1,9 +1,59 @@
 #include "dvd/subtitle/SubtitleFrameList.h"
 
+#include <QDir>
 #include <algorithm>
 #include <limits>
+#include <mutex>
+
+#include "dvd/subtitle/AbstractSubtitleFile.h"
+#include "dvd/subtitle/TypeSettingList.h"
+#include "foundation/system/FileHelpers.h"
+#include "platform/registry/Registry.h"
+
+namespace {
+
+std::mutex g_dump_lock;
+QString g_dump_folder;
+
+auto Key(const TAbstractSubtitleFrame& f) { return std::pair(f.FromMs, f.Source_Index); }
+
+}  // namespace
+
+int TAbstractSubtitleFrame::RenderDVD(AVPacket*, bool, QImage*, const TSub_Palette&) { return 0; }
+
+int TAbstractSubtitleFrame::RenderAVRECT(TAVSubtitle&) { return 0; }
 
 bool TAbstractSubtitleFrame::RenderText(QString&) const { return false; }
+
+TTypeSettingEntry* TAbstractSubtitleFrame::TypeSetting() const {
+  return FParent ? FParent->TypeSettings().GetUsedSetting(FStyle) : nullptr;
+}
+
+bool TTextSubtitleFrame::RenderText(QString& Text) const {
+  Text = FSb;
+  return true;
+}
+
+QString SttDumpFolder() {
+  std::lock_guard lock(g_dump_lock);
+  return g_dump_folder;
+}
+
+void SetSttDumpFolder(const QString& folder) {
+  std::lock_guard lock(g_dump_lock);
+  g_dump_folder = folder;
+}
+
+void LoadSttDumpFolder() {
+  fenwix::platform::Registry reg(fenwix::platform::HKEY_CURRENT_USER);
+  if (reg.OpenKeyReadOnly(QStringLiteral("\\SOFTWARE\\Qel\\HobrintoDVD\\4.0")) &&
+      reg.ValueExists(QStringLiteral("SttDump")))
+    SetSttDumpFolder(reg.ReadString(QStringLiteral("SttDump")));
+}
+
+QString SttDumpFileName(int stream_index, int frame_index, int64_t pts_ms) {
+  return QStringLiteral("stream%1_Frame%2_PTS%3.png").arg(stream_index).arg(frame_index).arg(pts_ms);
+}
 
 TAbstractSubtitleFrame* TSubtitleFrameList::Items(int Index) const {
   return Index >= 0 && Index < Count() ? FFrames[static_cast<size_t>(Index)].get() : nullptr;
@@ -14,8 +64,36 @@ TAbstractSubtitleFrame* TSubtitleFrameList::Add(std::unique_ptr<TAbstractSubtitl
   return FFrames.back().get();
 }
 
+bool TSubtitleFrameList::Find(uint8_t source_index, int& Index, int64_t FromMs) const {
+  const auto key = std::pair(FromMs, source_index);
+  const auto it = std::lower_bound(FFrames.begin(), FFrames.end(), key,
+                                   [](const auto& f, const auto& k) { return Key(*f) < k; });
+  Index = static_cast<int>(it - FFrames.begin());
+  return it != FFrames.end() && Key(**it) == key;
+}
+
+int TSubtitleFrameList::SortAdd(std::unique_ptr<TAbstractSubtitleFrame> Frame, bool* added) {
+  int index = 0;
+  if (Find(Frame->Source_Index, index, Frame->FromMs)) {
+    if (Frame->Parent()) Frame->Parent()->inc_Invalid_Entries();
+    if (added) *added = false;
+    return index;
+  }
+  FFrames.insert(FFrames.begin() + index, std::move(Frame));
+  if (added) *added = true;
+  return index;
+}
+
+void TSubtitleFrameList::Sort() {
+  std::stable_sort(FFrames.begin(), FFrames.end(), [](const auto& a, const auto& b) {
+    const int qa = a->Parent() ? a->Parent()->Queue_Pos() : 0;
+    const int qb = b->Parent() ? b->Parent()->Queue_Pos() : 0;
+    return std::tuple(qa, a->FromMs, a->Source_Index) < std::tuple(qb, b->FromMs, b->Source_Index);
+  });
+}
+
 void TSubtitleFrameList::Init() {
-  std::stable_sort(FFrames.begin(), FFrames.end(), [](const auto& a, const auto& b) { return a->FromMs < b->FromMs; });
+  Sort();
   FCurrent = 0;
 }
 
@@ -29,4 +107,16 @@ int64_t TSubtitleFrameList::next_stt_pts() const {
 
 void TSubtitleFrameList::next_frame() {
   if (FCurrent < Count()) ++FCurrent;
+}
+
+int TSubtitleFrameList::build_avpacket(AVPacket* Pkt, bool Pal, const TSub_Palette& P) {
+  TAbstractSubtitleFrame* frame = current_frame();
+  if (!frame || !Pkt) return 0;
+  const QString folder = SttDumpFolder();
+  QImage dump;
+  const int size = frame->RenderDVD(Pkt, Pal, folder.isEmpty() ? nullptr : &dump, P);
+  next_frame();
+  if (!dump.isNull() && ForceWritableDirectory(folder))
+    dump.save(QDir(folder).filePath(SttDumpFileName(Pkt->stream_index, FCurrent, Pkt->pts / 90)), "PNG");
+  return size;
 }

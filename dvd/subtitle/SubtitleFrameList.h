@@ -1,21 +1,72 @@
 #pragma once
-// The time-ordered subtitle frames of one stream, walked from the first frame on.
+// The timed frames of a subtitle file and their list, walked forward while the media
+// layer reads the subtitle stream; each frame becomes one DVD sub-picture packet.
 
+#include <QImage>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "media/ff/AvEntries.h"
+
+class TAbstractSubtitleFile;
+class TSub_Palette;
+class TTypeSettingEntry;
+struct TAVSubtitle;
+
 class TAbstractSubtitleFrame {
  public:
-  TAbstractSubtitleFrame(int64_t FromMs = 0, int64_t DurationMs = 0) : FromMs(FromMs), DurationMs(DurationMs) {}
+  explicit TAbstractSubtitleFrame(TAbstractSubtitleFile* parent = nullptr) : FParent(parent) {}
   virtual ~TAbstractSubtitleFrame() = default;
-  // The frame's plain text; false when it has none.
+  TAbstractSubtitleFrame(const TAbstractSubtitleFrame&) = delete;
+  TAbstractSubtitleFrame& operator=(const TAbstractSubtitleFrame&) = delete;
+
+  // Fills Pkt with the frame's sub-picture unit for a PAL (Pal) or NTSC picture in the
+  // palette P, painting it into Bmp when given; the packet size, 0 when not supported.
+  virtual int RenderDVD(AVPacket* Pkt, bool Pal, QImage* Bmp, const TSub_Palette& P);
+  virtual int RenderAVRECT(TAVSubtitle& Avs);
+  // The frame's text; false when it has none.
   virtual bool RenderText(QString& Text) const;
 
-  int64_t FromMs;
-  int64_t DurationMs;
+  TAbstractSubtitleFile* Parent() const { return FParent; }
+  // The parent's style of the frame's style name (else its default); null without parent.
+  TTypeSettingEntry* TypeSetting() const;
+
+  QString FStyle;
+  int64_t FromMs = 0;
+  int64_t DurationMs = 0;
+  bool ForceDisplay = false;
+  uint8_t Source_Index = 0;
+
+ protected:
+  TAbstractSubtitleFile* FParent;
 };
+
+// A text frame: its text with the tags, and the frames of the same start and style
+// stacked on it.
+class TTextSubtitleFrame : public TAbstractSubtitleFrame {
+ public:
+  using TAbstractSubtitleFrame::TAbstractSubtitleFrame;
+  bool RenderText(QString& Text) const override;
+  QString& SB() { return FSb; }
+  const QString& SB() const { return FSb; }
+  TTextSubtitleFrame* stacked_frame() const { return Fstacked_frame.get(); }
+  void Setstacked_frame(std::unique_ptr<TTextSubtitleFrame> frame) { Fstacked_frame = std::move(frame); }
+
+ private:
+  QString FSb;
+  std::unique_ptr<TTextSubtitleFrame> Fstacked_frame;
+};
+
+// The folder PNG copies of rendered frames go to; empty: none are made.
+QString SttDumpFolder();
+void SetSttDumpFolder(const QString& folder);
+// Reads "SttDump" of the user's registry into the dump folder.
+void LoadSttDumpFolder();
+// "stream%d_Frame%d_PTS%d.png".
+QString SttDumpFileName(int stream_index, int frame_index, int64_t pts_ms);
 
 class TSubtitleFrameList {
  public:
@@ -23,13 +74,26 @@ class TSubtitleFrameList {
   // Null outside 0 .. Count - 1.
   TAbstractSubtitleFrame* Items(int Index) const;
   TAbstractSubtitleFrame* Add(std::unique_ptr<TAbstractSubtitleFrame> Frame);
-  // Sorts by start (stable) and makes the first frame current.
+  // Binary search on (FromMs, source_index) of a list in that order: the equal frame's
+  // place, else the insertion point.
+  bool Find(uint8_t source_index, int& Index, int64_t FromMs) const;
+  // Inserts in (FromMs, Source_Index) order. A frame of a stream that already has one at
+  // that start is dropped and counted invalid in its file; added tells which.
+  int SortAdd(std::unique_ptr<TAbstractSubtitleFrame> Frame, bool* added = nullptr);
+  // By the file's queue position, then start, then stream.
+  void Sort();
+  // Sorts and makes the first frame current.
   void Init();
+
   bool have_remaining_frame() const { return FCurrent < Count(); }
   TAbstractSubtitleFrame* current_frame() const { return Items(FCurrent); }
+  int current_frame_index() const { return FCurrent; }
+  void Setcurrent_frame_index(int value) { FCurrent = std::clamp(value, 0, std::max(Count() - 1, 0)); }
   // Start of the current frame in microseconds; INT64_MAX when none is left.
   int64_t next_stt_pts() const;
   void next_frame();
+  // The current frame's packet, then the next frame becomes current; the packet size.
+  int build_avpacket(AVPacket* Pkt, bool Pal, const TSub_Palette& P);
 
  private:
   std::vector<std::unique_ptr<TAbstractSubtitleFrame>> FFrames;

@@ -65,3 +65,38 @@ TEST(SubPalette, RgbaRecordsBecomeArgbEntries) {
   copy.Assign(palette);
   EXPECT_EQ(copy.GetColor(15), 0xFFFF0080u);
 }
+
+TEST(SubPalette, PushReusesAppendsThenAnswersTheNearest) {
+  TSub_Palette palette;
+  EXPECT_EQ(palette.push(0xFF102030), 0);
+  EXPECT_EQ(palette.push(0x00102030), 0);  // alpha does not count
+  EXPECT_EQ(palette.push(TRGBA{0xFF, 0, 0, 0xFF}), 1);
+  EXPECT_EQ(palette.GetColor(1), 0xFFFF0000u);
+  palette.Load_default_16_colors();
+  // 0xFFF0F0F0 is new; white (index 1) is nearest; nothing changes.
+  EXPECT_EQ(palette.push(0xFFF0F0F0), 1);
+  EXPECT_EQ(palette.color_used(), 16);
+  EXPECT_EQ(palette.IndexOf(0xFFF0F0F0), -1);
+  EXPECT_EQ(palette.GetColor(1), 0xFFFFFFFFu);
+  TSub_Palette none;
+  EXPECT_EQ(none.NearestIndex(0xFFFFFFFF), 0);
+}
+
+TEST(SubPalette, TextFormReadsLowestByteFirstWithAlphaZero) {
+  TSub_Palette palette;
+  palette.SetPalette_String("RGB[3]=10 20 30 RGB[16]=FF FF FF");
+  EXPECT_EQ(palette.color_used(), 4);
+  EXPECT_EQ(palette.GetColor(3), 0x00302010u);
+  EXPECT_EQ(palette.GetColor(0), 0u);
+  EXPECT_EQ(palette.Palette_String(), "RGB[0]=00 00 00 RGB[1]=00 00 00 RGB[2]=00 00 00 RGB[3]=10 20 30");
+  palette.SetPalette_String("RGB[1]=a;b:c RGB[2]=FF");  // the second cannot be read whole
+  EXPECT_EQ(palette.color_used(), 2);
+  EXPECT_EQ(palette.GetColor(1), 0x000C0B0Au);
+
+  TSub_Palette defaults, back;
+  defaults.Load_default_16_colors();
+  EXPECT_TRUE(defaults.Palette_String().startsWith("RGB[0]=00 00 00 RGB[1]=FF FF FF RGB[2]=7F 7F 7F"));
+  back.SetPalette_String(defaults.Palette_String());
+  EXPECT_EQ(back.color_used(), 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(back.GetColor(i), defaults.GetColor(i) & 0x00FFFFFF) << i;
+}
