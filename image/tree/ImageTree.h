@@ -263,6 +263,13 @@ class TImageTree : public QObject {
   // Trees of the ISO images used as sources; their entries are the sources of files here.
   std::vector<std::unique_ptr<TImageTree>> FIso_Sources;
   QString FSourceRoot, FDestinationRoot;
+  // The last destination a list's line went to: consecutive lines mostly share their
+  // folder. Set only while a list is scanned, which removes no folder.
+  struct TListDestination {
+    QString path;
+    TDirEntry* dir = nullptr;
+  };
+  std::optional<TListDestination> FListDestination;
   bool FScanning = false, FHasHDFiles = false;
   int FScanIndex = 0;
   TFILE_UPDATE_POLICY FDupeFilePolicy = FUP_OLDERORSIZEDIFFER;

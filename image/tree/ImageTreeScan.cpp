@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <dirent.h>
@@ -147,6 +148,7 @@ void TImageTree::SetSourceDriveClass(const QString& path) {
 }
 
 TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
+  if (FListDestination && FListDestination->dir && FListDestination->path == path) return FListDestination->dir;
   TDirEntry* at = FRootDir.get();
   for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
     const int i = at->FindSubDirIndex(part);
@@ -159,6 +161,7 @@ TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
     InitMediaTimesNow(now);
     at = at->AddDir(part, now, static_cast<std::uint16_t>(FCurrentDirIndex));
   }
+  if (FListDestination) *FListDestination = {path, at};
   return at;
 }
 
@@ -172,6 +175,8 @@ bool TImageTree::ScanList(qsizetype n, const std::function<QString(qsizetype)>& 
   Clear();
   ReportProgress(0, BIO_SCAN_STARTED);
   const bool useFolderName = n > 1 || AlwaysUsePathName;
+  FListDestination.emplace();
+  const auto forget = qScopeGuard([this] { FListDestination.reset(); });
   for (qsizetype i = 0; i < n; ++i) {
     FScanIndex = static_cast<int>(std::trunc(65535.0 / static_cast<double>(n) * static_cast<double>(i)));
     ScanListLine(line(i), PreserveSourcePath, useFolderName);
@@ -302,6 +307,18 @@ bool TImageTree::ScanFile(const QString& path, const QString& newName, const TFi
   SetSourceDriveClass(QFileInfo(path).absolutePath());
   FHasHDFiles = true;
   TDirEntry* dest = FindDestinationFolder(FDestinationRoot, true);
+  // A file of the folder on disk that its destination takes files from (the first one
+  // sets it) keeps only its name there, as a folder scan's files do.
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QStringView folder = QStringView(path).left(slash + 1);
+  if (slash >= 0 && QStringView(path).mid(slash + 1) == fd.fileName) {
+    if (dest->SourceFolder().isNull()) dest->SetSourceFolder(folder.toString());
+    if (dest->SourceFolder() == folder) {
+      dest->AddFile(fd, newName);
+      ReportProgress(FScanIndex, BIO_FILE_ADDED);
+      return true;
+    }
+  }
   if (newName.isEmpty())
     dest->AddFile(path, fd);
   else
