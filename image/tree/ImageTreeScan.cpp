@@ -49,14 +49,22 @@ bool SkippedByAttributes(const TFindData& fd, bool includeHidden) {
 enum class TSourceKind { None, Folder, File };
 
 // What a listed source is, its link followed, from one status call (two for a link);
-// a file's find data comes with it.
-TSourceKind SourceKind(const QString& path, TFindData& fd) {
+// a file's find data comes with it. folders, when given, holds the source's folder open.
+TSourceKind SourceKind(const QString& path, TFindData& fd, TOpenFolder* folders = nullptr) {
   const QByteArray native = QFile::encodeName(path);
+  int at = AT_FDCWD;
+  const char* looked = native.constData();
+  if (const qsizetype slash = native.lastIndexOf('/'); folders && slash > 0 && slash + 1 < native.size()) {
+    if (const int dir = folders->For(QByteArrayView(native).first(slash)); dir >= 0) {
+      at = dir;
+      looked += slash + 1;
+    }
+  }
   struct stat own {};
-  if (path.isEmpty() || ::lstat(native.constData(), &own) != 0) return TSourceKind::None;
+  if (path.isEmpty() || ::fstatat(at, looked, &own, AT_SYMLINK_NOFOLLOW) != 0) return TSourceKind::None;
   const bool link = S_ISLNK(own.st_mode);
   struct stat st = own;
-  if (link && ::stat(native.constData(), &st) != 0) return TSourceKind::None;
+  if (link && ::fstatat(at, looked, &st, 0) != 0) return TSourceKind::None;
   if (S_ISDIR(st.st_mode)) return TSourceKind::Folder;
   if (!S_ISREG(st.st_mode)) return TSourceKind::None;
   const QString name = ExtractFileNamePart(path);
@@ -148,7 +156,7 @@ void TImageTree::SetSourceDriveClass(const QString& path) {
 }
 
 TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
-  if (FListDestination && FListDestination->dir && FListDestination->path == path) return FListDestination->dir;
+  if (FListScan && FListScan->destination && FListScan->destinationPath == path) return FListScan->destination;
   TDirEntry* at = FRootDir.get();
   for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
     const int i = at->FindSubDirIndex(part);
@@ -161,7 +169,10 @@ TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
     InitMediaTimesNow(now);
     at = at->AddDir(part, now, static_cast<std::uint16_t>(FCurrentDirIndex));
   }
-  if (FListDestination) *FListDestination = {path, at};
+  if (FListScan) {
+    FListScan->destinationPath = path;
+    FListScan->destination = at;
+  }
   return at;
 }
 
@@ -175,8 +186,8 @@ bool TImageTree::ScanList(qsizetype n, const std::function<QString(qsizetype)>& 
   Clear();
   ReportProgress(0, BIO_SCAN_STARTED);
   const bool useFolderName = n > 1 || AlwaysUsePathName;
-  FListDestination.emplace();
-  const auto forget = qScopeGuard([this] { FListDestination.reset(); });
+  FListScan.emplace();
+  const auto forget = qScopeGuard([this] { FListScan.reset(); });
   for (qsizetype i = 0; i < n; ++i) {
     FScanIndex = static_cast<int>(std::trunc(65535.0 / static_cast<double>(n) * static_cast<double>(i)));
     ScanListLine(line(i), PreserveSourcePath, useFolderName);
@@ -196,7 +207,7 @@ bool TImageTree::ScanListLine(const QString& text, bool PreserveSourcePath, bool
   }
   const QString source = WithoutTrailingDelimiter(line->Source);
   TFindData fd;
-  switch (SourceKind(source, fd)) {
+  switch (SourceKind(source, fd, FListScan ? &FListScan->sourceFolder : nullptr)) {
     case TSourceKind::Folder:
       FDestinationRoot = FolderLineDestination(*line, PreserveSourcePath, useFolderName);
       FSourceRoot = source;
