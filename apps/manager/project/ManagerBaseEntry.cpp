@@ -46,9 +46,10 @@ bool TManagerBaseEntry::KeepPathInFolder(const QString& path) {
   const QString folder = FParent->OriginalPath();
   const qsizetype cut = path.size() - FJolietName.size();
   const QStringView head = QStringView(path).left(cut);
-  const bool joined = cut > 0 && QStringView(path).mid(cut) == FJolietName &&
-                      (folder.endsWith(QLatin1Char('/')) ? head == folder
-                                                         : head.endsWith(QLatin1Char('/')) && head.chopped(1) == folder);
+  const bool joined =
+      cut > 0 && QStringView(path).mid(cut) == FJolietName &&
+      (folder.endsWith(QLatin1Char('/')) ? head == folder
+                                         : head.endsWith(QLatin1Char('/')) && head.chopped(1) == folder);
   if (!joined) return false;
   FOriginalPath.clear();
   FPathInFolder = true;
