@@ -113,7 +113,9 @@ TFileEntry* TDirEntry::AddFile(const QString& aFqFileName, const TFindData& Fd) 
   return AddFile(std::make_unique<TFileEntry>(this, aFqFileName, Fd));
 }
 
-TFileEntry* TDirEntry::AddFile(const TFindData& Fd) { return AddFile(std::make_unique<TFileEntry>(this, Fd)); }
+TFileEntry* TDirEntry::AddFile(const TFindData& Fd, const QString& aDstFileName) {
+  return AddFile(std::make_unique<TFileEntry>(this, Fd, aDstFileName));
+}
 
 TFileEntry* TDirEntry::AddFile(const QString& aFqFileName, const QString& aDstFileName, const TFindData& Fd) {
   return AddFile(std::make_unique<TFileEntry>(this, aFqFileName, Fd, aDstFileName));

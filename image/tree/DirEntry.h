@@ -64,8 +64,8 @@ class TDirEntry : public TBaseEntry {
   // A folder from a medium; a sibling holding that on-media number moves up one.
   TDirEntry* AddDir(const QString& Name, const TOn_Media_File_Time& DirTime, std::uint16_t aOnMediaDirIndex);
   TFileEntry* AddFile(const QString& aFqFileName, const TFindData& Fd);
-  // A file of SourceFolder.
-  TFileEntry* AddFile(const TFindData& Fd);
+  // A file of SourceFolder; aDstFileName (when not empty) is its name in the image.
+  TFileEntry* AddFile(const TFindData& Fd, const QString& aDstFileName = {});
   TFileEntry* AddFile(const QString& aFqFileName, const QString& aDstFileName, const TFindData& Fd);
   // An imported file; null when the tree's FileOpFilter refuses it.
   TFileEntry* AddFile(const QString& aFqFileName, std::uint32_t aAttributes, const TOn_Media_File_Time& FileTime,

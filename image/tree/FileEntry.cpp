@@ -79,9 +79,12 @@ bool SplitIsoSourcePath(const QString& name, QString& imagePath, QString& innerP
 
 TFileEntry::TFileEntry(TDirEntry* aParentDir) : TBaseEntry(false), FParentDir(aParentDir) {}
 
-TFileEntry::TFileEntry(TDirEntry* aParentDir, const TFindData& Fd) : TFileEntry(aParentDir) {
+TFileEntry::TFileEntry(TDirEntry* aParentDir, const TFindData& Fd, const QString& aDstFileName)
+    : TFileEntry(aParentDir) {
   FSourceInFolder = true;
-  SetFromFindData(Fd, Fd.fileName);
+  const bool renamed = !aDstFileName.isEmpty() && aDstFileName != Fd.fileName;
+  if (renamed) Rare().SourceName = Fd.fileName;
+  SetFromFindData(Fd, renamed ? aDstFileName : Fd.fileName);
   LinkIntoFolder();
 }
 

@@ -26,7 +26,8 @@ class TFileEntry : public TBaseEntry {
              const QString& aDstFileName = {});
   // A file named Fd.fileName in the folder on disk its folder's files come from
   // (TDirEntry::SourceFolder): the path is not kept, only built when asked for.
-  TFileEntry(TDirEntry* aParentDir, const TFindData& Fd);
+  // aDstFileName (when not empty) is its name in the image.
+  TFileEntry(TDirEntry* aParentDir, const TFindData& Fd, const QString& aDstFileName = {});
   // An entry read from a medium or image: its data stays where the fragments say.
   static std::unique_ptr<TFileEntry> CreateFromMedia(TDirEntry* aParentDir, const QString& aOriginalFilePath,
                                                      std::uint32_t aAttributes, const TOn_Media_File_Time& FileTime,

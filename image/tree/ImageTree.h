@@ -23,6 +23,7 @@
 #include "foundation/streams/Stream.h"
 #include "foundation/streams/StreamInterfaces.h"
 #include "image/tree/DirEntry.h"
+#include "image/tree/OpenFolder.h"
 #include "image/tree/TreeTypes.h"
 #include "image/tree/VolumeParameters.h"
 
@@ -263,6 +264,16 @@ class TImageTree : public QObject {
   // Trees of the ISO images used as sources; their entries are the sources of files here.
   std::vector<std::unique_ptr<TImageTree>> FIso_Sources;
   QString FSourceRoot, FDestinationRoot;
+  // What consecutive lines of a list mostly share: there only while a list is scanned,
+  // which removes no folder.
+  struct TListScan {
+    // The destination the previous line went to.
+    QString destinationPath;
+    TDirEntry* destination = nullptr;
+    // The folder of the previous line's source.
+    TOpenFolder sourceFolder;
+  };
+  std::optional<TListScan> FListScan;
   bool FScanning = false, FHasHDFiles = false;
   int FScanIndex = 0;
   TFILE_UPDATE_POLICY FDupeFilePolicy = FUP_OLDERORSIZEDIFFER;

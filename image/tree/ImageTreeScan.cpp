@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <dirent.h>
@@ -48,14 +49,22 @@ bool SkippedByAttributes(const TFindData& fd, bool includeHidden) {
 enum class TSourceKind { None, Folder, File };
 
 // What a listed source is, its link followed, from one status call (two for a link);
-// a file's find data comes with it.
-TSourceKind SourceKind(const QString& path, TFindData& fd) {
+// a file's find data comes with it. folders, when given, holds the source's folder open.
+TSourceKind SourceKind(const QString& path, TFindData& fd, TOpenFolder* folders = nullptr) {
   const QByteArray native = QFile::encodeName(path);
+  int at = AT_FDCWD;
+  const char* looked = native.constData();
+  if (const qsizetype slash = native.lastIndexOf('/'); folders && slash > 0 && slash + 1 < native.size()) {
+    if (const int dir = folders->For(QByteArrayView(native).first(slash)); dir >= 0) {
+      at = dir;
+      looked += slash + 1;
+    }
+  }
   struct stat own {};
-  if (path.isEmpty() || ::lstat(native.constData(), &own) != 0) return TSourceKind::None;
+  if (path.isEmpty() || ::fstatat(at, looked, &own, AT_SYMLINK_NOFOLLOW) != 0) return TSourceKind::None;
   const bool link = S_ISLNK(own.st_mode);
   struct stat st = own;
-  if (link && ::stat(native.constData(), &st) != 0) return TSourceKind::None;
+  if (link && ::fstatat(at, looked, &st, 0) != 0) return TSourceKind::None;
   if (S_ISDIR(st.st_mode)) return TSourceKind::Folder;
   if (!S_ISREG(st.st_mode)) return TSourceKind::None;
   const QString name = ExtractFileNamePart(path);
@@ -147,6 +156,7 @@ void TImageTree::SetSourceDriveClass(const QString& path) {
 }
 
 TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
+  if (FListScan && FListScan->destination && FListScan->destinationPath == path) return FListScan->destination;
   TDirEntry* at = FRootDir.get();
   for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
     const int i = at->FindSubDirIndex(part);
@@ -158,6 +168,10 @@ TDirEntry* TImageTree::FindDestinationFolder(const QString& path, bool create) {
     TOn_Media_File_Time now;
     InitMediaTimesNow(now);
     at = at->AddDir(part, now, static_cast<std::uint16_t>(FCurrentDirIndex));
+  }
+  if (FListScan) {
+    FListScan->destinationPath = path;
+    FListScan->destination = at;
   }
   return at;
 }
@@ -172,6 +186,8 @@ bool TImageTree::ScanList(qsizetype n, const std::function<QString(qsizetype)>& 
   Clear();
   ReportProgress(0, BIO_SCAN_STARTED);
   const bool useFolderName = n > 1 || AlwaysUsePathName;
+  FListScan.emplace();
+  const auto forget = qScopeGuard([this] { FListScan.reset(); });
   for (qsizetype i = 0; i < n; ++i) {
     FScanIndex = static_cast<int>(std::trunc(65535.0 / static_cast<double>(n) * static_cast<double>(i)));
     ScanListLine(line(i), PreserveSourcePath, useFolderName);
@@ -191,7 +207,7 @@ bool TImageTree::ScanListLine(const QString& text, bool PreserveSourcePath, bool
   }
   const QString source = WithoutTrailingDelimiter(line->Source);
   TFindData fd;
-  switch (SourceKind(source, fd)) {
+  switch (SourceKind(source, fd, FListScan ? &FListScan->sourceFolder : nullptr)) {
     case TSourceKind::Folder:
       FDestinationRoot = FolderLineDestination(*line, PreserveSourcePath, useFolderName);
       FSourceRoot = source;
@@ -302,6 +318,18 @@ bool TImageTree::ScanFile(const QString& path, const QString& newName, const TFi
   SetSourceDriveClass(QFileInfo(path).absolutePath());
   FHasHDFiles = true;
   TDirEntry* dest = FindDestinationFolder(FDestinationRoot, true);
+  // A file of the folder on disk that its destination takes files from (the first one
+  // sets it) keeps only its name there, as a folder scan's files do.
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QStringView folder = QStringView(path).left(slash + 1);
+  if (slash >= 0 && QStringView(path).mid(slash + 1) == fd.fileName) {
+    if (dest->SourceFolder().isNull()) dest->SetSourceFolder(folder.toString());
+    if (dest->SourceFolder() == folder) {
+      dest->AddFile(fd, newName);
+      ReportProgress(FScanIndex, BIO_FILE_ADDED);
+      return true;
+    }
+  }
   if (newName.isEmpty())
     dest->AddFile(path, fd);
   else

@@ -19,6 +19,49 @@ QString TManagerBaseEntry::TargetName() const {
   return FTargetName.isEmpty() ? FJolietName : FTargetName;
 }
 
+namespace {
+
+QString JoinedPath(const QString& folder, const QString& name) {
+  return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+}  // namespace
+
+QString TManagerBaseEntry::OriginalPath() const {
+  return FPathInFolder ? JoinedPath(FParent->OriginalPath(), FJolietName) : FOriginalPath;
+}
+
+void TManagerBaseEntry::SetOriginalPath(const QString& v) {
+  StorePathWhole();
+  Rename(FOriginalPath, v);
+}
+
+void TManagerBaseEntry::SetJolietName(const QString& v) {
+  if (v != FJolietName) StorePathWhole();
+  Rename(FJolietName, v);
+}
+
+bool TManagerBaseEntry::KeepPathInFolder(const QString& path) {
+  if (FIsFolder || !FParent) return false;
+  const QString folder = FParent->OriginalPath();
+  const qsizetype cut = path.size() - FJolietName.size();
+  const QStringView head = QStringView(path).left(cut);
+  const bool joined =
+      cut > 0 && QStringView(path).mid(cut) == FJolietName &&
+      (folder.endsWith(QLatin1Char('/')) ? head == folder
+                                         : head.endsWith(QLatin1Char('/')) && head.chopped(1) == folder);
+  if (!joined) return false;
+  FOriginalPath.clear();
+  FPathInFolder = true;
+  return true;
+}
+
+void TManagerBaseEntry::StorePathWhole() {
+  if (!FPathInFolder) return;
+  FOriginalPath = OriginalPath();
+  FPathInFolder = false;
+}
+
 void TManagerBaseEntry::Rename(QString& field, const QString& value) {
   if (field == value) return;
   const bool listed = FListed;
@@ -35,7 +78,7 @@ void TManagerBaseEntry::SetTargetName(const QString& value) {
   }
   QString name = value;
   if (!FIsFolder) {
-    QString source = FOriginalPath;
+    QString source = OriginalPath();
     if (source.startsWith(QLatin1String("iso<"), Qt::CaseInsensitive))
       source = source.mid(source.indexOf(QLatin1Char('>')) + 1);
     name = ChangeFileExtPart(value, ExtractFileExtPart(source));

@@ -27,10 +27,11 @@ class TManagerBaseEntry {
   // Microseconds of playing time.
   std::int64_t Duration() const { return FDuration; }
   void SetDuration(std::int64_t v) { FDuration = v; }
-  const QString& OriginalPath() const { return FOriginalPath; }
-  void SetOriginalPath(const QString& v) { Rename(FOriginalPath, v); }
+  // Built from the folder's path and the name for a file its folder's scan found.
+  QString OriginalPath() const;
+  virtual void SetOriginalPath(const QString& v);
   const QString& JolietName() const { return FJolietName; }
-  void SetJolietName(const QString& v) { Rename(FJolietName, v); }
+  void SetJolietName(const QString& v);
   TBaseEntryStates State() const { return FState; }
   void SetState(TBaseEntryStates v) { FState = v; }
   // Local times of the source.
@@ -65,11 +66,18 @@ class TManagerBaseEntry {
   friend class TManagerFolderEntry;
   // Changes a name field; the parent's name index follows.
   void Rename(QString& field, const QString& value);
+  // A file whose path is its folder's path and its name keeps only the name: true when
+  // path is that, so that OriginalPath gives it back.
+  bool KeepPathInFolder(const QString& path);
+  // The path stored whole, before the folder or the name changes.
+  void StorePathWhole();
   TManagerFolderEntry* FParent;
   TFenwixProject* FProject;
   bool FIsFolder;
   // In its parent's lists and name indexes.
   bool FListed = false;
+  // OriginalPath is the parent's OriginalPath and the Joliet name (KeepPathInFolder).
+  bool FPathInFolder = false;
   std::int64_t FSize = 0, FDuration = 0;
   QString FOriginalPath, FJolietName, FTargetName;
   TBaseEntryStates FState;

@@ -32,6 +32,12 @@ QString TManagerFolderEntry::MediaPath() const {
   return Parent()->MediaPath() + TargetName() + QLatin1Char('\\');
 }
 
+void TManagerFolderEntry::SetOriginalPath(const QString& v) {
+  if (v != OriginalPath())
+    for (const auto& f : FFileList) f->StorePathWhole();
+  TManagerBaseEntry::SetOriginalPath(v);
+}
+
 int TManagerFolderEntry::FileCount(bool Recurse) const {
   int n = static_cast<int>(FFileList.size());
   if (Recurse)
@@ -190,7 +196,8 @@ TManagerFileEntry* TManagerFolderEntry::AddDiskFile(const QString& aFileName, co
     file->SetSize(aFileSize);
     file->SetCreationTime(FindDataLocalTime(aData->creationTime));
     file->SetModificationTime(FindDataLocalTime(aData->lastWriteTime));
-    file->SetOriginalPath(aFileName);
+    // A scanned folder's files would each hold its path again.
+    if (!file->KeepPathInFolder(aFileName)) file->SetOriginalPath(aFileName);
     if (QFile::encodeName(aFileName) != native) file->SetNativeSourcePath(native);
     file->SetDuration(duration);
     file->SetAudioStreamCount(streams);
@@ -242,6 +249,8 @@ TManagerFolderEntry* TManagerFolderEntry::AddFolder(const QString& FolderName, c
 
 std::unique_ptr<TManagerBaseEntry> TManagerFolderEntry::Detach(TManagerBaseEntry* Entry) {
   if (!Entry || Entry->Parent() != this || !Entry->FListed) return nullptr;
+  // Its path no longer follows from this folder's.
+  Entry->StorePathWhole();
   Unindex(*Entry);
   if (Entry->IsFolder()) return TakeFrom(FDirList, Entry);
   return TakeFrom(FFileList, Entry);

@@ -21,6 +21,8 @@ class TManagerFolderEntry : public TManagerBaseEntry {
   ~TManagerFolderEntry() override;
 
   QString MediaPath() const override;
+  // Its files' paths, built from the old one, are stored whole first.
+  void SetOriginalPath(const QString& v) override;
 
   int FileCount(bool Recurse) const;
   int FolderCount(bool Recurse) const;

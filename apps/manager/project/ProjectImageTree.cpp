@@ -71,6 +71,31 @@ void AddFileLessFolders(TImageTree& tree, const TFolderSet& withFiles, const TMa
   }
 }
 
+// A folder's media path, and whether the list reader could carry it, worked out once for
+// a run of files of the same folder: files come folder by folder.
+class TFolderLineField {
+ public:
+  const QString& Path(const TManagerFolderEntry* folder) {
+    Settle(folder);
+    return FPath;
+  }
+  bool Awkward(const TManagerFolderEntry* folder) {
+    Settle(folder);
+    return FAwkward;
+  }
+
+ private:
+  void Settle(const TManagerFolderEntry* folder) {
+    if (folder == FFolder) return;
+    FFolder = folder;
+    FPath = folder->MediaPath();
+    FAwkward = AwkwardField(FPath) || SplitByMediaPath(folder);
+  }
+  const TManagerFolderEntry* FFolder = nullptr;
+  QString FPath;
+  bool FAwkward = false;
+};
+
 QString TrimTrailingBlanks(QString s) {
   while (s.endsWith(QLatin1Char(' '))) s.chop(1);
   return s;
@@ -165,13 +190,12 @@ bool TFenwixProject::PutFsToImageTree(TImageTree& Dst) {
   // The lines are made as the tree reads them: held whole, they would double the memory
   // a large project takes.
   QList<TManagerFileEntry*> listed, direct;
+  TFolderLineField checked;
   for (TManagerFileEntry* f : files) {
     // Names the list reader cannot carry go into the tree one by one.
     const bool iso = f->OriginalPath().startsWith(QLatin1String("iso<"), Qt::CaseInsensitive);
-    const QString folder = f->Parent()->MediaPath();
-    if (!iso && (AwkwardField(f->OriginalPath()) || AwkwardField(folder) || AwkwardField(f->TargetName()) ||
-                 f->TargetName().contains(QLatin1Char('\\')) || SplitByMediaPath(f->Parent()) ||
-                 !f->NativeSourcePath().isEmpty()))
+    if (!iso && (AwkwardField(f->OriginalPath()) || checked.Awkward(f->Parent()) || AwkwardField(f->TargetName()) ||
+                 f->TargetName().contains(QLatin1Char('\\')) || !f->NativeSourcePath().isEmpty()))
       direct << f;
     else
       listed << f;
@@ -181,9 +205,10 @@ bool TFenwixProject::PutFsToImageTree(TImageTree& Dst) {
   if (!listed.isEmpty()) {
     Dst.SetSourceRoot(FRootDir->OriginalPath());
     Dst.SetDestinationRoot(FRootDir->OriginalPath());
-    const auto line = [&listed](qsizetype i) {
+    TFolderLineField folders;
+    const auto line = [&listed, &folders](qsizetype i) {
       const TManagerFileEntry& f = *listed[i];
-      return f.OriginalPath() + QLatin1Char('\t') + f.Parent()->MediaPath() + QLatin1Char('\t') + f.TargetName();
+      return f.OriginalPath() + QLatin1Char('\t') + folders.Path(f.Parent()) + QLatin1Char('\t') + f.TargetName();
     };
     // Each line names its folder: the source's own folders play no part.
     Dst.ScanList(listed.size(), line, false, true);

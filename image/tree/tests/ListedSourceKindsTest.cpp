@@ -55,4 +55,45 @@ TEST(ScanList, EachSourceKindIsTakenOrLeftOut) {
   EXPECT_EQ(tree.TotalFilecount(), 4);
 }
 
+// Files listed into one folder keep the path of the folder they came from only once;
+// whatever mix of source folders and new names a list has, each entry still leads to
+// its own source, and 7-Zip reads each file's bytes back under its image name.
+TEST(ScanList, FilesSharingAFolderLeadToTheirOwnSources) {
+  const fs::path dir = MakeTempDir("shared");
+  WriteFile(dir / "a" / "x.txt", "from a");
+  WriteFile(dir / "b" / "x2.txt", "from b");
+  WriteFile(dir / "a" / "z.txt", "z under a new name");
+  WriteFile(dir / "a" / "w.txt", "w elsewhere");
+  const struct {
+    const char *source, *folder, *newName, *mediaPath, *content;
+  } rows[] = {
+      {"a/x.txt", "\\F", "", "\\F\\x.txt", "from a"},
+      {"b/x2.txt", "\\F", "", "\\F\\x2.txt", "from b"},
+      {"a/z.txt", "\\F", "renamed.txt", "\\F\\renamed.txt", "z under a new name"},
+      {"a/w.txt", "\\G", "", "\\G\\w.txt", "w elsewhere"},
+  };
+  QStringList list;
+  for (const auto& r : rows) list << Q(dir / r.source) + "\t" + r.folder + "\t" + r.newName;
+
+  TImageTree tree;
+  tree.IncludeIso = tree.IncludeJoliet = true;
+  ASSERT_TRUE(tree.ScanList(list, false, true));
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.source);
+    const TFileEntry* f = tree.FindMediaFile(QString::fromLatin1(r.mediaPath));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->OriginalFilePath(), Q(dir / r.source));
+  }
+  const fs::path image = dir / "shared.iso";
+  ASSERT_GT(BuildImage(tree, image), 0);
+  const fs::path out = dir / "out";
+  const ToolResult z = RunTool("7z", {"x", "-tiso", "-o" + Q(out), Q(image)}, ToolOptions().MergeErr());
+  ASSERT_EQ(z.code, 0) << z.out;
+  for (const auto& r : rows) {
+    QString inImage = QString::fromLatin1(r.mediaPath).mid(1);
+    inImage.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    EXPECT_EQ(fenwix::test::ReadFile(out / inImage.toStdString()), r.content) << r.source;
+  }
+}
+
 }  // namespace

@@ -150,4 +150,32 @@ TEST_F(ProjectTreeEntries, LookupsFollowRenamesMovesAndRemovals) {
   EXPECT_TRUE(project->SkippedFiles.isEmpty());
 }
 
+// A scanned folder's files hold their paths through their folder: moving a file, giving
+// the folder another source path or the file another name leaves every file leading to
+// the source it was added from.
+TEST_F(ProjectTreeEntries, ScannedFilesKeepTheirSourcesThroughChanges) {
+  MakeFile(dir / "src/one.txt", "1");
+  MakeFile(dir / "src/two.txt", "2");
+  MakeFile(dir / "src/three.txt", "3");
+  MakeFile(dir / "src/inner/four.txt", "4");
+  project->SetProjectMode(PROJECT_KIND_DATA);
+  TManagerFolderEntry& root = project->RootDir();
+  auto* src = static_cast<TManagerFolderEntry*>(root.AddEntry(Q(dir / "src"), {}));
+  ASSERT_NE(src, nullptr);
+  const auto file = [&](const char* name) { return src->FindFile(QString::fromLatin1(name), true, true); };
+  TManagerFileEntry *one = file("one.txt"), *two = file("two.txt"), *three = file("three.txt"),
+                    *four = file("four.txt");
+  ASSERT_TRUE(one && two && three && four);
+  EXPECT_EQ(four->OriginalPath(), Q(dir / "src/inner/four.txt"));
+  project->MoveEntries(one, root.ForceFolderPath(QStringLiteral("Elsewhere")));
+  src->SetOriginalPath(Q(dir / "other"));
+  three->SetJolietName(QStringLiteral("drei.txt"));
+  const struct {
+    const TManagerFileEntry* entry;
+    const char* source;
+  } rows[] = {{one, "src/one.txt"}, {two, "src/two.txt"}, {three, "src/three.txt"}, {four, "src/inner/four.txt"}};
+  for (const auto& r : rows) EXPECT_EQ(r.entry->OriginalPath(), Q(dir / r.source)) << r.source;
+  EXPECT_TRUE(project->SkippedFiles.isEmpty());
+}
+
 }  // namespace
