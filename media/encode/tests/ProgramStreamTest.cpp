@@ -72,4 +72,8 @@ TEST(ProgramStreamTest, VideoMp2AndAc3StreamsAreMuxedIntoADvdProgramStream) {
     EXPECT_NEAR(streams[i][u"nb_read_frames"].toString().toDouble() * frame_samples, 96000, frame_samples);
   }
   EXPECT_NEAR(probe[u"format"][u"duration"].toString().toDouble(), 2.0, 0.1);
+
+  // AC-3 takes planar float: the samples went through the conversion.
+  EXPECT_GT(DelayedSnrDb(mp2_source.samples, FfmpegS16(out, 0), 2, 2048), 25);
+  EXPECT_GT(DelayedSnrDb(ac3_source.samples, FfmpegS16(out, 1), 2, 2048), 40);
 }
