@@ -1,5 +1,6 @@
 #include "media/encode/EncoderTestSignals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
