@@ -38,16 +38,18 @@ QString AvErrorText(int code) {
   return QString::fromUtf8(text);
 }
 
-// The speaker layout a channel count has always meant here.
+// The speaker layout a channel count has always meant here (WAVEFORMATEXTENSIBLE masks).
 uint64_t ChannelMaskFor(int64_t channels) {
+  static_assert(AV_CH_LAYOUT_2_1 == 0x103 && AV_CH_LAYOUT_4POINT0 == 0x107 && AV_CH_LAYOUT_5POINT0 == 0x607 &&
+                AV_CH_LAYOUT_5POINT1 == 0x60F && AV_CH_LAYOUT_7POINT0 == 0x637 && AV_CH_LAYOUT_7POINT1 == 0x63F);
   switch (channels) {
     case 1: return AV_CH_LAYOUT_MONO;
     case 2: return AV_CH_LAYOUT_STEREO;
-    case 3: return AV_CH_LAYOUT_2POINT1;
+    case 3: return AV_CH_LAYOUT_2_1;
     case 4: return AV_CH_LAYOUT_4POINT0;
     case 5: return AV_CH_LAYOUT_5POINT0;
     case 6: return AV_CH_LAYOUT_5POINT1;
-    case 7: return AV_CH_LAYOUT_5POINT0 | AV_CH_BACK_LEFT | AV_CH_BACK_RIGHT;
+    case 7: return AV_CH_LAYOUT_7POINT0;
     case 8: return AV_CH_LAYOUT_7POINT1;
     default: return 0;
   }

@@ -213,3 +213,37 @@ TEST_F(EncoderRunTest, StreamsThatCannotOpenOrBeMuxedFailTheEncode) {
     }
   }
 }
+
+// WAV keeps the speaker mask from three channels on (one and two are plain WAVEFORMAT).
+TEST_F(EncoderRunTest, AChannelCountGetsItsSpeakerLayout) {
+  const char* const layouts[] = {"3.0(back)", "4.0", "5.0(side)", "5.1(side)", "7.0", "7.1"};
+  for (int channels = 3; channels <= 8; ++channels) {
+    SCOPED_TRACE(channels);
+    TAvEncoderBase encoder;
+    const fs::path out = dir / ("layout" + std::to_string(channels) + ".wav");
+    encoder.Setfile_name(Q(out));
+    ASSERT_TRUE(encoder.SetOutputFormat(QStringLiteral("wav")));
+    AddAudioStream(encoder, QStringLiteral("pcm_s16le"), {"ar=8000", QStringLiteral("ac=%1").arg(channels)});
+    encoder.Setduration(0.05);
+    TPcmSource source(8000, channels, 0.05);
+    encoder.OnAudio = source.Handler();
+    ASSERT_TRUE(encoder.encode());
+    const QJsonObject s = Ffprobe(out)[u"streams"][0].toObject();
+    EXPECT_EQ(s[u"channels"].toInt(), channels);
+    EXPECT_EQ(s[u"channel_layout"].toString(), QString::fromLatin1(layouts[channels - 3]));
+  }
+}
+
+// Without an audio event the stream carries the sweeping test tone, 10 000 at its peak.
+TEST_F(EncoderRunTest, WithoutAnAudioEventTheTestToneIsEncoded) {
+  TAvEncoderBase encoder;
+  const fs::path out = dir / "tone.mkv";
+  encoder.Setfile_name(Q(out));
+  AddAudioStream(encoder, QStringLiteral("pcm_s16le"), {"ar=8000", "ac=2"});
+  encoder.Setduration(0.5);
+  ASSERT_TRUE(encoder.encode());
+  const std::vector<int16_t> decoded = FfmpegS16(out);
+  ASSERT_EQ(decoded.size(), 8000u);
+  EXPECT_EQ(*std::max_element(decoded.begin(), decoded.end()), 10000);
+  for (size_t i = 0; i < decoded.size(); i += 2) ASSERT_EQ(decoded[i], decoded[i + 1]) << "both channels alike";
+}
