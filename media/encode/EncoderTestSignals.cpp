@@ -29,8 +29,8 @@ void FillTestPicture(TQelPictureBase& picture, double pts) {
     if (!picture.data[plane]) continue;
     const double k = plane + 1;
     for (int y = 0; y < ch; ++y) {
-      const auto v = static_cast<uint8_t>(
-          std::lround(std::fabs(std::cos((k * y / ch - pts / 4) * std::numbers::pi)) * 219) + 16);
+      const auto v =
+          static_cast<uint8_t>(std::lround(std::fabs(std::cos((k * y / ch - pts / 4) * std::numbers::pi)) * 219) + 16);
       std::fill_n(picture.data[plane] + static_cast<std::ptrdiff_t>(y) * picture.linesize[plane], cw, v);
     }
   }

@@ -105,8 +105,10 @@ TEST_F(EncoderRunTest, AFrameWithoutAudioIsSkippedAndTheEncodeStillEndsAfterAllF
   const TV3EncAudioEvent give = source.Handler();
   int calls = 0;
   encoder.OnAudio = [&](TAvEncoderBase* e, Tchapter* c, TFFmpegOutputStream* s, uint8_t* b, int& size, bool& have) {
-    if (calls++ % 2) have = false;
-    else give(e, c, s, b, size, have);
+    if (calls++ % 2)
+      have = false;
+    else
+      give(e, c, s, b, size, have);
   };
   int64_t progress_calls = 0, last_current = -1, last_total = 0;
   encoder.OnProgress = [&](TAvEncoderBase*, int64_t current, int64_t total, int64_t, int64_t, int64_t) {

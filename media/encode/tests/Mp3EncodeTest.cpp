@@ -30,8 +30,9 @@ const TMp3Case kCases[] = {
 };
 
 QStringList Mp3Profile(const TMp3Case& c) {
-  return {QStringLiteral("ar=%1").arg(c.rate), QStringLiteral("sample_fmt=s16"), QStringLiteral("ac=%1").arg(c.channels),
-          QStringLiteral("codec=CODEC_ID_MP3"), QStringLiteral("ab=%1").arg(c.bit_rate)};
+  return {QStringLiteral("ar=%1").arg(c.rate), QStringLiteral("sample_fmt=s16"),
+          QStringLiteral("ac=%1").arg(c.channels), QStringLiteral("codec=CODEC_ID_MP3"),
+          QStringLiteral("ab=%1").arg(c.bit_rate)};
 }
 
 struct TMp3File {
@@ -54,11 +55,13 @@ class Mp3EncodeTest : public testing::Test {
       AddAudioStream(encoder, QStringLiteral("CODEC_ID_MP3"), Mp3Profile(c));
       encoder.Setduration(c.seconds);
       encoder.OnAudio = f.source->Handler();
-      encoder.Metadata = QStringList{QStringLiteral("title=Ünïcode %1").arg(c.bit_rate), QStringLiteral("artist=Fenwix")};
+      encoder.Metadata =
+          QStringList{QStringLiteral("title=Ünïcode %1").arg(c.bit_rate), QStringLiteral("artist=Fenwix")};
       f.encoded = encoder.encode();
 
       const fs::path raw = dir / (std::to_string(c.bit_rate) + ".raw");
-      WriteFile(raw, std::string(reinterpret_cast<const char*>(f.source->samples.data()), f.source->samples.size() * 2));
+      WriteFile(raw,
+                std::string(reinterpret_cast<const char*>(f.source->samples.data()), f.source->samples.size() * 2));
       f.ffmpeg_path = dir / (std::to_string(c.bit_rate) + "-ffmpeg.mp3");
       const auto r = RunTool({"ffmpeg", "-v", "error", "-f", "s16le", "-ar", std::to_string(c.rate), "-ac",
                               std::to_string(c.channels), "-i", raw.string(), "-c:a", "libmp3lame", "-b:a",
