@@ -4,27 +4,13 @@
 
 #include <cmath>
 
-#include "picture/convert/tests/PictureFixture.h"
+#include "picture/scale/tests/ScaleFixture.h"
 #include "picture/scale/QelKernels.h"
 #include "picture/scale/ResamplerContext.h"
 
 namespace {
 
-// A smooth picture with some texture: what the scaler meets in practice.
-void Smooth(TTestPicture& pic, int seed) {
-  for (int p = 0; p < 4; ++p)
-    for (int32_t y = 0; y < pic.PlaneLines(p); ++y)
-      for (int32_t x = 0; x < pic.PlaneBytes(p); ++x)
-        pic.At(p, x, y) = uint8_t(128 + 90 * std::sin(x * 0.05 + seed) * std::cos(y * 0.07 - p) + 30 * std::sin(x * y * 0.001));
-}
 
-std::vector<uint8_t> Bytes(const TTestPicture& pic) {
-  std::vector<uint8_t> out;
-  for (int p = 0; p < 4; ++p)
-    for (int32_t y = 0; y < pic.PlaneLines(p); ++y)
-      out.insert(out.end(), pic.Line(p, y), pic.Line(p, y) + pic.PlaneBytes(p));
-  return out;
-}
 
 TRect Whole(const TTestPicture& p) { return PictureRect(*p); }
 
@@ -37,7 +23,7 @@ TEST(ResamplerContext, EqualRectanglesCopyExactlyWithoutKernel) {
     EXPECT_FALSE(ctx.HasKernel());
     ctx.Scale(*src, *dst);
     ASSERT_TRUE(ctx.Initialized()) << f;
-    EXPECT_EQ(Bytes(src), Bytes(dst)) << f;
+    EXPECT_EQ(PictureBytes(src), PictureBytes(dst)) << f;
   }
 }
 
@@ -70,7 +56,7 @@ TEST(ResamplerContext, SliceCountDoesNotChangeTheBytes) {
   TTaskPool one(1), two(2), eight(8);
   for (EPixelFormat f : {PFMT_YUV420P, PFMT_BGRA32, PFMT_RGB24, PFMT_RGB555LE, PFMT_UYVY422}) {
     TTestPicture src(f, 301, 389);
-    Smooth(src, 1);
+    SmoothFill(src, 1);
     std::vector<uint8_t> first;
     for (TTaskPool* pool : {&one, &two, &eight}) {
       TTestPicture dst(f, 203, 999);
@@ -79,10 +65,11 @@ TEST(ResamplerContext, SliceCountDoesNotChangeTheBytes) {
       ctx.SetTaskPool(*pool);
       ctx.Scale(*src, *dst);
       ASSERT_TRUE(ctx.Initialized()) << f;
-      if (first.empty())
-        first = Bytes(dst);
-      else
-        EXPECT_EQ(Bytes(dst), first) << f << " with " << ctx.Slices().size() << " slices";
+      if (first.empty()) {
+        first = PictureBytes(dst);
+      } else {
+        EXPECT_EQ(PictureBytes(dst), first) << f << " with " << ctx.Slices().size() << " slices";
+      }
     }
   }
 }
@@ -149,7 +136,7 @@ TEST(ResamplerContext, ClippedOddRectanglesStayInsideThePictures) {
 
 TEST(ResamplerContext, AnotherStrideRebuildsTheBanks) {
   TTestPicture a(PFMT_YUV420P, 50, 40), dst1(PFMT_YUV420P, 70, 90), dst2(PFMT_YUV420P, 70, 90);
-  Smooth(a, 4);
+  SmoothFill(a, 4);
   TTestPicture b(PFMT_YUV420P, 50, 40);
   // The same pixels with a wider stride.
   std::vector<uint8_t> wide[3];
@@ -163,14 +150,14 @@ TEST(ResamplerContext, AnotherStrideRebuildsTheBanks) {
   TResampler_Context ctx(Whole(a), Whole(dst1));
   ctx.Scale(*a, *dst1);
   ctx.Scale(bw, *dst2);
-  EXPECT_EQ(Bytes(dst1), Bytes(dst2));
+  EXPECT_EQ(PictureBytes(dst1), PictureBytes(dst2));
 }
 
 // Blend modes on a small fixture, against the unblended scale and the blend arithmetic.
 TEST(ResamplerContext, BlendModes) {
   const auto mix = [](int s, int d, int a) { return d + (((s - d) * (a + 1)) >> 8); };
   TTestPicture src(PFMT_YUV444P, 24, 12), plainOut(PFMT_YUV444P, 48, 24);
-  Smooth(src, 7);
+  SmoothFill(src, 7);
   TResampler_Context ref(Whole(src), Whole(plainOut));
   ref.Scale(*src, *plainOut);
   struct TCase {
@@ -196,7 +183,7 @@ TEST(ResamplerContext, BlendModes) {
   }
   // Over with an alpha plane: opaque where alpha is 255, untouched where it is 0.
   TTestPicture asrc(PFMT_YUV420P, 20, 20, true), adst(PFMT_YUV420P, 40, 40, true, 0x50);
-  Smooth(asrc, 2);
+  SmoothFill(asrc, 2);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) asrc.At(3, x, y) = x < 10 ? 0 : 255;
   TQelPictureBase as = *asrc;
