@@ -199,7 +199,7 @@ bool TResampler_Context::Init(const TQelPictureBase& Src, const TQelPictureBase&
 
 bool TResampler_Context::InitScaling(const TQelPictureBase& Src) {
   if (scaler_proc) return true;
-  const TResampleLoops& loops = ResampleLoops();
+  const TResampleLoops& loops = FLoops ? *FLoops : ResampleLoops();
   const TPixelFormatInformation& r = PixelFormatInfo(Src);
   const EPixelFormat f = Src.pixel_format;
   int32_t vline = 0, blend = 0, ssalpha = 0;

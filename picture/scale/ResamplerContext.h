@@ -55,6 +55,9 @@ class TResampler_Context {
 
   // The pool the slices run on (the program's pool unless set before the first Scale).
   void SetTaskPool(ITaskPool& pool) { FPool = &pool; }
+  // The loops of one level instead of those of SimdLevel(), for tests and benchmarks.
+  // Set before the first Scale.
+  void UseLoops(const TResampleLoops& loops) { FLoops = &loops; }
   // Slices start on multiples of 2^shift lines at least (a converter of another chroma
   // layout may consume them). Set before the first Scale.
   void SetSliceAlignment(int shift) { FMinSliceShift = shift; }
@@ -114,4 +117,5 @@ class TResampler_Context {
   int32_t FStrides[4] = {};
   EPixelFormat FFormat = PFMT_UNKNOWN;
   ITaskPool* FPool = nullptr;
+  const TResampleLoops* FLoops = nullptr;
 };

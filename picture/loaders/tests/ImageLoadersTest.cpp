@@ -163,7 +163,7 @@ TEST_F(FfmpegPictures, LoadersReadWhatFfmpegDecodes) {
     const char* ext;
     int maxDiff;
     double meanDiff;
-  } cases[] = {{"png", 0, 0}, {"bmp", 0, 0}, {"gif", 0, 0}, {"jpg", 40, 1.5}};
+  } cases[] = {{"png", 0, 0}, {"bmp", 0, 0}, {"gif", 0, 0}, {"jpg", 4, 0.1}};
   for (auto c : cases) {
     const QString file = Q(dir_ / (std::string("a.") + c.ext));
     ASSERT_TRUE(loader.CanLoad(file)) << c.ext;

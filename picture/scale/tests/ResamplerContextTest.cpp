@@ -196,3 +196,41 @@ TEST(ResamplerContext, BlendModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole pictures through every loop variant the host runs: the same bytes as the plain loops.
+TEST(ResamplerContext, VariantsGiveThePlainBytes) {
+  struct TCase {
+    EPixelFormat format;
+    int sw, sh, dw, dh, kernel;
+  } cases[] = {{PFMT_YUV420P, 1, 1, 3, 3, 9},        {PFMT_BGRA32, 1, 1, 1, 5, 7},
+               {PFMT_YUV420P, 37, 23, 101, 67, 9},   {PFMT_YUV422P, 101, 67, 37, 23, 7},
+               {PFMT_RGB24, 37, 23, 19, 45, 9},      {PFMT_BGRA32, 333, 77, 125, 200, 13},
+               {PFMT_YUYV422, 64, 30, 90, 31, 2},    {PFMT_RGB555LE, 40, 30, 61, 17, 7},
+               {PFMT_YUV420P, 3840, 2160, 1920, 1080, 9}};
+  TTaskPool pool(4);
+  for (const auto& c : cases) {
+    TTestPicture src(c.format, c.sw, c.sh);
+    SmoothFill(src, c.sw);
+    std::vector<uint8_t> plain;
+    for (ESimdLevel level : {SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2}) {
+      const TResampleLoops* loops = ResampleLoopsAt(level);
+      if (!loops) continue;
+      TTestPicture dst(c.format, c.dw, c.dh);
+      const auto kernel = CreateKernel(c.kernel);
+      TResampler_Context ctx(PictureRect(*src), PictureRect(*dst), kernel.get());
+      ctx.UseLoops(*loops);
+      ctx.SetTaskPool(pool);
+      ctx.Scale(*src, *dst);
+      ASSERT_TRUE(ctx.Initialized());
+      if (level == SIMD_PLAIN) {
+        plain = PictureBytes(dst);
+      } else {
+        ASSERT_EQ(PictureBytes(dst), plain) << SimdLevelName(level) << ' ' << c.format << ' ' << c.sw << 'x' << c.sh;
+      }
+    }
+  }
+}
+
+}  // namespace
