@@ -56,20 +56,21 @@ inline __m128i ClipPack(__m256i acc, __m128i clipL, __m128i clipH) {
   return _mm_packus_epi16(_mm_min_epi16(_mm_max_epi16(v, clipL), clipH), v);
 }
 
-// Eight filters per descriptor: one gather per tap (each lane reads its 16-bit sample and the
-// next, which the sign extension drops).
+// Eight filters per descriptor: one gather per tap. Each lane reads its 16-bit sample and the
+// next, which the mask clears; pmaddwd then multiplies the sample by the low half of the
+// weight, which holds the whole weight (weights fit 16 bits).
 void PlanarHorizontal(const int16_t* Src, uint8_t* Dst, int32_t Width, const TFilterDescriptor* bank, int32_t ClipL,
                       int32_t ClipH) {
   if (bank->n_filter != 8) return PlainHorizontal(Src, Dst, 0, Width, bank, 1, ClipL, ClipH);
   const __m128i clipL = _mm_set1_epi16(short(ClipL)), clipH = _mm_set1_epi16(short(ClipH));
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
   const int* base = reinterpret_cast<const int*>(Src);
   for (int32_t j = 0; j < Width; j += 8, ++bank) {
     __m256i acc = _mm256_setzero_si256();
     for (int32_t k = 0; k < bank->max_tap; ++k) {
       const int32_t* p = bank->pos_weight + 16 * k;
-      const __m256i g = _mm256_i32gather_epi32(base, Load(p), 2);
-      const __m256i v = _mm256_srai_epi32(_mm256_slli_epi32(g, 16), 16);
-      acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(v, Load(p + 8)));
+      const __m256i v = _mm256_and_si256(_mm256_i32gather_epi32(base, Load(p), 2), low);
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, Load(p + 8)));
     }
     const __m128i out = ClipPack(acc, clipL, clipH);
     if (j + 8 <= Width) {

@@ -63,10 +63,13 @@ void PlanarHorizontal(const int16_t* Src, uint8_t* Dst, int32_t Width, const TFi
     __m128i lo = _mm_setzero_si128(), hi = lo;
     for (int32_t k = 0; k < bank->max_tap; ++k) {
       const int32_t* p = bank->pos_weight + 16 * k;
-      const __m128i vlo = _mm_setr_epi32(Src[p[0]], Src[p[1]], Src[p[2]], Src[p[3]]);
-      const __m128i vhi = _mm_setr_epi32(Src[p[4]], Src[p[5]], Src[p[6]], Src[p[7]]);
-      lo = _mm_add_epi32(lo, _mm_mullo_epi32(vlo, Load(p + 8)));
-      hi = _mm_add_epi32(hi, _mm_mullo_epi32(vhi, Load(p + 12)));
+      // Each sample in the low half of its lane, zero above: pmaddwd multiplies it by the
+      // low half of the weight, which holds the whole weight (weights fit 16 bits).
+      const auto u = [&](int i) { return int32_t(uint16_t(Src[p[i]])); };
+      const __m128i vlo = _mm_setr_epi32(u(0), u(1), u(2), u(3));
+      const __m128i vhi = _mm_setr_epi32(u(4), u(5), u(6), u(7));
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(vlo, Load(p + 8)));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(vhi, Load(p + 12)));
     }
     const __m128i out = ClipPack(lo, hi, clipL, clipH);
     if (j + 8 <= Width) {
