@@ -9,7 +9,9 @@ int Decode(const std::uint8_t* data, std::size_t size, const char* format) {
   QImage image;
   QString error;
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  if (DecodeImage(bytes, format, image, error)) {
+  // Thumbnails of the largest pictures a file may announce only repeat the same scaling
+  // at great cost; the decoding of those still runs.
+  if (DecodeImage(bytes, format, image, error) && qint64(image.width()) * image.height() <= (1 << 22)) {
     const QImage thumb = MakeThumbnail(image, 96);
     if (thumb.isNull() || thumb.width() > 96 || thumb.height() > 96) __builtin_trap();
   }

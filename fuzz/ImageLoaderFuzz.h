@@ -1,6 +1,6 @@
 #pragma once
 // The fuzz input of the still-image loaders: the whole file, read as one format; what
-// decodes is then made into a thumbnail by the own resampler.
+// decodes (up to 4 MPix) is then made into a thumbnail by the own resampler.
 
 #include <cstddef>
 #include <cstdint>

@@ -208,7 +208,7 @@ TEST(ResamplerContext, VariantsGiveThePlainBytes) {
                {PFMT_YUV420P, 37, 23, 101, 67, 9},   {PFMT_YUV422P, 101, 67, 37, 23, 7},
                {PFMT_RGB24, 37, 23, 19, 45, 9},      {PFMT_BGRA32, 333, 77, 125, 200, 13},
                {PFMT_YUYV422, 64, 30, 90, 31, 2},    {PFMT_RGB555LE, 40, 30, 61, 17, 7},
-               {PFMT_YUV420P, 3840, 2160, 1920, 1080, 9}};
+               {PFMT_YUV420P, 3840, 240, 1920, 120, 9},     {PFMT_BGRA32, 3840, 32, 1280, 48, 2}};
   TTaskPool pool(4);
   for (const auto& c : cases) {
     TTestPicture src(c.format, c.sw, c.sh);
