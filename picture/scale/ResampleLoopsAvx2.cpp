@@ -67,7 +67,24 @@ void PlanarHorizontal(const int16_t* Src, uint8_t* Dst, int32_t Width, const TFi
   const int* base = reinterpret_cast<const int*>(Src);
   for (int32_t j = 0; j < Width; j += 8, ++bank) {
     __m256i acc = _mm256_setzero_si256();
-    for (int32_t k = 0; k < bank->max_tap; ++k) {
+    int32_t k = 0;
+    // Two taps whose samples are neighbours in every lane come from one gather, with the
+    // two weights side by side.
+    for (; k + 1 < bank->max_tap; k += 2) {
+      const int32_t* p = bank->pos_weight + 16 * k;
+      const __m256i pos = Load(p), next = Load(p + 16);
+      const __m256i g = _mm256_i32gather_epi32(base, pos, 2);
+      const __m256i w0 = Load(p + 8), w1 = Load(p + 24);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(next, _mm256_add_epi32(pos, _mm256_set1_epi32(1)))) == -1) {
+        const __m256i w = _mm256_or_si256(_mm256_and_si256(w0, low), _mm256_slli_epi32(w1, 16));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(g, w));
+      } else {
+        const __m256i g1 = _mm256_i32gather_epi32(base, next, 2);
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_and_si256(g, low), w0));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_and_si256(g1, low), w1));
+      }
+    }
+    for (; k < bank->max_tap; ++k) {
       const int32_t* p = bank->pos_weight + 16 * k;
       const __m256i v = _mm256_and_si256(_mm256_i32gather_epi32(base, Load(p), 2), low);
       acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, Load(p + 8)));
