@@ -127,6 +127,20 @@ TEST(QelScaler, ConversionIntoAShorterRectangleStaysInside) {
   EXPECT_NE(dst.At(0, 0, 99), 0x33);
 }
 
+TEST(QelScaler, ConvertedSlicesStartOnTheDestinationsChromaBlocks) {
+  TTaskPool pool(8);
+  TTestPicture src(PFMT_BGRA32, 64, 1080), dst(PFMT_YUV420P, 64, 1080);
+  TQelScaler s(*src, {0, 0, 64, 1080}, *dst, {0, 0, 32, 1000}, SCALER_QEL_LINEAR, nullptr);
+  s.SetTaskPool(pool);
+  ASSERT_TRUE(s.Initialized());
+  s.scale(nullptr, nullptr);
+  for (const auto& slice : s.Context()->Slices()) EXPECT_EQ(slice.start_line % 2, 0);
+  // A rectangle starting inside a chroma block cannot be converted in whole blocks.
+  TQelScaler odd(*src, {0, 0, 64, 1080}, *dst, {0, 3, 32, 1003}, SCALER_QEL_LINEAR, nullptr);
+  EXPECT_FALSE(odd.Initialized());
+  odd.scale(nullptr, nullptr);  // draws nothing
+}
+
 TEST(QelScaler, OffsetAndPartlyOutsideRectangles) {
   TTestPicture src(PFMT_YUV420P, 50, 40), dst(PFMT_BGRA32, 70, 60, false, 0x44);
   SmoothFill(src, 0);
