@@ -63,6 +63,7 @@ class Tbase_output_streams : public TCollectionOf<Tbase_output_stream> {
   void Setvisu_node(void* value) { Fvisu_node = value; }
 
  private:
+  TypedFactory FItemClass;
   AVMediaType Fstream_type;
   void* Fvisu_node = nullptr;
   std::unique_ptr<Tbase_output_streams> FPushedState;

@@ -1,7 +1,9 @@
 #pragma once
 // The pieces that the audio recipes of output streams and decoded-audio queues share:
 // pin formats of FFmpeg sample formats, the loudness curve of the compressor and the
-// parameter lines of the compressor and the frame chopper.
+// parameter lines of the compressor and the frame chopper. FFmpeg's decoders and
+// encoders carry channels in the ascending order of their mask bits, which is the
+// order a pin's channel list has after set_mask, so the recipes reorder nothing.
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@ extern "C" {
 }
 
 #include "audio/core/AudioFormats.h"
-#include "audio/core/AudioIO.h"
+#include "audio/core/AudioProcessorChain.h"
 
 // u8 AD_PCM8U, s16 AD_PCM16LE, s32 AD_PCM32LE, flt AD_PCM32F, dbl AD_PCM64F; a planar
 // format maps as its interleaved twin (decoded audio reaches the chains interleaved);
@@ -26,9 +28,7 @@ float CompressorCurveLevel(int boost);
 QStringList CompressorParameterLines(float T, int window_duration);
 // The chopper's line ".frame_size=" prefixed with its class name.
 QStringList FrameChopperParameterLines(int frame_size);
-// Puts the pin's channel list into the order the codec's frames carry: AAC and AC-3 the
-// AC-3 order, DTS the DTS order, Vorbis the Ogg order; with Windows decoders the
-// waveOut order for WMA, Cook and MACE. Nothing for other codecs.
-void ReorderForSourceCodec(TAudioIO& pin, AVCodecID codec);
-// The order an encoder of the codec takes: AAC and AC-3, DTS, Vorbis as above.
-void ReorderForTargetCodec(TAudioIO& pin, AVCodecID codec);
+// Appends a stage of that filter whose output pin has the format, speakers and rate
+// given, configured with the lines. False when no filter of that name is registered.
+bool AddAudioStage(TAudioProcessorChain& Chain, const QString& Filter, AUDIO_DATA_FORMAT Format, uint32_t Mask,
+                   int32_t Rate, const QStringList& Parameters = {});

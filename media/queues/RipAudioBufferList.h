@@ -68,4 +68,5 @@ class TRipAudioBufferList {
   int32_t FCodecID = 0;
   int32_t FMinSize = 0;
   int32_t FRemainingBufferSize = 0;
+  bool FChainReady = false;  // the chain was built and initialised for the current format
 };
