@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -78,16 +81,36 @@ class DecodedAudioQueues : public testing::Test {
   void SetUp() override { ASSERT_TRUE(MediaReady()) << AvLoadError().toStdString(); }
 };
 
+// One case per fixture file, so each makes only its own file.
+class EachFixture : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(MediaReady()) << AvLoadError().toStdString(); }
+};
+
+std::vector<const char*> FixtureNames() {
+  std::vector<const char*> names;
+  for (const TMediaFixture& f : MediaFixtures()) names.push_back(f.file);
+  return names;
+}
+
+std::string CaseName(const testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+}
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(DecodedAudioQueues, EachFixture, testing::ValuesIn(FixtureNames()), CaseName);
 
 // Nothing here resamples or mixes: every sample must be ffmpeg's, whatever the decoder's
 // own format, and the tail of every stream arrives. The one exception is 24-bit PCM: the
 // chain works in float and rounds to 16 bits where ffmpeg truncates, so a sample may be
 // one step above ffmpeg's.
-TEST_F(DecodedAudioQueues, DecodedSamplesEqualFfmpegsS16Output) {
-  for (const TMediaFixture& fixture : MediaFixtures()) {
-    if (std::string(fixture.file) == "five.ac3") continue;  // five channels become six: below
-    SCOPED_TRACE(fixture.file);
+TEST_P(EachFixture, DecodedSamplesEqualFfmpegsS16Output) {
+  const TMediaFixture& fixture = Fixture(GetParam());
+  {
+    if (std::string(fixture.file) == "five.ac3") GTEST_SKIP() << "five channels become six: below";
     const fs::path path = MediaFixturePath(fixture);
     auto file = InputFileFor(path);
     ASSERT_TRUE(file->open()) << file->error_text().toStdString();
@@ -211,7 +234,15 @@ TEST_F(DecodedAudioQueues, AFormatChangeQueuesTheOldChainsTailFirst) {
   EXPECT_TRUE(got == expected);
 }
 
-TEST_F(DecodedAudioQueues, DamagedCopiesGiveAReasonOrAShorterStream) {
+TEST_F(DecodedAudioQueues, AnEmptyFileGivesAReason) {
+  const fs::path empty = MakeTempDir("empty") / "empty.mp3";
+  std::ofstream(empty, std::ios::binary | std::ios::trunc).flush();
+  auto none = InputFileFor(empty);
+  EXPECT_FALSE(none->open());
+  EXPECT_FALSE(none->error_text().isEmpty());
+}
+
+TEST_P(EachFixture, DamagedCopiesGiveAReasonOrAShorterStream) {
   const fs::path dir = MakeTempDir("damaged");
   // Rate, channels and frames all change, so every stage of the chain sees the damage.
   const QStringList options = {"ar=44100", "ac=1", "codec=mp2", "sample_fmt=s16"};
@@ -220,13 +251,8 @@ TEST_F(DecodedAudioQueues, DamagedCopiesGiveAReasonOrAShorterStream) {
     for (const auto& t : q.tracks) n += t.size();
     return n;
   };
-  const fs::path empty = dir / "empty.mp3";
-  std::ofstream(empty, std::ios::binary | std::ios::trunc).flush();
-  auto none = InputFileFor(empty);
-  EXPECT_FALSE(none->open());
-  EXPECT_FALSE(none->error_text().isEmpty());
-
-  for (const TMediaFixture& fixture : MediaFixtures()) {
+  const TMediaFixture& fixture = Fixture(GetParam());
+  {
     const fs::path path = MediaFixturePath(fixture);
     auto whole = InputFileFor(path);
     ASSERT_TRUE(whole->open());
