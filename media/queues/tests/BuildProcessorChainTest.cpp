@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/core/AudioFilterBase.h"
+#include "media/ff/AvLibraries.h"
 #include "media/queues/BuildProcessorChain.h"
 
 namespace {
@@ -19,6 +20,8 @@ const QString conv = "TAudioformatConverter", res = "TAudioResampler", mix = "TM
 }  // namespace
 
 TEST(BuildProcessorChain, StagesFollowTheDecoderAndTheOptions) {
+  // Sample-format names are FFmpeg's own.
+  ASSERT_TRUE(LoadAvLibraries(false)) << AvLoadError().toStdString();
   struct Case {
     const char* name;
     TDecodedAudioFormat decoded;

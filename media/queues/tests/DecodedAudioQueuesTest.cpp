@@ -87,9 +87,13 @@ class EachFixture : public testing::TestWithParam<const char*> {
   void SetUp() override { ASSERT_TRUE(MediaReady()) << AvLoadError().toStdString(); }
 };
 
-std::vector<const char*> FixtureNames() {
+class EachPcmFixture : public EachFixture {};
+
+// Without: the five-channel AC-3 becomes six channels here and is checked on its own.
+std::vector<const char*> FixtureNames(const char* without = nullptr) {
   std::vector<const char*> names;
-  for (const TMediaFixture& f : MediaFixtures()) names.push_back(f.file);
+  for (const TMediaFixture& f : MediaFixtures())
+    if (!without || std::string(f.file) != without) names.push_back(f.file);
   return names;
 }
 
@@ -102,15 +106,15 @@ std::string CaseName(const testing::TestParamInfo<const char*>& info) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(DecodedAudioQueues, EachFixture, testing::ValuesIn(FixtureNames()), CaseName);
+INSTANTIATE_TEST_SUITE_P(DecodedAudioQueues, EachPcmFixture, testing::ValuesIn(FixtureNames("five.ac3")), CaseName);
 
 // Nothing here resamples or mixes: every sample must be ffmpeg's, whatever the decoder's
 // own format, and the tail of every stream arrives. The one exception is 24-bit PCM: the
 // chain works in float and rounds to 16 bits where ffmpeg truncates, so a sample may be
 // one step above ffmpeg's.
-TEST_P(EachFixture, DecodedSamplesEqualFfmpegsS16Output) {
+TEST_P(EachPcmFixture, DecodedSamplesEqualFfmpegsS16Output) {
   const TMediaFixture& fixture = Fixture(GetParam());
   {
-    if (std::string(fixture.file) == "five.ac3") GTEST_SKIP() << "five channels become six: below";
     const fs::path path = MediaFixturePath(fixture);
     auto file = InputFileFor(path);
     ASSERT_TRUE(file->open()) << file->error_text().toStdString();
