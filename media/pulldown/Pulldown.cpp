@@ -97,7 +97,17 @@ TPulldown::TPulldown(double target_fps, double source_fps) : Fsource_fps(source_
 }
 
 bool TPulldown::init(bool top_field_first) {
+  if (Fflags.empty() || Fflags_tff != top_field_first) BuildFlags(top_field_first);
+  Fpicture = -1;
+  Fbig_F = Fsmall_f = 0;
+  Ffield_count = 0;
+  Fready = true;
+  return true;
+}
+
+void TPulldown::BuildFlags(bool top_field_first) {
   Fflags.assign(kTableSize, 0);
+  Fflags_tff = top_field_first;
   int64_t accumulator = Fsource_num / 2;
   bool flipped = false;
   for (uint8_t& entry : Fflags) {
@@ -107,11 +117,6 @@ bool TPulldown::init(bool top_field_first) {
     entry = static_cast<uint8_t>(((flipped != top_field_first) ? kTopFieldFirst : 0) | (repeat ? kRepeatFirstField : 0));
     if (repeat) flipped = !flipped;
   }
-  Fpicture = -1;
-  Fbig_F = Fsmall_f = 0;
-  Ffield_count = 0;
-  Fready = true;
-  return true;
 }
 
 uint8_t TPulldown::flags(int64_t picture) const {

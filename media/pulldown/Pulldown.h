@@ -25,8 +25,8 @@ class TPulldown {
   // below the source or more than 1.5 times it.
   TPulldown(double target_fps, double source_fps);
 
-  // Builds the flag table and starts a new stream; tff: the first picture shows its
-  // top field first.
+  // Builds the flag table (unless built for the same first field) and starts a new
+  // stream; tff: the first picture shows its top field first.
   bool init(bool top_field_first);
 
   // Rewrites one picture's headers in place; true when its picture coding extension
@@ -50,6 +50,7 @@ class TPulldown {
   int64_t field_count() const { return Ffield_count; }
 
  private:
+  void BuildFlags(bool top_field_first);
   void PictureStart(std::span<const uint8_t> header);
   void SequenceHeader(std::span<uint8_t> header) const;
   bool PictureCodingExtension(std::span<uint8_t> ext);
@@ -71,6 +72,7 @@ class TPulldown {
   int64_t Ftwo_fields_duration = 0;  // 90 kHz ticks per target frame
 
   std::vector<uint8_t> Fflags;
+  bool Fflags_tff = false;  // the first field the table was built for
   int64_t Fpicture = -1;  // table index of the current picture; -1 before the first
   int64_t Fbig_F = 0;     // index of the current group's first picture
   int64_t Fsmall_f = 0;   // pictures seen in the current group
