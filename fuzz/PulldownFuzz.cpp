@@ -9,16 +9,15 @@
 
 namespace {
 
-// Building the flag table is the slow part: each rate pair is made once and copied.
-const TPulldown& Prototype(unsigned pick, bool tff) {
+// Building the flag table is the slow part: each rate pair is made once, and init
+// starts each input afresh on the table already built.
+TPulldown& Started(unsigned pick, bool tff) {
   static const std::array<std::pair<double, double>, 4> kRates = {
       {{30000.0 / 1001, 24000.0 / 1001}, {29.97, 25}, {59.94, 47.952}, {25, 25}}};
   static std::array<std::unique_ptr<TPulldown>, 8> made;
   auto& p = made[pick % 4 * 2 + tff];
-  if (!p) {
-    p = std::make_unique<TPulldown>(kRates[pick % 4].first, kRates[pick % 4].second);
-    p->init(tff);
-  }
+  if (!p) p = std::make_unique<TPulldown>(kRates[pick % 4].first, kRates[pick % 4].second);
+  p->init(tff);
   return *p;
 }
 
@@ -31,7 +30,7 @@ bool PictureStartAt(std::span<const std::uint8_t> s, std::size_t i) {
 int FuzzPulldown(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t how = data[0];
-  TPulldown pulldown = Prototype(how & 3, how & 4);
+  TPulldown& pulldown = Started(how & 3, how & 4);
   const std::span<const std::uint8_t> stream(data + 1, size - 1);
   // High nibble 0: a packet per picture, cut before each picture start code after the
   // first, as FFmpeg's parser cuts; else pieces of a fixed size.
