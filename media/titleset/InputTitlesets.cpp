@@ -5,8 +5,10 @@
 
 #include "dvd/menu/MenuTemplate.h"
 
-Tinput_titlesets::Tinput_titlesets(TPersistent* AOwner)
-    : TCollectionOf<Tinput_titleset>(AOwner, [](TCollection& c) { return std::make_unique<Tinput_titleset>(&c); }) {}
+Tinput_titlesets::Tinput_titlesets(TPersistent* AOwner, TypedFactory TitlesetClass)
+    : TCollectionOf<Tinput_titleset>(AOwner, TitlesetClass ? std::move(TitlesetClass) : [](TCollection& c) {
+        return std::make_unique<Tinput_titleset>(&c);
+      }) {}
 
 // The title sets go while the project they ask for defaults still exists.
 Tinput_titlesets::~Tinput_titlesets() { TCollection::Clear(); }

@@ -11,7 +11,8 @@
 
 class Tinput_titlesets : public TCollectionOf<Tinput_titleset>, public IDvdOutputDefaults {
  public:
-  explicit Tinput_titlesets(TPersistent* AOwner = nullptr);
+  // Title sets of class Tinput_titleset with its default file class unless told.
+  explicit Tinput_titlesets(TPersistent* AOwner = nullptr, TypedFactory TitlesetClass = nullptr);
   ~Tinput_titlesets() override;
 
   // Removing the last title set also clears the project's name.
