@@ -85,6 +85,12 @@ class Tinput_titleset : public TCollectionItem {
   int64_t output_stt_bitrate() const;
   int64_t output_stt_size() const;
 
+  // Tree nodes of a view of the title set and of its files; not owned.
+  void* visu_node() const { return Fvisu_node; }
+  void Setvisu_node(void* value) { Fvisu_node = value; }
+  void* FileSet_node() const { return FFileSet_node; }
+  void SetFileSet_node(void* value) { FFileSet_node = value; }
+
  private:
   int StreamsOfType(int type) const;
   double Seconds() const;
@@ -94,6 +100,8 @@ class Tinput_titleset : public TCollectionItem {
   std::unique_ptr<TTitleset_output> Foutput;
   std::unique_ptr<Tinput_files> FFileSet;
   std::unique_ptr<TImageProcessings> Fimg_processings;
+  void* Fvisu_node = nullptr;
+  void* FFileSet_node = nullptr;
   int Fpass_count = 1;
   int64_t Fmenu_duration = 0;
 };

@@ -34,6 +34,28 @@ void Tinput_titlesets::Clear() {
   if (had) ForgetNameWhenEmpty();
 }
 
+void Tinput_titlesets::AssignTo(TPersistent& Dest) const {
+  auto* dest = dynamic_cast<Tinput_titlesets*>(&Dest);
+  if (!dest || dest == this) return;
+  TCollectionOf<Tinput_titleset>::AssignTo(Dest);
+  dest->SetProject_Name(FProject_Name);
+  dest->Fmenu_template = Fmenu_template;
+  dest->Fsequential_play = Fsequential_play;
+  dest->Floop_playback = Floop_playback;
+  dest->Fauto_play = Fauto_play;
+  dest->Fmenu_template_file = Fmenu_template_file;
+  dest->Fdirect_tt_play = Fdirect_tt_play;
+  dest->Ftitle_menu_return = Ftitle_menu_return;
+  dest->Ftitle_menu_if_need = Ftitle_menu_if_need;
+  dest->Faudio_format = Faudio_format;
+  dest->Fdefault_subtitle_language = Fdefault_subtitle_language;
+  dest->Faudio_boost = Faudio_boost;
+  dest->Fdefault_audio_language = Fdefault_audio_language;
+  dest->FNo_DTS = FNo_DTS;
+  dest->Fvideo_encoder_preset = Fvideo_encoder_preset;
+  dest->Ftarget_size_mb = Ftarget_size_mb;
+}
+
 void Tinput_titlesets::Exchange(int Src, int Dst) {
   if (!Item(Src) || !Item(Dst) || Src == Dst) return;
   const int low = std::min(Src, Dst), high = std::max(Src, Dst);

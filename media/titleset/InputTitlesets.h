@@ -18,6 +18,8 @@ class Tinput_titlesets : public TCollectionOf<Tinput_titleset>, public IDvdOutpu
   // Removing the last title set also clears the project's name.
   void Delete(int Index);
   void Clear();
+  // The title sets, then the project's choices.
+  void AssignTo(TPersistent& Dest) const override;
   // Swaps two title sets when both indexes are valid and differ.
   void Exchange(int Src, int Dst);
   // Unused files removed from every title set.

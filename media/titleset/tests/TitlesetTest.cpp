@@ -204,6 +204,7 @@ struct TFixedMenus : TMenu_Template {
 };
 
 TEST_F(TitlesetModel, Project) {
+  EXPECT_FALSE(project.project_name_changed());
   Tinput_titleset& t = TwoFiles();
   t.Chapters().Add();
   Titleset(1);
@@ -232,12 +233,21 @@ TEST_F(TitlesetModel, Project) {
   for (int i = 0; i < 3; ++i) t.FileSet().Files(1)->streams().Items(i)->SetDiscard(true);
   EXPECT_EQ(project.Remove_Unused(), 1);
 
+  project.SetProject_Name("Holidays");
+  project.Setaudio_boost(30);
+  Tinput_titlesets copy;
+  copy.Assign(project);
+  EXPECT_EQ(copy.Count(), 2);
+  EXPECT_EQ(copy.Project_Name(), "Holidays");
+  EXPECT_EQ(copy.audio_boost(), 30);
+  EXPECT_EQ(copy.Items(0)->FileSet().Count(), 1);
+  project.SetProject_Name("");
+
   project.Exchange(0, 1);
   EXPECT_EQ(project.Items(1), &t);
   project.Exchange(1, 5);
   EXPECT_EQ(project.Items(1), &t);
 
-  EXPECT_FALSE(project.project_name_changed());
   project.SetProject_Name("Holidays");
   EXPECT_TRUE(project.project_name_changed());
   project.Delete(0);
