@@ -42,8 +42,8 @@ TEST(ProgramStreamTest, VideoMp2AndAc3StreamsAreMuxedIntoADvdProgramStream) {
   EXPECT_EQ(video->stream_id(), 0);
   EXPECT_EQ(encoder.streams().Items(2)->stream_id(), 1) << "the second audio stream";
 
-  const auto r = RunTool({"ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json",
-                          out.string()});
+  const auto r = RunTool(
+      {"ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json", out.string()});
   ASSERT_EQ(r.code, 0) << r.err;
   const QJsonObject probe = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
   EXPECT_EQ(probe[u"format"][u"format_name"].toString(), QStringLiteral("mpeg"));
