@@ -1,0 +1,59 @@
+#include "picture/loaders/ImageLoader.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace {
+
+// The formats a loader of this suite takes; Qt may know more.
+bool Supported(const QByteArray& format) {
+  return format == "png" || format == "jpeg" || format == "jpg" || format == "bmp" || format == "gif";
+}
+
+// No picture of the suite comes near this; a file announcing more is refused before decoding.
+constexpr int kAllocationLimitMb = 256;
+
+bool Read(QImageReader& reader, QImage& image, QString& error) {
+  QImageReader::setAllocationLimit(kAllocationLimitMb);
+  if (!Supported(reader.format())) {
+    error = QStringLiteral("not a PNG, JPEG, BMP or GIF picture");
+    return false;
+  }
+  QImage read;
+  if (!reader.read(&read)) {
+    error = reader.errorString();
+    return false;
+  }
+  image = read.convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull()) {
+    error = QStringLiteral("out of memory");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TQtImageLoader::CanLoad(const QString& FileName) const {
+  QImageReader reader(FileName);
+  reader.setDecideFormatFromContent(true);
+  return reader.canRead() && Supported(reader.format());
+}
+
+bool TQtImageLoader::Load(const QString& FileName, QImage& image, QString& error) const {
+  QImageReader reader(FileName);
+  reader.setDecideFormatFromContent(true);
+  if (!reader.canRead()) {
+    error = reader.errorString();
+    return false;
+  }
+  return Read(reader, image, error);
+}
+
+bool DecodeImage(const QByteArray& bytes, const char* format, QImage& image, QString& error) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  return Read(reader, image, error);
+}

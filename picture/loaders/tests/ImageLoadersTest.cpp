@@ -1,0 +1,210 @@
+// The loader registry, the thumbnail settings and cache, pictures made by ffmpeg read back
+// as ffmpeg decodes them, and thumbnails against Qt's smooth scaling.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <thread>
+
+#include "picture/loaders/ImageLoaders.h"
+#include "picture/loaders/ThumbDBMemCache.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/SpecialFolders.h"
+#include "tests/support/RunTool.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using fenwix::test::RunTool;
+
+class TAcceptAll : public TQelImageLoader {
+ public:
+  bool CanLoad(const QString&) const override { return true; }
+  bool Load(const QString&, QImage&, QString&) const override { return false; }
+};
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+struct TDiff {
+  int max = 0;
+  double mean = 0;
+  double psnr = 0;
+};
+
+// Colour channels of two ARGB32 pictures of one size.
+TDiff Compare(const QImage& a, const QImage& b) {
+  TDiff d;
+  long sum = 0, n = 0;
+  double se = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int c : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+        d.max = std::max(d.max, std::abs(c));
+        sum += std::abs(c), ++n;
+        se += double(c) * c;
+      }
+    }
+  d.mean = double(sum) / double(n);
+  d.psnr = se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(n) / se);
+  return d;
+}
+
+TEST(ImageLoaders, CanLoadImageFile) {
+  const auto dir = fenwix::test::MakeTempDir("loaders");
+  const QString file = Q(dir / "a.bin");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a picture");
+  f.close();
+  ImageLoaders().clear();
+  EXPECT_FALSE(CanLoadImageFile(Q(dir / "missing.png")));
+  EXPECT_FALSE(CanLoadImageFile(Q(dir)));
+  EXPECT_FALSE(CanLoadImageFile(file));  // no loader yet
+  ImageLoaders().push_back(std::make_unique<TAcceptAll>());
+  EXPECT_TRUE(CanLoadImageFile(file));
+  EXPECT_FALSE(CanLoadImageFile(Q(dir)));
+  // The registered loader decides by the content.
+  InitImageLoaders();
+  EXPECT_FALSE(CanLoadImageFile(file));
+  QImage png(8, 8, QImage::Format_ARGB32);
+  png.fill(Qt::red);
+  ASSERT_TRUE(png.save(Q(dir / "picture.dat"), "PNG"));
+  EXPECT_TRUE(CanLoadImageFile(Q(dir / "picture.dat")));
+  DoneImageLoaders();
+  EXPECT_TRUE(ImageLoaders().empty());
+}
+
+TEST(ImageLoaders, SettingsDefaultsAndRegistry) {
+  InitImageLoaders();
+  EXPECT_EQ(ThumbnailSettings().ThumbExt, ".JPG");
+  EXPECT_EQ(ThumbnailSettings().ThumbPath, fenwix::platform::UserAppDataFolder() + "/QEL/ThumbsCache/");
+  EXPECT_EQ(ThumbnailSettings().ThumbQuality, 92);
+  EXPECT_EQ(ThumbnailSettings().ThumbnailWidth, 512);
+  DoneImageLoaders();
+  fenwix::platform::Registry reg(fenwix::platform::HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Qel", true));  // another case than the reader's
+  reg.WriteString("ThumbPath", "/tmp/thumbs");
+  reg.WriteString("ThumbExt", ".PNG");
+  reg.WriteString("ThumbQuality", "high");  // another type: the default
+  InitImageLoaders();
+  EXPECT_EQ(ThumbnailSettings().ThumbPath, "/tmp/thumbs/");
+  EXPECT_EQ(ThumbnailSettings().ThumbExt, ".PNG");
+  EXPECT_EQ(ThumbnailSettings().ThumbQuality, 92);
+  DoneImageLoaders();
+}
+
+TEST(ImageLoaders, ThumbnailCache) {
+  const auto dir = fenwix::test::MakeTempDir("thumbs");
+  QImage pic(300, 200, QImage::Format_ARGB32);
+  pic.fill(Qt::blue);
+  ASSERT_TRUE(pic.save(Q(dir / "p.png")));
+  InitImageLoaders();
+  TQELthumbDBMenCache& cache = *ThumbnailCache();
+  EXPECT_EQ(cache.MaxThumbs(), 512);
+  QImage bmp;
+  EXPECT_FALSE(cache.read(bmp, Q(dir / "p.png")));
+  EXPECT_TRUE(cache.pushr(bmp, Q(dir / "p.png")));
+  EXPECT_TRUE(bmp.isNull());
+  bool other = true;
+  std::thread([&] {
+    QImage b;
+    other = cache.LoadThumbDBFile(b, Q(dir / "p.png"));
+  }).join();
+  EXPECT_FALSE(other);  // that thread did not call InitThumbnailThread
+  ASSERT_TRUE(cache.push(bmp, Q(dir / "p.png")));
+  EXPECT_EQ(bmp.size(), QSize(96, 64));
+  EXPECT_EQ(bmp.pixel(50, 30), QColor(Qt::blue).rgb());
+  QImage untouched(3, 3, QImage::Format_ARGB32);
+  EXPECT_FALSE(cache.push(untouched, Q(dir / "missing.png")));
+  EXPECT_EQ(untouched.size(), QSize(3, 3));
+  DoneImageLoaders();
+}
+
+class FfmpegPictures : public ::testing::Test {
+ protected:
+  static constexpr int kW = 320, kH = 240;
+  static void SetUpTestSuite() {
+    dir_ = fenwix::test::MakeTempDir("ffpics");
+    const auto made = RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=" + std::to_string(kW) + "x" + std::to_string(kH), "-frames:v", "1",
+                               "-y", (dir_ / "a.png").string(), "-frames:v", "1", "-pix_fmt", "yuvj444p", "-q:v", "2",
+                               "-y", (dir_ / "a.jpg").string(),
+                               "-frames:v", "1", "-y", (dir_ / "a.bmp").string(), "-frames:v", "1", "-y",
+                               (dir_ / "a.gif").string()});
+    ASSERT_EQ(made.code, 0) << made.err;
+    std::vector<std::string> decode{"ffmpeg", "-v", "error"};
+    for (const char* ext : {"png", "jpg", "bmp", "gif"}) decode.insert(decode.end(), {"-i", (dir_ / (std::string("a.") + ext)).string()});
+    for (int i = 0; i < 4; ++i) {
+      const char* ext[] = {"png", "jpg", "bmp", "gif"};
+      decode.insert(decode.end(), {"-map", std::to_string(i), "-f", "rawvideo", "-pix_fmt", "bgra", "-y",
+                                   (dir_ / (std::string("a.") + ext[i] + ".raw")).string()});
+    }
+    const auto raw = RunTool(decode);
+    ASSERT_EQ(raw.code, 0) << raw.err;
+  }
+  // What ffmpeg decodes, as an ARGB32 picture.
+  static QImage Ffmpeg(const char* ext) {
+    QFile f(Q(dir_ / (std::string("a.") + ext + ".raw")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    QImage img(kW, kH, QImage::Format_ARGB32);
+    if (bytes.size() != kW * kH * 4) return {};
+    for (int y = 0; y < kH; ++y) std::memcpy(img.scanLine(y), bytes.constData() + y * kW * 4, size_t(kW) * 4);
+    return img;
+  }
+  static inline std::filesystem::path dir_;
+};
+
+TEST_F(FfmpegPictures, LoadersReadWhatFfmpegDecodes) {
+  TQtImageLoader loader;
+  struct TCase {
+    const char* ext;
+    int maxDiff;
+    double meanDiff;
+  } cases[] = {{"png", 0, 0}, {"bmp", 0, 0}, {"gif", 0, 0}, {"jpg", 40, 1.5}};
+  for (auto c : cases) {
+    const QString file = Q(dir_ / (std::string("a.") + c.ext));
+    ASSERT_TRUE(loader.CanLoad(file)) << c.ext;
+    QImage ours;
+    QString error;
+    ASSERT_TRUE(loader.Load(file, ours, error)) << c.ext << ": " << error.toStdString();
+    const QImage theirs = Ffmpeg(c.ext);
+    ASSERT_FALSE(theirs.isNull());
+    ASSERT_EQ(ours.size(), theirs.size());
+    const TDiff d = Compare(ours, theirs);
+    std::printf("%s: max %d, mean %.3f, %.1f dB\n", c.ext, d.max, d.mean, d.psnr);
+    EXPECT_LE(d.max, c.maxDiff) << c.ext;
+    EXPECT_LE(d.mean, c.meanDiff) << c.ext;
+  }
+}
+
+TEST_F(FfmpegPictures, ThumbnailsMatchQtSmoothScaling) {
+  TQtImageLoader loader;
+  for (const char* ext : {"png", "jpg"}) {
+    QImage pic;
+    QString error;
+    ASSERT_TRUE(loader.Load(Q(dir_ / (std::string("a.") + ext)), pic, error));
+    const QImage ours = MakeThumbnail(pic, 96);
+    const QImage qt = pic.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(ours.size(), qt.size());
+    const TDiff d = Compare(ours, qt);
+    std::printf("thumbnail %s: max %d, mean %.3f, %.1f dB\n", ext, d.max, d.mean, d.psnr);
+    // Against Qt's area averaging: differences only at the test pattern's hard edges.
+    EXPECT_LE(d.mean, 1.5) << ext;
+    EXPECT_GE(d.psnr, 35) << ext;
+  }
+}
+
+TEST(ImageLoaders, BrokenFilesGiveAnError) {
+  QImage img;
+  QString error;
+  EXPECT_FALSE(DecodeImage(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "png", img, error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(DecodeImage(QByteArray(), "gif", img, error));
+  EXPECT_TRUE(img.isNull());
+  EXPECT_TRUE(MakeThumbnail(QImage(), 96).isNull());
+}
+
+}  // namespace
