@@ -1,0 +1,3 @@
+#include "dvd/menu/MenuTemplate.h"
+
+TMenu_Template::~TMenu_Template() = default;
