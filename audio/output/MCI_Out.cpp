@@ -16,6 +16,7 @@ bool TMCI_Out::OpenDevice(const TPcmFormat& format) {
   }
   curbuf = 0;
   curbuflen = 0;
+  FInterrupted = false;
   PlayedBytes = 0;
   ReceivedBytes = 0;
   return true;
@@ -95,10 +96,21 @@ void TMCI_Out::Send(int block, int32_t length) {
                   static_cast<size_t>(length));
 }
 
+void TMCI_Out::Interrupt() {
+  FInterrupted = true;
+  if (FDevice) FDevice->Reset();
+}
+
 int TMCI_Out::rawwrite(const uint8_t* buf, int len) {
   if (!FDevice || FSpdif) return 0;
-  while (len > 0) {
-    if (curbuflen == 0) curbuf = TakeFreeBlock();
+  while (len > 0 && !FInterrupted) {
+    if (curbuflen == 0) {
+      curbuf = TakeFreeBlock();
+      if (FInterrupted) {
+        Sh->release();
+        break;
+      }
+    }
     const int n = std::min(len, blklen - curbuflen);
     std::memcpy(playbuf.data() + static_cast<size_t>(curbuf) * static_cast<size_t>(blklen) + curbuflen, buf,
                 static_cast<size_t>(n));

@@ -39,6 +39,9 @@ class TMCI_Out {
   // Stops at once and forgets the queued sound.
   void flush();
   bool StillPlaying();
+  // From another thread: drops the queued sound and lets a writer waiting for a free
+  // block return at once; later writes do nothing until the next open.
+  void Interrupt();
   // Waits until every sent block has played, then releases the device.
   void rawclose();
   // Microseconds played; -1 on a device error.
@@ -84,6 +87,7 @@ class TMCI_Out {
   int32_t fchannel_count = 0;
   TWaveFormat FFormat;
   std::unique_ptr<TSpdifFramer> FSpdif;
+  std::atomic<bool> FInterrupted{false};
 
   // Blocks sent to the device, oldest first: the device reports them done in that order.
   std::mutex FInFlightLock;

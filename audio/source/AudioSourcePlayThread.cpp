@@ -11,6 +11,13 @@ constexpr int kBlocks = 8;
 constexpr uint32_t kSpeakerRequest = 0x1377;
 }  // namespace
 
+void TAudioSourcePlayThread::SetSignal(TPlaySignal s) {
+  FSignal = s;
+  if (s != PS_IMMEDIAT_STOP) return;
+  std::lock_guard lock(FOutputLock);
+  if (FOutput) FOutput->Interrupt();
+}
+
 void TAudioSourcePlayThread::Start() { FThread = std::thread([this] { Execute(); }); }
 
 void TAudioSourcePlayThread::WaitFinished(std::chrono::milliseconds time) {

@@ -19,8 +19,9 @@ class TAudioSourcePlayThread {
   ~TAudioSourcePlayThread() { Join(); }
 
   void Start();
-  // Set under the source's lock.
-  void SetSignal(TPlaySignal s) { FSignal = s; }
+  // Set under the source's lock. An immediate stop also interrupts the output, so that
+  // a thread waiting for a free block ends at once.
+  void SetSignal(TPlaySignal s);
   bool Finished() const { return FFinished; }
   void WaitFinished(std::chrono::milliseconds time);
   void Join();

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include "audio/source/AudioSource.h"
+#include "audio/source/AudioSourceItem.h"
 #include "audio/source/tests/SourceFixtures.h"
 #include "tests/support/PumpEvents.h"
 
@@ -121,6 +122,34 @@ TEST(AudioPreviewFormat, RateChangeOpensASecondOutput) {
   EXPECT_NE(std::find(rates.begin(), rates.end(), 44100), rates.end());
   EXPECT_EQ(rates.back(), 48000);
   for (size_t i = 1; i < rates.size(); ++i) EXPECT_NE(rates[i], rates[i - 1]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioItemPreview, PlayReportsTheStartAndStopWaitsForTheEnd) {
+  App();
+  setenv("FENWIX_AUDIO_DEVICE", "null", 1);
+  TAudioSourceItem item;
+  int ends = 0;
+  item.OnPlaybackEnd = [&](TAudioSource&) { ++ends; };
+  ASSERT_TRUE(item.Load(Tone(5), false));
+  EXPECT_FALSE(item.Stop(true));
+  ASSERT_TRUE(item.Play(false));
+  EXPECT_TRUE(item.Playing());
+  PumpUntil([] { return false; }, 100);
+  QElapsedTimer t;
+  t.start();
+  EXPECT_TRUE(item.Stop(true));
+  std::printf("item stop took %lld ms\n", static_cast<long long>(t.elapsed()));
+  EXPECT_LT(t.elapsed(), 2000);
+  EXPECT_FALSE(item.Playing());
+  EXPECT_EQ(ends, 1);
+  ASSERT_TRUE(item.Load(Tone(0.5), false));
+  EXPECT_TRUE(item.Play(true));
+  EXPECT_FALSE(item.Playing());
+  EXPECT_EQ(ends, 2);
 }
 
 }  // namespace

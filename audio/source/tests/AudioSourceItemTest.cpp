@@ -8,10 +8,12 @@
 #include "audio/core/AudioProcessor.h"
 #include "audio/source/AudioSourceItem.h"
 #include "audio/source/tests/SourceFixtures.h"
+#include "tests/support/RunTool.h"
 
 namespace {
 
 using namespace fenwix::test;
+using fenwix::test::RunTool;
 
 constexpr int kSector = 2352;
 
@@ -98,6 +100,137 @@ TEST(AudioSourceItem, CdProfileAgainstFfmpeg) {
     }
     EXPECT_LE(std::llabs(frames - expected), c.rate == 44100 ? 0 : 1) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+QStringList StageNames(TAudioSourceItem& item) {
+  QStringList names;
+  for (int i = 0; i < item.Chain().Count(); ++i) names << item.Chain().Items(i).filter_name();
+  return names;
+}
+
+TEST(AudioSourceItem, ChainRecipes) {
+  const QString ac3 = Sine("c51.ac3", 48000, 6, {"-c:a", "ac3"});
+  const QString s48 = Sine("s48.wav", 48000, 2, {"-c:a", "pcm_s16le"});
+  struct Case {
+    QString file, profile;
+    QStringList stages;
+  };
+  const Case cases[] = {
+      {ac3, "ar=44100,sample_fmt=s16,ac=2",
+       {"TAudioformatConverter", "TAudioResampler", "TMatrixMixer", "TAudioformatConverter"}},
+      {s48, "ar=48000,sample_fmt=s16,ac=2", {"TAudioformatConverter", "TAudioformatConverter"}},
+      {s48, "ar=48000,sample_fmt=s16,ac=2,codec=CODEC_ID_MP3,ab=160000",
+       {"TAudioformatConverter", "TFrameChopper", "TAudioformatConverter"}},
+  };
+  for (const Case& c : cases) {
+    TAudioSourceItem item;
+    item.SetOutputProfile(c.profile);
+    ASSERT_TRUE(item.Load(c.file, false));
+    EXPECT_EQ(StageNames(item), c.stages) << c.profile.toStdString();
+  }
+  TAudioSourceItem bare;
+  bare.SetOutputProfile("ab=128000");
+  ASSERT_TRUE(bare.Load(s48, false));
+  EXPECT_EQ(bare.OutputProfile(), "ab=128000,ac=2,sample_fmt=s16,ar=48000");
+}
+
+TEST(AudioSourceItem, SectorReadsEndWithAPartialMultipleOfFourThenZero) {
+  const QString file = Sine("short.wav", 44100, 2, {"-c:a", "pcm_s16le"}, 0.1);  // 4,410 frames
+  TAudioSourceItem item;
+  item.SetOutputProfile("ar=44100,sample_fmt=s16,ac=2");
+  ASSERT_TRUE(item.Load(file, false));
+  std::vector<int> sizes;
+  ReadAll(item, &sizes);
+  ASSERT_GE(sizes.size(), 3u);
+  EXPECT_EQ(sizes.back(), 0);
+  const int last = sizes[sizes.size() - 2];
+  EXPECT_EQ(last, 4410 * 4 % kSector);
+  EXPECT_EQ(last % 4, 0);
+  for (size_t i = 0; i + 2 < sizes.size(); ++i) EXPECT_EQ(sizes[i], kSector);
+}
+
+TEST(AudioSourceItem, StreamIndexClampAndGain) {
+  const QString a = Sine("s48.wav", 48000, 2, {"-c:a", "pcm_s16le"});
+  const QString two = SourceFixture("two.mka", {"-i", a, "-i", a, "-map", "0:a", "-map", "1:a", "-c:a", "pcm_s16le"});
+  TAudioSourceItem item;
+  EXPECT_EQ(item.StreamIndex(), -1);  // no streams yet
+  ASSERT_TRUE(item.Load(two, false));
+  EXPECT_EQ(item.AudioTag.MaxStreamIndex, 1);
+  item.SetStreamIndex(7);
+  EXPECT_EQ(item.StreamIndex(), 1);
+  EXPECT_TRUE(item.AvAudio().Streams(1).SelectForPlay());
+  EXPECT_FALSE(item.AvAudio().Streams(0).SelectForPlay());
+  item.SetStreamIndex(-1);
+  EXPECT_EQ(item.StreamIndex(), 0);
+  item.SetLinearGain(100);
+  EXPECT_EQ(item.LinearGain(), 36);
+  item.SetLinearGain(-5);
+  EXPECT_EQ(item.LinearGain(), -5);
+}
+
+TEST(AudioSourceItem, FailedLoadLeavesNoFileAndNotInitialized) {
+  TAudioSourceItem item;
+  EXPECT_FALSE(item.Load("/nonexistent/a.wav", true));
+  EXPECT_TRUE(item.FileName().isEmpty());
+  EXPECT_FALSE(item.Initialized());
+  ASSERT_TRUE(item.Load(Sine("s48.wav", 48000, 2, {"-c:a", "pcm_s16le"}), false));
+  const QString junk = SourceFixtureFolder() + "/junk.wav";
+  QFile f(junk);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(5000, '\x42'));
+  f.close();
+  EXPECT_FALSE(item.Load(junk, true));
+  EXPECT_TRUE(item.FileName().isEmpty());
+  EXPECT_FALSE(item.Initialized());
+  std::vector<uint8_t> buf(kSector);
+  EXPECT_EQ(item.Read(buf.data(), kSector), 0);
+}
+
+TEST(AudioSourceItem, TagsDurationAndBitRate) {
+  const QString file = SourceFixture("tagged.mp3", {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=1",
+                                                    "-c:a", "libmp3lame", "-b:a", "128k", "-metadata",
+                                                    QString::fromUtf8("title=Титул"), "-metadata", "artist=Ärtist"});
+  TAudioSourceItem item;
+  ASSERT_TRUE(item.Load(file, true));
+  EXPECT_TRUE(item.HasTag());
+  EXPECT_EQ(item.AudioTag.Title, QString::fromUtf8("Титул"));
+  EXPECT_EQ(item.AudioTag.Artist, QString::fromUtf8("Ärtist"));
+  EXPECT_EQ(item.AudioTag.BitRate, 128000);
+  EXPECT_EQ(item.AudioTag.BitRateStr, "128 kbps");
+  EXPECT_EQ(item.AudioTag.DurationStr, "0:00:01");
+  EXPECT_EQ(item.DurationAsString(), "0:01");
+  EXPECT_TRUE(item.HTMLHint().contains(QString::fromUtf8("Титул")));
+}
+
+TEST(AudioSourceItem, EncodeToMp3AndCancel) {
+  const QString src = Sine("s44.flac", 44100, 2, {"-c:a", "flac"});
+  const QString out = SourceFixtureFolder() + "/out.mp3";
+  TAudioSourceItem item;
+  EXPECT_FALSE(item.CancelEncoding());
+  EXPECT_FALSE(item.Encode(out, "ar=48000,sample_fmt=s16,ac=2,codec=CODEC_ID_MP3,ab=128000", 0, nullptr));
+  ASSERT_TRUE(item.Load(src, false));
+  int node = 0;
+  ASSERT_TRUE(item.Encode(out, "ar=48000,sample_fmt=s16,ac=2,codec=CODEC_ID_MP3,ab=128000", 0, &node));
+  const auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
+                                         "-of", "csv=p=0", out.toStdString()});
+  EXPECT_EQ(probe.out, "mp3,48000,2\n");
+  const auto decoded = FfmpegDecode(out, {"-f", "s16le"});
+  // One second at 48 kHz, whole: the last partial frame is encoded too.
+  EXPECT_GE(decoded.size() / 4, 48000u);
+  EXPECT_FALSE(item.CancelEncoding());
+
+  int events = 0;
+  item.OnMP3ConversionProgress = [&](TAudioSourceItem&, long double, bool& cancelled, void*) {
+    ++events;
+    cancelled = true;
+  };
+  EXPECT_FALSE(item.Encode(out, "ar=48000,sample_fmt=s16,ac=2,codec=CODEC_ID_MP3,ab=128000", 0, &node));
+  EXPECT_GE(events, 1);
+  EXPECT_FALSE(QFile::exists(out));
 }
 
 }  // namespace
