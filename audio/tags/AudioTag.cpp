@@ -1,9 +1,39 @@
 #include "audio/tags/AudioTag.h"
 
 #include <QDateTime>
+#include <algorithm>
+
+#include "foundation/streams/Stream.h"
 
 bool TAudioTag::Probe(TStream&) { return false; }
 bool TAudioTag::Decode(TStream&) { return false; }
+bool TAudioTag::Encode(TStream&) { return false; }
+
+bool TAudioTag::Strip(TStream& S, TStream& D) {
+  const int64_t size = S.GetSize();
+  const int64_t end = FPosition + FSize;
+  if (FPosition < 0 || end > size || FSize == 0) return false;
+  constexpr int64_t kChunk = 65536;
+  std::vector<char> buffer(kChunk);
+  // Forward copies: in place the bytes only ever move towards the start.
+  auto copy = [&](int64_t from, int64_t to, int64_t count) {
+    while (count > 0) {
+      const int64_t n = std::min(count, kChunk);
+      S.SetPosition(from);
+      if (S.ReadUpTo(buffer.data(), n) != n) return false;
+      D.SetPosition(to);
+      D.WriteBuffer(buffer.data(), n);
+      from += n;
+      to += n;
+      count -= n;
+    }
+    return true;
+  };
+  if (&S != &D && !copy(0, 0, FPosition)) return false;
+  if (!copy(end, FPosition, size - end)) return false;
+  D.SetSize(size - FSize);
+  return true;
+}
 
 QString TAudioTag::GetPropAsString(const QString& Name) const {
   for (const TAudioTagLine& line : FProps) {

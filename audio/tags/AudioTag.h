@@ -48,6 +48,11 @@ class TAudioTag {
   // Both answer False when the stream holds no such tag or a broken one.
   virtual bool Probe(TStream& S);
   virtual bool Decode(TStream& S);
+  // Writes the tag into the stream; only ID3v1 has a writer here.
+  virtual bool Encode(TStream& S);
+  // Copies S without the tag's bytes into D (in place when they are the same stream)
+  // and cuts D after the copy; False when the tag lies outside S or a read falls short.
+  virtual bool Strip(TStream& S, TStream& D);
 
   virtual void ClearProps() { FProps.clear(); }
   // The value of the first line whose name equals Name without regard to case.

@@ -1,6 +1,7 @@
 #include "audio/tags/AudioTagParser.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "audio/tags/ApeV2Tag.h"
 #include "audio/tags/AsfTag.h"
@@ -56,4 +57,18 @@ int TAudioTagParser::PropAsInt(const QString& Name) const {
 
 TDateTime TAudioTagParser::PropAsDateTime(const QString& Name) const {
   return FBestTag ? FBestTag->GetPropAsDate(Name) : 0;
+}
+
+bool TAudioTagParser::RemoveAttributes(TAudioTagSet TagMask) {
+  std::vector<TAudioTag*> strip;
+  for (int i = 0; i < FTags.Count(); ++i)
+    if (TagMask & TagBit(FTags.Items(i)->TagFormat())) strip.push_back(FTags.Items(i));
+  if (strip.empty()) return false;
+  const std::unique_ptr<TQelFileStream> file = TQelFileStream::Create_to_write(FFilename);
+  if (!file || !file->Opened()) return false;
+  // From the end of the file backwards, so that no strip moves a tag still to strip.
+  std::sort(strip.begin(), strip.end(), [](TAudioTag* a, TAudioTag* b) { return a->Position() > b->Position(); });
+  bool result = false;
+  for (TAudioTag* tag : strip) result = tag->Strip(*file, *file);
+  return result;
 }

@@ -23,6 +23,11 @@ class TAudioTagParser {
   // The best tag's value, else the first non-empty value of the other tags in list order.
   QString PropAsString(const QString& Name) const;
   int PropAsInt(const QString& Name) const;
+  // Strips from the file every found tag of a format in TagMask; the last strip's result.
+  virtual bool RemoveAttributes(TAudioTagSet TagMask);
+  // Writing tags back is not offered: False.
+  virtual bool ApplyAttributes(TAudioTagSet) { return false; }
+  virtual ~TAudioTagParser() = default;
   TDateTime PropAsDateTime(const QString& Name) const;
 
  private:

@@ -30,3 +30,9 @@ QString Id3GenreName(int number) {
   if (number >= 0 && number < kId3GenreCount) return QString::fromLatin1(kGenres[static_cast<size_t>(number)]);
   return QString::number(number);
 }
+
+int Id3GenreIndex(const QString& name) {
+  for (int i = 0; i < kId3GenreCount; ++i)
+    if (name.compare(QLatin1String(kGenres[static_cast<size_t>(i)]), Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}

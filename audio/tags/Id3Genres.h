@@ -6,3 +6,5 @@
 constexpr int kId3GenreCount = 148;
 // The name of a genre number; the number in decimal above 147.
 QString Id3GenreName(int number);
+// The number of a genre name, compared without regard to case; -1 when not listed.
+int Id3GenreIndex(const QString& name);

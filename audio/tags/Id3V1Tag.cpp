@@ -39,3 +39,32 @@ bool TId3V1Tag::Decode(TStream& S) {
   AddProp("GENRE", Id3GenreName(static_cast<uint8_t>(p[127])));
   return true;
 }
+
+namespace {
+// One byte per character (Latin-1, "?" outside it), padded with spaces.
+QByteArray Field(const QString& text, int length) {
+  QByteArray b;
+  for (QChar c : text.left(length)) b.append(c.unicode() < 256 ? static_cast<char>(c.unicode()) : '?');
+  return b.leftJustified(length, ' ', true);
+}
+}  // namespace
+
+bool TId3V1Tag::Encode(TStream& S) {
+  QByteArray rec = "TAG" + Field(GetPropAsString("title"), 30) + Field(GetPropAsString("artist"), 30) +
+                   Field(GetPropAsString("album"), 30) + Field(GetPropAsString("year"), 4);
+  const int track = GetPropAsInteger("track");
+  if (track > 0) {
+    rec += Field(GetPropAsString("comments"), 28);
+    rec += '\0';
+    rec += static_cast<char>(std::min(track, 255));
+  } else {
+    rec += Field(GetPropAsString("comments"), 30);
+  }
+  const QString genre = GetPropAsString("genre").trimmed();
+  bool isNumber = false;
+  const int number = genre.toInt(&isNumber);
+  const int index = isNumber ? number : Id3GenreIndex(genre);
+  rec += static_cast<char>(index >= 0 && index <= 255 ? index : 255);
+  S.Seek(0, TSeekOrigin::soEnd);
+  return S.Write(rec.constData(), rec.size()) == 128;
+}

@@ -11,4 +11,6 @@ class TId3V1Tag : public TAudioTag {
   }
   bool Probe(TStream& S) override;
   bool Decode(TStream& S) override;
+  // Appends a record made from the lines: 1.1 when "track" is a number above 0.
+  bool Encode(TStream& S) override;
 };

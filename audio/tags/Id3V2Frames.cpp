@@ -50,6 +50,11 @@ constexpr TId3FrameRow kV24[] = {
 };
 }  // namespace
 
+std::span<const TId3FrameRow> Id3V23WrittenFrames() {
+  // Padding first, the lyrics frame last: neither carries a property.
+  return std::span<const TId3FrameRow>(kV24).subspan(1, std::size(kV24) - 2);
+}
+
 const TId3FrameRow* FindId3Frame(int majorVersion, const QByteArray& id) {
   const std::span<const TId3FrameRow> rows = majorVersion == 2 ? std::span<const TId3FrameRow>(kV22)
                                                                : std::span<const TId3FrameRow>(kV24);

@@ -131,3 +131,62 @@ void TId3V2Tag::DecodeFrame(const TId3FrameRow& row, const QByteArray& body) {
   }
   if (!lines.isEmpty()) AddProp(QString::fromLatin1(row.Prop), lines.join(QString()));
 }
+
+namespace {
+QByteArray Latin1(const QString& s) {
+  QByteArray b;
+  for (QChar c : s) b.append(c.unicode() < 256 ? static_cast<char>(c.unicode()) : '?');
+  return b;
+}
+
+// The text in the encoding, with its final NUL where the encoding has one.
+QByteArray EncodedText(TID3V4TextEncoding e, const QString& s) {
+  QByteArray b;
+  switch (e) {
+    case TE_ISO8859: return Latin1(s) + '\0';
+    case TE_UTF16:
+      b = QByteArray("\xFF\xFE", 2);
+      for (QChar c : s) b += static_cast<char>(c.unicode() & 0xFF), b += static_cast<char>(c.unicode() >> 8);
+      return b + QByteArray(2, '\0');
+    case TE_UTF16BE:
+      for (QChar c : s) b += static_cast<char>(c.unicode() >> 8), b += static_cast<char>(c.unicode() & 0xFF);
+      return b;
+    case TE_UTF8: return s.toUtf8() + '\0';
+  }
+  return b;
+}
+
+QByteArray Frame(const char* id, const QByteArray& body) {
+  QByteArray f(id, 4);
+  const auto n = static_cast<uint32_t>(body.size());
+  f += static_cast<char>(n >> 24);
+  f += static_cast<char>(n >> 16);
+  f += static_cast<char>(n >> 8);
+  f += static_cast<char>(n);
+  f += QByteArray(2, '\0');
+  return f + body;
+}
+}  // namespace
+
+bool TId3V2Tag::EncodeToStream(TStream& S) {
+  QByteArray frames;
+  const auto enc = static_cast<char>(FTextEncoding);
+  for (const TId3FrameRow& row : Id3V23WrittenFrames()) {
+    const QString value = GetPropAsString(QString::fromLatin1(row.Prop));
+    if (value.isEmpty()) continue;
+    switch (row.Dkind) {
+      case FC_WEBL: frames += Frame(row.ID, Latin1(value)); break;
+      case FC_WXXX: frames += Frame(row.ID, enc + EncodedText(FTextEncoding, "url") + Latin1(value)); break;
+      case FC_COMM:
+        frames += Frame(row.ID, enc + QByteArray("eng") + EncodedText(FTextEncoding, "Comments") +
+                                    EncodedText(FTextEncoding, value));
+        break;
+      default: frames += Frame(row.ID, enc + EncodedText(FTextEncoding, value)); break;
+    }
+  }
+  if (frames.size() >= (1 << 28)) return false;
+  QByteArray header("ID3\x03\0\0", 6);
+  for (int shift = 21; shift >= 0; shift -= 7) header += static_cast<char>((frames.size() >> shift) & 0x7F);
+  const QByteArray tag = header + frames;
+  return S.Write(tag.constData(), tag.size()) == tag.size();
+}

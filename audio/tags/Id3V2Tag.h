@@ -13,6 +13,9 @@ class TId3V2Tag : public TAudioTag {
   explicit TId3V2Tag(TAudioTagList* aParent) : TAudioTag(aParent) { FTagFormat = TAg_ID3_2_3; }
   bool Probe(TStream& S) override;
   bool Decode(TStream& S) override;
+  // Writes the lines as an ID3v2.3 tag at the stream's position, in the text encoding.
+  bool EncodeToStream(TStream& S);
+  void SetTextEncoding(TID3V4TextEncoding e) { FTextEncoding = e; }
 
  private:
   void DecodeFrame(const TId3FrameRow& row, const QByteArray& body);

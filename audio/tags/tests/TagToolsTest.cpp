@@ -39,7 +39,7 @@ class TagTools : public testing::Test {
         {"ff.wv", {"-c:a", "wavpack"}},
         {"plain.flac", {"-c:a", "flac"}},
         {"plain.ogg", {"-c:a", "libvorbis"}},
-        {"plain.mp3", {"-c:a", "libmp3lame", "-write_id3v2", "0"}},
+        {"plain.mp3", {"-c:a", "libmp3lame", "-id3v2_version", "0"}},
     };
     for (const Out& o : outs) {
       QStringList args{"-v", "error", "-i", wav};
