@@ -56,51 +56,60 @@ Diff Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return d;
 }
 
-TEST(AudioSourceItem, CdProfileAgainstFfmpeg) {
-  struct Case {
-    const char* name;
-    int rate, channels;
-    QStringList codec;
-    int maxAbs;     // largest sample difference allowed, -1: not compared
-    double maxRms;  // and its root mean square
-  };
-  // Resampled sources differ from libswresample by the filters' design; mono and 5.1
-  // sources by the mixer's levels (mono reaches both sides 3 dB down, ffmpeg copies it).
-  const Case cases[] = {
-      {"s44.wav", 44100, 2, {"-c:a", "pcm_s16le"}, 0, 0},
-      {"s44.flac", 44100, 2, {"-c:a", "flac"}, 0, 0},
-      {"s44.mp3", 44100, 2, {"-c:a", "libmp3lame"}, 1, 1},
-      {"s44.ogg", 44100, 2, {"-c:a", "libvorbis"}, 1, 1},
-      {"m44.wav", 44100, 1, {"-c:a", "pcm_s16le"}, -1, 0},
-      {"s22.wav", 22050, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-      {"s32.wav", 32000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-      {"s48.wav", 48000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-      {"s96.wav", 96000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-      {"c51.ac3", 48000, 6, {"-c:a", "ac3"}, -1, 0},
-  };
-  for (const Case& c : cases) {
-    const QString file = Sine(c.name, c.rate, c.channels, c.codec);
-    TAudioSourceItem item;
-    item.SetOutputProfile("ar=44100,sample_fmt=s16,ac=2");
-    ASSERT_TRUE(item.Load(file, false)) << c.name;
-    const auto ours = ReadAll(item);
-    const auto theirs = FfmpegDecode(file, {"-ar", "44100", "-ac", "2", "-f", "s16le"});
-    const Diff d = Compare(ours, theirs);
-    const int64_t frames = static_cast<int64_t>(ours.size() / 4);
-    // The container's duration for PCM; for coded sources that of ffmpeg's decode
-    // (an MP3's duration counts the encoder's padding, an Ogg's the last granule).
-    const bool pcm = QString(c.name).endsWith(".wav");
-    const int64_t expected = pcm ? std::llround(item.Duration() * 44100.0 / 1e6) : int64_t(theirs.size() / 4);
-    std::printf("%-9s ours %lld frames, ffmpeg %lld, duration x 44100 = %lld, max |diff| %d, rms %.2f\n", c.name,
-                static_cast<long long>(frames), static_cast<long long>(theirs.size() / 4),
-                static_cast<long long>(expected), d.maxAbs, d.rms);
-    if (c.maxAbs >= 0) {
-      EXPECT_LE(d.maxAbs, c.maxAbs) << c.name;
-      EXPECT_LE(d.rms, c.maxRms) << c.name;
-    }
-    EXPECT_LE(std::llabs(frames - expected), c.rate == 44100 ? 0 : 1) << c.name;
+struct CdCase {
+  const char* name;
+  int rate, channels;
+  QStringList codec;
+  int maxAbs;     // largest sample difference allowed, -1: not compared
+  double maxRms;  // and its root mean square
+};
+
+// Resampled sources differ from libswresample by the filters' design; mono and 5.1
+// sources by the mixer's levels (mono reaches both sides 3 dB down, ffmpeg copies it).
+const CdCase kCdCases[] = {
+    {"s44.wav", 44100, 2, {"-c:a", "pcm_s16le"}, 0, 0},
+    {"s44.flac", 44100, 2, {"-c:a", "flac"}, 0, 0},
+    {"s44.mp3", 44100, 2, {"-c:a", "libmp3lame"}, 1, 1},
+    {"s44.ogg", 44100, 2, {"-c:a", "libvorbis"}, 1, 1},
+    {"m44.wav", 44100, 1, {"-c:a", "pcm_s16le"}, -1, 0},
+    {"s22.wav", 22050, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
+    {"s32.wav", 32000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
+    {"s48.wav", 48000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
+    {"s96.wav", 96000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
+    {"c51.ac3", 48000, 6, {"-c:a", "ac3"}, -1, 0},
+};
+
+void PrintTo(const CdCase& c, std::ostream* os) { *os << c.name; }
+
+class CdProfile : public testing::TestWithParam<CdCase> {};
+
+TEST_P(CdProfile, AgainstFfmpeg) {
+  const CdCase& c = GetParam();
+  const QString file = Sine(c.name, c.rate, c.channels, c.codec);
+  TAudioSourceItem item;
+  item.SetOutputProfile("ar=44100,sample_fmt=s16,ac=2");
+  ASSERT_TRUE(item.Load(file, false)) << c.name;
+  const auto ours = ReadAll(item);
+  const auto theirs = FfmpegDecode(file, {"-ar", "44100", "-ac", "2", "-f", "s16le"});
+  const Diff d = Compare(ours, theirs);
+  const int64_t frames = static_cast<int64_t>(ours.size() / 4);
+  // The container's duration for PCM; for coded sources that of ffmpeg's decode
+  // (an MP3's duration counts the encoder's padding, an Ogg's the last granule).
+  const bool pcm = QString(c.name).endsWith(".wav");
+  const int64_t expected = pcm ? std::llround(item.Duration() * 44100.0 / 1e6) : int64_t(theirs.size() / 4);
+  std::printf("%-9s ours %lld frames, ffmpeg %lld, expected %lld, max |diff| %d, rms %.2f\n", c.name,
+              static_cast<long long>(frames), static_cast<long long>(theirs.size() / 4),
+              static_cast<long long>(expected), d.maxAbs, d.rms);
+  if (c.maxAbs >= 0) {
+    EXPECT_LE(d.maxAbs, c.maxAbs);
+    EXPECT_LE(d.rms, c.maxRms);
   }
+  EXPECT_LE(std::llabs(frames - expected), c.rate == 44100 ? 0 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, CdProfile, testing::ValuesIn(kCdCases), [](const auto& info) {
+  return QString(info.param.name).replace('.', '_').toStdString();
+});
 
 }  // namespace
 
