@@ -2,12 +2,13 @@
 
 #include "audio/core/ChannelMasks.h"
 #include "foundation/log/Log.h"
+#include "media/ff/AvLibraries.h"
 #include "media/output/AudioRecipe.h"
 
 namespace {
 
 QString SourceFormatText(int32_t rate, int32_t channels, AVSampleFormat format) {
-  const char* name = av_get_sample_fmt_name(format);
+  const char* name = AvLibrariesLoaded() ? Avutil().av_get_sample_fmt_name(format) : nullptr;
   return Format(QStringLiteral("%.1f khz, %d Ch., %s samples"), {rate / 1000.0, channels, name ? name : "none"});
 }
 

@@ -1,6 +1,7 @@
 #include "media/queues/BuildProcessorChain.h"
 
 #include "audio/core/ChannelMasks.h"
+#include "media/ff/AvLibraries.h"
 #include "media/ff/CodecIds.h"
 #include "media/output/AudioRecipe.h"
 
@@ -34,14 +35,12 @@ int FrameSizeOfCodec(AVCodecID codec) {
   }
 }
 
+// The name as FFmpeg's sample-format table spells it.
 AUDIO_DATA_FORMAT OutputFormatOf(const QString& name) {
-  switch (av_get_sample_fmt(name.toLatin1().constData())) {
-    case AV_SAMPLE_FMT_U8: return AD_PCM8U;
-    case AV_SAMPLE_FMT_S32: return AD_PCM32LE;
-    case AV_SAMPLE_FMT_FLT: return AD_PCM32F;
-    case AV_SAMPLE_FMT_DBL: return AD_PCM64F;
-    default: return AD_PCM16LE;
-  }
+  for (const auto& [format, pin] : {std::pair{AV_SAMPLE_FMT_U8, AD_PCM8U}, std::pair{AV_SAMPLE_FMT_S32, AD_PCM32LE},
+                                   std::pair{AV_SAMPLE_FMT_FLT, AD_PCM32F}, std::pair{AV_SAMPLE_FMT_DBL, AD_PCM64F}})
+    if (name == QLatin1String(Avutil().av_get_sample_fmt_name(format))) return pin;
+  return AD_PCM16LE;
 }
 
 }  // namespace

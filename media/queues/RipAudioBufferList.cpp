@@ -10,7 +10,7 @@ namespace {
 
 // The interleaved format a decoded frame is handed to the chain in.
 AVSampleFormat InterleavedFormatOf(int frame_format) {
-  const AVSampleFormat packed = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame_format));
+  const AVSampleFormat packed = AvPackedSampleFormat(static_cast<AVSampleFormat>(frame_format));
   return IsAvOutputSampleFormat(packed) ? packed : AV_SAMPLE_FMT_FLT;
 }
 
