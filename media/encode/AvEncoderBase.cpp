@@ -1,5 +1,7 @@
 #include "media/encode/AvEncoderBase.h"
 
+#include "foundation/log/Log.h"
+
 #include "media/encode/TickMeter.h"
 #include "media/ff/AvLibraries.h"
 #include "media/registry/AvStreamIO.h"
@@ -30,38 +32,48 @@ bool TAvEncoderBase::RequestCancel(bool) {
   return Fcancel_request.compare_exchange_strong(expected, 1);
 }
 
+// Runs on a worker thread: nothing may escape it, whatever FFmpeg or the events raise.
 bool TAvEncoderBase::encode() {
-  if (OnEncodingStart) OnEncodingStart(this);
-  Fcurrent_frame = 0;
-  const bool opened = OpenOutputContext() && OpenStreams() && OpenOutputIO() && SetMuxingParameters();
-  if (!opened) {
-    CloseEncoders();
-    CloseFormatContext();
-    if (OnEncodingEnd) OnEncodingEnd(this);
-    return false;
+  bool written = false;
+  try {
+    if (OnEncodingStart) OnEncodingStart(this);
+    Fcurrent_frame = 0;
+    if (OpenOutputContext() && OpenStreams() && OpenOutputIO() && SetMuxingParameters()) {
+      Fcancel_request = 0;
+      Fencoding = true;
+      FStartEncodingTicks = SteadyTicks();
+      written = RunLoop();
+    }
+  } catch (const std::exception& e) {
+    AddToLog(LK_ERROR, QStringLiteral("Encoding failed - %1").arg(QString::fromLocal8Bit(e.what())));
+    written = false;
   }
-  Fcancel_request = 0;
-  Fencoding = true;
-  FStartEncodingTicks = SteadyTicks();
-  const bool written = RunLoop();
-  FEndEncodingTicks = SteadyTicks();
-  if (OnEncodingEnd) OnEncodingEnd(this);
+  CloseEncoders();
+  CloseFormatContext();
+  if (Fencoding) FEndEncodingTicks = SteadyTicks();
+  try {
+    if (OnEncodingEnd) OnEncodingEnd(this);
+  } catch (const std::exception& e) {
+    AddToLog(LK_ERROR, QStringLiteral("Encoding failed - %1").arg(QString::fromLocal8Bit(e.what())));
+    written = false;
+  }
   Fencoding = false;
   return written && !cancel_requested();
 }
 
 // From the header to the trailer; false when the header or trailer failed or a frame did.
+// The caller closes the encoders and the context.
 bool TAvEncoderBase::RunLoop() {
   if (Avformat().avformat_write_header(Fformat_context, nullptr) < 0) {
     AddToLog(LK_ERROR, QStringLiteral("Output header can't be written"));
-    CloseEncoders();
-    CloseFormatContext();
     return false;
   }
   if (OnEncodingInitialized) OnEncodingInitialized(this);
   bool frames_ok = true;
+  // A file that can't be written (a full disc) stops the encode: nothing after would land.
+  const auto output_broken = [this] { return Fformat_context->pb && Fformat_context->pb->error < 0; };
   TFFmpegOutputStream* stream = Fstreams->select_smallest_pts();
-  while (stream && !cancel_requested()) {
+  while (stream && !cancel_requested() && !output_broken()) {
     if (!stream->encode_frame()) frames_ok = false;
     stream = Fstreams->select_smallest_pts();
     if (OnProgress)
@@ -72,13 +84,10 @@ bool TAvEncoderBase::RunLoop() {
   const bool cancelled = cancel_requested();
   if (cancelled && OnEncodingCancelled) OnEncodingCancelled(this);
   if (OnLastFrameGenerated) OnLastFrameGenerated(this);
-  if (!cancelled)
+  if (!cancelled && !output_broken())
     for (int i = 0; i < Fstreams->Count(); ++i)
       if (!Fstreams->Items(i)->encode_last_frame()) frames_ok = false;
-  const bool trailer_ok = WriteTrailer();
-  CloseEncoders();
-  CloseFormatContext();
-  return frames_ok && trailer_ok;
+  return WriteTrailer() && frames_ok;
 }
 
 bool TAvEncoderBase::WriteTrailer() {

@@ -1,5 +1,3 @@
-#include <QFileInfo>
-
 #include "foundation/log/Log.h"
 #include "foundation/streams/FileClusterStream.h"
 #include "media/encode/AvEncoderBase.h"
@@ -78,6 +76,8 @@ bool TAvEncoderBase::OpenOutputIO() {
   std::unique_ptr<TStream> stream;
   try {
     stream = FOutputFileCluster.GetRWStream();
+    // An older file of that name must not keep its tail behind the new content.
+    if (stream && stream->GetSize() > 0) stream->SetSize(0);
   } catch (const std::exception& e) {
     AddToLog(LK_ERROR, QStringLiteral("Output file can't be opened - %1").arg(QString::fromLocal8Bit(e.what())));
     return false;
@@ -86,8 +86,6 @@ bool TAvEncoderBase::OpenOutputIO() {
     AddToLog(LK_ERROR, QStringLiteral("Output file can't be opened"));
     return false;
   }
-  // An older, longer file of that name must not keep its tail behind the new content.
-  stream->SetSize(0);
   try {
     Fio = std::make_unique<TAvStreamIO>(std::move(stream), true, 32768);
   } catch (const std::exception&) {

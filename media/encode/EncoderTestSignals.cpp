@@ -1,6 +1,8 @@
 #include "media/encode/EncoderTestSignals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <random>
 
@@ -20,16 +22,16 @@ void FillTestPicture(TQelPictureBase& picture, double pts) {
   for (int y = 0; y < h; ++y) {
     const auto v = static_cast<uint8_t>(
         std::lround(std::fabs(std::sin((static_cast<double>(y) / h - pts / 10) * std::numbers::pi)) * 224) + 16);
-    std::fill_n(picture.data[0] + static_cast<ptrdiff_t>(y) * picture.linesize[0], w, v);
+    std::fill_n(picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0], w, v);
   }
   const int cw = (w + 1) / 2, ch = (h + 1) / 2;
   for (int plane = 1; plane <= 2; ++plane) {
     if (!picture.data[plane]) continue;
     const double k = plane + 1;
     for (int y = 0; y < ch; ++y) {
-      const auto v = static_cast<uint8_t>(
-          std::lround(std::fabs(std::cos((k * y / ch - pts / 4) * std::numbers::pi)) * 219) + 16);
-      std::fill_n(picture.data[plane] + static_cast<ptrdiff_t>(y) * picture.linesize[plane], cw, v);
+      const auto v =
+          static_cast<uint8_t>(std::lround(std::fabs(std::cos((k * y / ch - pts / 4) * std::numbers::pi)) * 219) + 16);
+      std::fill_n(picture.data[plane] + static_cast<std::ptrdiff_t>(y) * picture.linesize[plane], cw, v);
     }
   }
   thread_local std::minstd_rand random(1);

@@ -38,16 +38,18 @@ QString AvErrorText(int code) {
   return QString::fromUtf8(text);
 }
 
-// The speaker layout a channel count has always meant here.
+// The speaker layout a channel count has always meant here (WAVEFORMATEXTENSIBLE masks).
 uint64_t ChannelMaskFor(int64_t channels) {
+  static_assert(AV_CH_LAYOUT_2_1 == 0x103 && AV_CH_LAYOUT_4POINT0 == 0x107 && AV_CH_LAYOUT_5POINT0 == 0x607 &&
+                AV_CH_LAYOUT_5POINT1 == 0x60F && AV_CH_LAYOUT_7POINT0 == 0x637 && AV_CH_LAYOUT_7POINT1 == 0x63F);
   switch (channels) {
     case 1: return AV_CH_LAYOUT_MONO;
     case 2: return AV_CH_LAYOUT_STEREO;
-    case 3: return AV_CH_LAYOUT_2POINT1;
+    case 3: return AV_CH_LAYOUT_2_1;
     case 4: return AV_CH_LAYOUT_4POINT0;
     case 5: return AV_CH_LAYOUT_5POINT0;
     case 6: return AV_CH_LAYOUT_5POINT1;
-    case 7: return AV_CH_LAYOUT_5POINT0 | AV_CH_BACK_LEFT | AV_CH_BACK_RIGHT;
+    case 7: return AV_CH_LAYOUT_7POINT0;
     case 8: return AV_CH_LAYOUT_7POINT1;
     default: return 0;
   }
@@ -55,9 +57,7 @@ uint64_t ChannelMaskFor(int64_t channels) {
 
 // Interleaved samples of these formats can be turned into any layout of them; 64-bit
 // integers cannot.
-bool CanFeed(AVSampleFormat format) {
-  return IsAvOutputSampleFormat(Avutil().av_get_packed_sample_fmt(format));
-}
+bool CanFeed(AVSampleFormat format) { return IsAvOutputSampleFormat(Avutil().av_get_packed_sample_fmt(format)); }
 
 // The format the encoder gets for interleaved input in: in itself, its planar twin,
 // else the first of the codec's list that can be fed.
@@ -72,9 +72,7 @@ AVSampleFormat EncoderSampleFormat(const AVCodec* codec, AVSampleFormat in) {
 
 }  // namespace
 
-TFFmpegOutputStream::TFFmpegOutputStream(TCollection* Collection) : TBase_OutputStream(Collection) {
-  Fstream_id = -1;
-}
+TFFmpegOutputStream::TFFmpegOutputStream(TCollection* Collection) : TBase_OutputStream(Collection) { Fstream_id = -1; }
 
 TFFmpegOutputStream::~TFFmpegOutputStream() { close_encoder(); }
 
@@ -120,21 +118,27 @@ bool TFFmpegOutputStream::open_encoder() {
   if (!FindCodec()) return false;
   if (Fcodec_type == -1) Fcodec_type = Fcodec->type;
   if (Fcodec_type != Fcodec->type) {
-    AddToLog(LK_ERROR, QStringLiteral("Encoder %1 does not encode this stream's media type")
-                           .arg(QString::fromLatin1(Fcodec->name)));
+    AddToLog(
+        LK_ERROR,
+        QStringLiteral("Encoder %1 does not encode this stream's media type").arg(QString::fromLatin1(Fcodec->name)));
     return false;
   }
   bool ready = false;
-  if (Fcodec_type == AVMEDIA_TYPE_AUDIO) ready = SetupAudio();
-  else if (Fcodec_type == AVMEDIA_TYPE_VIDEO) ready = SetupVideo();
-  else AddToLog(LK_ERROR, QStringLiteral("Only audio and video streams are encoded"));
+  if (Fcodec_type == AVMEDIA_TYPE_AUDIO)
+    ready = SetupAudio();
+  else if (Fcodec_type == AVMEDIA_TYPE_VIDEO)
+    ready = SetupVideo();
+  else
+    AddToLog(LK_ERROR, QStringLiteral("Only audio and video streams are encoded"));
   if (!ready || !OpenCodec()) {
     Fcontext.reset();
     return false;
   }
   Fencoder_opened = true;
-  if (Fcodec_type == AVMEDIA_TYPE_AUDIO) PrepareAudioFrames();
-  else PrepareVideoFrames();
+  if (Fcodec_type == AVMEDIA_TYPE_AUDIO)
+    PrepareAudioFrames();
+  else
+    PrepareVideoFrames();
   Fpacket = MakeAvPacket();
   Fcurrent_frame = Fframes_written = Fsamples_written = Ffailed_frames = 0;
   Fflushed = false;
@@ -163,8 +167,9 @@ bool TFFmpegOutputStream::SetupAudio() {
     if (const AVCodec* other = FindAvEncoderForSampleFmt(Fcodec_id, in)) Fcodec = other;
   const AVSampleFormat encoder_format = EncoderSampleFormat(Fcodec, in);
   if (encoder_format == AV_SAMPLE_FMT_NONE) {
-    AddToLog(LK_ERROR, QStringLiteral("Encoder %1 takes no sample format that %2 samples convert to")
-                           .arg(QString::fromLatin1(Fcodec->name), QString::fromLatin1(util.av_get_sample_fmt_name(in))));
+    AddToLog(LK_ERROR,
+             QStringLiteral("Encoder %1 takes no sample format that %2 samples convert to")
+                 .arg(QString::fromLatin1(Fcodec->name), QString::fromLatin1(util.av_get_sample_fmt_name(in))));
     return false;
   }
 
@@ -226,7 +231,8 @@ bool TFFmpegOutputStream::OpenCodec() {
   AVCodecContext* c = Fcontext.get();
   if (format->oformat && (format->oformat->flags & AVFMT_GLOBALHEADER)) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (const int r = Avcodec().avcodec_open2(c, Fcodec, nullptr); r < 0) {
-    AddToLog(LK_ERROR, QStringLiteral("Encoder %1 failed to open - %2").arg(QString::fromLatin1(Fcodec->name), AvErrorText(r)));
+    AddToLog(LK_ERROR,
+             QStringLiteral("Encoder %1 failed to open - %2").arg(QString::fromLatin1(Fcodec->name), AvErrorText(r)));
     return false;
   }
   Fst = Avformat().avformat_new_stream(format, nullptr);
@@ -266,7 +272,8 @@ bool TFFmpegOutputStream::Encode(const AVFrame* frame) {
   int r = SendFrame(frame);
   bool ok = r >= 0 || (!frame && r == AVERROR_EOF);
   if (!ok)
-    AddToLog(LK_ERROR, QStringLiteral("Encoder %1 refused a frame - %2").arg(QString::fromLatin1(Fcodec->name), AvErrorText(r)));
+    AddToLog(LK_ERROR,
+             QStringLiteral("Encoder %1 refused a frame - %2").arg(QString::fromLatin1(Fcodec->name), AvErrorText(r)));
   for (;;) {
     r = av.avcodec_receive_packet(Fcontext.get(), Fpacket.get());
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;

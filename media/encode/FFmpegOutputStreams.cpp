@@ -1,5 +1,7 @@
 #include "media/encode/FFmpegOutputStreams.h"
 
+#include <algorithm>
+
 TFFmpegOutputStreams::TFFmpegOutputStreams(TPersistent* Owner, TypedFactory ItemClass)
     : TCollectionOf<TFFmpegOutputStream>(
           Owner, ItemClass ? std::move(ItemClass)

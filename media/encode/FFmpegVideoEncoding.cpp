@@ -42,7 +42,8 @@ bool TFFmpegOutputStream::EncodeVideo() {
   }
   if (have_picture) {
     f->interlaced_frame = interlaced;
-    if (Fcontext->flags & (AV_CODEC_FLAG_INTERLACED_ME | AV_CODEC_FLAG_INTERLACED_DCT)) f->top_field_first = top_field_first;
+    if (Fcontext->flags & (AV_CODEC_FLAG_INTERLACED_ME | AV_CODEC_FLAG_INTERLACED_DCT))
+      f->top_field_first = top_field_first;
     f->quality = quality;
     f->pts = Fcurrent_frame;
     ok = Encode(f);

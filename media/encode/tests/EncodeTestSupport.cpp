@@ -50,9 +50,10 @@ QJsonObject Ffprobe(const std::filesystem::path& file) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
 }
 
-std::vector<int16_t> FfmpegS16(const std::filesystem::path& file) {
+std::vector<int16_t> FfmpegS16(const std::filesystem::path& file, int audio_stream) {
   const std::filesystem::path raw = MakeTempDir("pcm") / "out.raw";
-  const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", file.string(), "-map", "0:a:0", "-f", "s16le", raw.string()});
+  const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", file.string(), "-map",
+                          "0:a:" + std::to_string(audio_stream), "-f", "s16le", raw.string()});
   EXPECT_EQ(r.code, 0) << r.err;
   std::ifstream in(raw, std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -69,6 +70,30 @@ double SnrDb(const std::vector<int16_t>& reference, const std::vector<int16_t>& 
     noise += (r - d) * (r - d);
   }
   return noise > 0 ? 10 * std::log10(signal / noise) : 200;
+}
+
+double DelayedSnrDb(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int channels,
+                    int max_delay) {
+  // The delay is found on a window past the start, then the SNR taken over everything.
+  const size_t window = 4096 * static_cast<size_t>(channels), start = 8192 * static_cast<size_t>(channels);
+  int best = 0;
+  double best_error = -1;
+  for (int d = 0; d <= max_delay; ++d) {
+    const size_t shift = static_cast<size_t>(d) * channels;
+    if (start + window + shift > decoded.size() || start + window > reference.size()) break;
+    double error = 0;
+    for (size_t i = start; i < start + window; ++i) {
+      const double e = static_cast<double>(reference[i]) - decoded[i + shift];
+      error += e * e;
+    }
+    if (best_error < 0 || error < best_error) {
+      best_error = error;
+      best = d;
+    }
+  }
+  const std::vector<int16_t> aligned(decoded.begin() + std::min(decoded.size(), static_cast<size_t>(best) * channels),
+                                     decoded.end());
+  return SnrDb(reference, aligned);
 }
 
 }  // namespace fenwix::test

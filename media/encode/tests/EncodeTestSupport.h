@@ -27,9 +27,13 @@ struct TPcmSource {
 void AddAudioStream(TAvEncoderBase& encoder, const QString& codec, const QStringList& options);
 
 QJsonObject Ffprobe(const std::filesystem::path& file);
-// The file's first audio stream decoded by ffmpeg as interleaved s16.
-std::vector<int16_t> FfmpegS16(const std::filesystem::path& file);
+// The file's audio stream decoded by ffmpeg as interleaved s16.
+std::vector<int16_t> FfmpegS16(const std::filesystem::path& file, int audio_stream = 0);
 // Signal to noise of decoded against reference, in dB, over the samples both have.
 double SnrDb(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, size_t from = 0);
+// The same after dropping the decoder's leading samples (up to max_delay frames) that
+// best line the two up; for codecs whose delay the container does not record.
+double DelayedSnrDb(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded, int channels,
+                    int max_delay);
 
 }  // namespace fenwix::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QtEndian>
 
 #include "media/encode/AvEncoderBase.h"
 #include "media/encode/tests/EncodeTestSupport.h"
@@ -96,6 +97,7 @@ TEST_F(EncoderRunTest, CancelEndsWithAShorterValidFileAndFalseAfterTheEventsInOr
 TEST_F(EncoderRunTest, AFrameWithoutAudioIsSkippedAndTheEncodeStillEndsAfterAllFrames) {
   TAvEncoderBase encoder;
   const fs::path out = dir / "skip.mp3";
+  WriteFile(out, std::string(1 << 20, 'x'));  // an older file's tail must not stay behind
   encoder.Setfile_name(Q(out));
   AddAudioStream(encoder, QStringLiteral("CODEC_ID_MP3"), kMp3Profile);
   encoder.Setduration(1);
@@ -103,8 +105,10 @@ TEST_F(EncoderRunTest, AFrameWithoutAudioIsSkippedAndTheEncodeStillEndsAfterAllF
   const TV3EncAudioEvent give = source.Handler();
   int calls = 0;
   encoder.OnAudio = [&](TAvEncoderBase* e, Tchapter* c, TFFmpegOutputStream* s, uint8_t* b, int& size, bool& have) {
-    if (calls++ % 2) have = false;
-    else give(e, c, s, b, size, have);
+    if (calls++ % 2)
+      have = false;
+    else
+      give(e, c, s, b, size, have);
   };
   int64_t progress_calls = 0, last_current = -1, last_total = 0;
   encoder.OnProgress = [&](TAvEncoderBase*, int64_t current, int64_t total, int64_t, int64_t, int64_t) {
@@ -118,24 +122,46 @@ TEST_F(EncoderRunTest, AFrameWithoutAudioIsSkippedAndTheEncodeStillEndsAfterAllF
   EXPECT_EQ(last_current, 41);
   EXPECT_EQ(last_total, 42);
   EXPECT_NEAR(static_cast<double>(FfmpegS16(out).size()), 21 * 1152 * 2, 1152 * 2);
+  EXPECT_LT(fs::file_size(out), 30000u);
 }
 
-// The per-sample codec takes 80-sample frames; 16-bit PCM comes back bit for bit.
-TEST_F(EncoderRunTest, PcmIsEncodedInFramesOf80SamplesAndDecodesToTheSameBytes) {
+// The per-sample codecs take 80-sample frames. 16-bit PCM comes back bit for bit; the
+// big-endian kind is muxed as the caller delivered it, already in its byte order.
+TEST_F(EncoderRunTest, PcmIsEncodedInFramesOf80SamplesAndDecodesToTheSameSamples) {
+  for (const bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian);
+    TAvEncoderBase encoder;
+    const fs::path out = dir / (big_endian ? "pcm-be.mkv" : "pcm.mkv");
+    encoder.Setfile_name(Q(out));
+    AddAudioStream(encoder, big_endian ? QStringLiteral("pcm_s16be") : QStringLiteral("pcm_s16le"),
+                   {"ar=44100", "ac=2", "sample_fmt=s16"});
+    TPcmSource source(44100, 2, 0.5);
+    const std::vector<int16_t> original = source.samples;
+    if (big_endian)
+      for (int16_t& v : source.samples) v = static_cast<int16_t>(qToBigEndian(static_cast<uint16_t>(v)));
+    encoder.Setduration(0.5);
+    encoder.OnAudio = source.Handler();
+    int frame_size = 0;
+    encoder.OnEncodingInitialized = [&](TAvEncoderBase* e) { frame_size = e->streams().Items(0)->frame_size(); };
+    ASSERT_TRUE(encoder.encode());
+    EXPECT_EQ(frame_size, 80);
+    EXPECT_EQ(encoder.streams().Items(0)->total_frames(), 276);  // 22 050 / 80, rounded up
+    EXPECT_EQ(Ffprobe(out)[u"streams"][0][u"codec_name"].toString(),
+              big_endian ? QStringLiteral("pcm_s16be") : QStringLiteral("pcm_s16le"));
+    EXPECT_EQ(FfmpegS16(out), original);
+  }
+}
+
+// /dev/full takes the file and refuses every byte, as a full disc does.
+TEST_F(EncoderRunTest, AnOutputThatCannotBeWrittenStopsTheEncodeWithFalse) {
   TAvEncoderBase encoder;
-  const fs::path out = dir / "pcm.mkv";
-  encoder.Setfile_name(Q(out));
-  AddAudioStream(encoder, QStringLiteral("pcm_s16le"), {"ar=44100", "ac=2", "sample_fmt=s16"});
-  TPcmSource source(44100, 2, 0.5);
-  encoder.Setduration(0.5);
+  encoder.Setfile_name(QStringLiteral("/dev/full"));
+  AddAudioStream(encoder, QStringLiteral("CODEC_ID_MP3"), kMp3Profile);
+  encoder.Setduration(60);
+  TPcmSource source(48000, 2, 60);
   encoder.OnAudio = source.Handler();
-  int frame_size = 0;
-  encoder.OnEncodingInitialized = [&](TAvEncoderBase* e) { frame_size = e->streams().Items(0)->frame_size(); };
-  ASSERT_TRUE(encoder.encode());
-  EXPECT_EQ(frame_size, 80);
-  EXPECT_EQ(encoder.streams().Items(0)->total_frames(), 276);  // 22 050 / 80, rounded up
-  EXPECT_EQ(Ffprobe(out)[u"streams"][0][u"codec_name"].toString(), QStringLiteral("pcm_s16le"));
-  EXPECT_EQ(FfmpegS16(out), source.samples);
+  EXPECT_FALSE(encoder.encode());
+  EXPECT_LT(encoder.streams().Items(0)->current_frame(), encoder.streams().Items(0)->total_frames());
 }
 
 TEST_F(EncoderRunTest, AFrameTheEncoderRefusesMakesTheEncodeFailButTheRestIsEncoded) {
@@ -188,4 +214,38 @@ TEST_F(EncoderRunTest, StreamsThatCannotOpenOrBeMuxedFailTheEncode) {
       EXPECT_EQ(s->codec_id(), QStringLiteral("CODEC_ID_MP3"));
     }
   }
+}
+
+// WAV keeps the speaker mask from three channels on (one and two are plain WAVEFORMAT).
+TEST_F(EncoderRunTest, AChannelCountGetsItsSpeakerLayout) {
+  const char* const layouts[] = {"3.0(back)", "4.0", "5.0(side)", "5.1(side)", "7.0", "7.1"};
+  for (int channels = 3; channels <= 8; ++channels) {
+    SCOPED_TRACE(channels);
+    TAvEncoderBase encoder;
+    const fs::path out = dir / ("layout" + std::to_string(channels) + ".wav");
+    encoder.Setfile_name(Q(out));
+    ASSERT_TRUE(encoder.SetOutputFormat(QStringLiteral("wav")));
+    AddAudioStream(encoder, QStringLiteral("pcm_s16le"), {"ar=8000", QStringLiteral("ac=%1").arg(channels)});
+    encoder.Setduration(0.05);
+    TPcmSource source(8000, channels, 0.05);
+    encoder.OnAudio = source.Handler();
+    ASSERT_TRUE(encoder.encode());
+    const QJsonObject s = Ffprobe(out)[u"streams"][0].toObject();
+    EXPECT_EQ(s[u"channels"].toInt(), channels);
+    EXPECT_EQ(s[u"channel_layout"].toString(), QString::fromLatin1(layouts[channels - 3]));
+  }
+}
+
+// Without an audio event the stream carries the sweeping test tone, 10 000 at its peak.
+TEST_F(EncoderRunTest, WithoutAnAudioEventTheTestToneIsEncoded) {
+  TAvEncoderBase encoder;
+  const fs::path out = dir / "tone.mkv";
+  encoder.Setfile_name(Q(out));
+  AddAudioStream(encoder, QStringLiteral("pcm_s16le"), {"ar=8000", "ac=2"});
+  encoder.Setduration(0.5);
+  ASSERT_TRUE(encoder.encode());
+  const std::vector<int16_t> decoded = FfmpegS16(out);
+  ASSERT_EQ(decoded.size(), 8000u);
+  EXPECT_EQ(*std::max_element(decoded.begin(), decoded.end()), 10000);
+  for (size_t i = 0; i < decoded.size(); i += 2) ASSERT_EQ(decoded[i], decoded[i + 1]) << "both channels alike";
 }

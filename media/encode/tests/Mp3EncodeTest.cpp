@@ -30,8 +30,9 @@ const TMp3Case kCases[] = {
 };
 
 QStringList Mp3Profile(const TMp3Case& c) {
-  return {QStringLiteral("ar=%1").arg(c.rate), QStringLiteral("sample_fmt=s16"), QStringLiteral("ac=%1").arg(c.channels),
-          QStringLiteral("codec=CODEC_ID_MP3"), QStringLiteral("ab=%1").arg(c.bit_rate)};
+  return {QStringLiteral("ar=%1").arg(c.rate), QStringLiteral("sample_fmt=s16"),
+          QStringLiteral("ac=%1").arg(c.channels), QStringLiteral("codec=CODEC_ID_MP3"),
+          QStringLiteral("ab=%1").arg(c.bit_rate)};
 }
 
 struct TMp3File {
@@ -54,10 +55,13 @@ class Mp3EncodeTest : public testing::Test {
       AddAudioStream(encoder, QStringLiteral("CODEC_ID_MP3"), Mp3Profile(c));
       encoder.Setduration(c.seconds);
       encoder.OnAudio = f.source->Handler();
+      encoder.Metadata =
+          QStringList{QStringLiteral("title=Ünïcode %1").arg(c.bit_rate), QStringLiteral("artist=Fenwix")};
       f.encoded = encoder.encode();
 
       const fs::path raw = dir / (std::to_string(c.bit_rate) + ".raw");
-      WriteFile(raw, std::string(reinterpret_cast<const char*>(f.source->samples.data()), f.source->samples.size() * 2));
+      WriteFile(raw,
+                std::string(reinterpret_cast<const char*>(f.source->samples.data()), f.source->samples.size() * 2));
       f.ffmpeg_path = dir / (std::to_string(c.bit_rate) + "-ffmpeg.mp3");
       const auto r = RunTool({"ffmpeg", "-v", "error", "-f", "s16le", "-ar", std::to_string(c.rate), "-ac",
                               std::to_string(c.channels), "-i", raw.string(), "-c:a", "libmp3lame", "-b:a",
@@ -73,7 +77,7 @@ class Mp3EncodeTest : public testing::Test {
 
 }  // namespace
 
-TEST_F(Mp3EncodeTest, FfprobeReadsTheBitRateSampleRateChannelsAndTheSourceDuration) {
+TEST_F(Mp3EncodeTest, FfprobeReadsTheBitRateSampleRateChannelsTagsAndTheSourceDuration) {
   for (const TMp3Case& c : kCases) {
     SCOPED_TRACE(c.bit_rate);
     const TMp3File& f = Files()[c.bit_rate];
@@ -86,6 +90,8 @@ TEST_F(Mp3EncodeTest, FfprobeReadsTheBitRateSampleRateChannelsAndTheSourceDurati
     EXPECT_EQ(s[u"bit_rate"].toString().toInt(), c.bit_rate);
     EXPECT_EQ(s[u"sample_rate"].toString().toInt(), c.rate);
     EXPECT_EQ(s[u"channels"].toInt(), c.channels);
+    EXPECT_EQ(probe[u"format"][u"tags"][u"title"].toString(), QStringLiteral("Ünïcode %1").arg(c.bit_rate));
+    EXPECT_EQ(probe[u"format"][u"tags"][u"artist"].toString(), QStringLiteral("Fenwix"));
     // The MP3 length counts the encoder's delay (1105 samples) and padding: it is the
     // length ffmpeg's own encoding of the samples has, within a frame of the source's
     // plus that delay.

@@ -13,9 +13,9 @@ TEST(OutputChoiceTest, TheExtensionPicksTheMuxerCaseSensitively) {
     const char* format;
     const char* muxer;
   } rows[] = {
-      {"/t/a.mp3", "VUV_Muxer", "mp3"},  {"/t/a.MKV", "VUV_Muxer", "mp3"}, {"/t/a.mkv", "matroska", "matroska"},
-      {"/t/a.mp4", "mp4", "mp4"},         {"/t/a.MP4", "VUV_Muxer", "mp3"}, {"/t/a.mov", "mp4", "mp4"},
-      {"/t/a.avi", "avi", "avi"},         {"/t/a.mpeg", "VUV_Muxer", "mp3"}, {"/t/noext", "VUV_Muxer", "mp3"},
+      {"/t/a.mp3", "VUV_Muxer", "mp3"}, {"/t/a.MKV", "VUV_Muxer", "mp3"},  {"/t/a.mkv", "matroska", "matroska"},
+      {"/t/a.mp4", "mp4", "mp4"},       {"/t/a.MP4", "VUV_Muxer", "mp3"},  {"/t/a.mov", "mp4", "mp4"},
+      {"/t/a.avi", "avi", "avi"},       {"/t/a.mpeg", "VUV_Muxer", "mp3"}, {"/t/noext", "VUV_Muxer", "mp3"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.file);

@@ -42,8 +42,8 @@ TEST(ProgramStreamTest, VideoMp2AndAc3StreamsAreMuxedIntoADvdProgramStream) {
   EXPECT_EQ(video->stream_id(), 0);
   EXPECT_EQ(encoder.streams().Items(2)->stream_id(), 1) << "the second audio stream";
 
-  const auto r = RunTool({"ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json",
-                          out.string()});
+  const auto r = RunTool(
+      {"ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json", out.string()});
   ASSERT_EQ(r.code, 0) << r.err;
   const QJsonObject probe = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
   EXPECT_EQ(probe[u"format"][u"format_name"].toString(), QStringLiteral("mpeg"));
@@ -72,4 +72,8 @@ TEST(ProgramStreamTest, VideoMp2AndAc3StreamsAreMuxedIntoADvdProgramStream) {
     EXPECT_NEAR(streams[i][u"nb_read_frames"].toString().toDouble() * frame_samples, 96000, frame_samples);
   }
   EXPECT_NEAR(probe[u"format"][u"duration"].toString().toDouble(), 2.0, 0.1);
+
+  // AC-3 takes planar float: the samples went through the conversion.
+  EXPECT_GT(DelayedSnrDb(mp2_source.samples, FfmpegS16(out, 0), 2, 2048), 25);
+  EXPECT_GT(DelayedSnrDb(ac3_source.samples, FfmpegS16(out, 1), 2, 2048), 40);
 }
