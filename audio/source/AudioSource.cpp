@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 #include <cstring>
 
 #include "audio/output/MCI_Out.h"
@@ -48,10 +49,7 @@ QString Unquoted(QString part) {
 
 TAudioSource::TAudioSource() : OutputFactory([] { return std::make_unique<TMCI_Out>(); }) {}
 
-TAudioSource::~TAudioSource() {
-  Close();
-  *FAlive = nullptr;
-}
+TAudioSource::~TAudioSource() { Close(); }
 
 QString TAudioSource::FileName() const {
   return FFileCluster.Count() > 0 ? FFileCluster.GetAtom(0)->FileName() : QString();
@@ -323,6 +321,15 @@ int TAudioSource::ReadFrame(TAudioFile_IO*& Stream, uint8_t* Data_buff, int data
 bool TAudioSource::Play() {
   if (FPlayThread) return true;
   if (!FRead_Initialized) return false;
+  if (OnApplicationThread()) {
+    // Chain requests and progress run here; the end handler too, once the thread ended.
+    FMainThread.SetServed(true);
+    if (!FServeTimer) {
+      FServeTimer = std::make_unique<QTimer>();
+      QObject::connect(FServeTimer.get(), &QTimer::timeout, [this] { Playing(); });
+    }
+    FServeTimer->start(5);
+  }
   {
     std::lock_guard lock(FPlayCritS);
     FDrained = false;
@@ -341,9 +348,12 @@ bool TAudioSource::Stop(bool Instant) {
 }
 
 void TAudioSource::ReapPlayThread() {
+  FMainThread.RunPending();
   if (!FPlayThread || !FPlayThread->Finished()) return;
   FPlayThread->Join();
   FPlayThread.reset();
+  FMainThread.SetServed(false);
+  if (FServeTimer) FServeTimer->stop();
   if (OnPlaybackEnd) OnPlaybackEnd(*this);
 }
 
@@ -357,7 +367,7 @@ void TAudioSource::WaitForPlayThread() {
   Stop(true);
   // The thread may wait for a main-thread call: let it run while waiting.
   while (!FPlayThread->Finished()) {
-    PumpMainThread();
+    FMainThread.RunPending();
     FPlayThread->WaitFinished(std::chrono::milliseconds(1));
   }
   ReapPlayThread();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/source/AudioFileIO.h"
+#include "audio/source/MainThreadCall.h"
 #include "foundation/streams/FileCluster.h"
 #include "media/ff/AvOwners.h"
 #include "media/input/AvDecodedAudio.h"
@@ -21,6 +22,7 @@ class TAv_input_file;
 class TAudioSource;
 class TAudioSourcePlayThread;
 class TMCI_Out;
+class QTimer;
 
 using TAudioNotifyEvent = std::function<void(TAudioSource& Sender)>;
 // (Sender, Apc, Src_Stream)
@@ -125,6 +127,7 @@ class TAudioSource {
   bool FDrained = false;
   std::unique_ptr<TAudioSourcePlayThread> FPlayThread;
   std::mutex FPlayCritS;
-  // Null once the source is destroyed; main thread only.
-  std::shared_ptr<TAudioSource*> FAlive = std::make_shared<TAudioSource*>(this);
+  // The play thread's main-thread work, served by a timer while a preview runs.
+  TMainThreadQueue FMainThread;
+  std::unique_ptr<QTimer> FServeTimer;
 };

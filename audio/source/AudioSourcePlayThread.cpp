@@ -50,7 +50,7 @@ bool TAudioSourcePlayThread::Rebuild(TAudioFile_IO& stream, const TAvDecodedAudi
   FOutputStream = nullptr;
   // The handler builds its chain for the samples now decoded.
   stream.Build(decoded);
-  RunOnMainThread([&] {
+  FSrc.FMainThread.Run([&] {
     stream.Apc().Clear();
     if (FSrc.OnProcessorChainRequest)
       FSrc.OnProcessorChainRequest(FSrc, stream.Apc(), stream);
@@ -99,7 +99,7 @@ void TAudioSourcePlayThread::Execute() {
       if (!stream->SelectForPlay()) continue;
       const TAvDecodedAudio& decoded = stream->LastDecoded();
       if ((!FOutput || !stream->Match(decoded)) && !Rebuild(*stream, decoded)) break;
-      RunOnMainThread([this] {
+      FSrc.FMainThread.Run([this] {
         if (FSrc.OnPlaybackProgress) FSrc.OnPlaybackProgress(FSrc);
       });
       const int frameBytes = stream->Channels().one_sample_bytesize();
@@ -129,8 +129,4 @@ void TAudioSourcePlayThread::Execute() {
     FFinished = true;
   }
   FFinishedCv.notify_all();
-  // The end handler runs on the main thread, unless the source is gone by then.
-  PostToMainThread([token = FSrc.FAlive] {
-    if (*token) (*token)->Playing();
-  });
 }

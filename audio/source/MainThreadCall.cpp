@@ -1,21 +1,41 @@
 #include "audio/source/MainThreadCall.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
-void RunOnMainThread(const std::function<void()>& work) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() == app->thread()) {
+void TMainThreadQueue::SetServed(bool served) {
+  std::lock_guard lock(FLock);
+  FServed = served;
+}
+
+void TMainThreadQueue::Run(const std::function<void()>& work) {
+  std::unique_lock lock(FLock);
+  if (!FServed) {
+    lock.unlock();
     work();
     return;
   }
-  QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+  TJob job{&work};
+  FJobs.push_back(&job);
+  FDone.wait(lock, [&job] { return job.done; });
 }
 
-void PostToMainThread(std::function<void()> work) {
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+void TMainThreadQueue::RunPending() {
+  std::unique_lock lock(FLock);
+  while (!FJobs.empty()) {
+    TJob* job = FJobs.front();
+    FJobs.pop_front();
+    lock.unlock();
+    (*job->work)();
+    lock.lock();
+    job->done = true;
+    FDone.notify_all();
+  }
+}
+
+bool OnApplicationThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
 }
 
 void PumpMainThread() {

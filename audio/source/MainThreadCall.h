@@ -1,12 +1,35 @@
 #pragma once
-// Runs work on the main thread for a worker thread: a blocking queued call on the Qt
-// application's thread, or a direct call when there is no application or the caller
-// is already on its thread.
+// Work that a worker thread hands to the main thread and waits for. The main thread
+// runs it when it serves the queue (a timer of its own, or while it waits for the
+// worker); a queue that no main thread serves runs the work on the worker directly.
+// Standard locks only, so ThreadSanitizer sees every hand-over.
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 
-void RunOnMainThread(const std::function<void()>& work);
-// The same without waiting; runs nothing when there is no application.
-void PostToMainThread(std::function<void()> work);
-// Lets queued main-thread work run while the main thread waits.
+class TMainThreadQueue {
+ public:
+  // Main thread: whether it serves the queue from now on.
+  void SetServed(bool served);
+  // Worker: runs the work on the main thread and returns when it ran.
+  void Run(const std::function<void()>& work);
+  // Main thread: runs every work waiting.
+  void RunPending();
+
+ private:
+  struct TJob {
+    const std::function<void()>* work;
+    bool done = false;
+  };
+  std::mutex FLock;
+  std::condition_variable FDone;
+  std::deque<TJob*> FJobs;
+  bool FServed = false;
+};
+
+// True when a Qt application exists and this is its thread.
+bool OnApplicationThread();
+// Lets the main thread's events run while it waits.
 void PumpMainThread();
