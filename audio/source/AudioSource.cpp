@@ -206,8 +206,7 @@ int64_t TAudioSource::do_seek(int64_t at_pos) {
   TAvPacketPtr pkt = MakeAvPacket();
   if (!pkt || !FInput->read_packet(pkt)) return ToMicroseconds(target, tb);
   const int index = pkt->stream_index;
-  if (pkt->pts == kNoTime || index < 0 || index >= static_cast<int>(ctx->nb_streams))
-    return ToMicroseconds(target, tb);
+  if (pkt->pts == kNoTime || index < 0 || index >= static_cast<int>(ctx->nb_streams)) return ToMicroseconds(target, tb);
   // The packet's own stream's time base, whichever stream it belongs to.
   return ToMicroseconds(pkt->pts + pkt->duration, ctx->streams[index]->time_base);
 }
@@ -231,7 +230,7 @@ bool TAudioSource::ReadPacket(TAudioFile_IO*& Stream, AVPacket*& Pkt) {
   if (!FInput->read_packet(FPkt)) return false;
   const int index = FPkt->stream_index;
   FSt = index >= 0 && index < static_cast<int>(FStreamsTable.size()) ? FStreamsTable[static_cast<size_t>(index)]
-                                                                      : nullptr;
+                                                                     : nullptr;
   Stream = FSt;
   Pkt = FPkt.get();
   return true;

@@ -18,7 +18,9 @@ void TAudioSourcePlayThread::SetSignal(TPlaySignal s) {
   if (FOutput) FOutput->Interrupt();
 }
 
-void TAudioSourcePlayThread::Start() { FThread = std::thread([this] { Execute(); }); }
+void TAudioSourcePlayThread::Start() {
+  FThread = std::thread([this] { Execute(); });
+}
 
 void TAudioSourcePlayThread::WaitFinished(std::chrono::milliseconds time) {
   std::unique_lock lock(FFinishLock);
@@ -69,8 +71,8 @@ bool TAudioSourcePlayThread::Rebuild(TAudioFile_IO& stream, const TAvDecodedAudi
   out.MCI_Reorder();
   auto output = FSrc.OutputFactory();
   const bool isFloat = out.format() == AD_PCM32F || out.format() == AD_PCM64F;
-  if (!output->open(out.sample_rate, out.channel_count(), out.sample_size() * 8, kBlockFrames, kBlocks,
-                    kSpeakerRequest, isFloat))
+  if (!output->open(out.sample_rate, out.channel_count(), out.sample_size() * 8, kBlockFrames, kBlocks, kSpeakerRequest,
+                    isFloat))
     return false;
   out.PostData = [](TAudioSender Sender, TAudioIO& Src) {
     auto* o = static_cast<TMCI_Out*>(const_cast<void*>(Sender));

@@ -81,19 +81,13 @@ bool TAsfTag::Decode(TStream& S) {
     QString value;
     QByteArray block;
     switch (type) {
-      case 0:
-        value = TrimControls(Utf16Text(raw, false));
-        break;
+      case 0: value = TrimControls(Utf16Text(raw, false)); break;
       case 1:
         value = QString::asprintf("[%d bytes of binary data]", static_cast<int>(raw.size()));
         block = raw;
         break;
-      case 2:
-        value = (raw.size() >= 4 ? v.Le32() : raw.size() >= 2 ? v.Le16() : v.U8()) ? "TRUE" : "FALSE";
-        break;
-      case 3:
-        value = QString::number(v.Le32());
-        break;
+      case 2: value = (raw.size() >= 4 ? v.Le32() : raw.size() >= 2 ? v.Le16() : v.U8()) ? "TRUE" : "FALSE"; break;
+      case 3: value = QString::number(v.Le32()); break;
       case 4: {
         const uint64_t q = v.Le64();
         if (name == u"WM/EncodingTime")
@@ -104,15 +98,9 @@ bool TAsfTag::Decode(TStream& S) {
           value = QString::number(static_cast<int64_t>(q));
         break;
       }
-      case 5:
-        value = QString::number(v.Le16());
-        break;
-      case 6:
-        value = GuidValue(v);
-        break;
-      default:
-        value = QString::asprintf("<unknown value format, length %d>", static_cast<int>(valueLen));
-        break;
+      case 5: value = QString::number(v.Le16()); break;
+      case 6: value = GuidValue(v); break;
+      default: value = QString::asprintf("<unknown value format, length %d>", static_cast<int>(valueLen)); break;
     }
     AddProp(name, value, std::move(block));
   }

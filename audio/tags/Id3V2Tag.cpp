@@ -54,8 +54,7 @@ QStringList TextLines(uint8_t encoding, const QByteArray& bytes) {
       const QString s = Utf8Line(bytes);
       return s.isEmpty() ? QStringList() : QStringList{s};
     }
-    default:
-      return Latin1Lines(bytes);
+    default: return Latin1Lines(bytes);
   }
 }
 }  // namespace
@@ -123,11 +122,8 @@ void TId3V2Tag::DecodeFrame(const TId3FrameRow& row, const QByteArray& body) {
       lines << u'[' + QString::fromLatin1(body.mid(1, 3)) + u']';
       lines << TextLines(static_cast<uint8_t>(body[0]), body.mid(4));
       break;
-    case FC_WEBL:
-      lines = Latin1Lines(body);
-      break;
-    default:
-      return;
+    case FC_WEBL: lines = Latin1Lines(body); break;
+    default: return;
   }
   if (!lines.isEmpty()) AddProp(QString::fromLatin1(row.Prop), lines.join(QString()));
 }

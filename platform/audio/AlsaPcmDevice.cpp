@@ -7,9 +7,17 @@
 namespace {
 // WAVEFORMATEXTENSIBLE speaker bits in mask order, with their ALSA positions.
 constexpr std::array<std::pair<uint32_t, unsigned>, 11> kSpeakers = {{
-    {0x1, SND_CHMAP_FL}, {0x2, SND_CHMAP_FR}, {0x4, SND_CHMAP_FC}, {0x8, SND_CHMAP_LFE},
-    {0x10, SND_CHMAP_RL}, {0x20, SND_CHMAP_RR}, {0x40, SND_CHMAP_FLC}, {0x80, SND_CHMAP_FRC},
-    {0x100, SND_CHMAP_RC}, {0x200, SND_CHMAP_SL}, {0x400, SND_CHMAP_SR},
+    {0x1, SND_CHMAP_FL},
+    {0x2, SND_CHMAP_FR},
+    {0x4, SND_CHMAP_FC},
+    {0x8, SND_CHMAP_LFE},
+    {0x10, SND_CHMAP_RL},
+    {0x20, SND_CHMAP_RR},
+    {0x40, SND_CHMAP_FLC},
+    {0x80, SND_CHMAP_FRC},
+    {0x100, SND_CHMAP_RC},
+    {0x200, SND_CHMAP_SL},
+    {0x400, SND_CHMAP_SR},
 }};
 
 snd_pcm_format_t AlsaFormat(const TPcmFormat& f) {

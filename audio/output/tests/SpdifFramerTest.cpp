@@ -48,7 +48,9 @@ std::vector<uint8_t> Eac3Frame(int substream) {
   return f;
 }
 
-void Push(Collector& c, const std::vector<uint8_t>& bytes) { c.framer.PushAC3Data(bytes.data(), static_cast<int>(bytes.size())); }
+void Push(Collector& c, const std::vector<uint8_t>& bytes) {
+  c.framer.PushAC3Data(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 TEST(SpdifFramer, Ac3FrameBecomesOneBurstInOneBlock) {
   Collector c;
@@ -153,8 +155,10 @@ TEST_F(SpdifAgainstFfmpeg, BurstsEqualThoseOfFfmpeg) {
     // Fed in uneven pieces, as a demuxer delivers packets.
     for (size_t at = 0; at < input.size(); at += 1000) {
       const int n = static_cast<int>(std::min<size_t>(1000, input.size() - at));
-      if (c.dts) col.framer.PushDTSData(input.data() + at, n);
-      else col.framer.PushAC3Data(input.data() + at, n);
+      if (c.dts)
+        col.framer.PushDTSData(input.data() + at, n);
+      else
+        col.framer.PushAC3Data(input.data() + at, n);
     }
     const auto ours = col.All();
     ASSERT_FALSE(ours.empty()) << c.file;

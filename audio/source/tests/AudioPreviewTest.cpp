@@ -95,8 +95,10 @@ INSTANTIATE_TEST_SUITE_P(Devices, AudioPreview, testing::Values("null", "alsa"))
 TEST(AudioPreviewFormat, RateChangeOpensASecondOutput) {
   App();
   setenv("FENWIX_AUDIO_DEVICE", "null", 1);
-  const QString a = SourceFixture("r44.mp2", {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=0.3", "-c:a", "mp2"});
-  const QString b = SourceFixture("r48.mp2", {"-f", "lavfi", "-i", "sine=sample_rate=48000:duration=0.3", "-c:a", "mp2"});
+  const QString a =
+      SourceFixture("r44.mp2", {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=0.3", "-c:a", "mp2"});
+  const QString b =
+      SourceFixture("r48.mp2", {"-f", "lavfi", "-i", "sine=sample_rate=48000:duration=0.3", "-c:a", "mp2"});
   const QString both = SourceFixtureFolder() + "/both.mp2";
   {
     QFile out(both), fa(a), fb(b);

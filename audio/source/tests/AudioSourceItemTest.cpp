@@ -18,9 +18,9 @@ using fenwix::test::RunTool;
 constexpr int kSector = 2352;
 
 QString Sine(const QString& name, int rate, int channels, const QStringList& codec, double seconds = 1.0) {
-  QStringList args{"-f", "lavfi", "-i",
-                   QString("sine=frequency=1000:sample_rate=%1:duration=%2").arg(rate).arg(seconds), "-ac",
-                   QString::number(channels)};
+  QStringList args{"-f",  "lavfi",
+                   "-i",  QString("sine=frequency=1000:sample_rate=%1:duration=%2").arg(rate).arg(seconds),
+                   "-ac", QString::number(channels)};
   args << codec;
   return SourceFixture(name, args);
 }
@@ -67,16 +67,11 @@ struct CdCase {
 // Resampled sources differ from libswresample by the filters' design; mono and 5.1
 // sources by the mixer's levels (mono reaches both sides 3 dB down, ffmpeg copies it).
 const CdCase kCdCases[] = {
-    {"s44.wav", 44100, 2, {"-c:a", "pcm_s16le"}, 0, 0},
-    {"s44.flac", 44100, 2, {"-c:a", "flac"}, 0, 0},
-    {"s44.mp3", 44100, 2, {"-c:a", "libmp3lame"}, 1, 1},
-    {"s44.ogg", 44100, 2, {"-c:a", "libvorbis"}, 1, 1},
-    {"m44.wav", 44100, 1, {"-c:a", "pcm_s16le"}, -1, 0},
-    {"s22.wav", 22050, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-    {"s32.wav", 32000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-    {"s48.wav", 48000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-    {"s96.wav", 96000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-    {"c51.ac3", 48000, 6, {"-c:a", "ac3"}, -1, 0},
+    {"s44.wav", 44100, 2, {"-c:a", "pcm_s16le"}, 0, 0},     {"s44.flac", 44100, 2, {"-c:a", "flac"}, 0, 0},
+    {"s44.mp3", 44100, 2, {"-c:a", "libmp3lame"}, 1, 1},    {"s44.ogg", 44100, 2, {"-c:a", "libvorbis"}, 1, 1},
+    {"m44.wav", 44100, 1, {"-c:a", "pcm_s16le"}, -1, 0},    {"s22.wav", 22050, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
+    {"s32.wav", 32000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0}, {"s48.wav", 48000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
+    {"s96.wav", 96000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0}, {"c51.ac3", 48000, 6, {"-c:a", "ac3"}, -1, 0},
 };
 
 void PrintTo(const CdCase& c, std::ostream* os) { *os << c.name; }
@@ -107,9 +102,8 @@ TEST_P(CdProfile, AgainstFfmpeg) {
   EXPECT_LE(std::llabs(frames - expected), c.rate == 44100 ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, CdProfile, testing::ValuesIn(kCdCases), [](const auto& info) {
-  return QString(info.param.name).replace('.', '_').toStdString();
-});
+INSTANTIATE_TEST_SUITE_P(Sources, CdProfile, testing::ValuesIn(kCdCases),
+                         [](const auto& info) { return QString(info.param.name).replace('.', '_').toStdString(); });
 
 }  // namespace
 
@@ -129,10 +123,12 @@ TEST(AudioSourceItem, ChainRecipes) {
     QStringList stages;
   };
   const Case cases[] = {
-      {ac3, "ar=44100,sample_fmt=s16,ac=2",
+      {ac3,
+       "ar=44100,sample_fmt=s16,ac=2",
        {"TAudioformatConverter", "TAudioResampler", "TMatrixMixer", "TAudioformatConverter"}},
       {s48, "ar=48000,sample_fmt=s16,ac=2", {"TAudioformatConverter", "TAudioformatConverter"}},
-      {s48, "ar=48000,sample_fmt=s16,ac=2,codec=CODEC_ID_MP3,ab=160000",
+      {s48,
+       "ar=48000,sample_fmt=s16,ac=2,codec=CODEC_ID_MP3,ab=160000",
        {"TAudioformatConverter", "TFrameChopper", "TAudioformatConverter"}},
   };
   for (const Case& c : cases) {
@@ -200,9 +196,9 @@ TEST(AudioSourceItem, FailedLoadLeavesNoFileAndNotInitialized) {
 }
 
 TEST(AudioSourceItem, TagsDurationAndBitRate) {
-  const QString file = SourceFixture("tagged.mp3", {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=1",
-                                                    "-c:a", "libmp3lame", "-b:a", "128k", "-metadata",
-                                                    QString::fromUtf8("title=Титул"), "-metadata", "artist=Ärtist"});
+  const QString file = SourceFixture(
+      "tagged.mp3", {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=1", "-c:a", "libmp3lame", "-b:a", "128k",
+                     "-metadata", QString::fromUtf8("title=Титул"), "-metadata", "artist=Ärtist"});
   TAudioSourceItem item;
   ASSERT_TRUE(item.Load(file, true));
   EXPECT_TRUE(item.HasTag());
@@ -225,7 +221,7 @@ TEST(AudioSourceItem, EncodeToMp3AndCancel) {
   int node = 0;
   ASSERT_TRUE(item.Encode(out, "ar=48000,sample_fmt=s16,ac=2,codec=CODEC_ID_MP3,ab=128000", 0, &node));
   const auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                                         "-of", "csv=p=0", out.toStdString()});
+                              "-of", "csv=p=0", out.toStdString()});
   EXPECT_EQ(probe.out, "mp3,48000,2\n");
   const auto decoded = FfmpegDecode(out, {"-f", "s16le"});
   // One second at 48 kHz, whole: the last partial frame is encoded too.

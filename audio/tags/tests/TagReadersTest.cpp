@@ -60,8 +60,7 @@ TEST(TagReaders, Id3V2FrameKinds) {
       {4, Id3Frame(4, "TALB", QByteArray("\x01\xFF\xFE\xE9\x00", 5)), "album", QString(QChar(0xE9))},
       {4, Id3Frame(4, "TALB", "\x03" + QString::fromUtf8("日本").toUtf8()), "album", QString::fromUtf8("日本")},
       // The original album never stands in for the title.
-      {4, Id3Frame(4, "TOAL", QByteArray("\0Orig", 5)) + Id3Frame(4, "TIT2", QByteArray("\0Real", 5)), "title",
-       "Real"},
+      {4, Id3Frame(4, "TOAL", QByteArray("\0Orig", 5)) + Id3Frame(4, "TIT2", QByteArray("\0Real", 5)), "title", "Real"},
   };
   for (const Case& c : cases) {
     Parsed p(Id3Tag(c.version, c.frame) + kAudio);
@@ -93,7 +92,8 @@ TEST(TagReaders, ApeBehindOggAtEqualPriorityLeavesOggBest) {
   page += static_cast<char>(comment.size());
   page += ident + comment;
   const QByteArray item = Le(3, 4) + Le(0, 4) + "Title" + QByteArray(1, '\0') + "Ape";
-  const QByteArray footer = "APETAGEX" + Le(2000, 4) + Le(32 + item.size(), 4) + Le(1, 4) + Le(0, 4) + QByteArray(8, '\0');
+  const QByteArray footer =
+      "APETAGEX" + Le(2000, 4) + Le(32 + item.size(), 4) + Le(1, 4) + Le(0, 4) + QByteArray(8, '\0');
   Parsed p(page + kAudio + item + footer);
   ASSERT_EQ(p.parser.Tags().Count(), 2);
   EXPECT_EQ(p.parser.BestTag()->TagFormat(), TAG_OGGVORBIS);
@@ -105,8 +105,10 @@ TEST(TagReaders, BrokenTagsEndQuicklyWithoutATag) {
   QByteArray zeroChild = AsfFile({{"Author", "x"}});
   zeroChild = zeroChild.left(30) + QByteArray::fromHex("00112233445566778899AABBCCDDEEFF") + Le(0, 8) + kAudio;
   const QByteArray apeHuge = Le(0xFFFFFFFFu, 4) + Le(0, 4) + "Key" + QByteArray(1, '\0') + "v";
-  const QByteArray apeFooter = "APETAGEX" + Le(2000, 4) + Le(32 + apeHuge.size(), 4) + Le(1, 4) + Le(0, 4) + QByteArray(8, '\0');
-  const QByteArray apeTooLarge = "APETAGEX" + Le(2000, 4) + Le(0x7FFFFFFF, 4) + Le(1, 4) + Le(0x80000000u, 4) + QByteArray(8, '\0');
+  const QByteArray apeFooter =
+      "APETAGEX" + Le(2000, 4) + Le(32 + apeHuge.size(), 4) + Le(1, 4) + Le(0, 4) + QByteArray(8, '\0');
+  const QByteArray apeTooLarge =
+      "APETAGEX" + Le(2000, 4) + Le(0x7FFFFFFF, 4) + Le(1, 4) + Le(0x80000000u, 4) + QByteArray(8, '\0');
   struct Case {
     const char* name;
     QByteArray bytes;

@@ -22,8 +22,10 @@ class TagTools : public testing::Test {
     dir = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir->isValid());
     const QString wav = Path("tone.wav");
-    ASSERT_EQ(RunTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac",
-                                 "2", wav}).code, 0);
+    ASSERT_EQ(
+        RunTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "2", wav})
+            .code,
+        0);
     const QStringList meta{"-metadata", "title=" + kTitle, "-metadata", "artist=" + kArtist,
                            "-metadata", "album=" + kAlbum, "-metadata", "date=1999"};
     struct Out {
@@ -44,18 +46,27 @@ class TagTools : public testing::Test {
     for (const Out& o : outs) {
       QStringList args{"-v", "error", "-i", wav};
       args << o.codec;
-      if (!QString(o.name).startsWith("plain")) args << meta;
-      else args << "-map_metadata" << "-1";
+      if (!QString(o.name).startsWith("plain"))
+        args << meta;
+      else
+        args << "-map_metadata"
+             << "-1";
       args << Path(o.name);
       const auto r = RunTool("ffmpeg", args);
       ASSERT_EQ(r.code, 0) << o.name << r.err;
     }
-    ASSERT_EQ(RunTool("id3v2", {"-t", "Tool Title", "-a", "Tool Artist", "-A", "Tool Album", "-y", "2004", "-T",
-                                "5", "-g", "17", Path("plain.mp3")}).code, 0);
+    ASSERT_EQ(RunTool("id3v2", {"-t", "Tool Title", "-a", "Tool Artist", "-A", "Tool Album", "-y", "2004", "-T", "5",
+                                "-g", "17", Path("plain.mp3")})
+                  .code,
+              0);
     ASSERT_EQ(RunTool("metaflac", {"--set-tag=TITLE=" + kTitle, "--set-tag=ARTIST=" + kArtist,
-                                   "--set-tag=ALBUM=" + kAlbum, Path("plain.flac")}).code, 0);
+                                   "--set-tag=ALBUM=" + kAlbum, Path("plain.flac")})
+                  .code,
+              0);
     ASSERT_EQ(RunTool("vorbiscomment", {"-w", "-t", "TITLE=" + kTitle, "-t", "ARTIST=" + kArtist, "-t",
-                                        "ALBUM=" + kAlbum, Path("plain.ogg")}).code, 0);
+                                        "ALBUM=" + kAlbum, Path("plain.ogg")})
+                  .code,
+              0);
   }
   static void TearDownTestSuite() { dir.reset(); }
   static QString Path(const QString& name) { return dir->filePath(name); }
@@ -69,8 +80,8 @@ TEST_F(TagTools, FfmpegMetadataReadsBack) {
     TAudioTagType best;
   };
   const Case cases[] = {
-      {"ff.mp3", TAG_ID3_2_4}, {"ff23.mp3", TAg_ID3_2_3}, {"ff.flac", TAG_FLAC},
-      {"ff.ogg", TAG_OGGVORBIS}, {"ff.wma", TAG_ASF},     {"ff.wv", TAG_APE_2},
+      {"ff.mp3", TAG_ID3_2_4},   {"ff23.mp3", TAg_ID3_2_3}, {"ff.flac", TAG_FLAC},
+      {"ff.ogg", TAG_OGGVORBIS}, {"ff.wma", TAG_ASF},       {"ff.wv", TAG_APE_2},
   };
   for (const Case& c : cases) {
     TAudioTagParser p;

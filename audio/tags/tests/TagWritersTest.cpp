@@ -20,7 +20,9 @@ using namespace tagtest;
 QByteArray Mp3Audio(const QTemporaryDir& dir) {
   const QString path = dir.filePath("raw.mp3");
   EXPECT_EQ(RunTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a", "libmp3lame",
-                               "-id3v2_version", "0", "-write_xing", "0", path}).code, 0);
+                               "-id3v2_version", "0", "-write_xing", "0", path})
+                .code,
+            0);
   QFile f(path);
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
   return f.readAll();
