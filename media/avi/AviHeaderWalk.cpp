@@ -155,7 +155,8 @@ TAviDemuxer::TWalk TAviDemuxer::ReadChunk(uint32_t tag, uint32_t size) {
   switch (tag) {
     case Tag("avih"): {
       avih = TAviMainHeader::From(ReadBytes(std::min<uint32_t>(size, 56)));
-      FDuration = int64_t(avih.dwTotalFrames) * avih.dwMicroSecPerFrame;
+      FDuration =
+          static_cast<int64_t>(std::min<uint64_t>(uint64_t(avih.dwTotalFrames) * avih.dwMicroSecPerFrame, INT64_MAX));
       return TWalk::Go;
     }
     case Tag("dmlh"): odml_frames = FReader->rl32(); return TWalk::Go;

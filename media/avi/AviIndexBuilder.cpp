@@ -27,7 +27,8 @@ int StreamNumber(uint32_t id) {
 int64_t Even(int64_t n) { return n + (n & 1); }
 
 QString MsText(int64_t us) {
-  return QTime(0, 0).addMSecs(static_cast<int>(us / 1000)).toString(QStringLiteral("hh:mm:ss.zzz"));
+  const int ms = static_cast<int>(std::clamp<int64_t>(us / 1000, 0, INT32_MAX));
+  return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("hh:mm:ss.zzz"));
 }
 
 }  // namespace
@@ -65,6 +66,8 @@ bool TAviDemuxer::IndexOdmlStream(TAviStream& s) {
     const int64_t left = std::max<int64_t>(file_size - FReader->tell(), 0);
     const int64_t count = std::min<int64_t>({in_use, size >= 24 ? (size - 24) / 8 : 0, left / 8});
     if (first_data_pos > 0 && base == 0 && type == 0) base = running;
+    // Every packet of an index based past the end lies past it.
+    if (base > file_size) return !s.indexes.empty();
     std::vector<uint8_t> entries(static_cast<size_t>(count * 8));
     if (count > 0) entries.resize(static_cast<size_t>(std::max(FReader->read(entries.data(), int(count * 8)), 0)));
     for (size_t at = 0; at + 8 <= entries.size(); at += 8) {
@@ -196,10 +199,10 @@ void TAviDemuxer::CorrectTruncation() {
   Avutil().av_log(nullptr, AV_LOG_ERROR, "%s", line.toUtf8().constData());
   for (auto& s : streams) {
     const double nb = double(s->indexes.size());
-    const double length = s->strh.dwLength / ratio;
+    const double length = std::min(s->strh.dwLength / ratio, double(UINT32_MAX));
     s->strh.dwLength = nb > 0 && length / nb >= 0.9 && length / nb <= 1.1 ? uint32_t(nb) : uint32_t(length);
     if (s->st_duration == AV_NOPTS_VALUE) continue;
-    const double duration = double(s->st_duration) / ratio;
+    const double duration = std::min(double(s->st_duration) / ratio, 0x1p62);
     s->st_duration = std::abs(duration - nb) >= 20 ? std::llround(duration) : int64_t(nb);
   }
 }

@@ -79,8 +79,11 @@ void TAviStream::DetectLeadingSilence(ByteReader& reader) {
         }
         // empty_data_size already counts this packet's zero bytes before k.
         if (strh.dwRate != 0) start_time = empty_data_size * 1000000 / strh.dwRate;
-        st_start_time = Avutil().av_rescale_q(start_time, AVRational{1, 1000000}, time_base);
-        pts_offset = st_start_time - e.dts;
+        const int64_t st = Avutil().av_rescale_q(start_time, AVRational{1, 1000000}, time_base);
+        // A start the stream's times cannot carry leaves them as they are.
+        if (st == AV_NOPTS_VALUE || st > INT64_MAX / 4) return;
+        st_start_time = st;
+        pts_offset = st - e.dts;
         e.empty = false;
         return;
       }
