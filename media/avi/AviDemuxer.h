@@ -78,5 +78,5 @@ class TAviDemuxer : public IDemuxer {
   int64_t FDuration = AV_NOPTS_VALUE;
   std::vector<uint8_t> FIdx1;
   int FLibraryStreams = 0;
-  std::unique_ptr<AVDictionary, avi::TDictionaryFree> FMetadata;
+  TAvDictionaryPtr FMetadata;
 };

@@ -8,9 +8,6 @@
 
 namespace avi {
 
-void TCodecParametersFree::operator()(AVCodecParameters* p) const { Avcodec().avcodec_parameters_free(&p); }
-void TDictionaryFree::operator()(AVDictionary* d) const { Avutil().av_dict_free(&d); }
-
 TAviStream::TAviStream(int stream_id, std::span<const uint8_t> header)
     : id(stream_id), strh(TAviStreamHeader::From(header)) {}
 

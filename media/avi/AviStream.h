@@ -7,17 +7,11 @@
 
 #include "media/avi/AviRecords.h"
 #include "media/ff/AvEntries.h"
+#include "media/ff/AvOwners.h"
 
 class ByteReader;
 
 namespace avi {
-
-struct TCodecParametersFree {
-  void operator()(AVCodecParameters* p) const;
-};
-struct TDictionaryFree {
-  void operator()(AVDictionary* d) const;
-};
 
 class TAviStream {
  public:
@@ -31,8 +25,8 @@ class TAviStream {
 
   // The library stream: codec parameters and what the output describes. lib_index is
   // its position in the output, -1 while the stream has none.
-  std::unique_ptr<AVCodecParameters, TCodecParametersFree> par;
-  std::unique_ptr<AVDictionary, TDictionaryFree> metadata;
+  TAvCodecParametersPtr par;
+  TAvDictionaryPtr metadata;
   int lib_index = -1;
   AVRational time_base{0, 1};
   int64_t st_start_time = AV_NOPTS_VALUE, st_duration = AV_NOPTS_VALUE;
