@@ -6,6 +6,7 @@
 #include "media/avi/AviDemuxer.h"
 #include "media/ff/AvLibraries.h"
 #include "media/ff/AvOwners.h"
+#include "media/realmedia/RmDemuxer.h"
 #include "media/registry/ByteReader.h"
 
 namespace {
@@ -52,4 +53,9 @@ int Demux(IDemuxer& demuxer, const std::uint8_t* data, std::size_t size) {
 int FuzzAviDemuxer(const std::uint8_t* data, std::size_t size) {
   TAviDemuxer avi;
   return Demux(avi, data, size);
+}
+
+int FuzzRealMediaDemuxer(const std::uint8_t* data, std::size_t size) {
+  TRmDemuxer rm;
+  return Demux(rm, data, size);
 }

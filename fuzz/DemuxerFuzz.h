@@ -8,3 +8,4 @@
 
 // Never fails, never raises.
 int FuzzAviDemuxer(const std::uint8_t* data, std::size_t size);
+int FuzzRealMediaDemuxer(const std::uint8_t* data, std::size_t size);

@@ -2,10 +2,11 @@
 # Makes the seed corpus of the own demuxers: tiny files from the ffmpeg program (their
 # JUNK padding taken out so that they stay a few KB), each also cut short, without its
 # index and with bytes flipped; and a hand-made OpenDML file with an AVIX extension.
-# Usage: fuzz/make_demuxer_corpus.sh <avi output folder>
+# Usage: fuzz/make_demuxer_corpus.sh <avi output folder> <realmedia output folder>
 set -eu
 avi=$1
-mkdir -p "$avi"
+rm_out=$2
+mkdir -p "$avi" "$rm_out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 src="-f lavfi -i testsrc=size=16x16:rate=10 -f lavfi -i sine=frequency=440:sample_rate=8000 -t 0.3"
@@ -90,4 +91,58 @@ def odml():
     return data
 
 open(os.path.join(out, 'odml'), 'wb').write(odml())
+PY
+
+# RealMedia: RV10 with RealAudio 1.0 and RV20 with AC-3, each also cut and flipped; and a
+# hand-made file with a cook "genr" superblock, AAC units and an INDX chain.
+# shellcheck disable=SC2086
+ffmpeg -v error -y $src -c:v rv10 -c:a real_144 -f rm "$tmp/rv10_144.rm"
+# shellcheck disable=SC2086
+ffmpeg -v error -y $src -c:v rv20 -c:a ac3 -b:a 32k -ar 32000 -f rm "$tmp/rv20_ac3.rm"
+python3 - "$rm_out" "$tmp"/*.rm <<'PY'
+import os, struct, sys
+out = sys.argv[1]
+for path in sys.argv[2:]:
+    name = os.path.join(out, os.path.basename(path)[:-3])
+    data = open(path, 'rb').read()[:5000]
+    open(name, 'wb').write(data)
+    open(name + '_cut', 'wb').write(data[:len(data) * 2 // 3])
+    flipped = bytearray(data)
+    for k in range(11, len(flipped), 89):
+        flipped[k] ^= 1 << (k % 8)
+    open(name + '_flipped', 'wb').write(bytes(flipped))
+
+def chunk(tag, body):
+    return tag + struct.pack('>IH', len(body) + 10, 0) + body
+
+def s8(s):
+    return bytes([len(s)]) + s
+
+def mdpr(n, mime, spec):
+    return chunk(b'MDPR', struct.pack('>H7I', n, 0, 0, 0, 0, 0, 0, 1000) + s8(b'x') + s8(mime) + struct.pack('>I', len(spec)) + spec)
+
+def ra4(fcc, inter, h, w, sps, cfs, extra):
+    s = struct.pack('>IHH4sIHIHI3IHHHHHHHH', 0x2E7261FD, 4, 0, b'.ra4', 0, 4, 0, 0, cfs, 0, 0, 0, h, w, sps, 0, 8000, 0, 16, 1)
+    s += s8(inter) + s8(fcc)
+    return s + b'\0\0\0' + struct.pack('>I', len(extra)) + extra
+
+def packet(n, ts, key, payload):
+    return struct.pack('>HHHIBB', 0, len(payload) + 12, n, ts, 0, 2 if key else 0) + payload
+
+mdprs = mdpr(0, b'audio/x-pn-realaudio', ra4(b'cook', b'genr', 4, 8, 4, 8, b'\0' * 8)) + \
+        mdpr(1, b'audio/x-pn-realaudio', ra4(b'raac', b'Int0', 1, 4, 0, 4, b'\2\x14\x08'))
+prop = chunk(b'PROP', struct.pack('>9IHH', 0, 0, 0, 0, 0, 1000, 0, 0, 0, 2, 0))
+head = b'.RMF' + struct.pack('>IHII', 18, 0, 0, 4) + prop + mdprs
+pkts = b''
+start = len(head) + 18
+entries = b''
+for y in range(4):
+    entries += struct.pack('>HIII', 0, y * 10, start + len(pkts), y)
+    pkts += packet(0, y * 10, y == 0, bytes([y]) * 8)
+pkts += packet(1, 50, True, struct.pack('>HHH', 0x20, 2, 3) + b'abcde')
+data = chunk(b'DATA', struct.pack('>II', 5, 0) + pkts)
+at = len(head) + len(data)
+indx = b'INDX' + struct.pack('>IHIHI', 20 + len(entries), 0, 4, 0, at) + entries
+head = head[:len(head) - len(mdprs) - len(prop)] + chunk(b'PROP', struct.pack('>9IHH', 0, 0, 0, 0, 0, 1000, 0, at, 0, 2, 0)) + mdprs
+open(os.path.join(out, 'cook_aac_index'), 'wb').write(head + data + indx)
 PY

@@ -91,8 +91,9 @@ int TRealMedia_Stream::parse_header(ByteReader& input, int64_t chunk_end, int li
   description = Str8(input);
   mime_type = Str8(input);
   const uint32_t length = input.rb32();
-  // The type-specific data cannot reach past its chunk.
-  const int64_t room = std::max<int64_t>(chunk_end - input.tell(), 0);
+  // The type-specific data cannot reach past its chunk, nor past the file.
+  const int64_t size = input.size();
+  const int64_t room = std::max<int64_t>((size >= 0 ? std::min(chunk_end, size) : chunk_end) - input.tell(), 0);
   std::vector<uint8_t> data(size_t(std::min<int64_t>(length, room)));
   if (!data.empty()) data.resize(size_t(std::max(input.read(data.data(), int(data.size())), 0)));
   parse = TRmParse::Void;

@@ -66,7 +66,8 @@ class TRealMedia_Stream {
 
   void ParseDirect(ByteReader& input, TRmPacketQueue& queue, int length, int64_t timestamp, int64_t pos, bool swap);
   void ParseAac(ByteReader& input, TRmPacketQueue& queue, int length, int64_t timestamp, int64_t pos);
-  void ParseCook(ByteReader& input, TRmPacketQueue& queue, int length, int64_t timestamp, bool key, int64_t pos);
+  void ParseCook(ByteReader& input, TRmPacketQueue& queue, int length, int64_t timestamp, bool key, int64_t pos,
+                 int64_t file_size);
   void ParseVideoPayload(ByteReader& input, TRmPacketQueue& queue, int length, int64_t timestamp, bool key, int64_t pos,
                          int64_t file_size);
   void FinishFrame(TRmPacketQueue& queue);

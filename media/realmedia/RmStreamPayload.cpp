@@ -43,7 +43,7 @@ void TRealMedia_Stream::parse_chunk(ByteReader& input, TRmPacketQueue& queue, in
     case TRmParse::Direct:
     case TRmParse::AC3: ParseDirect(input, queue, length, timestamp, pos, parse == TRmParse::AC3); break;
     case TRmParse::AAC: ParseAac(input, queue, length, timestamp, pos); break;
-    case TRmParse::Cook: ParseCook(input, queue, length, timestamp, key, pos); break;
+    case TRmParse::Cook: ParseCook(input, queue, length, timestamp, key, pos, file_size); break;
     case TRmParse::Video: ParseVideoPayload(input, queue, length, timestamp, key, pos, file_size); break;
     case TRmParse::Void: break;
   }
@@ -74,14 +74,14 @@ void TRealMedia_Stream::ParseAac(ByteReader& input, TRmPacketQueue& queue, int l
 }
 
 void TRealMedia_Stream::ParseCook(ByteReader& input, TRmPacketQueue& queue, int length, int64_t timestamp, bool key,
-                                  int64_t pos) {
+                                  int64_t pos, int64_t file_size) {
   const int w = frame_size, h = sub_packet_h, sps = sub_packet_size, cfs = coded_framesize;
   if (key) sub_packet_cnt = 0;
   const int y = sub_packet_cnt;
   if (y == 0) {
-    // A superblock left unfilled is dropped.
+    // A superblock left unfilled is dropped; one larger than the file could never fill.
     cur_pkt.reset();
-    cur_pkt = std::make_unique<TRawPacket_Storage>(lib_index, pos, timestamp, h * w);
+    if (int64_t(h) * w <= file_size) cur_pkt = std::make_unique<TRawPacket_Storage>(lib_index, pos, timestamp, h * w);
   }
   if (!cur_pkt) return;
   int left = length;
