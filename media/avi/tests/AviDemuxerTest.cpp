@@ -118,6 +118,14 @@ TEST_F(AviDemuxerTest, ProbeAndFormTypes) {
   EXPECT_EQ(ReadWithAvi(on2).header, AVERROR_INVALIDDATA);
 }
 
+TEST_F(AviDemuxerTest, DvIsLeftToFfmpegsReader) {
+  const std::vector<TPacketSpec> one = {{"00dc", "abcd"}};
+  EXPECT_EQ(ReadWithAvi(BuildAvi({{Strh("vids", "dvsd", 1, 25, 1), Bih(720, 576, "dvsd")}}, one)).header,
+            TAviDemuxer::kUseLibraryAvi);
+  EXPECT_EQ(ReadWithAvi(BuildAvi({{Strh("iavs", "dvsd", 1, 25, 1), Bih(720, 576, "dvsd")}}, one)).header,
+            TAviDemuxer::kUseLibraryAvi);
+}
+
 TEST_F(AviDemuxerTest, ZeroLengthChunksInTheHeader) {
   const std::vector<TPacketSpec> one = {{"00dc", "abcd"}};
   // A zero-length JUNK or LIST is passed over; another empty tag ends the walk before
