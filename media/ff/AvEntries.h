@@ -37,7 +37,7 @@ extern "C" {
   X(avcodec_find_encoder) X(avcodec_get_name) X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_new_packet) \
       X(avcodec_alloc_context3) X(avcodec_free_context) X(avcodec_parameters_to_context) X(avcodec_open2)              \
           X(avcodec_send_packet) X(avcodec_receive_frame) X(avcodec_flush_buffers) X(av_parser_init)                   \
-              X(av_parser_parse2) X(av_parser_close) X(avcodec_parameters_alloc) X(avcodec_parameters_free)
+              X(av_parser_parse2) X(av_parser_close) X(avcodec_parameters_alloc) X(avcodec_parameters_free) X(av_packet_get_side_data)
 
 #define FENWIX_AVFORMAT_ENTRIES(X) \
   X(avformat_version)              \

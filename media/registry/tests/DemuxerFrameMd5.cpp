@@ -32,7 +32,8 @@ std::string Md5(const std::vector<uint8_t>& bytes) {
   return hex;
 }
 
-// The frame as ffmpeg's rawvideo or packed PCM encoder lays it out.
+}  // namespace
+
 std::string FrameMd5(const AVFrame& f, AVMediaType type) {
   std::vector<uint8_t> bytes;
   if (type == AVMEDIA_TYPE_VIDEO) {
@@ -52,8 +53,6 @@ std::string FrameMd5(const AVFrame& f, AVMediaType type) {
     }
   return Md5(bytes);
 }
-
-}  // namespace
 
 TFrameMd5s DemuxedFrameMd5s(IDemuxer& demuxer, const std::filesystem::path& file,
                             std::map<int, AVSampleFormat>& formats) {

@@ -13,6 +13,9 @@ namespace fenwix::test {
 
 using TFrameMd5s = std::map<int, std::vector<std::string>>;
 
+// The frame as ffmpeg's rawvideo or packed PCM encoder lays it out, as framemd5 hashes it.
+std::string FrameMd5(const AVFrame& frame, AVMediaType type);
+
 // The file read by the demuxer; formats gets each stream's decoded sample format.
 TFrameMd5s DemuxedFrameMd5s(IDemuxer& demuxer, const std::filesystem::path& file,
                             std::map<int, AVSampleFormat>& formats);
