@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "foundation/streams/QelFileStream.h"
 #include "foundation/streams/tests/MemoryStream.h"
 #include "media/ff/AvOwners.h"
 #include "media/registry/ByteReader.h"
@@ -105,7 +106,10 @@ TAviRead ReadWithAvi(const std::string& bytes) {
   return Read(stream);
 }
 
-TAviRead ReadWithAvi(const std::filesystem::path& file) { return ReadWithAvi(ReadBytes(file)); }
+TAviRead ReadWithAvi(const std::filesystem::path& file) {
+  const auto stream = TQelFileStream::Create_to_read(QString::fromStdString(file.string()));
+  return Read(*stream);
+}
 
 std::vector<TPacketRow> FfprobePackets(const std::filesystem::path& file) {
   const auto r =
