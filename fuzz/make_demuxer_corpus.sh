@@ -118,8 +118,8 @@ def chunk(tag, body):
 def s8(s):
     return bytes([len(s)]) + s
 
-def mdpr(n, mime, spec):
-    return chunk(b'MDPR', struct.pack('>H7I', n, 0, 0, 0, 0, 0, 0, 1000) + s8(b'x') + s8(mime) + struct.pack('>I', len(spec)) + spec)
+def mdpr(n, mime, specific):
+    return chunk(b'MDPR', struct.pack('>H7I', n, 0, 0, 0, 0, 0, 0, 1000) + s8(b'x') + s8(mime) + struct.pack(">I", len(specific)) + specific)
 
 def ra4(fcc, inter, h, w, sps, cfs, extra):
     s = struct.pack('>IHH4sIHIHI3IHHHHHHHH', 0x2E7261FD, 4, 0, b'.ra4', 0, 4, 0, 0, cfs, 0, 0, 0, h, w, sps, 0, 8000, 0, 16, 1)

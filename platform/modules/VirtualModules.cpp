@@ -30,12 +30,12 @@ struct TModuleTable {
   std::set<std::string> hidden;                                    // "file" or "file!export", lower case
   bool hidden_read = false;
 
-  void ReadHidden(const std::string& spec) {
+  void ReadHidden(const std::string& list) {
     hidden.clear();
     size_t at = 0;
-    while (at <= spec.size()) {
-      const size_t end = std::min(spec.find(';', at), spec.size());
-      if (end > at) hidden.insert(Lower(spec.substr(at, end - at)));
+    while (at <= list.size()) {
+      const size_t end = std::min(list.find(';', at), list.size());
+      if (end > at) hidden.insert(Lower(list.substr(at, end - at)));
       at = end + 1;
     }
     hidden_read = true;
@@ -106,10 +106,10 @@ int ModuleLoadCount(const std::string& file) {
   return it == t.modules.end() ? 0 : it->second->references;
 }
 
-void SetHiddenModules(const std::string& spec) {
+void SetHiddenModules(const std::string& list) {
   TModuleTable& t = Table();
   const std::lock_guard guard(t.lock);
-  t.ReadHidden(spec);
+  t.ReadHidden(list);
 }
 
 }  // namespace fenwix::platform

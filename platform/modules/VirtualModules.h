@@ -36,6 +36,6 @@ std::string ModuleFolder(const TVirtualModule* module);
 // The references held on a registered module (for tests).
 int ModuleLoadCount(const std::string& file);
 // Replaces the hidden modules and exports (the format of FENWIX_HIDDEN_MODULES).
-void SetHiddenModules(const std::string& spec);
+void SetHiddenModules(const std::string& list);
 
 }  // namespace fenwix::platform
