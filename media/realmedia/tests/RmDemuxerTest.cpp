@@ -125,6 +125,15 @@ TEST_F(RmDemuxerTest, BrokenFragmentsAreDroppedWithoutHarm) {
   EXPECT_EQ(read.packets[1].dts, 30);
 }
 
+TEST_F(RmDemuxerTest, WholeFrameInAPacketIsDelivered) {
+  const std::vector<std::string> mdprs = {Mdpr(0, "video/x-pn-realvideo", VideoSpecific("RV20", kRv20Extra))};
+  // Type 1: a header byte, a sequence byte, then the frame.
+  const TRmRead read = ReadWithRm(RmFile(mdprs, {Packet(0, 80, true, std::string("\x40\x01", 2) + "wholeframe")}));
+  ASSERT_EQ(read.packets.size(), 1u);
+  EXPECT_EQ(read.packets[0].data, std::string(1, '\0') + std::string("\1\0\0\0\0\0\0\0", 8) + "wholeframe");
+  EXPECT_EQ(read.packets[0].dts, 80);
+}
+
 TEST_F(RmDemuxerTest, GenrSuperblockIsDeinterleaved) {
   // h = 14 rows of w = 12 bytes, sub-packets of sps = 4: each packet's three sub-packets
   // go to rows sps * (h * x + 7 * (y % 2) + y / 2).
