@@ -22,7 +22,16 @@ struct TAvParserFree {
 using TAvPacketPtr = std::unique_ptr<AVPacket, TAvPacketFree>;
 using TAvFramePtr = std::unique_ptr<AVFrame, TAvFrameFree>;
 using TAvCodecContextPtr = std::unique_ptr<AVCodecContext, TAvCodecContextFree>;
+struct TAvCodecParametersFree {
+  void operator()(AVCodecParameters* p) const;
+};
+struct TAvDictionaryFree {
+  void operator()(AVDictionary* d) const;
+};
+
 using TAvParserPtr = std::unique_ptr<AVCodecParserContext, TAvParserFree>;
+using TAvCodecParametersPtr = std::unique_ptr<AVCodecParameters, TAvCodecParametersFree>;
+using TAvDictionaryPtr = std::unique_ptr<AVDictionary, TAvDictionaryFree>;
 
 // New empty objects; EMediaUnavailable without FFmpeg, EQelError when memory runs out.
 TAvPacketPtr MakeAvPacket();

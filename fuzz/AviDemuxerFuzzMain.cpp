@@ -1,0 +1,4 @@
+// libFuzzer entry of the AVI demuxer.
+#include "fuzz/DemuxerFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return FuzzAviDemuxer(data, size); }
