@@ -56,9 +56,8 @@ extern "C" {
 
 // What encoding and muxing add to the tables above.
 #define FENWIX_AVUTIL_ENCODE_ENTRIES(X)                                                                            \
-  X(av_dict_set)                                                                                                   \
   X(av_channel_layout_from_mask) X(av_channel_layout_uninit) X(av_frame_get_buffer) X(av_frame_make_writable)      \
-      X(av_get_sample_fmt) X(av_get_pix_fmt) X(av_rescale_q) X(av_samples_set_silence) X(av_get_packed_sample_fmt) \
+      X(av_get_sample_fmt) X(av_get_pix_fmt) X(av_samples_set_silence) X(av_get_packed_sample_fmt) \
           X(av_channel_layout_copy)
 #define FENWIX_AVCODEC_ENCODE_ENTRIES(X) \
   X(avcodec_send_frame) X(avcodec_receive_packet) X(avcodec_parameters_from_context) X(av_packet_rescale_ts)
