@@ -41,6 +41,11 @@ TMediaInfos* TManagerWriters::CurrentWriter() {
   return FCurrentHolder;
 }
 
+void TManagerWriters::SetCurrentIndex(int index) {
+  FCurrentHolder = nullptr;
+  FIndex = index;
+}
+
 void TManagerWriters::PopulateWriterList() {
   FCurrentHolder = nullptr;
   // The holder keeps the current drive's letter and adds the image-file line itself.

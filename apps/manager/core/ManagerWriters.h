@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "drive/media/MediaInfosHolder.h"
+#include "drive/media/MediaInfosTransport.h"
 #include "drive/media/MediaProject.h"
 
 class IManagerMainView;
 class TFenwixProject;
 class TFenwixSettings;
 class TManagerMain;
-class TMediaInfosTransport;
 
 class TManagerWriters : public IMediaProject {
  public:
@@ -37,6 +37,8 @@ class TManagerWriters : public IMediaProject {
   // The chosen entry; none without entries.
   TMediaInfos* CurrentWriter();
   int CurrentIndex() const { return FIndex; }
+  // Makes the line at index the current one without choosing it.
+  void SetCurrentIndex(int index);
 
   // Rescans the drives; the list is shown when the scan has ended.
   void PopulateWriterList();
