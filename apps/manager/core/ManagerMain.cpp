@@ -18,7 +18,11 @@
 
 namespace {
 
-QString Duration(std::int64_t ms) { return DurationToText(true, static_cast<double>(ms) / 86400000.0); }
+// The compact text has no unit for nothing at all.
+QString Duration(std::int64_t ms) {
+  const QString text = DurationToText(true, static_cast<double>(ms) / 86400000.0);
+  return text.isEmpty() ? QStringLiteral("0s") : text;
+}
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 class TCmdLine;
 class TFenwixProject;
 class TFenwixSettings;
+class TManagerBaseEntry;
 class TManagerFolderEntry;
 class TManagerWriters;
 class TMediaInfos;
@@ -87,6 +88,21 @@ class TManagerMain {
   // Whether the burn can run for the kind: an MP3 disc needs its conversion.
   bool BurnAvailable() const;
   TMP3Conversion MP3Conversion;
+
+  // The commands of the project trees. Read-only entries and those of previous
+  // sessions are never renamed, moved or deleted; the root is never deleted.
+  static bool Editable(const TManagerBaseEntry& entry);
+  // A new target name (the root's is the project's name); false when refused.
+  bool RenameEntry(TManagerBaseEntry& entry, const QString& name);
+  // Asks once, then removes the editable ones; the number removed.
+  int DeleteEntries(const std::vector<TManagerBaseEntry*>& entries);
+  // Paths dropped from the explorer or another program onto target (a file stands
+  // for its folder; none: the root); the number of entries the project gained.
+  int DropPaths(const QStringList& paths, TManagerBaseEntry* target);
+  // Entries of the project dragged onto target.
+  void MoveEntriesTo(const std::vector<TManagerBaseEntry*>& entries, TManagerBaseEntry* target);
+  // "New folder" in folder.
+  TManagerFolderEntry* AddNewFolder(TManagerFolderEntry& folder);
 
   // The project-file actions.
   void NewProject();

@@ -38,6 +38,10 @@
 #include "apps/manager/window/FrmProjectType.h"
 #include "apps/manager/window/ManagerDialogs.h"
 #include "apps/manager/window/ProjectTrees.h"
+#include "apps/manager/window/ShellDrop.h"
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include "apps/views/WriterComboBox.h"
 #include "foundation/controls/QelDialogManager.h"
 #include "foundation/controls/QelStackedProgressBar.h"
@@ -103,6 +107,7 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   FMain->SetWriters(FWriters.get());
   FWriters->SetMain(FMain.get());
   BindActions();
+  SetUpProjectTreeCommands();
   UpdateActions();
 }
 
@@ -263,6 +268,7 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   capacity->addWidget(CapacityBar, 1);
   CB_ProjectTargetSize = Named(new QComboBox(header), "CB_ProjectTargetSize");
   CB_ProjectTargetSize->setToolTip(LocaliseText("Select the project target size"));
+  CB_ProjectTargetSize->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(CB_ProjectTargetSize, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!FFillingTargetSizes) FMain->SetTargetSizeIndex(index);
   });
@@ -323,6 +329,7 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   const auto browse = [this](const QString& path) {
     FShellFolders->setRootPath(QStringLiteral("/"));
     VET->setCurrentIndex(FShellFolders->index(path));
+    VET->scrollTo(VET->currentIndex());
     VEL->setRootIndex(FShellFiles->setRootPath(path));
     if (ShellAddressBar->text() != path) ShellAddressBar->setText(path);
   };
@@ -486,6 +493,8 @@ void TFrm_ManagerMain::ProjectKindSetUp() {
   Lb_ProjectType->setText(FProject.ProjectModeTitle());
   Lb_ProjectType->setToolTip(FProject.ProjectModeDescription());
   UpdateActions();
+  // The folder tree may have come back: the panes take their shares again.
+  FormResize();
 }
 
 void TFrm_ManagerMain::UpdateActions() {
@@ -530,6 +539,7 @@ void TFrm_ManagerMain::ShowSpeeds(const QStringList& speeds, int index) {
   CB_WriteSpeeds->clear();
   CB_WriteSpeeds->addItems(speeds);
   CB_WriteSpeeds->setCurrentIndex(index);
+  CB_WriteSpeeds->setEnabled(!speeds.isEmpty());
 }
 
 void TFrm_ManagerMain::ShowDiscStatus(const QString& html) { Lb_DiscStatus->setText(html); }
@@ -551,7 +561,116 @@ void TFrm_ManagerMain::ShowWriterBalloon(const QString& header, const QString& b
   QToolTip::showText(cb_Writers->mapToGlobal(QPoint(0, cb_Writers->height())), text, cb_Writers, {}, kHintPauseMs);
 }
 
+void TFrm_ManagerMain::SetUpProjectTreeCommands() {
+  for (QTreeWidget* tree : {vst_Folders, vst_Files}) {
+    tree->setSelectionMode(tree == vst_Files ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::SingleSelection);
+    tree->setDragEnabled(true);
+    tree->setDragDropMode(QAbstractItemView::DragDrop);
+    tree->viewport()->setAcceptDrops(true);
+    tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
+    tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this,
+            [this, tree](const QPoint& at) { PopUpProjectTreeMenu(*tree, at); });
+    connect(tree, &QTreeWidget::itemChanged, this, [this, tree](QTreeWidgetItem* item, int column) {
+      TManagerBaseEntry* entry = TProjectTrees::EntryOf(item);
+      const int nameColumn = tree == vst_Files ? 1 : 0;
+      // A refused name shows the entry's name again.
+      if (!entry || column != nameColumn || !FMain->RenameEntry(*entry, item->text(column)))
+        QTimer::singleShot(0, this, [this] { DisplayFolderContent(); });
+    });
+  }
+  connect(vst_Files, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    TManagerBaseEntry* entry = TProjectTrees::EntryOf(item);
+    if (!entry || !entry->IsFolder()) return;
+    for (QTreeWidgetItemIterator it(vst_Folders); *it; ++it)
+      if (TProjectTrees::EntryOf(*it) == entry) vst_Folders->setCurrentItem(*it);
+  });
+}
+
+bool TFrm_ManagerMain::ProjectTreeDragDrop(QTreeWidget& tree, QEvent* event) {
+  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!drag->mimeData()->hasUrls() && drag->source() != vst_Files && drag->source() != vst_Folders) return false;
+    drag->setDropAction(drag->source() == vst_Files || drag->source() == vst_Folders ? Qt::MoveAction
+                                                                                     : Qt::CopyAction);
+    drag->accept();
+    return true;
+  }
+  if (event->type() != QEvent::Drop) return false;
+  auto* drop = static_cast<QDropEvent*>(event);
+  QTreeWidgetItem* item = tree.itemAt(drop->position().toPoint());
+  TManagerBaseEntry* target = item ? TProjectTrees::EntryOf(item) : &FTrees->CurrentFolder();
+  if (!target) return true;
+  if (auto* source = qobject_cast<QTreeWidget*>(drop->source()); source == vst_Files || source == vst_Folders) {
+    FMain->MoveEntriesTo(FTrees->SelectedEntries(*source), target);
+  } else {
+    FMain->DropPaths(DroppedPaths(*drop->mimeData()), target);
+  }
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  return true;
+}
+
+void TFrm_ManagerMain::DeleteSelected(QTreeWidget& tree) {
+  std::vector<TManagerBaseEntry*> entries = FTrees->SelectedEntries(tree);
+  if (&tree == vst_Folders) entries = {&FTrees->CurrentFolder()};
+  FMain->DeleteEntries(entries);
+}
+
+void TFrm_ManagerMain::PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at) {
+  QMenu menu(this);
+  menu.setObjectName(&tree == vst_Files ? QStringLiteral("PM_Files") : QStringLiteral("PM_Folders"));
+  const std::vector<TManagerBaseEntry*> selected = FTrees->SelectedEntries(tree);
+  TManagerBaseEntry* entry = TProjectTrees::EntryOf(tree.itemAt(at));
+  const bool anyEditable =
+      std::any_of(selected.begin(), selected.end(), [](auto* e) { return e->Parent() && TManagerMain::Editable(*e); });
+  if (&tree == vst_Files) {
+    if (anyEditable)
+      connect(menu.addAction(LocaliseText("Delete file(s)")), &QAction::triggered, this, [this] { DeleteSelected(*vst_Files); });
+    if (selected.size() == 1 && TManagerMain::Editable(*selected[0]))
+      connect(menu.addAction(LocaliseText("Rename file")), &QAction::triggered, this,
+              [this] { vst_Files->editItem(vst_Files->currentItem(), 1); });
+    if (selected.size() == 1 && !selected[0]->IsFolder() && QFileInfo::exists(selected[0]->OriginalPath()))
+      connect(menu.addAction(LocaliseText("Open file")), &QAction::triggered, this,
+              [path = selected[0]->OriginalPath()] { ShellOpen(path); });
+  } else if (entry) {
+    const bool root = entry->Parent() == nullptr;
+    if (!root && TManagerMain::Editable(*entry)) {
+      connect(menu.addAction(LocaliseText("Delete folder")), &QAction::triggered, this, [this] { DeleteSelected(*vst_Folders); });
+      connect(menu.addAction(LocaliseText("Rename folder")), &QAction::triggered, this,
+              [this] { vst_Folders->editItem(vst_Folders->currentItem(), 0); });
+    }
+    if (root) {
+      connect(menu.addAction(LocaliseText("Rename project")), &QAction::triggered, this,
+              [this] { vst_Folders->editItem(vst_Folders->topLevelItem(0), 0); });
+      connect(menu.addAction(LocaliseText("Clear project")), &QAction::triggered, this, [this] {
+        FProject.Clear();
+        DisplayFolderContent();
+        FMain->DoMainProjectChanged();
+      });
+    }
+    if (FProject.ProjectMode() != PROJECT_KIND_AUDIOCD)
+      connect(menu.addAction(LocaliseText("Add new folder")), &QAction::triggered, this,
+              [this] { FMain->AddNewFolder(FTrees->CurrentFolder()); });
+    if (!root && QFileInfo(entry->OriginalPath()).isDir())
+      connect(menu.addAction(LocaliseText("Open folder in explorer")), &QAction::triggered, this,
+              [path = entry->OriginalPath()] { OpenInExplorer(path); });
+  }
+  if (!menu.isEmpty()) menu.exec(tree.viewport()->mapToGlobal(at));
+}
+
 bool TFrm_ManagerMain::eventFilter(QObject* watched, QEvent* event) {
+  for (QTreeWidget* tree : {vst_Folders, vst_Files}) {
+    if (watched == tree->viewport() && ProjectTreeDragDrop(*tree, event)) return true;
+    if (watched == tree && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+      DeleteSelected(*tree);
+      return true;
+    }
+  }
   if (watched == cb_Writers && event->type() == QEvent::Enter) FWriters->ShowWriterHint();
   if (watched == cb_Writers && event->type() == QEvent::Leave) QToolTip::hideText();
   return QMainWindow::eventFilter(watched, event);

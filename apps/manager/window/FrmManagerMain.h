@@ -95,6 +95,11 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void AddFiles();
   void AddFolder();
   void UpdateActions();
+  void SetUpProjectTreeCommands();
+  // A drag over or a drop on one of the project trees; false for other events.
+  bool ProjectTreeDragDrop(QTreeWidget& tree, QEvent* event);
+  void PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at);
+  void DeleteSelected(QTreeWidget& tree);
 
   TFenwixSettings& FSettings;
   TFenwixProject& FProject;

@@ -53,11 +53,16 @@ class FakeView : public IManagerMainView {
     return saveAnswer;
   }
   bool AskMultisessionDisc() override { return true; }
+  int DisplayDialog(const QString& key) override {
+    dialogs << key;
+    return dialogAnswer;
+  }
 
   std::optional<std::uint8_t> answer;
   QStringList files, saveQuestions;
   std::vector<TFileQuestion> questions;
-  int saveAnswer = mrCancel;
+  int saveAnswer = mrCancel, dialogAnswer = mrCancel;
+  QStringList dialogs;
   bool cancelScan = false;
   std::vector<TGenericProgressOp> scanOps;
   int asked = 0, quits = 0, settingsPut = 0, setUps = 0, displays = 0;
@@ -409,4 +414,47 @@ TEST_F(ManagerMain, SaveAndOpenOfEachKindComeBackEqual) {
     om.SaveProjectAs();
     EXPECT_EQ(bytes(first), bytes(second));
   }
+}
+
+TEST_F(ManagerMain, EntriesAreRenamedMovedDroppedAndDeleted) {
+  Activate({"ptype=data"});
+  MakeFile("tree/a.txt", "aa");
+  MakeFile("tree/sub/b.txt", "bbb");
+  MakeFile("tree/e.txt", "e");
+  MakeFile("c.txt", "c");
+  ASSERT_EQ(main.AddPaths({Q(dir / "tree")}), 5);
+  TManagerFolderEntry& root = project.RootDir();
+  TManagerFolderEntry* tree = root.FindFolder(QStringLiteral("tree"), true, false);
+  ASSERT_TRUE(tree);
+  TManagerFolderEntry* sub = tree->FindFolder(QStringLiteral("sub"), true, false);
+  TManagerFileEntry* a = tree->FindFile(QStringLiteral("a.txt"), true, false);
+  ASSERT_TRUE(sub && a);
+
+  // The extension stays; a sibling's name is refused.
+  EXPECT_TRUE(main.RenameEntry(*a, QStringLiteral("renamed.doc")));
+  EXPECT_EQ(a->TargetName(), QStringLiteral("renamed.txt"));
+  EXPECT_FALSE(main.RenameEntry(*tree->FindFile(QStringLiteral("e.txt"), true, false), QStringLiteral("renamed.txt")));
+  EXPECT_TRUE(main.RenameEntry(root, QStringLiteral("MYDISC")));
+  EXPECT_EQ(project.ProjectName(), QStringLiteral("MYDISC"));
+
+  // A drop onto a file goes into that file's folder.
+  EXPECT_EQ(main.DropPaths({Q(dir / "c.txt")}, sub->FindFile(QStringLiteral("b.txt"), true, false)), 1);
+  EXPECT_TRUE(sub->FindFile(QStringLiteral("c.txt"), true, false));
+  main.MoveEntriesTo({a}, sub);
+  EXPECT_EQ(a->Parent(), sub);
+
+  // Deleting asks; the root and read-only entries stay.
+  view.dialogAnswer = mrCancel;
+  EXPECT_EQ(main.DeleteEntries({a}), 0);
+  EXPECT_EQ(view.dialogs, QStringList{"Dlg_RemoveEntry"});
+  EXPECT_EQ(main.DeleteEntries({&root}), 0);
+  EXPECT_EQ(view.dialogs.size(), 1) << "nothing to remove: no question";
+  a->SetState({BS_ReadOnly});
+  EXPECT_FALSE(main.RenameEntry(*a, QStringLiteral("x.txt")));
+  view.dialogAnswer = mrYes;
+  EXPECT_EQ(main.DeleteEntries({a, sub->FindFile(QStringLiteral("c.txt"), true, false)}), 1);
+  EXPECT_EQ(sub->FileCount(false), 2) << "b.txt and the read-only entry";
+  EXPECT_EQ(view.details.Counts, QStringLiteral("3 files, 2 folders"));
+  EXPECT_TRUE(main.AddNewFolder(*tree));
+  EXPECT_TRUE(tree->FindFolder(QStringLiteral("New folder"), true, false));
 }
