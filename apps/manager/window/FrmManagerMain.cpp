@@ -36,6 +36,7 @@
 #include "apps/manager/window/FrmInvalidFiles.h"
 #include "apps/manager/window/FrmMultisessionDiscSelection.h"
 #include "apps/manager/window/FrmProjectType.h"
+#include "apps/manager/window/FrmTrigger.h"
 #include "apps/manager/window/ManagerDialogs.h"
 #include "apps/manager/window/ProjectTrees.h"
 #include "apps/manager/window/ShellDrop.h"
@@ -106,6 +107,11 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   FMain = std::make_unique<TManagerMain>(FSettings, FProject, *this);
   FMain->SetWriters(FWriters.get());
   FWriters->SetMain(FMain.get());
+  FTrigger = new TfrmTrigger(FProject, this);
+  FProject.OnFoundFileDoublon = [this](const TManagerBaseEntry& entry, const QString& suggested,
+                                       TFileCompareResult diff, TFileDuplicatePolicySet& policy) {
+    policy = FTrigger->Execute(entry, suggested, diff);
+  };
   BindActions();
   SetUpProjectTreeCommands();
   UpdateActions();
@@ -114,6 +120,7 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
 TFrm_ManagerMain::~TFrm_ManagerMain() {
   // The writers' scan ends before the controller it reports to.
   FWriters->SetMain(nullptr);
+  FProject.OnFoundFileDoublon = nullptr;
 }
 
 QAction* TFrm_ManagerMain::MakeAction(const char* name, const char* category, const char* caption, const char* hint) {

@@ -26,6 +26,7 @@ class QTreeWidget;
 class QWidget;
 class TFrm_MultisessionDiscSelection;
 class TQelDialogManager;
+class TfrmTrigger;
 class TCmdLine;
 class TFenwixProject;
 class TFenwixSettings;
@@ -133,6 +134,7 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QTimer* PollTimer = nullptr;
   TQelDialogManager* QelDialogManager = nullptr;
   TFrm_MultisessionDiscSelection* FMultisessionDialog = nullptr;
+  TfrmTrigger* FTrigger = nullptr;
 
   QWidget* Pnl_Browsers = nullptr;
   QSplitter* Splitter_Browsers = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -260,4 +261,30 @@ TEST(ManagerSession, OtherKindsAndDialogs) {
     static_cast<QDialog&>(about).reject();
   });
   form.findChild<QAction*>(QStringLiteral("Act_About"))->trigger();
+}
+
+// A folder added twice asks; Keep both with the box ticked becomes the project's rule.
+TEST(ManagerSession, DuplicateFolderQuestion) {
+  const auto dir = fenwix::test::MakeTempDir("dup");
+  fenwix::test::WriteFile(dir / "a/pics/one.jpg", "1");
+  fenwix::test::WriteFile(dir / "b/pics/two.jpg", "2");
+  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  TFenwixProject project(settings);
+  TFrm_ManagerMain form(settings, project);
+  form.ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  project.SetFileDuplicatePolicy({FDP_Ask});
+  form.Main().AddPaths({Q(dir / "a/pics")});
+  int asked = 0;
+  OnNextDialog([&](QWidget& dialog) {
+    ++asked;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Qel Kestory"));
+    dialog.findChild<QCheckBox*>(QStringLiteral("Ck_DontPromptAgain"))->setChecked(true);
+    Shot(dialog, "dialog-duplicate");
+    dialog.findChild<QPushButton*>(QStringLiteral("Bt_Choice_KeepBoth"))->click();
+  });
+  form.Main().AddPaths({Q(dir / "b/pics")});
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(project.FileDuplicatePolicy().Has(FDP_Folders_KeepBoth));
+  EXPECT_FALSE(project.FileDuplicatePolicy().Has(FDP_Ask)) << "the choice is the project's rule";
+  EXPECT_EQ(project.RootDir().FolderCount(false), 2);
 }
