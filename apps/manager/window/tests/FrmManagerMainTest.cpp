@@ -1,5 +1,6 @@
 #include "apps/manager/window/FrmManagerMain.h"
 #include "apps/manager/window/DecimalPoint.h"
+#include "apps/manager/window/FrmProjectType.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <optional>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -238,4 +243,28 @@ TEST_F(ManagerWindow, ActionsThatDoNotWorkYetAreDisabled) {
   Form().Main().SwitchProjectType(PROJECT_KIND_DATA);
   EXPECT_TRUE(Find<QAction>("Act_StartWrite")->isEnabled());
   EXPECT_FALSE(Find<QComboBox>("Aud_MP3ConversionBitrate")->isVisibleTo(&Form()));
+}
+
+TEST(ProjectKindChooser, AButtonOrTheOpenedProjectGivesTheKind) {
+  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  std::optional<std::uint8_t> opened;
+  TfrmProjectType chooser(settings, [&] { return opened; });
+  const auto run = [&](const std::function<void()>& act) {
+    QTimer::singleShot(0, &chooser, act);
+    std::uint8_t kind = 99;
+    const bool chosen = chooser.Execute(kind);
+    return chosen ? int(kind) : -1;
+  };
+  EXPECT_EQ(run([&] { chooser.findChild<QPushButton*>(QStringLiteral("Bt_ProjectType3"))->click(); }), 3);
+  EXPECT_EQ(settings.Gen_DefaultProjectType(), 3);
+  // The link opens a project: the chooser gives that project's kind, not the last button's.
+  auto* link = chooser.findChild<QLabel*>(QStringLiteral("Lb_OpenProject"));
+  EXPECT_EQ(run([&] {
+              emit link->linkActivated(QStringLiteral("open"));
+              EXPECT_TRUE(chooser.isVisible()) << "nothing opened: the chooser stays";
+              opened = PROJECT_KIND_AUDIOCD;
+              emit link->linkActivated(QStringLiteral("open"));
+            }),
+            PROJECT_KIND_AUDIOCD);
+  EXPECT_EQ(run([&] { chooser.reject(); }), -1);
 }
