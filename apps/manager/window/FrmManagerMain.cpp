@@ -690,7 +690,12 @@ QString TFrm_ManagerMain::AskFileName(const TFileQuestion& question) {
   dialog.setObjectName(question.Save ? QStringLiteral("Dialog_Save") : QStringLiteral("Dialog_AddFiles"));
   dialog.setAcceptMode(question.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(question.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(question.MaskName, QString(question.Mask).replace(';', ' ')));
+  // Names are matched without regard to case, as the suite expects ("VIDEO_TS.IFO").
+  QStringList patterns;
+  for (const QString& mask : question.Mask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    patterns << mask.toLower() << mask.toUpper();
+  patterns.removeDuplicates();
+  dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(question.MaskName, patterns.join(QLatin1Char(' '))));
   if (!question.Folder.isEmpty()) dialog.setDirectory(question.Folder);
   if (!question.FileName.isEmpty()) dialog.selectFile(question.FileName);
   if (question.Save) dialog.setDefaultSuffix(QFileInfo(question.Mask).suffix());
