@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/manager/core/ManagerWriters.h"
 #include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/project/HandOffList.h"
@@ -17,7 +18,11 @@
 
 namespace {
 
-QString Duration(std::int64_t ms) { return DurationToText(true, static_cast<double>(ms) / 86400000.0); }
+// The compact text has no unit for nothing at all.
+QString Duration(std::int64_t ms) {
+  const QString text = DurationToText(true, static_cast<double>(ms) / 86400000.0);
+  return text.isEmpty() ? QStringLiteral("0s") : text;
+}
 
 }  // namespace
 
@@ -90,9 +95,88 @@ void TManagerMain::SwitchProjectType(std::uint8_t kind) {
   }
   if (kind != FProject.ProjectMode()) FProject.SetProjectMode(kind);
   if (kind == PROJECT_KIND_ASK) return;
+  bool sourced = true;
+  switch (kind) {
+    case PROJECT_KIND_VIDEODVD: sourced = !FProject.Empty() || OpenDVDVideoFolder(); break;
+    case PROJECT_KIND_VIDEOBLURAY: sourced = !FProject.Empty() || OpenBDVideoFolder(); break;
+    case PROJECT_KIND_BURNISO: sourced = !FProject.Empty() || OpenISOFile(); break;
+    case PROJECT_KIND_MULTISESSION: sourced = ImportPreviousSessions(); break;
+    default: break;
+  }
+  if (!sourced) {
+    SwitchProjectType(PROJECT_KIND_ASK);
+    return;
+  }
   FView.ProjectKindSetUp();
+  if (FWriters) FWriters->PopulateWriterList();
   FView.DisplayFolderContent();
   FillTargetSizes();
+}
+
+bool TManagerMain::OpenSource(const QString& mask, const char* maskName, const QString& folder,
+                              const std::function<bool(const QString&)>& nameTest,
+                              void (TFenwixSettings::*store)(QString)) {
+  TFileQuestion question;
+  question.Mask = mask;
+  question.MaskName = LocaliseText(maskName);
+  question.Folder = folder;
+  const QString file = FView.AskFileName(question);
+  bool loaded = false;
+  if (!file.isEmpty() && nameTest(QFileInfo(file).fileName())) {
+    FOpeningProject = true;
+    loaded = FProject.LoadFromFile(file);
+    FOpeningProject = false;
+    if (loaded) {
+      (FSettings.*store)(QFileInfo(file).absolutePath() + QLatin1Char('/'));
+      FSettings.Save();
+    } else {
+      FView.ShowError(LocaliseText("Project not opened"),
+                      Format(LocaliseText("The project \"%s\" could not be opened."), {file}), FProject.LastError());
+    }
+  }
+  FView.DisplayFolderContent();
+  return loaded;
+}
+
+bool TManagerMain::OpenISOFile() {
+  return OpenSource(
+      QStringLiteral("*.iso"), "ISO image files", FSettings.We_DefaultISOLocation(),
+      [](const QString& name) { return QFileInfo(name).suffix().toUpper() == QStringLiteral("ISO"); },
+      &TFenwixSettings::SetWe_DefaultISOLocation);
+}
+
+bool TManagerMain::OpenDVDVideoFolder() {
+  return OpenSource(
+      QStringLiteral("video_ts.ifo"), "DVD Video index file", FSettings.We_DefaultDVDVideoLocation(),
+      [](const QString& name) { return name.toLower() == QStringLiteral("video_ts.ifo"); },
+      &TFenwixSettings::SetWe_DefaultDVDVideoLocation);
+}
+
+bool TManagerMain::OpenBDVideoFolder() {
+  return OpenSource(
+      QStringLiteral("index.bdmv;index.bdm"), "Blu-ray/AVCHD index file", FSettings.We_DefaultBDVideoLocation(),
+      [](const QString& name) {
+        const QString lower = name.toLower();
+        return lower == QStringLiteral("index.bdmv") || lower == QStringLiteral("index.bdm");
+      },
+      &TFenwixSettings::SetWe_DefaultBDVideoLocation);
+}
+
+bool TManagerMain::ImportPreviousSessions() {
+  if (FProject.Empty() && !FView.AskMultisessionDisc()) return false;
+  // Imported files would otherwise meet their own copies.
+  FProject.RemoveImportedSessions();
+  TMediaInfos* writer = FWriters ? FWriters->CurrentWriter() : nullptr;
+  if (writer && !writer->IsISO())
+    FProject.GetFsFromImageTree(writer->MediaInsertedDetails().PrevisousSessions(), {Bs_FromPreviousSessions});
+  return true;
+}
+
+void TManagerMain::SetMP3ConversionBitrate(int item) {
+  static constexpr int kRates[] = {128, 192, 224, 320};
+  if (item < 0 || item >= 4) return;
+  FProject.SetMP3TargetBitrateKps(kRates[item]);
+  FView.DisplayFolderContent();
 }
 
 void TManagerMain::DoMainProjectChanged() {
@@ -122,16 +206,26 @@ void TManagerMain::SetTargetSizeIndex(int index) {
 
 void TManagerMain::FillTargetSizes() {
   const auto& table = DiscInfosTable();
-  const QString remembered =
-      FTargetSizeIndex >= 0 && FTargetSizeIndex < static_cast<int>(FTargetSizes.size())
-          ? QString::fromLatin1(table[static_cast<std::size_t>(FTargetSizes[FTargetSizeIndex])].Name)
-          : QString();
+  const auto nameOf = [&table](int row) { return QString::fromLatin1(table[static_cast<std::size_t>(row)].Name); };
+  const QString remembered = FTargetSizeIndex >= 0 && FTargetSizeIndex < static_cast<int>(FTargetSizes.size())
+                                 ? nameOf(FTargetSizes[static_cast<std::size_t>(FTargetSizeIndex)])
+                                 : QString();
   FTargetSizes = TargetSizeRows(FProject.ProjectMode());
-  FTargetSizeIndex = FTargetSizes.empty() ? -1 : 0;
-  for (std::size_t i = 0; i < FTargetSizes.size(); ++i) {
-    if (QString::fromLatin1(table[static_cast<std::size_t>(FTargetSizes[i])].Name) == remembered)
-      FTargetSizeIndex = static_cast<int>(i);
+  const auto find = [&](const QString& name) {
+    for (std::size_t i = 0; i < FTargetSizes.size(); ++i)
+      if (nameOf(FTargetSizes[i]) == name) return static_cast<int>(i);
+    return -1;
+  };
+  int chosen = -1;
+  // The size follows the disc in the current writer where the list has its row.
+  if (TMediaInfos* writer = FWriters ? FWriters->CurrentWriter() : nullptr) {
+    const TDiscInfos disc = writer->MediaInsertedDetails().DiscInformation();
+    chosen = find(writer->IsISO() || disc.EMediaType == MT_CD ? QStringLiteral("CD-R 74")
+                                                                : QString::fromLatin1(disc.Name));
   }
+  if (chosen < 0) chosen = find(remembered);
+  if (chosen < 0 && !FTargetSizes.empty()) chosen = 0;
+  FTargetSizeIndex = chosen;
   UpdateProjectDetails();
 }
 
@@ -204,4 +298,137 @@ bool TManagerMain::StartWrite(const QString& writers, const QString& speed) {
     FView.ShowError(LocaliseText("Write not started"), LocaliseText("The project could not be handed to Tarvex."),
                     errors.join(QLatin1Char('\n')));
   return errors.isEmpty();
+}
+
+bool TManagerMain::BurnAvailable() const {
+  return FProject.ProjectMode() != PROJECT_KIND_AUDIOMP3 || static_cast<bool>(MP3Conversion);
+}
+
+void TManagerMain::Burn() {
+  if (FProject.ProjectMode() == PROJECT_KIND_AUDIOMP3 && (!MP3Conversion || !MP3Conversion(FProject))) return;
+  if (!FWriters || FWriters->Holder().Count() == 0) {
+    if (FWriters) FWriters->ShowWriterHint();
+    return;
+  }
+  if (FProject.Empty()) {
+    FView.ShowHint(LocaliseText("You project is empty, write can't start"));
+    return;
+  }
+  TMediaInfosHolder& holder = FWriters->Holder();
+  if (holder.SelectedCount() == 0) {
+    FView.ShowHint(LocaliseText("No writer selected, write can't start"));
+    return;
+  }
+  for (int i = 0; i < holder.Count(); ++i) {
+    TMediaInfos& entry = *holder.GetMediaInfos(i);
+    if (entry.Selected() && !BurnTo(entry)) return;
+  }
+}
+
+bool TManagerMain::BurnTo(TMediaInfos& entry) {
+  if (!entry.MediaInsertedDetails().Suitable()) {
+    FWriters->ShowWriterHint(&entry);
+    return false;
+  }
+  TISOImageInfos& iso = FProject.ISOImageInfos();
+  if (entry.IsISO()) {
+    TFileQuestion question;
+    question.Save = true;
+    question.Title = LocaliseText("Please enter the ISO file name");
+    question.FileName = iso.PatchedFile();
+    question.Mask = QStringLiteral("*.iso");
+    question.MaskName = LocaliseText("ISO image file");
+    question.Folder = FSettings.We_DefaultISOLocation();
+    const QString file = FView.AskFileName(question);
+    if (file.isEmpty()) return true;
+    iso.SetOriginalFile(file);
+    FSettings.SetWe_DefaultISOLocation(QFileInfo(file).absolutePath() + QLatin1Char('/'));
+    StartWrite(QString(), QString());
+    return true;
+  }
+  PatchISOImage();
+  if (FProject.ProjectMode() == PROJECT_KIND_MULTISESSION) {
+    switch (FView.DisplayDialog(QStringLiteral("Dlg_CloseMultisession"))) {
+      case mrCancel: return false;
+      case mrYes: FProject.MultisessionInfos().MultisessionDiscPolicy = MDP_WriteThenClose; break;
+      case mrNo: FProject.MultisessionInfos().MultisessionDiscPolicy = MDP_WriteButDontClose; break;
+      default: break;
+    }
+  }
+  StartWrite(QString(QChar::fromLatin1(entry.Letter())), FWriters->Speeds().value(FWriters->SpeedIndex()));
+  return true;
+}
+
+void TManagerMain::PatchISOImage() {
+  TISOImageInfos& iso = FProject.ISOImageInfos();
+  while (iso.ISOImagePatched() && FView.DisplayDialog(QStringLiteral("Dlg_PatchISO")) == mrYes) {
+    TFileQuestion question;
+    question.Save = true;
+    question.Title = LocaliseText("Please enter the ISO file name");
+    question.FileName = iso.PatchedFile();
+    question.Mask = QStringLiteral("*.iso");
+    question.MaskName = LocaliseText("ISO image file");
+    question.Folder = FSettings.We_DefaultISOLocation();
+    const QString file = FView.AskFileName(question);
+    if (file.isEmpty() || QFileInfo(file).suffix() != QStringLiteral("iso")) return;
+    iso.SetPatchedFile(file);
+    if (QFileInfo(file).absoluteFilePath() == QFileInfo(iso.OriginalFile()).absoluteFilePath()) {
+      FView.ShowMessage(LocaliseText("You can't use original ISO file as patched ISO file"));
+      continue;
+    }
+    FSettings.SetWe_DefaultISOLocation(QFileInfo(file).absolutePath() + QLatin1Char('/'));
+    iso.BuildPatchedISOFile();
+    return;
+  }
+}
+
+void TManagerMain::NewProject() {
+  if (FProject.UpToDate()) {
+    FProject.Clear();
+    SwitchProjectType(PROJECT_KIND_ASK);
+  } else {
+    const QString question = Format(LocaliseText("Project \"%s\" has been changed."), {FProject.ProjectName()}) +
+                             QStringLiteral("\r\r") + LocaliseText("Do you want to save the changes?");
+    switch (FView.AskSaveChanges(question)) {
+      case mrYes: SaveProjectAs(); break;
+      case mrNo:
+        FProject.Clear();
+        SwitchProjectType(PROJECT_KIND_ASK);
+        break;
+      default: break;
+    }
+  }
+  FView.DisplayFolderContent();
+}
+
+void TManagerMain::OpenProjectFile() {
+  if (!FProject.UpToDate()) NewProject();
+  TFileQuestion question;
+  question.Mask = QStringLiteral("*.fxc");
+  question.MaskName = LocaliseText("Fenwix Manager project files");
+  question.Folder = FSettings.We_DefaultProjectLocation();
+  const QString file = FView.AskFileName(question);
+  if (!file.isEmpty() && QFileInfo(file).suffix().toUpper() == QStringLiteral("FXC")) {
+    OpenProject(file);
+    FSettings.SetWe_DefaultProjectLocation(QFileInfo(file).absolutePath() + QLatin1Char('/'));
+    FSettings.Save();
+  }
+  FView.DisplayFolderContent();
+}
+
+void TManagerMain::SaveProjectAs() {
+  TFileQuestion question;
+  question.Save = true;
+  question.Mask = QStringLiteral("*.fxc");
+  question.MaskName = LocaliseText("Fenwix Manager project files");
+  question.FileName = FProject.ProjectName() + QStringLiteral(".fxc");
+  question.Folder = FSettings.We_DefaultProjectLocation();
+  const QString file = FView.AskFileName(question);
+  if (file.isEmpty()) return;
+  if (!FProject.SaveToFile(file, false)) {
+    FView.ShowError(LocaliseText("Project not saved"),
+                    Format(LocaliseText("The project could not be saved to \"%s\"."), {file}), FProject.LastError());
+    return;
+  }
+  FSettings.SetWe_DefaultProjectLocation(QFileInfo(file).absolutePath() + QLatin1Char('/'));
 }

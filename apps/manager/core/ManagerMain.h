@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "apps/manager/core/ManagerMainView.h"
@@ -15,7 +16,13 @@
 class TCmdLine;
 class TFenwixProject;
 class TFenwixSettings;
+class TManagerBaseEntry;
 class TManagerFolderEntry;
+class TManagerWriters;
+class TMediaInfos;
+
+// Runs the MP3 conversion of a project before its burn; false when cancelled.
+using TMP3Conversion = std::function<bool(TFenwixProject& project)>;
 
 constexpr int QUICK_ACCESS_BUTTONS = 6;
 
@@ -28,13 +35,25 @@ class TManagerMain {
   TManagerMain& operator=(const TManagerMain&) = delete;
 
   TFenwixProject& Project() { return FProject; }
+  // The writer toolbar that the burn and the target sizes follow (not owned); none
+  // gives the ISO-file target sizes and no writers.
+  void SetWriters(TManagerWriters* writers) { FWriters = writers; }
 
   // The application's activation: the first one sweeps what killed runs left, applies
   // the settings and the command line ("ptype" word, else one project file; one that
   // cannot be opened is shown with the reason) and sets the kind up; later ones do nothing.
   void ApplicationActivated(const TCmdLine& cmdLine);
   // Sets a kind up; 99 asks the user, and a cancelled choice ends the application.
+  // The kinds that take a source (an image, a DVD or Blu-ray folder, the disc's
+  // sessions) ask for it when the project is empty, and a cancel asks for a kind again.
   void SwitchProjectType(std::uint8_t kind);
+  // The sources of kinds 6, 2 and 3: true when a file was chosen, passed the name
+  // test and was loaded.
+  bool OpenISOFile();
+  bool OpenDVDVideoFolder();
+  bool OpenBDVideoFolder();
+  // The MP3 bit-rate box: items 0 to 3 are 128, 192, 224 and 320 kbit/s.
+  void SetMP3ConversionBitrate(int item);
   // The project's structure changed. The settings are not reloaded from the registry
   // here: that would drop values not saved yet.
   void DoMainProjectChanged();
@@ -63,15 +82,52 @@ class TManagerMain {
   // False when any hand-off failed.
   bool StartWrite(const QString& writers, const QString& speed);
 
+  // The burn action: one hand-off per selected writer of the toolbar, in list order.
+  // An unsuitable disc stops the visit; the writers before it have been handed off.
+  void Burn();
+  // Whether the burn can run for the kind: an MP3 disc needs its conversion.
+  bool BurnAvailable() const;
+  TMP3Conversion MP3Conversion;
+
+  // The commands of the project trees. Read-only entries and those of previous
+  // sessions are never renamed, moved or deleted; the root is never deleted.
+  static bool Editable(const TManagerBaseEntry& entry);
+  // A new target name (the root's is the project's name); false when refused.
+  bool RenameEntry(TManagerBaseEntry& entry, const QString& name);
+  // Asks once, then removes the editable ones; the number removed.
+  int DeleteEntries(const std::vector<TManagerBaseEntry*>& entries);
+  // Paths dropped from the explorer or another program onto target (a file stands
+  // for its folder; none: the root); the number of entries the project gained.
+  int DropPaths(const QStringList& paths, TManagerBaseEntry* target);
+  // Entries of the project dragged onto target.
+  void MoveEntriesTo(const std::vector<TManagerBaseEntry*>& entries, TManagerBaseEntry* target);
+  // "New folder" in folder.
+  TManagerFolderEntry* AddNewFolder(TManagerFolderEntry& folder);
+
+  // The project-file actions.
+  void NewProject();
+  void OpenProjectFile();
+  // Save always asks for the file, as Save as does: the project keeps no file name.
+  void SaveProjectAs();
+
  private:
   void UpdateProjectDetails();
   // The hand-off folder, the projects' folder and the folder of projectFile.
   void SweepLeftovers(const QString& projectFile);
   void OpenProject(const QString& file);
+  bool OpenSource(const QString& mask, const char* maskName, const QString& folder,
+                  const std::function<bool(const QString&)>& nameTest, void (TFenwixSettings::*store)(QString));
+  // Kind 7: the sessions on the disc of the current writer, chosen first when the
+  // project is empty; false when the user cancelled.
+  bool ImportPreviousSessions();
+  // Hands the project to one writer entry; false when the whole visit ends.
+  bool BurnTo(TMediaInfos& entry);
+  void PatchISOImage();
 
   TFenwixSettings& FSettings;
   TFenwixProject& FProject;
   IManagerMainView& FView;
+  TManagerWriters* FWriters = nullptr;
   bool FActivated = false;
   bool FOpeningProject = false;
   std::vector<int> FTargetSizes;

@@ -9,6 +9,20 @@
 #include "apps/manager/project/ProjectTypes.h"
 
 class TFenwixSettings;
+struct TWriterList;
+
+// The answers of the named dialogs and of the message boxes.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+// A file to choose: to open, or a name to save to.
+struct TFileQuestion {
+  bool Save = false;
+  QString Title;
+  QString Mask;      // "*.iso"
+  QString MaskName;  // "ISO image files"
+  QString Folder;
+  QString FileName;
+};
 
 // The capacity bar's figures and the status bar's counts.
 struct TProjectDetails {
@@ -40,4 +54,24 @@ class IManagerMainView {
   virtual void ShowHint(const QString& text) = 0;
   // A failure the user must see and acknowledge: what failed, and why.
   virtual void ShowError(const QString& caption, const QString& message, const QString& reason) = 0;
+
+  // The questions of the actions. A view that cannot ask answers as a cancel would.
+  // The named dialog of key (Dlg_PatchISO, Dlg_CloseMultisession,
+  // Dlg_SwitchToMultisession, Dlg_RemoveEntry): the button pressed.
+  virtual int DisplayDialog(const QString& /*key*/) { return mrCancel; }
+  // The chosen file; empty when cancelled.
+  virtual QString AskFileName(const TFileQuestion& /*question*/) { return {}; }
+  // "Save the changes?": mrYes, mrNo or mrCancel.
+  virtual int AskSaveChanges(const QString& /*question*/) { return mrCancel; }
+  virtual void ShowMessage(const QString& /*text*/) {}
+  // The multisession disc chooser; false when cancelled.
+  virtual bool AskMultisessionDisc() { return false; }
+
+  // The writer toolbar.
+  virtual void ShowWriterList(const TWriterList& /*list*/) {}
+  virtual void ShowSpeeds(const QStringList& /*speeds*/, int /*index*/) {}
+  virtual void ShowDiscStatus(const QString& /*html*/) {}
+  virtual void EnableWriterTools(bool /*speeds*/, bool /*refresh*/, bool /*poll*/) {}
+  // The balloon on the writer box; picture is a ReadyStatusID.
+  virtual void ShowWriterBalloon(const QString& /*header*/, const QString& /*body*/, int /*picture*/) {}
 };

@@ -25,12 +25,30 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include <QProcess>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include "apps/manager/core/FileListColumns.h"
 #include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/window/FrmAbout.h"
 #include "apps/manager/window/FrmInvalidFiles.h"
+#include "apps/manager/window/FrmMultisessionDiscSelection.h"
 #include "apps/manager/window/FrmProjectType.h"
+#include "apps/manager/window/FrmTrigger.h"
+#include "apps/manager/window/ManagerDialogs.h"
 #include "apps/manager/window/ProjectTrees.h"
+#include "apps/manager/window/ShellDrop.h"
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include "apps/views/WriterComboBox.h"
+#include "foundation/controls/QelDialogManager.h"
 #include "foundation/controls/QelStackedProgressBar.h"
+#include "foundation/controls/ShellOpen.h"
+#include "foundation/settings/ProgramPaths.h"
+#include "apps/manager/project/ExtensionFilter.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/locale/Localiser.h"
 #include "foundation/log/MainLogLocation.h"
@@ -76,13 +94,34 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   Localiser->reg_key = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0\\Manager");
   Localiser->Loaded();
 
+  QelDialogManager = Named(new TQelDialogManager(this), "QelDialogManager");
+  QelDialogManager->ApplicationRegistryPath = QStringLiteral("Software\\Qel\\Fenwix\\5.0\\Manager\\");
+  QelDialogManager->ParentWidget = this;
+  AddManagerDialogs(*QelDialogManager);
+  PollTimer = Named(new QTimer(this), "PollTimer");
+  PollTimer->setInterval(3000);
+
   FTrees = std::make_unique<TProjectTrees>(FProject, *vst_Folders, *vst_Files);
   FTrees->SetUpProjectTrees();
+  FWriters = std::make_unique<TManagerWriters>(FSettings, FProject, *this);
   FMain = std::make_unique<TManagerMain>(FSettings, FProject, *this);
+  FMain->SetWriters(FWriters.get());
+  FWriters->SetMain(FMain.get());
+  FTrigger = new TfrmTrigger(FProject, this);
+  FProject.OnFoundFileDoublon = [this](const TManagerBaseEntry& entry, const QString& suggested,
+                                       TFileCompareResult diff, TFileDuplicatePolicySet& policy) {
+    policy = FTrigger->Execute(entry, suggested, diff);
+  };
   BindActions();
+  SetUpProjectTreeCommands();
+  UpdateActions();
 }
 
-TFrm_ManagerMain::~TFrm_ManagerMain() = default;
+TFrm_ManagerMain::~TFrm_ManagerMain() {
+  // The writers' scan ends before the controller it reports to.
+  FWriters->SetMain(nullptr);
+  FProject.OnFoundFileDoublon = nullptr;
+}
 
 QAction* TFrm_ManagerMain::MakeAction(const char* name, const char* category, const char* caption, const char* hint) {
   auto* action = Named(new QAction(LocaliseText(caption), ActionManager1), name);
@@ -192,15 +231,29 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
 
   auto* writers = new QHBoxLayout;
   Lb_DiscStatus = Named(new QLabel(header), "Lb_DiscStatus");
-  writers->addWidget(Lb_DiscStatus);
+  Lb_DiscStatus->setTextFormat(Qt::RichText);
+  Lb_DiscStatus->setMinimumWidth(200);
+  writers->addWidget(Lb_DiscStatus, 1);
   Cb_RefreshWriters = Named(new QToolButton(header), "Cb_RefreshWriters");
   Cb_RefreshWriters->setText(QStringLiteral("\u21BB"));
-  connect(Cb_RefreshWriters, &QToolButton::clicked, this, [this] { PopulateWriterList(); });
+  Cb_RefreshWriters->setToolTip(LocaliseText("Refresh writer list"));
+  connect(Cb_RefreshWriters, &QToolButton::clicked, this, [this] { FWriters->PopulateWriterList(); });
   writers->addWidget(Cb_RefreshWriters);
   cb_Writers = Named(new QComboBox(header), "cb_Writers");
-  cb_Writers->setMinimumWidth(220);
+  cb_Writers->setMinimumWidth(260);
+  // Draws the check marks of the writers chosen when several may be.
+  cb_Writers->setItemDelegate(new QStyledItemDelegate(cb_Writers));
+  cb_Writers->installEventFilter(this);
+  connect(cb_Writers, &QComboBox::activated, this, [this](int index) {
+    FWriters->WriterChosen(index);
+    MarkWriters();
+    FWriters->ShowWriterHint();
+  });
   writers->addWidget(cb_Writers, 1);
   CB_WriteSpeeds = Named(new QComboBox(header), "CB_WriteSpeeds");
+  CB_WriteSpeeds->setToolTip(LocaliseText("Select the burn speed"));
+  CB_WriteSpeeds->setMinimumWidth(70);
+  connect(CB_WriteSpeeds, &QComboBox::activated, this, [this](int index) { FWriters->SpeedChosen(index); });
   writers->addWidget(CB_WriteSpeeds);
   auto* burn = Named(new QToolButton(header), "Btn_StartWrite");
   burn->setDefaultAction(Act_StartWrite);
@@ -222,10 +275,20 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   capacity->addWidget(CapacityBar, 1);
   CB_ProjectTargetSize = Named(new QComboBox(header), "CB_ProjectTargetSize");
   CB_ProjectTargetSize->setToolTip(LocaliseText("Select the project target size"));
+  CB_ProjectTargetSize->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(CB_ProjectTargetSize, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!FFillingTargetSizes) FMain->SetTargetSizeIndex(index);
   });
   capacity->addWidget(CB_ProjectTargetSize);
+  Lb_MP3ConversionBitrate = Named(new QLabel(LocaliseText("MP3 bitrate:"), header), "Lb_MP3ConversionBitrate");
+  capacity->addWidget(Lb_MP3ConversionBitrate);
+  Aud_MP3ConversionBitrate = Named(new QComboBox(header), "Aud_MP3ConversionBitrate");
+  for (const char* item : {"Normal (128Kbs)", "Good (192Kbs)", "High (224Kbs)", "Best (320Kbs)"})
+    Aud_MP3ConversionBitrate->addItem(LocaliseText(item));
+  Aud_MP3ConversionBitrate->setCurrentIndex(1);
+  connect(Aud_MP3ConversionBitrate, &QComboBox::activated, this,
+          [this](int index) { FMain->SetMP3ConversionBitrate(index); });
+  capacity->addWidget(Aud_MP3ConversionBitrate);
   layout->addLayout(capacity);
   return header;
 }
@@ -273,6 +336,7 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   const auto browse = [this](const QString& path) {
     FShellFolders->setRootPath(QStringLiteral("/"));
     VET->setCurrentIndex(FShellFolders->index(path));
+    VET->scrollTo(VET->currentIndex());
     VEL->setRootIndex(FShellFiles->setRootPath(path));
     if (ShellAddressBar->text() != path) ShellAddressBar->setText(path);
   };
@@ -291,7 +355,23 @@ void TFrm_ManagerMain::BindActions() {
   connect(Act_ExitProgram, &QAction::triggered, this, &QWidget::close);
   connect(Act_AddFiles, &QAction::triggered, this, [this] { AddFiles(); });
   connect(Act_AddFolder, &QAction::triggered, this, [this] { AddFolder(); });
-  connect(Act_StartWrite, &QAction::triggered, this, [this] { Burn(); });
+  connect(Act_StartWrite, &QAction::triggered, this, [this] { FMain->Burn(); });
+  connect(Act_NewProject, &QAction::triggered, this, [this] { FMain->NewProject(); });
+  connect(Act_OpenProject, &QAction::triggered, this, [this] { FMain->OpenProjectFile(); });
+  connect(Act_SaveProject, &QAction::triggered, this, [this] { FMain->SaveProjectAs(); });
+  connect(Act_SaveProjectAs, &QAction::triggered, this, [this] { FMain->SaveProjectAs(); });
+  connect(Act_GeneralSettings, &QAction::triggered, this, [this] {
+    FSettings.Save();
+    StartProgram(GetTunerPath());
+    FSettings.LoadFromRegistry();
+    cb_Writers->update();
+  });
+  connect(Act_EraseDisk, &QAction::triggered, this, [this] { StartProgram(GetEraserPath()); });
+  connect(Act_OnlineHelp, &QAction::triggered, this, [] {
+    ShellOpen(QStringLiteral("https://www.fenwix.com/tutorial.php?from=MANAGER_5&autodetectlang=1"));
+  });
+  connect(Act_About, &QAction::triggered, this, [this] { TFrm_About(this).exec(); });
+  connect(PollTimer, &QTimer::timeout, this, [this] { FWriters->PollTimerTimer(); });
   // The engine's log, where Tarvex writes it; nothing to open before a first run.
   connect(Act_ShowLog, &QAction::triggered, this, [] {
     if (const QString log = MainLogFileName(); QFileInfo::exists(log))
@@ -384,7 +464,14 @@ void TFrm_ManagerMain::PopUpQuickAccessSelector(QToolButton* option) {
 }
 
 bool TFrm_ManagerMain::AskProjectKind(std::uint8_t& kind) {
-  TfrmProjectType chooser(this);
+  TfrmProjectType chooser(
+      FSettings,
+      [this]() -> std::optional<std::uint8_t> {
+        FMain->OpenProjectFile();
+        if (FProject.ProjectMode() == PROJECT_KIND_ASK) return std::nullopt;
+        return FProject.ProjectMode();
+      },
+      this);
   return chooser.Execute(kind);
 }
 
@@ -403,28 +490,242 @@ void TFrm_ManagerMain::ProjectKindSetUp() {
   const std::uint8_t kind = FProject.ProjectMode();
   FTrees->FillFolders();
   vst_Folders->setVisible(kind != PROJECT_KIND_AUDIOCD);
-  const bool audio = FProject.KindInfo().Audio;
-  Pnl_AudioPlayer->setVisible(audio);
-  vst_Files->setColumnHidden(0, kind != PROJECT_KIND_AUDIOCD);
-  for (int c : {3, 5, 6}) vst_Files->setColumnHidden(c, audio);
-  for (int c : {4, 7}) vst_Files->setColumnHidden(c, !audio);
+  Pnl_AudioPlayer->setVisible(FProject.KindInfo().Audio);
+  Aud_MP3ConversionBitrate->setVisible(kind == PROJECT_KIND_AUDIOMP3);
+  Lb_MP3ConversionBitrate->setVisible(kind == PROJECT_KIND_AUDIOMP3);
+  if (kind == PROJECT_KIND_AUDIOMP3) FMain->SetMP3ConversionBitrate(Aud_MP3ConversionBitrate->currentIndex());
+  for (int c = 0; c < FLC_Count; ++c) vst_Files->setColumnHidden(c, !FileListColumnShown(kind, c));
   // The kind's picture: its short name until the pictures exist.
   Img_ProjectType->setText(FProject.ProjectModeDescription());
   Lb_ProjectType->setText(FProject.ProjectModeTitle());
   Lb_ProjectType->setToolTip(FProject.ProjectModeDescription());
-  PopulateWriterList();
+  UpdateActions();
+  // The folder tree may have come back: the panes take their shares again.
+  FormResize();
 }
 
-void TFrm_ManagerMain::PopulateWriterList() {
-  cb_Writers->clear();
-  for (const QChar letter : GetCdromDriveLetters()) cb_Writers->addItem(QStringLiteral("%1:").arg(letter), letter);
-  if (FProject.ProjectMode() == PROJECT_KIND_CREATEISO || cb_Writers->count() == 0)
-    cb_Writers->addItem(LocaliseText("ISO image file"), QChar());
-  const int stored = cb_Writers->findData(QChar::fromLatin1(FProject.DefaultWriter()));
-  cb_Writers->setCurrentIndex(stored >= 0 ? stored : 0);
+void TFrm_ManagerMain::UpdateActions() {
+  Act_StartWrite->setEnabled(FMain->BurnAvailable());
+  // Not in this version: the update check and the file depot.
+  Act_CheckForUpdate->setEnabled(false);
+  Act_RetrieveFileDepot->setEnabled(false);
+  Act_ClearFileDepot->setEnabled(false);
+}
+
+void TFrm_ManagerMain::StartProgram(const QString& program) {
+  if (!program.isEmpty() && !QProcess::startDetached(program, {}))
+    ShowError(LocaliseText("Program not started"), Format(LocaliseText("\"%s\" could not be started."), {program}),
+              QString());
+}
+
+void TFrm_ManagerMain::ShowWriterList(const TWriterList& list) {
+  const QSignalBlocker block(cb_Writers);
+  ::ShowWriterList(*cb_Writers, list);
+  MarkWriters();
+  if (FMultisessionDialog) FMultisessionDialog->ShowWriterList(list);
+}
+
+void TFrm_ManagerMain::MarkWriters() {
+  TMediaInfosHolder& holder = FWriters->Holder();
+  if (holder.DeviceParsing() || cb_Writers->count() != holder.Count()) return;
+  const bool checkable = FSettings.We_EnableMultiInstance();
+  for (int i = 0; i < holder.Count(); ++i) {
+    const TMediaInfos& entry = *holder.GetMediaInfos(i);
+    const TMediaInsertedDetails& details = entry.MediaInsertedDetails();
+    const QStyle::StandardPixmap picture = entry.IsISO()           ? QStyle::SP_DriveHDIcon
+                                           : details.Suitable()    ? QStyle::SP_DriveCDIcon
+                                                                   : QStyle::SP_MessageBoxWarning;
+    cb_Writers->setItemIcon(i, style()->standardIcon(picture));
+    cb_Writers->setItemData(i, checkable ? QVariant(entry.Selected() ? Qt::Checked : Qt::Unchecked) : QVariant(),
+                            Qt::CheckStateRole);
+  }
+}
+
+void TFrm_ManagerMain::ShowSpeeds(const QStringList& speeds, int index) {
+  const QSignalBlocker block(CB_WriteSpeeds);
   CB_WriteSpeeds->clear();
-  CB_WriteSpeeds->addItem(FProject.DefaultWriteSpeed());
-  Lb_DiscStatus->setText(cb_Writers->count() > 1 ? LocaliseText("Writers:") : LocaliseText("Writer:"));
+  CB_WriteSpeeds->addItems(speeds);
+  CB_WriteSpeeds->setCurrentIndex(index);
+  CB_WriteSpeeds->setEnabled(!speeds.isEmpty());
+}
+
+void TFrm_ManagerMain::ShowDiscStatus(const QString& html) { Lb_DiscStatus->setText(html); }
+
+void TFrm_ManagerMain::EnableWriterTools(bool speeds, bool refresh, bool poll) {
+  CB_WriteSpeeds->setEnabled(speeds);
+  Cb_RefreshWriters->setEnabled(refresh && cb_Writers->isEnabled());
+  if (poll)
+    PollTimer->start();
+  else
+    PollTimer->stop();
+}
+
+void TFrm_ManagerMain::ShowWriterBalloon(const QString& header, const QString& body, int) {
+  if (cb_Writers->view()->isVisible()) return;
+  const auto html = [](const QString& text) { return text.trimmed().toHtmlEscaped().replace(QLatin1Char('\n'), "<br>"); };
+  const QString text = QStringLiteral("<b>%1</b>").arg(html(header)) +
+                       (body.trimmed().isEmpty() ? QString() : QStringLiteral("<br>") + html(body));
+  QToolTip::showText(cb_Writers->mapToGlobal(QPoint(0, cb_Writers->height())), text, cb_Writers, {}, kHintPauseMs);
+}
+
+void TFrm_ManagerMain::SetUpProjectTreeCommands() {
+  for (QTreeWidget* tree : {vst_Folders, vst_Files}) {
+    tree->setSelectionMode(tree == vst_Files ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::SingleSelection);
+    tree->setDragEnabled(true);
+    tree->setDragDropMode(QAbstractItemView::DragDrop);
+    tree->viewport()->setAcceptDrops(true);
+    tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
+    tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this,
+            [this, tree](const QPoint& at) { PopUpProjectTreeMenu(*tree, at); });
+    connect(tree, &QTreeWidget::itemChanged, this, [this, tree](QTreeWidgetItem* item, int column) {
+      TManagerBaseEntry* entry = TProjectTrees::EntryOf(item);
+      const int nameColumn = tree == vst_Files ? 1 : 0;
+      // A refused name shows the entry's name again.
+      if (!entry || column != nameColumn || !FMain->RenameEntry(*entry, item->text(column)))
+        QTimer::singleShot(0, this, [this] { DisplayFolderContent(); });
+    });
+  }
+  connect(vst_Files, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    TManagerBaseEntry* entry = TProjectTrees::EntryOf(item);
+    if (!entry || !entry->IsFolder()) return;
+    for (QTreeWidgetItemIterator it(vst_Folders); *it; ++it)
+      if (TProjectTrees::EntryOf(*it) == entry) vst_Folders->setCurrentItem(*it);
+  });
+}
+
+bool TFrm_ManagerMain::ProjectTreeDragDrop(QTreeWidget& tree, QEvent* event) {
+  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!drag->mimeData()->hasUrls() && drag->source() != vst_Files && drag->source() != vst_Folders) return false;
+    drag->setDropAction(drag->source() == vst_Files || drag->source() == vst_Folders ? Qt::MoveAction
+                                                                                     : Qt::CopyAction);
+    drag->accept();
+    return true;
+  }
+  if (event->type() != QEvent::Drop) return false;
+  auto* drop = static_cast<QDropEvent*>(event);
+  QTreeWidgetItem* item = tree.itemAt(drop->position().toPoint());
+  TManagerBaseEntry* target = item ? TProjectTrees::EntryOf(item) : &FTrees->CurrentFolder();
+  if (!target) return true;
+  if (auto* source = qobject_cast<QTreeWidget*>(drop->source()); source == vst_Files || source == vst_Folders) {
+    FMain->MoveEntriesTo(FTrees->SelectedEntries(*source), target);
+  } else {
+    FMain->DropPaths(DroppedPaths(*drop->mimeData()), target);
+  }
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  return true;
+}
+
+void TFrm_ManagerMain::DeleteSelected(QTreeWidget& tree) {
+  std::vector<TManagerBaseEntry*> entries = FTrees->SelectedEntries(tree);
+  if (&tree == vst_Folders) entries = {&FTrees->CurrentFolder()};
+  FMain->DeleteEntries(entries);
+}
+
+void TFrm_ManagerMain::PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at) {
+  QMenu menu(this);
+  menu.setObjectName(&tree == vst_Files ? QStringLiteral("PM_Files") : QStringLiteral("PM_Folders"));
+  const std::vector<TManagerBaseEntry*> selected = FTrees->SelectedEntries(tree);
+  TManagerBaseEntry* entry = TProjectTrees::EntryOf(tree.itemAt(at));
+  const bool anyEditable =
+      std::any_of(selected.begin(), selected.end(), [](auto* e) { return e->Parent() && TManagerMain::Editable(*e); });
+  if (&tree == vst_Files) {
+    if (anyEditable)
+      connect(menu.addAction(LocaliseText("Delete file(s)")), &QAction::triggered, this, [this] { DeleteSelected(*vst_Files); });
+    if (selected.size() == 1 && TManagerMain::Editable(*selected[0]))
+      connect(menu.addAction(LocaliseText("Rename file")), &QAction::triggered, this,
+              [this] { vst_Files->editItem(vst_Files->currentItem(), 1); });
+    if (selected.size() == 1 && !selected[0]->IsFolder() && QFileInfo::exists(selected[0]->OriginalPath()))
+      connect(menu.addAction(LocaliseText("Open file")), &QAction::triggered, this,
+              [path = selected[0]->OriginalPath()] { ShellOpen(path); });
+  } else if (entry) {
+    const bool root = entry->Parent() == nullptr;
+    if (!root && TManagerMain::Editable(*entry)) {
+      connect(menu.addAction(LocaliseText("Delete folder")), &QAction::triggered, this, [this] { DeleteSelected(*vst_Folders); });
+      connect(menu.addAction(LocaliseText("Rename folder")), &QAction::triggered, this,
+              [this] { vst_Folders->editItem(vst_Folders->currentItem(), 0); });
+    }
+    if (root) {
+      connect(menu.addAction(LocaliseText("Rename project")), &QAction::triggered, this,
+              [this] { vst_Folders->editItem(vst_Folders->topLevelItem(0), 0); });
+      connect(menu.addAction(LocaliseText("Clear project")), &QAction::triggered, this, [this] {
+        FProject.Clear();
+        DisplayFolderContent();
+        FMain->DoMainProjectChanged();
+      });
+    }
+    if (FProject.ProjectMode() != PROJECT_KIND_AUDIOCD)
+      connect(menu.addAction(LocaliseText("Add new folder")), &QAction::triggered, this,
+              [this] { FMain->AddNewFolder(FTrees->CurrentFolder()); });
+    if (!root && QFileInfo(entry->OriginalPath()).isDir())
+      connect(menu.addAction(LocaliseText("Open folder in explorer")), &QAction::triggered, this,
+              [path = entry->OriginalPath()] { OpenInExplorer(path); });
+  }
+  if (!menu.isEmpty()) menu.exec(tree.viewport()->mapToGlobal(at));
+}
+
+bool TFrm_ManagerMain::eventFilter(QObject* watched, QEvent* event) {
+  for (QTreeWidget* tree : {vst_Folders, vst_Files}) {
+    if (watched == tree->viewport() && ProjectTreeDragDrop(*tree, event)) return true;
+    if (watched == tree && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+      DeleteSelected(*tree);
+      return true;
+    }
+  }
+  if (watched == cb_Writers && event->type() == QEvent::Enter) FWriters->ShowWriterHint();
+  if (watched == cb_Writers && event->type() == QEvent::Leave) QToolTip::hideText();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+int TFrm_ManagerMain::DisplayDialog(const QString& key) { return QelDialogManager->Display(key); }
+
+QString TFrm_ManagerMain::AskFileName(const TFileQuestion& question) {
+  QFileDialog dialog(this, question.Title);
+  dialog.setObjectName(question.Save ? QStringLiteral("Dialog_Save") : QStringLiteral("Dialog_AddFiles"));
+  dialog.setAcceptMode(question.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(question.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // Names are matched without regard to case, as the suite expects ("VIDEO_TS.IFO").
+  QStringList patterns;
+  for (const QString& mask : question.Mask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    patterns << mask.toLower() << mask.toUpper();
+  patterns.removeDuplicates();
+  dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(question.MaskName, patterns.join(QLatin1Char(' '))));
+  if (!question.Folder.isEmpty()) dialog.setDirectory(question.Folder);
+  if (!question.FileName.isEmpty()) dialog.selectFile(question.FileName);
+  if (question.Save) dialog.setDefaultSuffix(QFileInfo(question.Mask).suffix());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+int TFrm_ManagerMain::AskSaveChanges(const QString& question) {
+  QMessageBox box(QMessageBox::Question, windowTitle(), QString(question).replace(QLatin1Char('\r'), '\n'),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("Frm_SaveChanges"));
+  switch (box.exec()) {
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    default: return mrCancel;
+  }
+}
+
+void TFrm_ManagerMain::ShowMessage(const QString& text) {
+  QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("Frm_Message"));
+  box.exec();
+}
+
+bool TFrm_ManagerMain::AskMultisessionDisc() {
+  TFrm_MultisessionDiscSelection dialog(*FWriters, this);
+  FMultisessionDialog = &dialog;
+  const bool chosen = dialog.Execute();
+  FMultisessionDialog = nullptr;
+  return chosen;
 }
 
 void TFrm_ManagerMain::DisplayFolderContent() {
@@ -497,7 +798,14 @@ void TFrm_ManagerMain::AddFiles() {
   QFileDialog dialog(this, LocaliseText("Add file(s)"));
   dialog.setObjectName(QStringLiteral("Dialog_AddFiles"));
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  if (dialog.exec() == QDialog::Accepted) FMain->AddPaths(dialog.selectedFiles(), &FTrees->CurrentFolder());
+  dialog.setNameFilter(QtFileDialogFilter(FProject.ExtensionFilterStr()));
+  dialog.setDirectory(FSettings.We_DefaultFileImportLocation());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QStringList files = dialog.selectedFiles();
+  // Added to the root, as the action has always done.
+  FMain->AddPaths(files);
+  FSettings.SetWe_DefaultFileImportLocation(QFileInfo(files.first()).absolutePath() + QLatin1Char('/'));
+  FSettings.Save();
 }
 
 void TFrm_ManagerMain::AddFolder() {
@@ -505,21 +813,11 @@ void TFrm_ManagerMain::AddFolder() {
   dialog.setObjectName(QStringLiteral("Dialog_AddFolder"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
-  if (dialog.exec() == QDialog::Accepted) FMain->AddPaths(dialog.selectedFiles(), &FTrees->CurrentFolder());
-}
-
-void TFrm_ManagerMain::Burn() {
-  const QChar writer = cb_Writers->currentData().toChar();
-  if (writer.isNull() && !FProject.Empty()) {
-    QFileDialog dialog(this, LocaliseText("Save project"));
-    dialog.setObjectName(QStringLiteral("Dialog_Save"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(LocaliseText("ISO image file") + QStringLiteral(" (*.iso)"));
-    dialog.setDirectory(FSettings.We_DefaultISOLocation());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString iso = dialog.selectedFiles().first();
-    FProject.ISOImageInfos().SetOriginalFile(iso);
-    FSettings.SetWe_DefaultISOLocation(QFileInfo(iso).absolutePath() + QLatin1Char('/'));
-  }
-  FMain->StartWrite(writer.isNull() ? QString() : QString(writer), CB_WriteSpeeds->currentText());
+  dialog.setDirectory(QFileInfo(FSettings.We_DefaultFileImportLocation()).path());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString folder = dialog.selectedFiles().first();
+  if (!QFileInfo(folder).isDir()) return;
+  FMain->AddPaths({folder}, &FTrees->CurrentFolder());
+  FSettings.SetWe_DefaultFileImportLocation(folder);
+  FSettings.Save();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "apps/manager/core/ManagerMain.h"
+#include "apps/manager/core/ManagerWriters.h"
 
 class QAction;
 class QComboBox;
@@ -20,8 +21,12 @@ class QSplitter;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class QTimer;
 class QTreeWidget;
 class QWidget;
+class TFrm_MultisessionDiscSelection;
+class TQelDialogManager;
+class TfrmTrigger;
 class TCmdLine;
 class TFenwixProject;
 class TFenwixSettings;
@@ -35,6 +40,7 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   ~TFrm_ManagerMain() override;
 
   TManagerMain& Main() { return *FMain; }
+  TManagerWriters& Writers() { return *FWriters; }
   // The first activation runs the command line once (later calls do nothing).
   void ApplicationActivated(const TCmdLine& cmdLine);
   // Every action of ActionManager1, in list order.
@@ -53,8 +59,21 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   bool ScanProgress(TGenericProgressOp op, double progress) override;
   void ShowHint(const QString& text) override;
   void ShowError(const QString& caption, const QString& message, const QString& reason) override;
+  int DisplayDialog(const QString& key) override;
+  QString AskFileName(const TFileQuestion& question) override;
+  int AskSaveChanges(const QString& question) override;
+  void ShowMessage(const QString& text) override;
+  bool AskMultisessionDisc() override;
+  void ShowWriterList(const TWriterList& list) override;
+  void ShowSpeeds(const QStringList& speeds, int index) override;
+  void ShowDiscStatus(const QString& html) override;
+  void EnableWriterTools(bool speeds, bool refresh, bool poll) override;
+  void ShowWriterBalloon(const QString& header, const QString& body, int picture) override;
+
+  TQelDialogManager& DialogManager() { return *QelDialogManager; }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -65,7 +84,9 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QWidget* BuildHeader();
   QWidget* BuildBrowsers();
   void BindActions();
-  void PopulateWriterList();
+  // The writer lines' check marks and pictures, from the entries.
+  void MarkWriters();
+  void StartProgram(const QString& program);
   void FillTargetSizeBox();
   void PopUpQuickAccessSelector(QToolButton* option);
   void SetExplorerShown(bool shown);
@@ -74,10 +95,17 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void Splitter_BrowsersMoved();
   void AddFiles();
   void AddFolder();
-  void Burn();
+  void UpdateActions();
+  void SetUpProjectTreeCommands();
+  // A drag over or a drop on one of the project trees; false for other events.
+  bool ProjectTreeDragDrop(QTreeWidget& tree, QEvent* event);
+  void PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at);
+  void DeleteSelected(QTreeWidget& tree);
 
   TFenwixSettings& FSettings;
   TFenwixProject& FProject;
+  // Before the controller, which uses it until its end.
+  std::unique_ptr<TManagerWriters> FWriters;
   std::unique_ptr<TManagerMain> FMain;
   std::unique_ptr<TProjectTrees> FTrees;
 
@@ -101,6 +129,12 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QComboBox* CB_WriteSpeeds = nullptr;
   TQelStackedProgressBar* CapacityBar = nullptr;
   QComboBox* CB_ProjectTargetSize = nullptr;
+  QComboBox* Aud_MP3ConversionBitrate = nullptr;
+  QLabel* Lb_MP3ConversionBitrate = nullptr;
+  QTimer* PollTimer = nullptr;
+  TQelDialogManager* QelDialogManager = nullptr;
+  TFrm_MultisessionDiscSelection* FMultisessionDialog = nullptr;
+  TfrmTrigger* FTrigger = nullptr;
 
   QWidget* Pnl_Browsers = nullptr;
   QSplitter* Splitter_Browsers = nullptr;

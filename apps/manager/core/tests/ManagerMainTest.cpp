@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <map>
 
+#include "apps/manager/core/FileListColumns.h"
 #include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -40,8 +44,25 @@ class FakeView : public IManagerMainView {
   void ShowError(const QString& caption, const QString& message, const QString& reason) override {
     errors << caption + QLatin1Char('|') + message + QLatin1Char('|') + reason;
   }
+  QString AskFileName(const TFileQuestion& q) override {
+    questions.push_back(q);
+    return files.isEmpty() ? QString() : files.takeFirst();
+  }
+  int AskSaveChanges(const QString& question) override {
+    saveQuestions << question;
+    return saveAnswer;
+  }
+  bool AskMultisessionDisc() override { return true; }
+  int DisplayDialog(const QString& key) override {
+    dialogs << key;
+    return dialogAnswer;
+  }
 
   std::optional<std::uint8_t> answer;
+  QStringList files, saveQuestions;
+  std::vector<TFileQuestion> questions;
+  int saveAnswer = mrCancel, dialogAnswer = mrCancel;
+  QStringList dialogs;
   bool cancelScan = false;
   std::vector<TGenericProgressOp> scanOps;
   int asked = 0, quits = 0, settingsPut = 0, setUps = 0, displays = 0;
@@ -94,7 +115,9 @@ TEST_F(ManagerMain, CommandLineChoosesTheKind) {
       {{"ptype", "audiocd"}, PROJECT_KIND_AUDIOCD, 0},
       {{"/ptype=MultiSession"}, PROJECT_KIND_MULTISESSION, 0},
       // The word wins over a project file.
-      {{file, "-ptype", "burniso"}, PROJECT_KIND_BURNISO, 0},
+      {{file, "-ptype", "audiomp3"}, PROJECT_KIND_AUDIOMP3, 0},
+      // A kind whose source is not chosen: the chooser.
+      {{"ptype=burniso"}, PROJECT_KIND_AUDIOMP3, 1},
       // One project file is opened.
       {{file}, PROJECT_KIND_DATA, 0},
       // An unknown word, two plain parameters, no command line: the chooser.
@@ -236,4 +259,202 @@ TEST_F(ManagerMain, AddingShowsProgressAndCanBeStopped) {
   view.cancelScan = true;
   EXPECT_EQ(main.AddPaths({Q(dir / "big")}), 0);
   EXPECT_EQ(project.RootDir().FolderCount(true), 0) << "a stopped scan adds nothing";
+}
+
+TEST_F(ManagerMain, EachKindShowsItsColumnsAndSizes) {
+  struct Case {
+    std::uint8_t kind;
+    QString shown;  // a letter per column: # N T S D C M V
+    std::vector<std::string> sizes;
+  };
+  const std::vector<std::string> cd = {"CD-R 74", "CD-R 80", "CD-R 90", "CD-R 99"};
+  const std::vector<std::string> dvd = {"Mini DVD SL", "Mini DVD DL", "DVD+R SL (DVD-5)", "DVD+R DL (DVD-9)"};
+  const std::vector<std::string> bd = {"BD-7.5", "BD-25", "BD-50"};
+  auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const std::vector<Case> cases = {
+      {PROJECT_KIND_DATA, "-NTS-CM-", join({cd, dvd, bd})},   {PROJECT_KIND_AUDIOCD, "#NT-D--V", cd},
+      {PROJECT_KIND_VIDEODVD, "-NTS-CM-", dvd},              {PROJECT_KIND_VIDEOBLURAY, "-NTS-CM-", bd},
+      {PROJECT_KIND_AUDIOMP3, "-NT-D--V", join({cd, dvd})},   {PROJECT_KIND_CREATEISO, "-NTS-CM-", join({cd, dvd, bd})},
+      {PROJECT_KIND_BURNISO, "-NTS-CM-", join({cd, dvd, bd})}, {PROJECT_KIND_MULTISESSION, "-NTS-CM-", join({cd, dvd})},
+  };
+  const QString letters = QStringLiteral("#NTSDCMV");
+  for (const Case& c : cases) {
+    QString shown;
+    for (int col = 0; col < FLC_Count; ++col) shown += FileListColumnShown(c.kind, col) ? letters[col] : QChar('-');
+    EXPECT_EQ(shown, c.shown) << int(c.kind);
+    std::vector<std::string> names;
+    for (int row : TargetSizeRows(c.kind)) names.push_back(DiscInfosTable()[static_cast<std::size_t>(row)].Name);
+    EXPECT_EQ(names, c.sizes) << int(c.kind);
+  }
+  main.SwitchProjectType(PROJECT_KIND_DATA);
+  EXPECT_EQ(project.ProjectMode(), PROJECT_KIND_DATA);
+}
+
+TEST_F(ManagerMain, SourceKindsAskForTheirSourceAndACancelAsksForAKind) {
+  fenwix::test::WriteFile(dir / "dvd/VIDEO_TS/VIDEO_TS.IFO", std::string(2048, '\0'));
+  fenwix::test::WriteFile(dir / "bd/BDMV/index.bdmv", "INDX0200");
+  view.answer = PROJECT_KIND_DATA;
+  struct Case {
+    std::uint8_t kind;
+    QString file;
+    std::uint8_t result;
+    QString mask;
+  };
+  const std::vector<Case> cases = {
+      {PROJECT_KIND_VIDEODVD, Q(dir / "dvd/VIDEO_TS/VIDEO_TS.IFO"), PROJECT_KIND_VIDEODVD, "video_ts.ifo"},
+      {PROJECT_KIND_VIDEOBLURAY, Q(dir / "bd/BDMV/index.bdmv"), PROJECT_KIND_VIDEOBLURAY, "index.bdmv;index.bdm"},
+      // Cancelled, or a file that fails the name test: the kind chooser.
+      {PROJECT_KIND_VIDEODVD, QString(), PROJECT_KIND_DATA, "video_ts.ifo"},
+      {PROJECT_KIND_BURNISO, MakeFile("image.img", "x"), PROJECT_KIND_DATA, "*.iso"},
+  };
+  for (const Case& c : cases) {
+    TFenwixProject p(settings);
+    FakeView v;
+    v.answer = PROJECT_KIND_DATA;
+    v.files << c.file;
+    TManagerMain m(settings, p, v);
+    m.SwitchProjectType(c.kind);
+    EXPECT_EQ(p.ProjectMode(), c.result) << int(c.kind) << " " << c.file.toStdString();
+    ASSERT_EQ(v.questions.size(), 1u);
+    EXPECT_EQ(v.questions[0].Mask, c.mask);
+    EXPECT_EQ(v.asked, c.result == c.kind ? 0 : 1);
+    EXPECT_TRUE(v.errors.isEmpty()) << v.errors.join('\n').toStdString();
+  }
+  EXPECT_EQ(settings.We_DefaultDVDVideoLocation(), Q(dir / "dvd/VIDEO_TS") + "/");
+  EXPECT_EQ(settings.We_DefaultBDVideoLocation(), Q(dir / "bd/BDMV") + "/");
+}
+
+TEST_F(ManagerMain, NewOnAChangedProjectAsks) {
+  Activate({"ptype=data"});
+  main.AddPaths({MakeFile("a.txt", "a")});
+  project.SetUpToDate(false);
+  view.answer = PROJECT_KIND_AUDIOCD;
+  view.saveAnswer = mrCancel;
+  main.NewProject();
+  EXPECT_FALSE(project.Empty()) << "Cancel keeps the project";
+  ASSERT_EQ(view.saveQuestions.size(), 1);
+  EXPECT_TRUE(view.saveQuestions[0].endsWith(QStringLiteral("\r\rDo you want to save the changes?")));
+
+  view.saveAnswer = mrYes;
+  view.files << Q(dir / "kept.fxc");
+  main.NewProject();
+  EXPECT_FALSE(project.Empty()) << "Yes saves and keeps the project";
+  EXPECT_TRUE(QFileInfo::exists(Q(dir / "kept.fxc")));
+  EXPECT_EQ(view.questions.back().FileName, project.ProjectName() + QStringLiteral(".fxc"));
+  EXPECT_EQ(project.ProjectMode(), PROJECT_KIND_DATA);
+
+  project.SetUpToDate(false);
+  view.saveAnswer = mrNo;
+  main.NewProject();
+  EXPECT_TRUE(project.Empty());
+  EXPECT_EQ(project.ProjectMode(), PROJECT_KIND_AUDIOCD) << "No clears and asks for a kind";
+}
+
+TEST_F(ManagerMain, SaveAndOpenOfEachKindComeBackEqual) {
+  project.MediaProbe = [](const QString&, std::int64_t& duration, int& streams) {
+    duration = 3000000;
+    streams = 1;
+    return true;
+  };
+  fenwix::test::WriteFile(dir / "dvd/VIDEO_TS/VIDEO_TS.IFO", std::string(2048, '\0'));
+  fenwix::test::WriteFile(dir / "bd/BDMV/index.bdmv", "INDX0200");
+  const QString iso = Q(dir / "image.iso");
+  {
+    fenwix::test::WriteFile(dir / "isosrc/in.txt", "inside");
+    QProcess mk;
+    mk.start(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-o", iso, Q(dir / "isosrc")});
+    ASSERT_TRUE(mk.waitForFinished(30000) && mk.exitCode() == 0);
+  }
+  const QString song = MakeFile("song.wav", "RIFF");
+  const QString text = MakeFile("notes/a.txt", "a");
+  const std::map<std::uint8_t, QString> sources = {
+      {PROJECT_KIND_VIDEODVD, Q(dir / "dvd/VIDEO_TS/VIDEO_TS.IFO")},
+      {PROJECT_KIND_VIDEOBLURAY, Q(dir / "bd/BDMV/index.bdmv")},
+      {PROJECT_KIND_BURNISO, iso},
+  };
+  const auto bytes = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  for (std::uint8_t kind = 0; kind <= PROJECT_KIND_MULTISESSION; ++kind) {
+    SCOPED_TRACE(int(kind));
+    TFenwixProject p(settings);
+    p.MediaProbe = project.MediaProbe;
+    FakeView v;
+    if (sources.count(kind)) v.files << sources.at(kind);
+    TManagerMain m(settings, p, v);
+    m.SwitchProjectType(kind);
+    ASSERT_EQ(p.ProjectMode(), kind);
+    if (!sources.count(kind)) {
+      const bool audio = kind == PROJECT_KIND_AUDIOCD || kind == PROJECT_KIND_AUDIOMP3;
+      ASSERT_EQ(m.AddPaths({audio ? song : text}), 1);
+    }
+    const QString first = Q(dir / QStringLiteral("k%1.fxc").arg(kind).toStdString());
+    v.files << first;
+    m.SaveProjectAs();
+    ASSERT_TRUE(QFileInfo::exists(first)) << v.errors.join('\n').toStdString();
+    EXPECT_EQ(settings.We_DefaultProjectLocation(), Q(dir) + "/");
+
+    TFenwixProject opened(settings);
+    opened.MediaProbe = project.MediaProbe;
+    FakeView ov;
+    TManagerMain om(settings, opened, ov);
+    ov.files << first;
+    om.OpenProjectFile();
+    EXPECT_EQ(ov.asked, 0);
+    EXPECT_EQ(opened.ProjectMode(), kind);
+    EXPECT_EQ(opened.RootDir().FileCount(true), p.RootDir().FileCount(true));
+    EXPECT_EQ(opened.TotalSize(), p.TotalSize());
+    const QString second = Q(dir / QStringLiteral("k%1-again.fxc").arg(kind).toStdString());
+    ov.files << second;
+    om.SaveProjectAs();
+    EXPECT_EQ(bytes(first), bytes(second));
+  }
+}
+
+TEST_F(ManagerMain, EntriesAreRenamedMovedDroppedAndDeleted) {
+  Activate({"ptype=data"});
+  MakeFile("tree/a.txt", "aa");
+  MakeFile("tree/sub/b.txt", "bbb");
+  MakeFile("tree/e.txt", "e");
+  MakeFile("c.txt", "c");
+  ASSERT_EQ(main.AddPaths({Q(dir / "tree")}), 5);
+  TManagerFolderEntry& root = project.RootDir();
+  TManagerFolderEntry* tree = root.FindFolder(QStringLiteral("tree"), true, false);
+  ASSERT_TRUE(tree);
+  TManagerFolderEntry* sub = tree->FindFolder(QStringLiteral("sub"), true, false);
+  TManagerFileEntry* a = tree->FindFile(QStringLiteral("a.txt"), true, false);
+  ASSERT_TRUE(sub && a);
+
+  // The extension stays; a sibling's name is refused.
+  EXPECT_TRUE(main.RenameEntry(*a, QStringLiteral("renamed.doc")));
+  EXPECT_EQ(a->TargetName(), QStringLiteral("renamed.txt"));
+  EXPECT_FALSE(main.RenameEntry(*tree->FindFile(QStringLiteral("e.txt"), true, false), QStringLiteral("renamed.txt")));
+  EXPECT_TRUE(main.RenameEntry(root, QStringLiteral("MYDISC")));
+  EXPECT_EQ(project.ProjectName(), QStringLiteral("MYDISC"));
+
+  // A drop onto a file goes into that file's folder.
+  EXPECT_EQ(main.DropPaths({Q(dir / "c.txt")}, sub->FindFile(QStringLiteral("b.txt"), true, false)), 1);
+  EXPECT_TRUE(sub->FindFile(QStringLiteral("c.txt"), true, false));
+  main.MoveEntriesTo({a}, sub);
+  EXPECT_EQ(a->Parent(), sub);
+
+  // Deleting asks; the root and read-only entries stay.
+  view.dialogAnswer = mrCancel;
+  EXPECT_EQ(main.DeleteEntries({a}), 0);
+  EXPECT_EQ(view.dialogs, QStringList{"Dlg_RemoveEntry"});
+  EXPECT_EQ(main.DeleteEntries({&root}), 0);
+  EXPECT_EQ(view.dialogs.size(), 1) << "nothing to remove: no question";
+  a->SetState({BS_ReadOnly});
+  EXPECT_FALSE(main.RenameEntry(*a, QStringLiteral("x.txt")));
+  view.dialogAnswer = mrYes;
+  EXPECT_EQ(main.DeleteEntries({a, sub->FindFile(QStringLiteral("c.txt"), true, false)}), 1);
+  EXPECT_EQ(sub->FileCount(false), 2) << "b.txt and the read-only entry";
+  EXPECT_EQ(view.details.Counts, QStringLiteral("3 files, 2 folders"));
+  EXPECT_TRUE(main.AddNewFolder(*tree));
+  EXPECT_TRUE(tree->FindFolder(QStringLiteral("New folder"), true, false));
 }

@@ -1,5 +1,6 @@
 #include "apps/manager/window/FrmManagerMain.h"
 #include "apps/manager/window/DecimalPoint.h"
+#include "apps/manager/window/FrmProjectType.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <optional>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -17,6 +23,7 @@
 #include "foundation/system/CmdLine.h"
 #include "platform/drives/DriveLetterTable.h"
 #include "platform/vrec/VirtualDrive.h"
+#include "tests/support/PumpEvents.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -184,17 +191,28 @@ TEST_F(ManagerWindow, BurnHandsTheProjectToTheChosenWriter) {
   const auto dir = fenwix::test::MakeTempDir("burn");
   const std::string drive = (dir / "drive").string();
   fenwix::platform::vrec::CreateVirtualDrive(drive, "dvdrw");
+  fenwix::platform::vrec::InsertMedium(drive, "dvd+r");
   setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
   const auto letter = fenwix::platform::DriveLetterTable().FindByPath(drive);
   ASSERT_TRUE(letter);
   fenwix::test::WriteFile(dir / "a.txt", "a");
+  settings.SetWe_EnableMultiInstance(false);
 
   Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  ASSERT_TRUE(fenwix::test::PumpUntil([&] { return !Form().Writers().Holder().DeviceParsing(); }));
+  QApplication::processEvents();
   auto* writers = Find<QComboBox>("cb_Writers");
-  writers->setCurrentIndex(writers->findData(QChar::fromLatin1(letter->letter)));
-  ASSERT_GE(writers->currentIndex(), 0) << "the virtual writer is offered";
-  Find<QComboBox>("CB_WriteSpeeds")->setEditable(true);
-  Find<QComboBox>("CB_WriteSpeeds")->setEditText(QStringLiteral("8.0x"));
+  const int index = writers->findData(QChar::fromLatin1(letter->letter));
+  ASSERT_GE(index, 0) << "the virtual writer is offered";
+  writers->setCurrentIndex(index);
+  emit writers->activated(index);
+  auto* speeds = Find<QComboBox>("CB_WriteSpeeds");
+  ASSERT_GT(speeds->count(), 1);
+  EXPECT_EQ(speeds->findText(QStringLiteral("0.0x")), -1);
+  EXPECT_EQ(Find<QComboBox>("CB_ProjectTargetSize")->currentText(), QStringLiteral("DVD+R SL (DVD-5)"));
+  EXPECT_TRUE(Find<QLabel>("Lb_DiscStatus")->text().contains(QStringLiteral("DVD+R SL (DVD-5)")));
+  speeds->setCurrentIndex(1);
+  emit speeds->activated(1);
   project.SetHandOffFolder(Q(dir));
   QStringList args;
   project.EngineStart = [&](const QString&, const QStringList& a) {
@@ -212,6 +230,41 @@ TEST_F(ManagerWindow, BurnHandsTheProjectToTheChosenWriter) {
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   const QByteArray text = list.readAll();
   EXPECT_TRUE(text.contains(";writedevice=" + QByteArray(1, letter->letter))) << text.toStdString();
-  EXPECT_TRUE(text.contains(";writespeed=8.0x")) << text.toStdString();
+  EXPECT_TRUE(text.contains(";writespeed=" + speeds->itemText(1).toUtf8())) << text.toStdString();
   unsetenv("FENWIX_VIRTUAL_DRIVES");
+}
+
+TEST_F(ManagerWindow, ActionsThatDoNotWorkYetAreDisabled) {
+  Form().ApplicationActivated(TCmdLine(QStringList{"ptype=audiomp3"}));
+  for (const char* name : {"Act_CheckForUpdate", "Act_RetrieveFileDepot", "Act_ClearFileDepot", "Act_StartWrite"})
+    EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
+  EXPECT_TRUE(Find<QComboBox>("Aud_MP3ConversionBitrate")->isVisibleTo(&Form()));
+  EXPECT_EQ(project.MP3TargetBitrateKps(), 192) << "the bit rate shown";
+  Form().Main().SwitchProjectType(PROJECT_KIND_DATA);
+  EXPECT_TRUE(Find<QAction>("Act_StartWrite")->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>("Aud_MP3ConversionBitrate")->isVisibleTo(&Form()));
+}
+
+TEST(ProjectKindChooser, AButtonOrTheOpenedProjectGivesTheKind) {
+  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  std::optional<std::uint8_t> opened;
+  TfrmProjectType chooser(settings, [&] { return opened; });
+  const auto run = [&](const std::function<void()>& act) {
+    QTimer::singleShot(0, &chooser, act);
+    std::uint8_t kind = 99;
+    const bool chosen = chooser.Execute(kind);
+    return chosen ? int(kind) : -1;
+  };
+  EXPECT_EQ(run([&] { chooser.findChild<QPushButton*>(QStringLiteral("Bt_ProjectType3"))->click(); }), 3);
+  EXPECT_EQ(settings.Gen_DefaultProjectType(), 3);
+  // The link opens a project: the chooser gives that project's kind, not the last button's.
+  auto* link = chooser.findChild<QLabel*>(QStringLiteral("Lb_OpenProject"));
+  EXPECT_EQ(run([&] {
+              emit link->linkActivated(QStringLiteral("open"));
+              EXPECT_TRUE(chooser.isVisible()) << "nothing opened: the chooser stays";
+              opened = PROJECT_KIND_AUDIOCD;
+              emit link->linkActivated(QStringLiteral("open"));
+            }),
+            PROJECT_KIND_AUDIOCD);
+  EXPECT_EQ(run([&] { chooser.reject(); }), -1);
 }

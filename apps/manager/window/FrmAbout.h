@@ -1,0 +1,20 @@
+#pragma once
+// The About box: the program's version and the versions of the FFmpeg libraries it
+// loads, and the notices of the libraries used.
+
+#include <QDialog>
+
+class QTreeWidget;
+
+class TFrm_About : public QDialog {
+ public:
+  explicit TFrm_About(QWidget* parent = nullptr);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Addfiletolist(const QString& name, const QString& version);
+
+  QTreeWidget* Lv_Versions = nullptr;
+};
