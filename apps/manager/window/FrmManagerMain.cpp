@@ -53,6 +53,7 @@
 #include "foundation/locale/Localiser.h"
 #include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/FenwixSettings.h"
+#include "foundation/settings/QelProduct.h"
 #include "foundation/system/FileHelpers.h"
 #include "foundation/system/Format.h"
 
@@ -367,8 +368,9 @@ void TFrm_ManagerMain::BindActions() {
     cb_Writers->update();
   });
   connect(Act_EraseDisk, &QAction::triggered, this, [this] { StartProgram(GetEraserPath()); });
+  // The help page lives on the maker's site, whose address is a setting like every host.
   connect(Act_OnlineHelp, &QAction::triggered, this, [] {
-    ShellOpen(QStringLiteral("https://www.fenwix.com/tutorial.php?from=MANAGER_5&autodetectlang=1"));
+    ShellOpen(GetQelSiteAddress() + QStringLiteral("/tutorial.php?from=MANAGER_5&autodetectlang=1"));
   });
   connect(Act_About, &QAction::triggered, this, [this] { TFrm_About(this).exec(); });
   connect(PollTimer, &QTimer::timeout, this, [this] { FWriters->PollTimerTimer(); });
