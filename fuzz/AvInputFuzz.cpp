@@ -1,11 +1,7 @@
 #include "fuzz/AvInputFuzz.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <QString>
-
 #include "foundation/streams/FileCluster.h"
+#include "fuzz/MemoryFile.h"
 #include "media/ff/AvLibraries.h"
 #include "media/input/AvInputFile.h"
 #include "media/registry/AvRegistry.h"
@@ -14,28 +10,6 @@ namespace {
 
 // Packets and frames beyond these tell the fuzzer nothing more and slow it down.
 constexpr int kMaxPackets = 4000;
-
-// The bytes as a file that has no name on disk; closed when done.
-class TMemoryFile {
- public:
-  TMemoryFile(const std::uint8_t* data, std::size_t size) : FFd(memfd_create("fuzz-media", MFD_CLOEXEC)) {
-    for (std::size_t done = 0; FFd >= 0 && done < size;) {
-      const ssize_t n = write(FFd, data + done, size - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ~TMemoryFile() {
-    if (FFd >= 0) close(FFd);
-  }
-  TMemoryFile(const TMemoryFile&) = delete;
-  TMemoryFile& operator=(const TMemoryFile&) = delete;
-  QString Path() const { return QStringLiteral("/proc/self/fd/%1").arg(FFd); }
-  bool Ok() const { return FFd >= 0; }
-
- private:
-  int FFd;
-};
 
 }  // namespace
 

@@ -7,10 +7,13 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -50,15 +53,31 @@ extern "C" {
 
 #define FENWIX_SWSCALE_ENTRIES(X) X(swscale_version) X(sws_getContext) X(sws_scale) X(sws_freeContext)
 
+// What encoding and muxing add to the tables above.
+#define FENWIX_AVUTIL_ENCODE_ENTRIES(X)                                                                            \
+  X(av_dict_set)                                                                                                   \
+  X(av_channel_layout_from_mask) X(av_channel_layout_uninit) X(av_frame_get_buffer) X(av_frame_make_writable)      \
+      X(av_get_sample_fmt) X(av_get_pix_fmt) X(av_rescale_q) X(av_samples_set_silence) X(av_get_packed_sample_fmt) \
+          X(av_channel_layout_copy)
+#define FENWIX_AVCODEC_ENCODE_ENTRIES(X) \
+  X(avcodec_send_frame) X(avcodec_receive_packet) X(avcodec_parameters_from_context) X(av_packet_rescale_ts)
+#define FENWIX_AVFORMAT_ENCODE_ENTRIES(X)                                                           \
+  X(av_guess_format)                                                                                \
+  X(avformat_new_stream) X(avformat_write_header) X(av_write_trailer) X(av_interleaved_write_frame) \
+      X(avformat_free_context)
+
 #define FENWIX_AV_ENTRY(name) decltype(&::name) name = nullptr;
 struct TAvutilEntries {
   FENWIX_AVUTIL_ENTRIES(FENWIX_AV_ENTRY)
+  FENWIX_AVUTIL_ENCODE_ENTRIES(FENWIX_AV_ENTRY)
 };
 struct TAvcodecEntries {
   FENWIX_AVCODEC_ENTRIES(FENWIX_AV_ENTRY)
+  FENWIX_AVCODEC_ENCODE_ENTRIES(FENWIX_AV_ENTRY)
 };
 struct TAvformatEntries {
   FENWIX_AVFORMAT_ENTRIES(FENWIX_AV_ENTRY)
+  FENWIX_AVFORMAT_ENCODE_ENTRIES(FENWIX_AV_ENTRY)
 };
 struct TSwscaleEntries {
   FENWIX_SWSCALE_ENTRIES(FENWIX_AV_ENTRY)

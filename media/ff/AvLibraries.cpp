@@ -78,9 +78,15 @@ bool Load(IAvLibraryLoader& loader, const TLibrary& lib, Entries& entries, Bind 
 }
 
 #define FENWIX_AV_BIND(name) set(e.name, #name);
-const auto kBindAvutil = [](TAvutilEntries& e, auto set) { FENWIX_AVUTIL_ENTRIES(FENWIX_AV_BIND) };
-const auto kBindAvcodec = [](TAvcodecEntries& e, auto set) { FENWIX_AVCODEC_ENTRIES(FENWIX_AV_BIND) };
-const auto kBindAvformat = [](TAvformatEntries& e, auto set) { FENWIX_AVFORMAT_ENTRIES(FENWIX_AV_BIND) };
+const auto kBindAvutil = [](TAvutilEntries& e, auto set) {
+  FENWIX_AVUTIL_ENTRIES(FENWIX_AV_BIND) FENWIX_AVUTIL_ENCODE_ENTRIES(FENWIX_AV_BIND)
+};
+const auto kBindAvcodec = [](TAvcodecEntries& e, auto set) {
+  FENWIX_AVCODEC_ENTRIES(FENWIX_AV_BIND) FENWIX_AVCODEC_ENCODE_ENTRIES(FENWIX_AV_BIND)
+};
+const auto kBindAvformat = [](TAvformatEntries& e, auto set) {
+  FENWIX_AVFORMAT_ENTRIES(FENWIX_AV_BIND) FENWIX_AVFORMAT_ENCODE_ENTRIES(FENWIX_AV_BIND)
+};
 const auto kBindSwscale = [](TSwscaleEntries& e, auto set) { FENWIX_SWSCALE_ENTRIES(FENWIX_AV_BIND) };
 #undef FENWIX_AV_BIND
 

@@ -13,17 +13,6 @@ struct TSample {
   double f;
 };
 
-AVSampleFormat Packed(AVSampleFormat f) {
-  switch (f) {
-    case AV_SAMPLE_FMT_U8P: return AV_SAMPLE_FMT_U8;
-    case AV_SAMPLE_FMT_S16P: return AV_SAMPLE_FMT_S16;
-    case AV_SAMPLE_FMT_S32P: return AV_SAMPLE_FMT_S32;
-    case AV_SAMPLE_FMT_S64P: return AV_SAMPLE_FMT_S64;
-    case AV_SAMPLE_FMT_FLTP: return AV_SAMPLE_FMT_FLT;
-    case AV_SAMPLE_FMT_DBLP: return AV_SAMPLE_FMT_DBL;
-    default: return f;
-  }
-}
 
 template <class T>
 T Load(const uint8_t* p) {
@@ -76,8 +65,20 @@ bool IsAvOutputSampleFormat(AVSampleFormat f) {
          f == AV_SAMPLE_FMT_DBL;
 }
 
+AVSampleFormat AvPackedSampleFormat(AVSampleFormat f) {
+  switch (f) {
+    case AV_SAMPLE_FMT_U8P: return AV_SAMPLE_FMT_U8;
+    case AV_SAMPLE_FMT_S16P: return AV_SAMPLE_FMT_S16;
+    case AV_SAMPLE_FMT_S32P: return AV_SAMPLE_FMT_S32;
+    case AV_SAMPLE_FMT_S64P: return AV_SAMPLE_FMT_S64;
+    case AV_SAMPLE_FMT_FLTP: return AV_SAMPLE_FMT_FLT;
+    case AV_SAMPLE_FMT_DBLP: return AV_SAMPLE_FMT_DBL;
+    default: return f;
+  }
+}
+
 int AvBytesPerSample(AVSampleFormat format) {
-  switch (Packed(format)) {
+  switch (AvPackedSampleFormat(format)) {
     case AV_SAMPLE_FMT_U8: return 1;
     case AV_SAMPLE_FMT_S16: return 2;
     case AV_SAMPLE_FMT_S32:
@@ -88,7 +89,7 @@ int AvBytesPerSample(AVSampleFormat format) {
   }
 }
 
-bool AvSampleFormatIsPlanar(AVSampleFormat format) { return format != Packed(format); }
+bool AvSampleFormatIsPlanar(AVSampleFormat format) { return format != AvPackedSampleFormat(format); }
 
 bool ConvertAvSamples(const AVFrame& frame, const TAvChannelMap& map, AVSampleFormat out, std::vector<uint8_t>& dest) {
   const auto in = static_cast<AVSampleFormat>(frame.format);
@@ -103,7 +104,7 @@ bool ConvertAvSamples(const AVFrame& frame, const TAvChannelMap& map, AVSampleFo
   for (int c = 0; c < (planar ? channels : 1); ++c)
     if (frame.nb_samples && !planes[c]) return false;
 
-  const AVSampleFormat packed = Packed(in);
+  const AVSampleFormat packed = AvPackedSampleFormat(in);
   const size_t start = dest.size(), stride = map.size() * out_size;
   dest.resize(start + stride * static_cast<size_t>(frame.nb_samples));
   uint8_t* o = dest.data() + start;

@@ -15,6 +15,8 @@ bool IsAvOutputSampleFormat(AVSampleFormat format);
 // Bytes per sample of any of FFmpeg's sample formats (planar or not), 0 for none.
 int AvBytesPerSample(AVSampleFormat format);
 bool AvSampleFormatIsPlanar(AVSampleFormat format);
+// The interleaved twin of a planar format; any other format as it is.
+AVSampleFormat AvPackedSampleFormat(AVSampleFormat format);
 
 // Output channel c takes input channel map[c], or silence for -1.
 using TAvChannelMap = std::vector<int>;

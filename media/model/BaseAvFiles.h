@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "media/model/BaseAvFile.h"
-#include "media/model/BaseOutputStream.h"
+#include "media/model/TitlesetOutput.h"
 
 class TBase_av_files : public TCollectionOf<TBase_av_file> {
  public:
@@ -49,6 +49,14 @@ class TBase_av_files : public TCollectionOf<TBase_av_file> {
   // Per position the best video stream stays, the others are discarded (and so along
   // their tracks); tells whether the last position with streams has video.
   bool select_best_video();
+
+  // Maps every input stream to a DVD output stream of the output, position by position,
+  // keeping the users' labels and audio choices; true when the result has no gap.
+  // False without an output.
+  bool map_dvd_output(bool audio_reset);
+  // Relinks each input stream that has a destination number to that output stream, in
+  // the slot of its file's position.
+  void sync_output();
 
   void* visu_node() const { return Fvisu_node; }
   void Setvisu_node(void* value) { Fvisu_node = value; }

@@ -35,6 +35,22 @@ void TCollection::Delete(int Index) {
   FItems.erase(FItems.begin() + Index);
 }
 
+std::unique_ptr<TCollectionItem> TCollection::Extract(int Index) {
+  if (!Item(Index)) return nullptr;
+  std::unique_ptr<TCollectionItem> owned = std::move(FItems[static_cast<size_t>(Index)]);
+  FItems.erase(FItems.begin() + Index);
+  owned->FCollection = nullptr;
+  return owned;
+}
+
+void TCollection::Move(int From, int To) {
+  if (!Item(From)) return;
+  To = std::clamp(To, 0, Count() - 1);
+  std::unique_ptr<TCollectionItem> owned = std::move(FItems[static_cast<size_t>(From)]);
+  FItems.erase(FItems.begin() + From);
+  FItems.insert(FItems.begin() + To, std::move(owned));
+}
+
 void TCollection::Clear() {
   while (!FItems.empty()) Delete(Count() - 1);
 }

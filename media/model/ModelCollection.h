@@ -53,6 +53,12 @@ class TCollection : public TPersistent {
   TCollectionItem* Add();
   // Destroys the item at Index; nothing outside the range.
   void Delete(int Index);
+  // Takes the item at Index out of the collection and hands it over; null outside the
+  // range.
+  std::unique_ptr<TCollectionItem> Extract(int Index);
+  // Moves the item at From to the place To (clamped to the list); nothing when From is
+  // outside it.
+  void Move(int From, int To);
   void Clear();
 
   // A collection destination is cleared and gets one new item per item here, each

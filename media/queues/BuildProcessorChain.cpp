@@ -1,0 +1,78 @@
+#include "media/queues/BuildProcessorChain.h"
+
+#include "audio/core/ChannelMasks.h"
+#include "media/ff/AvLibraries.h"
+#include "media/ff/CodecIds.h"
+#include "media/output/AudioRecipe.h"
+
+namespace {
+
+// The value of the first "name=value" line of that name; empty when none.
+QString OptionValue(const QStringList& options, QLatin1String name) {
+  for (const QString& line : options) {
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals > 0 && line.left(equals).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+      return line.mid(equals + 1).trimmed();
+  }
+  return {};
+}
+
+// An option's number; fallback when missing or not a positive number.
+int32_t OptionNumber(const QStringList& options, QLatin1String name, int32_t fallback) {
+  bool ok = false;
+  const int value = OptionValue(options, name).toInt(&ok);
+  return ok && value > 0 ? value : fallback;
+}
+
+int FrameSizeOfCodec(AVCodecID codec) {
+  switch (codec) {
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3: return 1152;
+    case AV_CODEC_ID_AAC: return 1024;
+    case AV_CODEC_ID_AC3: return 1536;
+    case AV_CODEC_ID_DTS: return 512;
+    default: return 0;
+  }
+}
+
+// The name as FFmpeg's sample-format table spells it.
+AUDIO_DATA_FORMAT OutputFormatOf(const QString& name) {
+  for (const auto& [format, pin] : {std::pair{AV_SAMPLE_FMT_U8, AD_PCM8U}, std::pair{AV_SAMPLE_FMT_S32, AD_PCM32LE},
+                                   std::pair{AV_SAMPLE_FMT_FLT, AD_PCM32F}, std::pair{AV_SAMPLE_FMT_DBL, AD_PCM64F}})
+    if (name == QLatin1String(Avutil().av_get_sample_fmt_name(format))) return pin;
+  return AD_PCM16LE;
+}
+
+}  // namespace
+
+void BuildProcessorChain(TAudioProcessorChain& Chain, const TDecodedAudioFormat& Decoded, const QStringList& Options) {
+  Chain.Clear();
+  const uint32_t source_mask = SpeakerMaskOfChannelCount(Decoded.channels, 0x3);
+  uint32_t mask = source_mask;
+  int32_t rate = Decoded.sample_rate;
+  AddAudioStage(Chain, QStringLiteral("TAudioformatConverter"), AD_LINEAR32F, mask, rate);
+
+  const int32_t wanted_rate = OptionNumber(Options, QLatin1String("ar"), Decoded.sample_rate);
+  if (wanted_rate != rate) {
+    rate = wanted_rate;
+    AddAudioStage(Chain, QStringLiteral("TAudioResampler"), AD_LINEAR32F, mask, rate);
+  }
+  const int32_t wanted_channels = OptionNumber(Options, QLatin1String("ac"), Decoded.channels);
+  if (wanted_channels != Decoded.channels) {
+    mask = SpeakerMaskOfChannelCount(wanted_channels, 0x3);
+    AddAudioStage(Chain, QStringLiteral("TMatrixMixer"), AD_LINEAR32F, mask, rate);
+    // The level of a boost of 30 on the output streams' scale, with a tenth of their window.
+    AddAudioStage(Chain, QStringLiteral("TAudioCompressor"), AD_LINEAR32F, mask, rate,
+                  CompressorParameterLines(CompressorCurveLevel(30), 2000));
+  }
+  if (const int frame_size = FrameSizeOfCodec(CodecIdFromName(OptionValue(Options, QLatin1String("codec")))))
+    AddAudioStage(Chain, QStringLiteral("TFrameChopper"), AD_LINEAR32F, mask, rate, FrameChopperParameterLines(frame_size));
+  AddAudioStage(Chain, QStringLiteral("TAudioformatConverter"),
+                OutputFormatOf(OptionValue(Options, QLatin1String("sample_fmt"))), mask, rate);
+
+  TAudioIO& in = *Chain.in_pin();
+  in.set_format(AudioDataFormatOf(Decoded.sample_fmt));
+  in.set_mask(source_mask);
+  in.sample_rate = Decoded.sample_rate;
+  in.set_own_buffer(false);
+}

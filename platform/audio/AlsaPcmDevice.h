@@ -1,0 +1,26 @@
+#pragma once
+// Sound through an ALSA PCM ("default" routes to the desktop's sound server).
+
+#include <QByteArray>
+#include <atomic>
+
+#include "platform/audio/BlockQueueDevice.h"
+
+struct _snd_pcm;
+
+class TAlsaPcmDevice : public TBlockQueueDevice {
+ public:
+  explicit TAlsaPcmDevice(QByteArray pcmName) : FName(std::move(pcmName)) {}
+  ~TAlsaPcmDevice() override { Close(); }
+
+ protected:
+  bool OpenBackend(const TPcmFormat& format) override;
+  void PlayBlock(const uint8_t* data, size_t bytes) override;
+  void DropBackend() override;
+  void CloseBackend() override;
+  int64_t BackendDelayFrames() override;
+
+ private:
+  QByteArray FName;
+  _snd_pcm* FPcm = nullptr;
+};
