@@ -156,9 +156,7 @@ bool TShellObjectSizeParser::ContainsAudio() const {
   return false;
 }
 
-bool TShellObjectSizeParser::PresentInProject() const {
-  return HasSource(FProject.RootDir(), FFullPath, IsFolder());
-}
+bool TShellObjectSizeParser::PresentInProject() const { return HasSource(FProject.RootDir(), FFullPath, IsFolder()); }
 
 QString TShellObjectSizeParser::DisplayName() const {
   std::lock_guard lock(FLock);

@@ -130,7 +130,9 @@ TEST(GenericThreadQueuer, WorkersAreNamedAndLowestPriorityIsNicer) {
 }
 
 TEST(GenericThreadQueuer, DestroyingAnIdleOrPausedQueueReturns) {
-  { TGenericThreadQueuer idle([](TGenericThread&) {}, 0, tpNormal); }
+  {
+    TGenericThreadQueuer idle([](TGenericThread&) {}, 0, tpNormal);
+  }
   TGenericThreadQueuer paused([](TGenericThread&) {}, 0, tpNormal);
   paused.PauseProcess();
   paused.Post(Job(1));

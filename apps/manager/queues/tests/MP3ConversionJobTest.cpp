@@ -81,8 +81,8 @@ TEST_F(MP3Conversion, ConvertsAtTheProjectBitRateWithDistinctNamesAndReusesTheRe
   }
   EXPECT_EQ(Count(Sc_MP3ConversionDone, &project.RootDir()), 1);
   EXPECT_EQ(TempFiles(), (QStringList{"Music/a.flac.mp3", "Music/a.wav.mp3", "b.mp3"}));
-  const auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,bit_rate", "-of",
-                              "csv=p=0", (settings.We_MP3TempFolder() + "Music/a.wav.mp3").toStdString()});
+  const auto probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,bit_rate", "-of", "csv=p=0",
+                              (settings.We_MP3TempFolder() + "Music/a.wav.mp3").toStdString()});
   EXPECT_EQ(probe.out, "mp3,192000\n");
   // The hand-off list names the same files.
   EXPECT_TRUE(ogg.GetFileListLine(true).startsWith(settings.We_MP3TempFolder() + "b.mp3"));

@@ -59,8 +59,8 @@ TEST_F(ShellSizeParsing, ParsedOnlyOnceTheWholeTreeIsMeasured) {
   EXPECT_EQ(sum, 15);
   // Every job reported, with the notification the top asked for.
   EXPECT_EQ(notified, (std::set<QString>{Path(root), Path(root / "a.txt"), Path(root / "sub"),
-                                          Path(root / "sub" / "b.wav"), Path(root / "sub" / "deeper"),
-                                          Path(root / "sub" / "deeper" / "c.txt"), Path(root / "sub" / "loop")}));
+                                         Path(root / "sub" / "b.wav"), Path(root / "sub" / "deeper"),
+                                         Path(root / "sub" / "deeper" / "c.txt"), Path(root / "sub" / "loop")}));
   // The same path, case aside, is the same parser.
   EXPECT_EQ(&holder.GetEntry(Path(root / "A.TXT")), &holder.GetEntry(Path(root / "a.txt")));
   queues.ClearShellInfo();
