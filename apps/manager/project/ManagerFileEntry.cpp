@@ -5,6 +5,7 @@
 
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/project/ProjectFileText.h"
+#include "foundation/locale/LocaliseText.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/PathText.h"
 
@@ -32,14 +33,42 @@ std::int64_t TManagerFileEntry::MP3ConvertedSize() const {
       std::trunc(static_cast<double>(Duration()) * Project()->MP3TargetBitrateKps() / 8000.0));
 }
 
+namespace {
+QString Stem(const QString& name) { return ChangeFileExtPart(name, QString()); }
+}  // namespace
+
+QString TManagerFileEntry::MP3OutputName() const {
+  const QString name = TargetName();
+  const QString stem = Stem(name);
+  for (int i = 0; i < Parent()->FileCount(false); ++i) {
+    const TManagerFileEntry* sibling = Parent()->File(i);
+    if (sibling != this && Stem(sibling->TargetName()).compare(stem, Qt::CaseInsensitive) == 0)
+      return name + QStringLiteral(".mp3");
+  }
+  return stem + QStringLiteral(".mp3");
+}
+
+QString TManagerFileEntry::MP3OutputPath(QString* error) const {
+  QStringList pieces = Parent()->MediaPath().split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+  pieces << MP3OutputName();
+  for (const QString& piece : pieces) {
+    if (!IsPlainEntryName(piece)) {
+      if (error)
+        *error = LocaliseText(QStringLiteral("The name \"%1\" of \"%2\" would leave the MP3 folder"))
+                     .arg(piece, OriginalPath());
+      return {};
+    }
+  }
+  return IncludeTrailingBackslash(Project()->Settings().We_MP3TempFolder()) + pieces.join(QLatin1Char('/'));
+}
+
 QString TManagerFileEntry::GetFileListLine(bool ForCommandLine) const {
   QString source = OriginalPath();
   const QString folder = Parent()->MediaPath();
   if (ForCommandLine && Project()->ProjectMode() == PROJECT_KIND_AUDIOMP3) {
     // The converted file that the MP3 queue wrote for this entry.
-    QString relative = folder + ChangeFileExtPart(TargetName(), QStringLiteral(".mp3"));
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    source = IncludeTrailingBackslash(Project()->Settings().We_MP3TempFolder()) + relative;
+    const QString converted = MP3OutputPath();
+    if (!converted.isEmpty()) source = converted;
   }
   QString line = EscapeListField(source);
   const bool withTarget = TargetName() != JolietName();

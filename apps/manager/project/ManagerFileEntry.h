@@ -40,6 +40,13 @@ class TManagerFileEntry : public TManagerBaseEntry {
 
   // Bytes of the file once converted at the project's MP3 bit rate.
   std::int64_t MP3ConvertedSize() const;
+  // The name of the converted file: the target name with the extension ".mp3", or the
+  // whole target name followed by ".mp3" when a sibling file differs only by extension.
+  QString MP3OutputName() const;
+  // Where the MP3 queue writes the converted file: the MP3 temporary folder, the
+  // parent's media path and MP3OutputName. Empty, with the reason in error, when a name
+  // on the way (a loaded project may hold any) would lead out of that folder.
+  QString MP3OutputPath(QString* error = nullptr) const;
   // The entry's line in a project file or hand-off list.
   QString GetFileListLine(bool ForCommandLine) const;
 

@@ -73,6 +73,10 @@ class TManagerFolderEntry : public TManagerBaseEntry {
   // An entry's status as its folder's listing read it (FolderScan.cpp).
   struct TDiskStatus;
 
+  // The project's media probe for kinds 1 and 4: true when the file may stay (duration
+  // and streams filled), and always true for other kinds.
+  bool ProbeMediaFile(const QString& path, std::int64_t& duration, int& streams) const;
+
  private:
   friend class TManagerBaseEntry;
   // native: the folder's path as the system holds it.
@@ -91,7 +95,6 @@ class TManagerFolderEntry : public TManagerBaseEntry {
   // The same reason from a status the listing read.
   const char* RefusalOfStatus(const TDiskStatus& status) const;
   bool ResolveDuplicate(const QString& Name, QString& SettledName, const TFindData* Data, bool IsFile);
-  bool ProbeMediaFile(const QString& path, std::int64_t& duration, int& streams) const;
   void Skip(const QString& name, const char* reason) const;
   bool SiblingHasName(const TManagerBaseEntry& self, const QString& name) const;
   // Every child joins the lists through these, so the name indexes stay whole.

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/manager/queues/GenericThread.h"
+#include "apps/manager/queues/GenericThreadQueuer.h"
+
+namespace {
+
+// Jobs are small integers passed as the job object; each records itself when it runs.
+struct TRecorder {
+  std::mutex lock;
+  std::vector<int> ran;
+  void Add(int v) {
+    std::lock_guard l(lock);
+    ran.push_back(v);
+  }
+  std::vector<int> Ran() {
+    std::lock_guard l(lock);
+    return ran;
+  }
+};
+
+void* Job(std::intptr_t v) { return reinterpret_cast<void*>(v); }
+int JobOf(TGenericThread& t) { return static_cast<int>(reinterpret_cast<std::intptr_t>(t.Parent())); }
+
+TEST(GenericThreadQueuer, PausedQueueRunsNewestFirstAndEachWorkerReportsItsOwnJob) {
+  TRecorder recorder;
+  TGenericThreadQueuer queue([&](TGenericThread& t) { recorder.Add(JobOf(t)); }, 1, tpNormal);
+  std::vector<int> reported;
+  int completed = 0;
+  queue.OnQueueCompleted = [&] { ++completed; };
+  queue.PauseProcess();
+  for (int v : {1, 2, 3}) ASSERT_TRUE(queue.Post(Job(v), [&reported, v] { reported.push_back(v); }));
+  queue.WaitUntilIdle();
+  EXPECT_TRUE(recorder.Ran().empty());
+  queue.ContinueProcess();
+  queue.WaitUntilIdle();
+  EXPECT_EQ(recorder.Ran(), (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(reported, (std::vector<int>{3, 2, 1}));
+  EXPECT_GE(completed, 1);
+  EXPECT_TRUE(queue.Complete());
+}
+
+TEST(GenericThreadQueuer, NeverRunsMoreThanMaxThreadJobsAtOnce) {
+  std::atomic<int> running{0}, most{0};
+  TGenericThreadQueuer queue(
+      [&](TGenericThread&) {
+        const int now = ++running;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        --running;
+      },
+      2, tpNormal);
+  ASSERT_LE(queue.MaxThread(), 2);
+  for (int v = 1; v <= 8; ++v) queue.Post(Job(v));
+  queue.WaitUntilIdle();
+  EXPECT_GE(most.load(), 1);
+  EXPECT_LE(most.load(), queue.MaxThread());
+}
+
+TEST(GenericThreadQueuer, CancelDropsWaitingJobsStopsTheRunningOneAndIsLiftedAtTheEnd) {
+  TRecorder recorder;
+  std::atomic<bool> started{false};
+  TGenericThreadQueuer queue(
+      [&](TGenericThread& t) {
+        recorder.Add(JobOf(t));
+        started = true;
+        // A long job that looks at the cancel as a conversion's progress does.
+        while (JobOf(t) == 1 && !t.Queuer().CancelRequested()) std::this_thread::yield();
+      },
+      1, tpNormal);
+  int completed = 0;
+  queue.OnQueueCompleted = [&] { ++completed; };
+  std::vector<int> reported;
+  ASSERT_TRUE(queue.Post(Job(1), [&] { reported.push_back(1); }));
+  while (!started) std::this_thread::yield();
+  for (int v : {2, 3, 4}) ASSERT_TRUE(queue.Post(Job(v), [&reported, v] { reported.push_back(v); }));
+  ASSERT_TRUE(queue.Post(nullptr));
+  EXPECT_TRUE(queue.CancelRequested());
+  EXPECT_FALSE(queue.Post(Job(5)));
+  queue.WaitUntilIdle();
+  EXPECT_EQ(recorder.Ran(), std::vector<int>{1});
+  EXPECT_EQ(reported, std::vector<int>{1});
+  EXPECT_EQ(completed, 1);
+  EXPECT_FALSE(queue.CancelRequested());
+  ASSERT_TRUE(queue.Post(Job(6)));
+  queue.WaitUntilIdle();
+  EXPECT_EQ(recorder.Ran().size(), 2u);
+}
+
+TEST(GenericThreadQueuer, CancelWithNoWorkerAliveDoesNotRefuseLaterPosts) {
+  TRecorder recorder;
+  TGenericThreadQueuer queue([&](TGenericThread& t) { recorder.Add(JobOf(t)); }, 1, tpNormal);
+  queue.PauseProcess();
+  ASSERT_TRUE(queue.Post(Job(1)));
+  queue.PostFinish();
+  EXPECT_FALSE(queue.CancelRequested());
+  queue.ContinueProcess();
+  ASSERT_TRUE(queue.Post(Job(2)));
+  queue.WaitUntilIdle();
+  EXPECT_EQ(recorder.Ran(), std::vector<int>{2});
+}
+
+TEST(GenericThreadQueuer, WorkersAreNamedAndLowestPriorityIsNicer) {
+  std::string name;
+  int nice = 0;
+  TGenericThreadQueuer queue(
+      [&](TGenericThread&) {
+        char buffer[16] = {};
+        pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+        name = buffer;
+        nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+      },
+      1, tpLowest);
+  queue.Post(Job(1));
+  queue.WaitUntilIdle();
+  EXPECT_EQ(name, "Manager generic");
+  EXPECT_GT(nice, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+}
+
+TEST(GenericThreadQueuer, DestroyingAnIdleOrPausedQueueReturns) {
+  {
+    TGenericThreadQueuer idle([](TGenericThread&) {}, 0, tpNormal);
+  }
+  TGenericThreadQueuer paused([](TGenericThread&) {}, 0, tpNormal);
+  paused.PauseProcess();
+  paused.Post(Job(1));
+  paused.PostDestruction();
+  EXPECT_FALSE(paused.Post(Job(2)));
+}
+
+TEST(GenericThreadQueuer, CallsHandedToTheMainThreadRunBeforeTheJobsReport) {
+  std::vector<std::string> order;
+  TGenericThreadQueuer queue(
+      [&](TGenericThread& t) { t.Queuer().PostToMainThread([&] { order.push_back("progress"); }); }, 1, tpNormal);
+  queue.Post(Job(1), [&] { order.push_back("done"); });
+  queue.WaitUntilIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"progress", "done"}));
+}
+
+}  // namespace
