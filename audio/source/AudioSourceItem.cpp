@@ -18,25 +18,6 @@
 #include "media/queues/RipAudioBufferListDispatcher.h"
 
 namespace {
-int FrameSizeOfCodec(AVCodecID codec) {
-  switch (codec) {
-    case AV_CODEC_ID_MP2:
-    case AV_CODEC_ID_MP3: return 1152;
-    case AV_CODEC_ID_AAC: return 1024;
-    case AV_CODEC_ID_AC3: return 1536;
-    case AV_CODEC_ID_DTS: return 512;
-    default: return 0;
-  }
-}
-
-AUDIO_DATA_FORMAT OutputFormatOf(const QString& name) {
-  if (name == u"u8") return AD_PCM8U;
-  if (name == u"s32") return AD_PCM32LE;
-  if (name == u"flt") return AD_PCM32F;
-  if (name == u"dbl") return AD_PCM64F;
-  return AD_PCM16LE;
-}
-
 QString Hms(int64_t us) {
   const int64_t s = us / 1000000;
   return QString::asprintf("%lld:%02lld:%02lld", static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60),
@@ -118,7 +99,7 @@ void TAudioSourceItem::DoProcessorChainRequest(TAudioProcessorChain& Apc, TAudio
   }
   if (const int frame = FrameSizeOfCodec(CodecIdFromName(Option("codec"))))
     AddAudioStage(Apc, "TFrameChopper", AD_LINEAR32F, mask, outRate, FrameChopperParameterLines(frame));
-  AddAudioStage(Apc, "TAudioformatConverter", OutputFormatOf(Option("sample_fmt")), mask, outRate);
+  AddAudioStage(Apc, "TAudioformatConverter", OutputFormatOfName(Option("sample_fmt")), mask, outRate);
   // FFmpeg's decoders and encoders keep channels in ascending speaker-bit order, the
   // order of a pin after set_mask: no codec-specific reordering is needed.
   TAudioIO& in = *Apc.in_pin();

@@ -56,3 +56,22 @@ bool AddAudioStage(TAudioProcessorChain& Chain, const QString& Filter, AUDIO_DAT
   out.sample_rate = Rate;
   return true;
 }
+
+AUDIO_DATA_FORMAT OutputFormatOfName(const QString& name) {
+  if (name == u"u8") return AD_PCM8U;
+  if (name == u"s32") return AD_PCM32LE;
+  if (name == u"flt") return AD_PCM32F;
+  if (name == u"dbl") return AD_PCM64F;
+  return AD_PCM16LE;
+}
+
+int FrameSizeOfCodec(AVCodecID codec) {
+  switch (codec) {
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3: return 1152;
+    case AV_CODEC_ID_AAC: return 1024;
+    case AV_CODEC_ID_AC3: return 1536;
+    case AV_CODEC_ID_DTS: return 512;
+    default: return 0;
+  }
+}

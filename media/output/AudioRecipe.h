@@ -20,6 +20,12 @@ extern "C" {
 // format maps as its interleaved twin (decoded audio reaches the chains interleaved);
 // AD_RAWDATA for any other.
 AUDIO_DATA_FORMAT AudioDataFormatOf(AVSampleFormat format);
+// The pin format an option "sample_fmt" names (u8, s32, flt, dbl); AD_PCM16LE for any
+// other name and for none.
+AUDIO_DATA_FORMAT OutputFormatOfName(const QString& name);
+// The samples per frame of the encoders a chain chops for (MP2/MP3, AAC, AC-3, DTS); 0
+// for a codec that takes any block.
+int FrameSizeOfCodec(AVCodecID codec);
 // The compressor's target level for a boost of 1..100: (L - 1) x 27 / 99 - 30, in
 // single precision (-30 at 1, -3 at 100).
 float CompressorCurveLevel(int boost);

@@ -24,25 +24,6 @@ int32_t OptionNumber(const QStringList& options, QLatin1String name, int32_t fal
   return ok && value > 0 ? value : fallback;
 }
 
-int FrameSizeOfCodec(AVCodecID codec) {
-  switch (codec) {
-    case AV_CODEC_ID_MP2:
-    case AV_CODEC_ID_MP3: return 1152;
-    case AV_CODEC_ID_AAC: return 1024;
-    case AV_CODEC_ID_AC3: return 1536;
-    case AV_CODEC_ID_DTS: return 512;
-    default: return 0;
-  }
-}
-
-// The name as FFmpeg's sample-format table spells it.
-AUDIO_DATA_FORMAT OutputFormatOf(const QString& name) {
-  for (const auto& [format, pin] : {std::pair{AV_SAMPLE_FMT_U8, AD_PCM8U}, std::pair{AV_SAMPLE_FMT_S32, AD_PCM32LE},
-                                   std::pair{AV_SAMPLE_FMT_FLT, AD_PCM32F}, std::pair{AV_SAMPLE_FMT_DBL, AD_PCM64F}})
-    if (name == QLatin1String(Avutil().av_get_sample_fmt_name(format))) return pin;
-  return AD_PCM16LE;
-}
-
 }  // namespace
 
 void BuildProcessorChain(TAudioProcessorChain& Chain, const TDecodedAudioFormat& Decoded, const QStringList& Options) {
@@ -68,7 +49,7 @@ void BuildProcessorChain(TAudioProcessorChain& Chain, const TDecodedAudioFormat&
   if (const int frame_size = FrameSizeOfCodec(CodecIdFromName(OptionValue(Options, QLatin1String("codec")))))
     AddAudioStage(Chain, QStringLiteral("TFrameChopper"), AD_LINEAR32F, mask, rate, FrameChopperParameterLines(frame_size));
   AddAudioStage(Chain, QStringLiteral("TAudioformatConverter"),
-                OutputFormatOf(OptionValue(Options, QLatin1String("sample_fmt"))), mask, rate);
+                OutputFormatOfName(OptionValue(Options, QLatin1String("sample_fmt"))), mask, rate);
 
   TAudioIO& in = *Chain.in_pin();
   in.set_format(AudioDataFormatOf(Decoded.sample_fmt));
