@@ -127,14 +127,23 @@ TEST_F(EndToEnd, ScheduledRunsWriteTheTaskAndAppendASession) {
   // Tarvex ejects the disc it wrote; the user puts it back for the next backup.
   vrec::LoadTray(drive);
   fenwix::test::WriteFile(src / "later.txt", "added before the second backup\n");
+  // The second run dates its folder when it starts, which may be a day after the first.
+  const auto datedFolder = [] {
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd_")).toStdString() + "Holiday";
+  };
+  const std::string before = datedFolder();
   r = RunTask(task);
   ASSERT_EQ(r.code, 0) << r.out << Log();
   ASSERT_TRUE(WaitForTarvex()) << TarvexLog();
+  const std::string after = datedFolder();
   EXPECT_EQ(RecordedSessions(), 2) << vrec::DescribeVirtualDrive(drive) << TarvexLog();
   // The newest session's tree, which holds the earlier one's files too.
   listing = LastSessionListing();
   for (const char* file : {"/later.txt", "/readme.txt", "/pics/one.jpg"})
-    EXPECT_NE(listing.find("'/" + folder + file + "'"), std::string::npos) << file << "\n" << listing;
+    EXPECT_TRUE(listing.find("'/" + before + file + "'") != std::string::npos ||
+                listing.find("'/" + after + file + "'") != std::string::npos)
+        << file << "\n" << listing;
+  EXPECT_NE(listing.find("'/" + folder + "/readme.txt'"), std::string::npos) << listing;
   EXPECT_NE(fenwix::test::ReadFile(task).find("Nb=2"), std::string::npos);
 }
 
