@@ -267,6 +267,8 @@ class TImageTree : public QObject {
   // What consecutive lines of a list mostly share: there only while a list is scanned,
   // which removes no folder.
   struct TListScan {
+    // Declared, so that clang sees the type as default-constructible inside this class.
+    TListScan() {}
     // The destination the previous line went to.
     QString destinationPath;
     TDirEntry* destination = nullptr;
