@@ -24,6 +24,6 @@ make ntsc.m2v 30000/1001 -flags +ilme+ildct -g 9
 
 seed film 4 "$work/film.m2v" 6000
 seed film_bff 0 "$work/film.m2v" 3000
-seed film_pieces 100 "$work/film.m2v" 3000
+seed film_cut_chunks 100 "$work/film.m2v" 3000
 seed pal 5 "$work/pal.m2v" 4000
 seed ntsc 7 "$work/ntsc.m2v" 4000

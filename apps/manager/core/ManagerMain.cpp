@@ -332,14 +332,7 @@ bool TManagerMain::BurnTo(TMediaInfos& entry) {
   }
   TISOImageInfos& iso = FProject.ISOImageInfos();
   if (entry.IsISO()) {
-    TFileQuestion question;
-    question.Save = true;
-    question.Title = LocaliseText("Please enter the ISO file name");
-    question.FileName = iso.PatchedFile();
-    question.Mask = QStringLiteral("*.iso");
-    question.MaskName = LocaliseText("ISO image file");
-    question.Folder = FSettings.We_DefaultISOLocation();
-    const QString file = FView.AskFileName(question);
+    const QString file = FView.AskFileName(IsoFileQuestion());
     if (file.isEmpty()) return true;
     iso.SetOriginalFile(file);
     FSettings.SetWe_DefaultISOLocation(QFileInfo(file).absolutePath() + QLatin1Char('/'));
@@ -359,17 +352,22 @@ bool TManagerMain::BurnTo(TMediaInfos& entry) {
   return true;
 }
 
+// The save question for an ISO file, starting at the patched name in the default folder.
+TFileQuestion TManagerMain::IsoFileQuestion() {
+  TFileQuestion question;
+  question.Save = true;
+  question.Title = LocaliseText("Please enter the ISO file name");
+  question.FileName = FProject.ISOImageInfos().PatchedFile();
+  question.Mask = QStringLiteral("*.iso");
+  question.MaskName = LocaliseText("ISO image file");
+  question.Folder = FSettings.We_DefaultISOLocation();
+  return question;
+}
+
 void TManagerMain::PatchISOImage() {
   TISOImageInfos& iso = FProject.ISOImageInfos();
   while (iso.ISOImagePatched() && FView.DisplayDialog(QStringLiteral("Dlg_PatchISO")) == mrYes) {
-    TFileQuestion question;
-    question.Save = true;
-    question.Title = LocaliseText("Please enter the ISO file name");
-    question.FileName = iso.PatchedFile();
-    question.Mask = QStringLiteral("*.iso");
-    question.MaskName = LocaliseText("ISO image file");
-    question.Folder = FSettings.We_DefaultISOLocation();
-    const QString file = FView.AskFileName(question);
+    const QString file = FView.AskFileName(IsoFileQuestion());
     if (file.isEmpty() || QFileInfo(file).suffix() != QStringLiteral("iso")) return;
     iso.SetPatchedFile(file);
     if (QFileInfo(file).absoluteFilePath() == QFileInfo(iso.OriginalFile()).absoluteFilePath()) {

@@ -123,6 +123,7 @@ class TManagerMain {
   // Hands the project to one writer entry; false when the whole visit ends.
   bool BurnTo(TMediaInfos& entry);
   void PatchISOImage();
+  TFileQuestion IsoFileQuestion();
 
   TFenwixSettings& FSettings;
   TFenwixProject& FProject;
