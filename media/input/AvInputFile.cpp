@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "dvd/subtitle/SubPalette.h"
 #include "foundation/log/Log.h"
 #include "foundation/streams/FileCluster.h"
 #include "foundation/streams/FileClusterStream.h"
@@ -14,7 +15,9 @@
 #include "media/registry/AvRegistry.h"
 
 TAv_input_file::TAv_input_file(TCollection* Collection)
-    : Tinput_file(Collection), FPhysicalFileCluster(std::make_unique<TFileCluster>()) {
+    : Tinput_file(Collection),
+      FPhysicalFileCluster(std::make_unique<TFileCluster>()),
+      Fsubtitle_palette(std::make_unique<TSub_Palette>()) {
   ResetToDefaults();
 }
 
@@ -23,6 +26,7 @@ TAv_input_file::~TAv_input_file() { close(); }
 void TAv_input_file::ResetToDefaults() {
   FFile_Cluster->Clear();
   FPhysicalFileCluster->Clear();
+  Fsubtitle_palette->clear();
   Fduration_from_file = 0;
   Fworkaround_bugs = 1;
 }

@@ -23,6 +23,7 @@
 
 class TAvFormatInput;
 class TFileCluster;
+class TSub_Palette;
 
 class TAv_input_file : public Tinput_file {
  public:
@@ -98,6 +99,8 @@ class TAv_input_file : public Tinput_file {
   bool Accurate_ok() const { return FAccurate_ok; }
   int32_t video_stream_index() const { return Fvideo_stream_index; }
   TFileCluster& physical_file_cluster() const { return *FPhysicalFileCluster; }
+  // The 16 colours of the first DVD subtitle stream that carries a palette.
+  TSub_Palette& subtitle_palette() const { return *Fsubtitle_palette; }
   bool With_Log() const { return FWith_Log; }
   void SetWith_Log(bool value) { FWith_Log = value; }
   void SetOnAccurateDurationComputationProgress(TAccurateDurationComputationProgressEvent value) {
@@ -112,6 +115,8 @@ class TAv_input_file : public Tinput_file {
   void SetUpVideoStream(TAV_Input_Stream& s);
   void SetUpAudioStream(TAV_Input_Stream& s);
   void SetUpSubtitleStream(TAV_Input_Stream& s);
+  void ReadSsaHeader(AVCodecParameters& c);
+  void ReadVobSubHeader(AVCodecParameters& c);
   void ChooseVideoStream();
   void SizeSubtitleStreams();
   void SetFileKind();
@@ -137,6 +142,7 @@ class TAv_input_file : public Tinput_file {
   void ReportProgress(int64_t duration);
 
   std::unique_ptr<TFileCluster> FPhysicalFileCluster;
+  std::unique_ptr<TSub_Palette> Fsubtitle_palette;
   std::unique_ptr<TAvFormatInput> FInput;
   const AVInputFormat* FFile_iformat = nullptr;
   bool Fgenpts = false;

@@ -1,7 +1,15 @@
 // The description of each container stream when a file opens, the choice of its video
 // stream and the sizes its subtitles are shown at.
 #include <QFileInfo>
+#include <algorithm>
+#include <span>
 
+#include "dvd/subtitle/AnsiCodePage.h"
+#include "dvd/subtitle/IdxContent.h"
+#include "dvd/subtitle/SSaSubtitleFile.h"
+#include "dvd/subtitle/SubPalette.h"
+#include "dvd/subtitle/SubtitleFrameList.h"
+#include "dvd/subtitle/TypeSettingList.h"
 #include "media/ff/AvLibraries.h"
 #include "media/input/AvInputFile.h"
 #include "media/input/AvStreamDescription.h"
@@ -87,12 +95,44 @@ void TAv_input_file::SetUpAudioStream(TAV_Input_Stream& s) {
 }
 
 void TAv_input_file::SetUpSubtitleStream(TAV_Input_Stream& s) {
-  const AVCodecParameters& c = *s.st->codecpar;
+  AVCodecParameters& c = *s.st->codecpar;
   ++Fstt_count;
+  if (c.extradata && c.extradata_size > 0) {
+    if (c.codec_id == AV_CODEC_ID_ASS || c.codec_id == AV_CODEC_ID_SSA)
+      ReadSsaHeader(c);
+    else if (c.codec_id == AV_CODEC_ID_DVD_SUBTITLE)
+      ReadVobSubHeader(c);
+  }
   if (c.codec_id == AV_CODEC_ID_DVD_SUBTITLE && !QString::fromUtf8(FFile_iformat->name).startsWith(u"mov"))
     s.SetCopy(true);
   s.SetWidth(c.width);
   s.SetHeight(c.height);
+}
+
+// The script header that SubStation streams carry: its play resolution sizes the stream,
+// its styles join the file's (a style the file already has stays as it is).
+void TAv_input_file::ReadSsaHeader(AVCodecParameters& c) {
+  TSubtitleFrameList frames;
+  TSSaSubtitleFile script(nullptr, &frames);
+  script.Memory_Stream() = QByteArray(reinterpret_cast<const char*>(c.extradata), c.extradata_size);
+  if (!script.Load(SubtitleAnsiCodePage())) return;
+  if (c.width == 0) c.width = script.PlayResX();
+  if (c.height == 0) c.height = script.PlayResY();
+  script.define_mkv_styles();
+  TypeSettings().Merge(&script.TypeSettings(), false);
+}
+
+// The index header of DVD subtitles (Matroska's codec private data): frame size and
+// palette; without one, a long enough header holds 16 YUV entries at byte 34.
+void TAv_input_file::ReadVobSubHeader(AVCodecParameters& c) {
+  TIdx_Content header;
+  if (header.decode(c.extradata, c.extradata_size)) {
+    c.width = header.width();
+    c.height = header.height();
+    if (Fsubtitle_palette->empty()) Fsubtitle_palette->load_RGBA(header.Palette());
+  } else if (c.extradata_size > 98 && Fsubtitle_palette->empty()) {
+    Fsubtitle_palette->load_YUV32(std::span<const uint8_t>(c.extradata + 34, 64));
+  }
 }
 
 void TAv_input_file::ChooseVideoStream() {
@@ -135,5 +175,10 @@ void TAv_input_file::SizeSubtitleStreams() {
     }
     s->SetWidth(c.width);
     s->SetHeight(c.height);
+    for (int k = 0; k < TypeSettings().Count(); ++k) {
+      TTypeSettingEntry& entry = *TypeSettings().Items(k);
+      entry.SetRenderResX(static_cast<quint16>(std::clamp(c.width, 0, 65535)));
+      entry.SetRenderResY(static_cast<quint16>(std::clamp(c.height, 0, 65535)));
+    }
   }
 }

@@ -26,6 +26,13 @@ int32_t OptionNumber(const QStringList& options, QLatin1String name, int32_t fal
 
 }  // namespace
 
+bool ChainOnlyNarrowsToS16(const TDecodedAudioFormat& Decoded, const QStringList& Options) {
+  return Decoded.sample_fmt == AV_SAMPLE_FMT_S32 &&
+         OutputFormatOfName(OptionValue(Options, QLatin1String("sample_fmt"))) == AD_PCM16LE &&
+         OptionNumber(Options, QLatin1String("ar"), Decoded.sample_rate) == Decoded.sample_rate &&
+         OptionNumber(Options, QLatin1String("ac"), Decoded.channels) == Decoded.channels;
+}
+
 void BuildProcessorChain(TAudioProcessorChain& Chain, const TDecodedAudioFormat& Decoded, const QStringList& Options) {
   Chain.Clear();
   const uint32_t source_mask = SpeakerMaskOfChannelCount(Decoded.channels, 0x3);
@@ -47,7 +54,8 @@ void BuildProcessorChain(TAudioProcessorChain& Chain, const TDecodedAudioFormat&
                   CompressorParameterLines(CompressorCurveLevel(30), 2000));
   }
   if (const int frame_size = FrameSizeOfCodec(CodecIdFromName(OptionValue(Options, QLatin1String("codec")))))
-    AddAudioStage(Chain, QStringLiteral("TFrameChopper"), AD_LINEAR32F, mask, rate, FrameChopperParameterLines(frame_size));
+    AddAudioStage(Chain, QStringLiteral("TFrameChopper"), AD_LINEAR32F, mask, rate,
+                  FrameChopperParameterLines(frame_size));
   AddAudioStage(Chain, QStringLiteral("TAudioformatConverter"),
                 OutputFormatOfName(OptionValue(Options, QLatin1String("sample_fmt"))), mask, rate);
 

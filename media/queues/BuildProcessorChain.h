@@ -23,3 +23,8 @@ struct TDecodedAudioFormat {
 // compressor, chopper, converter); the caller initialises it. Options are name=value
 // lines; a missing "ar" or "ac" keeps the decoder's value.
 void BuildProcessorChain(TAudioProcessorChain& Chain, const TDecodedAudioFormat& Decoded, const QStringList& Options);
+
+// True when the chain would only narrow 32-bit samples to 16 bits: no resampling, no
+// mixing, s16 out. Such samples are narrowed by an integer shift before the chain, as
+// libswresample does, since through float they would be rounded instead of truncated.
+bool ChainOnlyNarrowsToS16(const TDecodedAudioFormat& Decoded, const QStringList& Options);

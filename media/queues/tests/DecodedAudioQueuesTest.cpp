@@ -109,34 +109,21 @@ INSTANTIATE_TEST_SUITE_P(DecodedAudioQueues, EachFixture, testing::ValuesIn(Fixt
 INSTANTIATE_TEST_SUITE_P(DecodedAudioQueues, EachPcmFixture, testing::ValuesIn(FixtureNames("five.ac3")), CaseName);
 
 // Nothing here resamples or mixes: every sample must be ffmpeg's, whatever the decoder's
-// own format, and the tail of every stream arrives. The one exception is 24-bit PCM: the
-// chain works in float and rounds to 16 bits where ffmpeg truncates, so a sample may be
-// one step above ffmpeg's.
+// own format (24-bit PCM comes as s32 and is truncated, not rounded), and the tail of
+// every stream arrives.
 TEST_P(EachPcmFixture, DecodedSamplesEqualFfmpegsS16Output) {
   const TMediaFixture& fixture = Fixture(GetParam());
-  {
-    const fs::path path = MediaFixturePath(fixture);
-    auto file = InputFileFor(path);
-    ASSERT_TRUE(file->open()) << file->error_text().toStdString();
-    const TQueuedAudio queued = DecodeThroughQueues(*file, {"sample_fmt=s16"});
-    EXPECT_TRUE(queued.pushed_all);
-    ASSERT_EQ(queued.tracks.size(), fixture.two_audio ? 2u : 1u);
-    for (size_t k = 0; k < queued.tracks.size(); ++k) {
-      const std::vector<uint8_t> expected = FfmpegPcm(path, static_cast<int>(k));
-      ASSERT_FALSE(expected.empty());
-      ASSERT_EQ(queued.tracks[k].size(), expected.size()) << "track " << k;
-      if (std::string(fixture.file) != "s24.wav") {
-        EXPECT_TRUE(queued.tracks[k] == expected) << "track " << k;
-        continue;
-      }
-      const std::vector<int16_t> ours = Samples(queued.tracks[k]), theirs = Samples(expected);
-      int rounded_up = 0;
-      for (size_t i = 0; i < ours.size(); ++i) {
-        ASSERT_TRUE(ours[i] == theirs[i] || ours[i] == theirs[i] + 1) << i << ": " << ours[i] << " " << theirs[i];
-        rounded_up += ours[i] != theirs[i];
-      }
-      std::printf("s24.wav: %d of %zu samples rounded one step above ffmpeg's truncation\n", rounded_up, ours.size());
-    }
+  const fs::path path = MediaFixturePath(fixture);
+  auto file = InputFileFor(path);
+  ASSERT_TRUE(file->open()) << file->error_text().toStdString();
+  const TQueuedAudio queued = DecodeThroughQueues(*file, {"sample_fmt=s16"});
+  EXPECT_TRUE(queued.pushed_all);
+  ASSERT_EQ(queued.tracks.size(), fixture.two_audio ? 2u : 1u);
+  for (size_t k = 0; k < queued.tracks.size(); ++k) {
+    const std::vector<uint8_t> expected = FfmpegPcm(path, static_cast<int>(k));
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(queued.tracks[k].size(), expected.size()) << "track " << k;
+    EXPECT_TRUE(queued.tracks[k] == expected) << "track " << k;
   }
 }
 
