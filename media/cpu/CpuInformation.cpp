@@ -116,7 +116,7 @@ TCpuProbe TCpuProbe::Hardware() {
   TCpuProbe probe;
   probe.cpuid = [](uint32_t leaf, uint32_t subleaf, TCpuidRegs& r) {
 #ifdef FENWIX_CPU_X86
-    if (__get_cpuid_max(leaf & 0x80000000, nullptr) < leaf) return false;
+    if (static_cast<uint32_t>(__get_cpuid_max(leaf & 0x80000000, nullptr)) < leaf) return false;
     __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
     return true;
 #else
