@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "audio/source/MediaStart.h"
 #include "apps/engine/core/AnswerWindow.h"
 #include "apps/engine/window/FrmMain.h"
 #include "apps/engine/window/MainThreadPoster.h"
