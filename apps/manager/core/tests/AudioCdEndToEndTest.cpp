@@ -15,6 +15,8 @@
 
 #include "apps/manager/core/ManagerMain.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/queues/MP3ConversionQueue.h"
+#include "apps/manager/queues/ManagerWorkQueues.h"
 #include "audio/source/AudioFileProbe.h"
 #include "audio/source/MediaStart.h"
 #include "foundation/log/MainLogLocation.h"
@@ -132,6 +134,12 @@ void RegisterTarvexFolder() {
   reg.WriteString(QStringLiteral("Fenwix"), QFileInfo(QStringLiteral(FENWIX_TARVEX)).absolutePath());
 }
 
+double ProbeDuration(const fs::path& file) {
+  const auto r = fenwix::test::RunTool(
+      {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file.string()});
+  return std::atof(r.out.c_str());
+}
+
 QString TarvexLog() {
   QFile log(MainLogFileName());
   return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
@@ -219,6 +227,86 @@ TEST(AudioCdEndToEnd, SixKindsOfFileBecomeSixTracksWithTheirSamples) {
       const double snr = SnrDb(expected, track, s.downmix, &gain);
       EXPECT_GE(snr, s.minSnrDb);
       std::printf("%s: %.1f dB against ffmpeg's decode (gain %.3f)\n", s.name.c_str(), snr, gain);
+    }
+  }
+}
+
+// An MP3 disc of the same six files at each bit rate: converted through the MP3 queue,
+// handed to Tarvex, written to a CD-R as data and read back by 7-Zip and ffprobe.
+TEST(AudioCdEndToEnd, MP3DiscAtEachBitRatePlaysInFfprobe) {
+  ASSERT_TRUE(StartMediaComponents());
+  const fs::path src = fenwix::test::MakeTempDir("music");
+  QStringList paths;
+  for (size_t i = 0; i < Sources().size(); ++i) {
+    ASSERT_NO_FATAL_FAILURE(MakeSource(src / Sources()[i].name, Sources()[i], int(i)));
+    paths << Q(src / Sources()[i].name);
+  }
+  ASSERT_NO_FATAL_FAILURE(RegisterTarvexFolder());
+  const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
+  fenwix::test::WriteFile(answers, "# the writer comes from the hand-off list\n");
+  const std::vector<int> rates = {128, 192, 224, 320};
+  for (size_t r = 0; r < rates.size(); ++r) {
+    const int rate = rates[r];
+    SCOPED_TRACE(rate);
+    const std::string drive = (fenwix::test::MakeTempDir("drives") / ("cd" + std::to_string(rate))).string();
+    vrec::CreateVirtualDrive(drive, "cdrw");
+    vrec::InsertMedium(drive, "cd-r");
+    setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
+    const auto letter = fenwix::platform::DriveLetterTable().FindByPath(drive);
+    ASSERT_TRUE(letter);
+
+    TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+    settings.SetGen_DoNotCloseOnCompletion(false);
+    ASSERT_TRUE(settings.Save());
+    TFenwixProject project(settings);
+    project.MediaProbe = &ProbeAudioFile;
+    TManagerWorkQueues queues(project);
+    TMP3ConversionQueue conversion(project, queues);
+    HeadlessView view;
+    TManagerMain main(settings, project, view);
+    main.ApplicationActivated(TCmdLine(QStringList{"ptype=audiomp3"}));
+    main.SetMP3ConversionBitrate(int(r));
+    ASSERT_EQ(project.MP3TargetBitrateKps(), rate);
+    ASSERT_EQ(main.AddPaths(paths), 6);
+    ASSERT_TRUE(conversion.Start());
+    queues.MP3Queue().WaitUntilIdle();
+    ASSERT_TRUE(conversion.AllConverted()) << conversion.FailureText().toStdString();
+
+    QProcess engine;
+    engine.setProcessChannelMode(QProcess::MergedChannels);
+    project.EngineStart = [&](const QString& program, const QStringList& args) {
+      engine.start(program, QStringList(args) << QStringLiteral("-answers=") + Q(answers));
+      return engine.waitForStarted(30000);
+    };
+    ASSERT_TRUE(main.StartWrite(QString(QChar::fromLatin1(letter->letter)), QStringLiteral("16.0x")))
+        << project.LastError().toStdString();
+    ASSERT_TRUE(engine.waitForFinished(300000)) << TarvexLog().left(6000).toStdString();
+    ASSERT_EQ(engine.exitCode(), 0) << engine.readAll().toStdString() << TarvexLog().left(6000).toStdString();
+
+    const fs::path iso = fenwix::test::MakeTempDir("disc") / "disc.iso";
+    vrec::ExportMedium(drive, iso.string(), false);
+    const fs::path out = fenwix::test::MakeTempDir("out");
+    const auto x = fenwix::test::RunTool({"7z", "x", "-tiso", "-o" + out.string(), iso.string()});
+    ASSERT_EQ(x.code, 0) << x.out << x.err;
+    for (const TSource& s : Sources()) {
+      const fs::path mp3 = out / (fs::path(s.name).stem().string() + ".mp3");
+      SCOPED_TRACE(mp3.string());
+      ASSERT_TRUE(fs::exists(mp3));
+      const auto probe = fenwix::test::RunTool(
+          {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,bit_rate", "-of", "csv=p=0", mp3.string()});
+      EXPECT_EQ(probe.out, "mp3," + std::to_string(rate * 1000) + "\n");
+      // ffmpeg's own encoding of the source counts the encoder's delay and the last
+      // partial frame as ours does: the two agree within one 1152-sample frame.
+      const fs::path reference = out / (fs::path(s.name).stem().string() + ".ffmpeg.mp3");
+      ASSERT_EQ(fenwix::test::RunTool({"ffmpeg", "-v", "error", "-y", "-i", (src / s.name).string(), "-ar", "48000",
+                                       "-ac", "2", "-c:a", "libmp3lame", "-b:a", std::to_string(rate) + "k",
+                                       reference.string()})
+                    .code,
+                0);
+      const double frame = 1152.0 / 48000;
+      const double source = ProbeDuration(src / s.name), converted = ProbeDuration(mp3);
+      EXPECT_NEAR(converted, ProbeDuration(reference), frame + 1e-3) << source << " s became " << converted << " s";
+      EXPECT_NEAR(converted, source, 2 * frame + 1e-3);
     }
   }
 }
