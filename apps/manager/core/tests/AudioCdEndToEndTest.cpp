@@ -298,11 +298,11 @@ TEST(AudioCdEndToEnd, MP3DiscAtEachBitRatePlaysInFfprobe) {
       // ffmpeg's own encoding of the source counts the encoder's delay and the last
       // partial frame as ours does: the two agree within one 1152-sample frame.
       const fs::path reference = out / (fs::path(s.name).stem().string() + ".ffmpeg.mp3");
-      ASSERT_EQ(fenwix::test::RunTool({"ffmpeg", "-v", "error", "-y", "-i", (src / s.name).string(), "-ar", "48000",
-                                       "-ac", "2", "-c:a", "libmp3lame", "-b:a", std::to_string(rate) + "k",
-                                       reference.string()})
-                    .code,
-                0);
+      ASSERT_EQ(
+          fenwix::test::RunTool({"ffmpeg", "-v", "error", "-y", "-i", (src / s.name).string(), "-ar", "48000", "-ac",
+                                 "2", "-c:a", "libmp3lame", "-b:a", std::to_string(rate) + "k", reference.string()})
+              .code,
+          0);
       const double frame = 1152.0 / 48000;
       const double source = ProbeDuration(src / s.name), converted = ProbeDuration(mp3);
       EXPECT_NEAR(converted, ProbeDuration(reference), frame + 1e-3) << source << " s became " << converted << " s";
