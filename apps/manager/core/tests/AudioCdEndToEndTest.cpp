@@ -145,6 +145,46 @@ QString TarvexLog() {
   return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
+// A virtual CD writer with a blank CD-R, the only drive the suite sees; its letter.
+char BlankCdR(const std::string& drive) {
+  vrec::CreateVirtualDrive(drive, "cdrw");
+  vrec::InsertMedium(drive, "cd-r");
+  setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
+  const auto letter = fenwix::platform::DriveLetterTable().FindByPath(drive);
+  EXPECT_TRUE(letter);
+  return letter ? letter->letter : 0;
+}
+
+// Hands the project to the real Tarvex for the writer and waits for the run's end.
+void WriteWithTarvex(TManagerMain& main, TFenwixProject& project, char letter) {
+  ASSERT_NO_FATAL_FAILURE(RegisterTarvexFolder());
+  const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
+  fenwix::test::WriteFile(answers, "# the writer comes from the hand-off list\n");
+  QProcess engine;
+  engine.setProcessChannelMode(QProcess::MergedChannels);
+  project.EngineStart = [&](const QString& program, const QStringList& args) {
+    engine.start(program, QStringList(args) << QStringLiteral("-answers=") + Q(answers));
+    return engine.waitForStarted(30000);
+  };
+  ASSERT_TRUE(main.StartWrite(QString(QChar::fromLatin1(letter)), QStringLiteral("16.0x")))
+      << project.LastError().toStdString();
+  ASSERT_TRUE(engine.waitForFinished(300000)) << TarvexLog().left(6000).toStdString();
+  ASSERT_EQ(engine.exitCode(), 0) << engine.readAll().toStdString() << TarvexLog().left(6000).toStdString();
+}
+
+// The settings a run without a screen needs: Tarvex closes its window at the end.
+void SaveHeadlessSettings(TFenwixSettings& settings) {
+  settings.SetGen_DoNotCloseOnCompletion(false);
+  ASSERT_TRUE(settings.Save());
+}
+
+std::vector<vrec::TrackState> WrittenTracks(const std::string& drive) {
+  std::vector<vrec::TrackState> tracks;
+  for (const auto& t : vrec::ReadDriveState(drive).tracks)
+    if (t.written > 0) tracks.push_back(t);
+  return tracks;
+}
+
 }  // namespace
 
 TEST(AudioCdEndToEnd, SixKindsOfFileBecomeSixTracksWithTheirSamples) {
@@ -157,40 +197,18 @@ TEST(AudioCdEndToEnd, SixKindsOfFileBecomeSixTracksWithTheirSamples) {
   }
 
   const std::string drive = (fenwix::test::MakeTempDir("drives") / "cd").string();
-  vrec::CreateVirtualDrive(drive, "cdrw");
-  vrec::InsertMedium(drive, "cd-r");
-  setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
-  const auto letter = fenwix::platform::DriveLetterTable().FindByPath(drive);
-  ASSERT_TRUE(letter);
-  ASSERT_NO_FATAL_FAILURE(RegisterTarvexFolder());
-
+  const char letter = BlankCdR(drive);
   TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
-  settings.SetGen_DoNotCloseOnCompletion(false);
-  ASSERT_TRUE(settings.Save());
+  ASSERT_NO_FATAL_FAILURE(SaveHeadlessSettings(settings));
   TFenwixProject project(settings);
   project.MediaProbe = &ProbeAudioFile;
   HeadlessView view;
   TManagerMain main(settings, project, view);
   main.ApplicationActivated(TCmdLine(QStringList{"ptype=audiocd"}));
   ASSERT_EQ(main.AddPaths(paths), 6);
+  ASSERT_NO_FATAL_FAILURE(WriteWithTarvex(main, project, letter));
 
-  const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
-  fenwix::test::WriteFile(answers, "# the writer comes from the hand-off list\n");
-  QProcess engine;
-  engine.setProcessChannelMode(QProcess::MergedChannels);
-  project.EngineStart = [&](const QString& program, const QStringList& args) {
-    engine.start(program, QStringList(args) << QStringLiteral("-answers=") + Q(answers));
-    return engine.waitForStarted(30000);
-  };
-  ASSERT_TRUE(main.StartWrite(QString(QChar::fromLatin1(letter->letter)), QStringLiteral("16.0x")))
-      << project.LastError().toStdString();
-  ASSERT_TRUE(engine.waitForFinished(300000)) << TarvexLog().left(6000).toStdString();
-  ASSERT_EQ(engine.exitCode(), 0) << engine.readAll().toStdString() << TarvexLog().left(6000).toStdString();
-
-  const vrec::MediumState state = vrec::ReadDriveState(drive);
-  std::vector<vrec::TrackState> tracks;
-  for (const auto& t : state.tracks)
-    if (t.written > 0) tracks.push_back(t);
+  const std::vector<vrec::TrackState> tracks = WrittenTracks(drive);
   ASSERT_EQ(tracks.size(), 6u) << TarvexLog().left(6000).toStdString();
 
   const fs::path bin = fenwix::test::MakeTempDir("disc") / "disc.bin";
@@ -241,23 +259,14 @@ TEST(AudioCdEndToEnd, MP3DiscAtEachBitRatePlaysInFfprobe) {
     ASSERT_NO_FATAL_FAILURE(MakeSource(src / Sources()[i].name, Sources()[i], int(i)));
     paths << Q(src / Sources()[i].name);
   }
-  ASSERT_NO_FATAL_FAILURE(RegisterTarvexFolder());
-  const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
-  fenwix::test::WriteFile(answers, "# the writer comes from the hand-off list\n");
   const std::vector<int> rates = {128, 192, 224, 320};
   for (size_t r = 0; r < rates.size(); ++r) {
     const int rate = rates[r];
     SCOPED_TRACE(rate);
     const std::string drive = (fenwix::test::MakeTempDir("drives") / ("cd" + std::to_string(rate))).string();
-    vrec::CreateVirtualDrive(drive, "cdrw");
-    vrec::InsertMedium(drive, "cd-r");
-    setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
-    const auto letter = fenwix::platform::DriveLetterTable().FindByPath(drive);
-    ASSERT_TRUE(letter);
-
+    const char letter = BlankCdR(drive);
     TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
-    settings.SetGen_DoNotCloseOnCompletion(false);
-    ASSERT_TRUE(settings.Save());
+    ASSERT_NO_FATAL_FAILURE(SaveHeadlessSettings(settings));
     TFenwixProject project(settings);
     project.MediaProbe = &ProbeAudioFile;
     TManagerWorkQueues queues(project);
@@ -272,16 +281,7 @@ TEST(AudioCdEndToEnd, MP3DiscAtEachBitRatePlaysInFfprobe) {
     queues.MP3Queue().WaitUntilIdle();
     ASSERT_TRUE(conversion.AllConverted()) << conversion.FailureText().toStdString();
 
-    QProcess engine;
-    engine.setProcessChannelMode(QProcess::MergedChannels);
-    project.EngineStart = [&](const QString& program, const QStringList& args) {
-      engine.start(program, QStringList(args) << QStringLiteral("-answers=") + Q(answers));
-      return engine.waitForStarted(30000);
-    };
-    ASSERT_TRUE(main.StartWrite(QString(QChar::fromLatin1(letter->letter)), QStringLiteral("16.0x")))
-        << project.LastError().toStdString();
-    ASSERT_TRUE(engine.waitForFinished(300000)) << TarvexLog().left(6000).toStdString();
-    ASSERT_EQ(engine.exitCode(), 0) << engine.readAll().toStdString() << TarvexLog().left(6000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(WriteWithTarvex(main, project, letter));
 
     const fs::path iso = fenwix::test::MakeTempDir("disc") / "disc.iso";
     vrec::ExportMedium(drive, iso.string(), false);
@@ -309,4 +309,45 @@ TEST(AudioCdEndToEnd, MP3DiscAtEachBitRatePlaysInFfprobe) {
       EXPECT_NEAR(converted, source, 2 * frame + 1e-3);
     }
   }
+}
+
+// With gaps on, every track is followed by two seconds of silence, the next track's
+// first sample sits where its index 1 is; a file under four seconds is left out.
+TEST(AudioCdEndToEnd, GapsFollowEachTrackAndShortFilesAreLeftOut) {
+  ASSERT_TRUE(StartMediaComponents());
+  const fs::path src = fenwix::test::MakeTempDir("music");
+  const std::vector<std::pair<std::string, std::string>> files = {{"a.wav", "5"}, {"short.wav", "3.9"}, {"c.wav", "6"}};
+  QStringList paths;
+  for (const auto& [name, seconds] : files) {
+    const auto r = fenwix::test::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "sine=frequency=500:duration=" + seconds, "-ar", "44100", "-ac", "2",
+                                          (src / name).string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    paths << Q(src / name);
+  }
+  const std::string drive = (fenwix::test::MakeTempDir("drives") / "cd").string();
+  const char letter = BlankCdR(drive);
+  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  settings.SetAud_NoGap(false);
+  ASSERT_NO_FATAL_FAILURE(SaveHeadlessSettings(settings));
+  TFenwixProject project(settings);
+  project.MediaProbe = &ProbeAudioFile;
+  HeadlessView view;
+  TManagerMain main(settings, project, view);
+  main.ApplicationActivated(TCmdLine(QStringList{"ptype=audiocd"}));
+  ASSERT_EQ(main.AddPaths(paths), 3);
+  ASSERT_NO_FATAL_FAILURE(WriteWithTarvex(main, project, letter));
+  EXPECT_TRUE(TarvexLog().contains("short.wav\" is outside CD-DA specs (playing time 00:03.900 < 4 S)"));
+
+  const std::vector<vrec::TrackState> tracks = WrittenTracks(drive);
+  ASSERT_EQ(tracks.size(), 2u) << TarvexLog().left(6000).toStdString();
+  const fs::path bin = fenwix::test::MakeTempDir("disc") / "disc.bin";
+  // 375 sectors of a.wav and its gap, then c.wav's 450 and its gap.
+  EXPECT_EQ(vrec::ExportMedium(drive, bin.string(), true), 375 + 150 + 450 + 150);
+  const std::string disc = fenwix::test::ReadFile(bin);
+  const std::string a = FfmpegPcm(src / "a.wav"), c = FfmpegPcm(src / "c.wav");
+  EXPECT_EQ(disc.compare(0, a.size(), a), 0);
+  EXPECT_GE(disc.find_first_not_of('\0', a.size()), 525 * kSector) << "two silent seconds after the first track";
+  EXPECT_EQ(disc.compare(525 * kSector, c.size(), c), 0);
+  EXPECT_EQ(disc.find_first_not_of('\0', 525 * kSector + c.size()), std::string::npos);
 }
