@@ -83,7 +83,15 @@ bool TEngineRun::BuildAudioCdImage() {
       AddToLogFmt(LK_ERROR, QStringLiteral("Cannot open \"%s\": %s"),
                   {entry.OriginalPath(), QString::fromUtf8(e.what())});
     }
-    if (loaded && item.Duration() < kShortestTrack) {
+    // A file that cannot be read would leave a silent track where the music belongs, on
+    // a disc reported as written: the build stops while the disc is still blank.
+    if (!loaded) {
+      AddToLogFmt(LK_ERROR, QStringLiteral("Audio file \"%s\" can't be decoded; the audio CD is not written"),
+                  {entry.OriginalPath()});
+      FWindow.CloseWindow();
+      return false;
+    }
+    if (item.Duration() < kShortestTrack) {
       AddToLogFmt(LK_IMPORTANT,
                   QStringLiteral("Audio file \"%s\" is outside CD-DA specs (playing time %s < 4 S). This file is "
                                  "Ignored."),
@@ -91,38 +99,38 @@ bool TEngineRun::BuildAudioCdImage() {
       --track;
       continue;
     }
-    if (loaded) {
-      try {
-        for (int reads = 1;; ++reads) {
-          const int got = item.Read(reinterpret_cast<uint8_t*>(buffer.data()), int(buffer.size()));
-          if (got <= 0) break;
-          if (!WriteAll(image, buffer.data(), got)) return writeFailed();
-          if (reads % 16 != 0) continue;
-          const int64_t position = image.pos() / kAudioSector;
-          FDisplay.SetProgress(0, maximum, std::min(position, maximum));
-          FDisplay.ShowTimeText(
-              position < 1 ? QString()
-                           : LocaliseText(QStringLiteral("Estimated remaining time:")) + u' ' +
-                                 MinutesSeconds(qRound64(double(elapsed.elapsed()) * 1000 *
-                                                         std::max(0.0, double(maximum) / double(position) - 1)),
-                                                false));
-          QCoreApplication::processEvents();
-          if (FCancelled) {
-            item.Stop(true);
-            AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
-            return false;
-          }
+    try {
+      for (int reads = 1;; ++reads) {
+        const int got = item.Read(reinterpret_cast<uint8_t*>(buffer.data()), int(buffer.size()));
+        if (got <= 0) break;
+        if (!WriteAll(image, buffer.data(), got)) return writeFailed();
+        if (reads % 16 != 0) continue;
+        const int64_t position = image.pos() / kAudioSector;
+        FDisplay.SetProgress(0, maximum, std::min(position, maximum));
+        FDisplay.ShowTimeText(position < 1
+                                  ? QString()
+                                  : LocaliseText(QStringLiteral("Estimated remaining time:")) + u' ' +
+                                        MinutesSeconds(qRound64(double(elapsed.elapsed()) * 1000 *
+                                                                std::max(0.0, double(maximum) / double(position) - 1)),
+                                                       false));
+        QCoreApplication::processEvents();
+        if (FCancelled) {
+          item.Stop(true);
+          AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
+          return false;
         }
-      } catch (const std::exception& e) {
-        AddToLogFmt(LK_ERROR, QStringLiteral("Decoding error in \"%s\": %s"),
-                    {entry.OriginalPath(), QString::fromUtf8(e.what())});
       }
-      try {
-        item.Stop(true);
-      } catch (const std::exception& e) {
-        AddToLogFmt(LK_CRITICAL, QStringLiteral("Exception during audio track cleanup: %s"),
-                    {QString::fromUtf8(e.what())});
-      }
+    } catch (const std::exception& e) {
+      AddToLogFmt(LK_ERROR, QStringLiteral("Decoding error in \"%s\": %s; the audio CD is not written"),
+                  {entry.OriginalPath(), QString::fromUtf8(e.what())});
+      FWindow.CloseWindow();
+      return false;
+    }
+    try {
+      item.Stop(true);
+    } catch (const std::exception& e) {
+      AddToLogFmt(LK_CRITICAL, QStringLiteral("Exception during audio track cleanup: %s"),
+                  {QString::fromUtf8(e.what())});
     }
     AddToLogFmt(LK_INFO, QStringLiteral("Audio Track %d - \"%s\""), {track, entry.OriginalPath()});
     const int64_t partial = image.pos() % kAudioSector;

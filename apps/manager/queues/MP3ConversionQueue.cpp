@@ -30,9 +30,15 @@ bool TMP3ConversionQueue::Start() {
     Progress(entry, op);
   };
   FRunning = true;
+  int queued = 0;
   for (TManagerFileEntry* file : FFiles) {
     file->SetConversionProgress(0);
-    FQueues.ThreadedConvertToMP3(*file);
+    queued += FQueues.ThreadedConvertToMP3(*file);
+  }
+  // A queue still ending a cancel took nothing: no end would ever be reported.
+  if (queued == 0) {
+    Finish();
+    return false;
   }
   return true;
 }

@@ -24,7 +24,8 @@ class TMP3ConversionQueue {
   TMP3ConversionQueue& operator=(const TMP3ConversionQueue&) = delete;
 
   // Main thread: queues every file of the project; false, with nothing started, when the
-  // project has none. A bit rate other than the last one empties the MP3 folder first.
+  // project has none or the queue takes none. A bit rate other than the last one empties
+  // the MP3 folder first.
   bool Start();
   // Main thread: cancels the conversions, waits until none runs, and ends.
   void Cancel();
