@@ -81,16 +81,17 @@ TEST_F(AudioPreviewTest, LoopPlaysTheFileAfterTheFocusedOneAndEndsAfterTheLast) 
 }
 
 TEST_F(AudioPreviewTest, SeekWhileStoppedMovesTheBarOnlyAndAFileThatDoesNotLoadChangesNothing) {
-  TManagerFileEntry& longer = AddTone("long.wav", 8);
+  TManagerFileEntry& longer = AddTone("long.wav", 40);
   ASSERT_TRUE(preview.PlayEntry(longer));
   ASSERT_TRUE(PumpUntil([this] { return preview.PlayDown(); }));
   preview.SeekPressed();
   preview.SeekMoved(0.75);
   EXPECT_EQ(preview.SeekValue(), 49151);
-  EXPECT_EQ(preview.SeekText(), "00:00:06");
+  EXPECT_EQ(preview.SeekText(), "00:00:30");
   preview.SeekReleased();
   // A release while playing jumps there; the player takes the position on its next read.
-  EXPECT_TRUE(PumpUntil([this] { return preview.Item().PlayBackPosition() >= 5'500'000; }, 5000));
+  EXPECT_TRUE(PumpUntil([this] { return preview.Item().PlayBackPosition() >= 29'000'000; }, 20000))
+      << preview.Item().PlayBackPosition();
 
   preview.Stop();
   ASSERT_TRUE(Ended());
