@@ -5,6 +5,7 @@
 #include "apps/engine/core/ReadBackCheck.h"
 #include "apps/engine/core/RunProgram.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "audio/source/AudioFileProbe.h"
 #include "drive/media/MediaInsertedDetails.h"
 #include "drive/scsi/AspiConnector.h"
 #include "apps/engine/core/EngineWriter.h"
@@ -56,6 +57,7 @@ TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cm
   UdfImage = std::make_unique<TImageTree>();
   UdfImage->OnLog = ForwardToLog();
   FProject = std::make_unique<TFenwixProject>(*FSettings);
+  FProject->MediaProbe = &ProbeAudioFile;
   FBuffer = std::make_unique<TBuffer>(poster, 2048, 1600, 16);
   FBuffer->OnStart = [this](TBuffer&, int32_t, int32_t) { BufferStarted(); };
   FBuffer->OnStop = [this](TBuffer&, bool aborted) { BufferStopped(aborted); };

@@ -63,8 +63,8 @@ bool TEngineRun::ProcessProject() {
   bool ok = false;
   if (FIsoTargetFile.isEmpty()) FIsoTargetFile = ProjectIsoFile(FProject.get());
   switch (FProject->ProjectMode()) {
-    case PROJECT_KIND_AUDIOCD:
-    case PROJECT_KIND_AUDIOMP3: ok = BuildAudioCdImage(); break;
+    // An MP3 disc carries its converted files as data.
+    case PROJECT_KIND_AUDIOCD: ok = BuildAudioCdImage(); break;
     case PROJECT_KIND_CREATEISO:
       if (BuildDataStructures() && WriteIsoTarget()) {
         AddToLog(LK_INFO, QStringLiteral("Media not written, due to settings"));
@@ -91,17 +91,6 @@ bool TEngineRun::ProcessProject() {
     default: ok = BuildDataStructures(); break;
   }
   return ok && StartWrite();
-}
-
-bool TEngineRun::BuildAudioCdImage() {
-  if (FCancelled) return false;
-  // Decoding audio files needs the audio and video framework, which this build lacks.
-  RefuseRun(FProject->ProjectMode() == PROJECT_KIND_AUDIOCD
-                ? QStringLiteral("Audio CD projects cannot be written: this version of the engine has no audio "
-                                 "decoder")
-                : QStringLiteral("MP3 projects cannot be written: this version of the engine has no audio encoder"));
-  FWindow.CloseWindow();
-  return false;
 }
 
 bool TEngineRun::BuildDataStructures() {

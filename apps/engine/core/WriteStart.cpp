@@ -161,7 +161,7 @@ bool TEngineRun::OpenImageStream() {
   AddToLogFmt(LK_INFO, QStringLiteral("Open Image file \"%s\""), {FTemporaryImageFile});
   FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Writing media...")));
   try {
-    if (FProject->ProjectMode() == PROJECT_KIND_BURNISO) {
+    if (FProject->ProjectMode() == PROJECT_KIND_BURNISO || FProject->ProjectMode() == PROJECT_KIND_AUDIOCD) {
       auto file = TQelFileStream::Create_to_read(FTemporaryImageFile);
       if (!file->Opened()) throw std::runtime_error("cannot open " + FTemporaryImageFile.toStdString());
       ReadStream = std::move(file);
@@ -190,10 +190,13 @@ void TEngineRun::DescribeSession() {
   engine.TimeStamp = Now();
   engine.CdXa = false;
   const int session = std::max<int>(engine.SessionCount, 1);
-  AddToLogFmt(LK_INFO,
-              engine.Multisession ? QStringLiteral("Writing session #%d and keeping disc writable.")
-                                  : QStringLiteral("Writing session #%d and closing disc."),
-              {session});
+  if (FProject->ProjectMode() == PROJECT_KIND_AUDIOCD)
+    AddToLog(LK_INFO, QStringLiteral("Writing audio CD and closing disc."));
+  else
+    AddToLogFmt(LK_INFO,
+                engine.Multisession ? QStringLiteral("Writing session #%d and keeping disc writable.")
+                                    : QStringLiteral("Writing session #%d and closing disc."),
+                {session});
   engine.DVDRWriteAffinity = WRITE_AFFINITY_AUTOMATIC;
 }
 
@@ -268,6 +271,13 @@ bool TEngineRun::StartRingBuffer() {
 
 bool TEngineRun::PrepareDrive() {
   TWriteEngine& engine = *WriteEngine();
+  if (FProject->ProjectMode() == PROJECT_KIND_AUDIOCD) {
+    engine.No_Audio_Gap = FSettings->Aud_NoGap();
+    if (engine.InitAudioWrite(FAudioList)) return true;
+    AddToLog(LK_ERROR, QStringLiteral("Init Audio Write failed. Check if used media is not a \"Data Only\" CD"));
+    FWriteFailed = true;
+    return false;
+  }
   const int sectorSize = ProjectWriteSectorSize(FProject.get());
   const int32_t s = int32_t(FRequiredSize / sectorSize);
   if (FOverrideLayerBreak != 0) {

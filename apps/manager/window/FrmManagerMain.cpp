@@ -32,6 +32,8 @@
 #include "apps/manager/core/FileListColumns.h"
 #include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/window/AudioPlayerPanel.h"
+#include "apps/manager/window/AudioPreview.h"
 #include "apps/manager/window/FrmAbout.h"
 #include "apps/manager/window/FrmInvalidFiles.h"
 #include "apps/manager/window/FrmMultisessionDiscSelection.h"
@@ -311,6 +313,8 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   Pnl_AudioPlayer = Named(new QWidget(Pnl_Project), "Pnl_AudioPlayer");
   Pnl_AudioPlayer->hide();
   projectLayout->addWidget(Pnl_AudioPlayer);
+  FPreview = std::make_unique<TAudioPreview>();
+  new TAudioPlayerPanel(*FPreview, *vst_Files, *Pnl_AudioPlayer);
   connect(vst_Folders, &QTreeWidget::currentItemChanged, this, [this] { FTrees->DisplayFolderContent(); });
 
   Pnl_FileExplorer = Named(new QWidget(Splitter_Browsers), "Pnl_FileExplorer");

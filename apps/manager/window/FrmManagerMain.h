@@ -24,6 +24,7 @@ class QTreeView;
 class QTimer;
 class QTreeWidget;
 class QWidget;
+class TAudioPreview;
 class TFrm_MultisessionDiscSelection;
 class TQelDialogManager;
 class TfrmTrigger;
@@ -107,6 +108,7 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   // Before the controller, which uses it until its end.
   std::unique_ptr<TManagerWriters> FWriters;
   std::unique_ptr<TManagerMain> FMain;
+  std::unique_ptr<TAudioPreview> FPreview;
   std::unique_ptr<TProjectTrees> FTrees;
 
   QObject* ActionManager1 = nullptr;

@@ -2,11 +2,16 @@
 // formatted with "." while it runs, whatever the user's locale.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolTip>
 #include <cstddef>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/queues/ManagerWorkQueues.h"
+#include "apps/manager/window/FrmMP3ConversionQueue.h"
+#include "audio/source/AudioFileProbe.h"
+#include "audio/source/MediaStart.h"
 #include "apps/manager/window/DecimalPoint.h"
 #include "apps/manager/window/FrmManagerMain.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -28,13 +33,24 @@ void SetHintColour(QRgb colour) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SetHintColour(qRgb(0xF4, 0xF4, 0xF4));
-  // The media libraries are not part of this build; media features report that when used.
   const TDecimalPoint decimalPoint;
+  // Without FFmpeg the Manager still runs; audio files are then added unprobed.
+  StartMediaComponents();
   int code = 0;
   {
     TFenwixSettings settings;
     TFenwixProject project(settings);
+    project.MediaProbe = &ProbeAudioFile;
+    // The queues end before the project and the settings do.
+    TManagerWorkQueues queues(project);
     TFrm_ManagerMain form(settings, project);
+    TFrmMP3ConversionQueue conversion(project, queues, &form);
+    form.Main().MP3Conversion = [&](TFenwixProject&) {
+      const bool converted = conversion.Execute();
+      if (!converted && !conversion.FailureText().isEmpty())
+        QMessageBox::warning(&form, conversion.windowTitle(), conversion.FailureText());
+      return converted;
+    };
     const TCmdLine cmdLine;
     // The first activation runs the command line; offscreen there is none, so the
     // loop's first turn stands in for it.

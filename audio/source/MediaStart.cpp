@@ -1,0 +1,5 @@
+#include "audio/source/MediaStart.h"
+
+#include "media/registry/AvRegistry.h"
+
+bool StartMediaComponents() { return ApplyAvRegistrations(true, false); }
