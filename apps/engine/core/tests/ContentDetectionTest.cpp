@@ -112,9 +112,10 @@ TEST(ContentDetection, AudioIsFoundInTheFirstScan) {
     EXPECT_EQ(l.project().ProjectMode(), c.kind);
     probed.sort();
     if (c.kind == PROJECT_KIND_DATA) {
-      // The folder scanned and put into the tree once each, its audio files alone
-      // probed; the tree has it all.
-      EXPECT_EQ(l.project().ScannedFiles, 2 * files);
+      // The folder scanned once, straight into the tree (no project pass), its audio
+      // files alone probed; the tree has it all.
+      EXPECT_EQ(l.project().ScannedFiles, 0);
+      EXPECT_EQ(l.run.ImageTree().rootdir().RecurseFileCount(), files);
       EXPECT_EQ(probed, (QStringList{"song.wav", "tune.mp3"}));
       EXPECT_NE(l.run.ImageTree().FindMediaFile("\\Mixed\\d3\\f24.txt"), nullptr);
       EXPECT_EQ(l.project().ProjectName(), "Mixed");
