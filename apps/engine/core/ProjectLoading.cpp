@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <algorithm>
+#include <array>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +108,27 @@ class THandOffListRemoval {
 };
 
 QString SourceFolderOf(const TFileEntry& file) { return QFileInfo(file.OriginalFilePath()).absolutePath(); }
+
+// The first file of each name (case ignored), in the order FindAnyFileEntry searches
+// (depth first, a folder's files before its subfolders), from one walk over the tree:
+// a large tree is not walked once for every marker name.
+template <std::size_t N>
+std::array<const TFileEntry*, N> FirstFilesNamed(TImageTree& tree, const std::array<QLatin1String, N>& names) {
+  QList<TFileEntry*> files;
+  tree.rootdir().GetAllFiles(files, true);
+  std::array<const TFileEntry*, N> found{};
+  std::size_t left = N;
+  for (const TFileEntry* f : files) {
+    const QString name = f->JolietName();
+    for (std::size_t i = 0; i < N; ++i)
+      if (!found[i] && name.compare(names[i], Qt::CaseInsensitive) == 0) {
+        found[i] = f;
+        --left;
+      }
+    if (left == 0) break;
+  }
+  return found;
+}
 
 // Why an entry stays off the disc, worded as the project's own scan words it.
 const char* SkipReason(TSCAN_PROBLEM_KIND kind, bool includeSystem) {
@@ -219,7 +242,11 @@ void TEngineRun::DetectContent() {
     FCancelled = true;
     FWindow.CloseWindow();
   };
-  if (const TFileEntry* ifo = UdfImage->rootdir().FindAnyFileEntry(QStringLiteral("VIDEO_TS.IFO"), true)) {
+  // The DVD-Video marker, then the Blu-ray ones in this order of preference.
+  const auto markers = FirstFilesNamed(
+      *UdfImage, std::array{QLatin1String("VIDEO_TS.IFO"), QLatin1String("index.bdmv"), QLatin1String("index.bdav"),
+                            QLatin1String("info.bdav"), QLatin1String("index.bdm")});
+  if (const TFileEntry* ifo = markers[0]) {
     const TAnswer a = FWindow.Ask(
         TQuestion::VideoDvd, LocaliseText(QStringLiteral("The selected folder contains a DVD Video backup")), true);
     if (a == TAnswer::Cancel) return cancel();
@@ -237,15 +264,13 @@ void TEngineRun::DetectContent() {
     }
     return;
   }
-  const TFileEntry* bd = nullptr;
-  for (const char* name : {"index.bdmv", "index.bdav", "info.bdav", "index.bdm"})
-    if (!bd) bd = UdfImage->rootdir().FindAnyFileEntry(QLatin1String(name), true);
-  if (bd) {
+  const auto bd = std::find_if(markers.begin() + 1, markers.end(), [](const TFileEntry* f) { return f; });
+  if (bd != markers.end()) {
     const TAnswer a = FWindow.Ask(
         TQuestion::BluRay, LocaliseText(QStringLiteral("The selected folder contains a Blu-Ray Video backup")), true);
     if (a == TAnswer::Cancel) return cancel();
     if (a == TAnswer::Yes) {
-      const QString folder = StructureRoot(SourceFolderOf(*bd), {"BDMV", "BDAV"});
+      const QString folder = StructureRoot(SourceFolderOf(**bd), {"BDMV", "BDAV"});
       UdfImage->Clear();
       p.SetProjectMode(PROJECT_KIND_VIDEOBLURAY);
       UdfImage->SetSourceRoot(folder);

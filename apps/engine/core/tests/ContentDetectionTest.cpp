@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "apps/engine/core/tests/StepRun.h"
@@ -123,6 +126,28 @@ TEST(ContentDetection, AudioIsFoundInTheFirstScan) {
       EXPECT_EQ(l.run.RequiredSize(), 2 * c.seconds * 176400);
       EXPECT_EQ(l.run.ImageTree().rootdir().FindAnyFileEntry(QStringLiteral("f0.txt"), true), nullptr);
     }
+  }
+}
+
+// A chosen folder and its subfolders, with files or without, keep their own dates on
+// the disc.
+TEST(ContentDetection, FolderRunKeepsEveryFolderDate) {
+  const fs::path root = MakeTempDir("dates") / "Dated";
+  WriteFile(root / "full" / "f.txt", "x");
+  fs::create_directories(root / "empty");
+  constexpr int64_t kSeconds = 981158400;  // 2001-02-03 00:00:00 UTC
+  for (const fs::path& d : {root / "full", root / "empty", root}) {
+    const timespec times[2] = {{kSeconds, 0}, {kSeconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, d.c_str(), times, 0), 0);
+  }
+  Loading l;
+  l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
+  ASSERT_TRUE(l.run.LoadProject());
+  const TDirEntry& top = *l.run.ImageTree().rootdir().Dir(0);
+  ASSERT_EQ(top.JolietName(), "Dated");
+  for (const TDirEntry* d : std::initializer_list<const TDirEntry*>{&top, top.Dir(0), top.Dir(1)}) {
+    SCOPED_TRACE(d->JolietName().toStdString());
+    EXPECT_NEAR(d->UTCModificationTime(), 25569.0 + kSeconds / 86400.0, 1e-6);
   }
 }
 
