@@ -9,7 +9,7 @@
 // private FENWIX_HOME and FENWIX_MACHINE folders, so no user setting is touched.
 //
 // FENWIX_BENCH_IMAGE_TREES picks trees (comma-separated: big, small, collide,
-// small100k), FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of rounds.
+// small100k; small400k when asked), FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of rounds.
 
 #include <QString>
 #include <QStringList>

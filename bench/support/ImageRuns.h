@@ -48,12 +48,14 @@ struct TTreeShape {
 
 // "big" 2 GiB in 5 000 files and 300 folders (blocks of one noise buffer, no holes),
 // "small" 20 000 files of 1-4 KiB, "collide" 8 000 files whose ISO 9660 names collide,
-// "small100k" 100 000 files of 1-4 KiB.
+// "small100k" 100 000 files of 1-4 KiB, "small400k" 400 000 (for the time per file as
+// the tree grows; run when asked for).
 inline const std::vector<TTreeShape> kImageTrees = {
     {"big", 5000, 300, 0, 2 * (int64_t{2048} << 20) / 5000, false},
     {"small", 20000, 200, 1024, 4096, false},
     {"collide", 8000, 1, 1024, 4096, true},
     {"small100k", 100000, 1000, 1024, 4096, false},
+    {"small400k", 400000, 4000, 1024, 4096, false},
 };
 
 struct TTree {

@@ -12,11 +12,19 @@ void WaitAndRethrow(ITask& task) {
   if (auto error = task.geterror()) std::rethrow_exception(error);
 }
 
+// Worker i's processor, or -1 for none.
+std::vector<int> WorkerProcessors(int nb_thread, const std::vector<int>& processors) {
+  std::vector<int> out;
+  for (int i = 0; i < nb_thread; ++i)
+    out.push_back(processors.empty() ? -1 : processors[static_cast<size_t>(i) % processors.size()]);
+  return out;
+}
+
 }  // namespace
 
 // One start of the pool: its queue and workers, ended by ClosePool.
 struct TTaskPool::TRunning {
-  TRunning(int nb_thread, const std::vector<int>& processors) : FTasks(static_cast<std::size_t>(nb_thread)) {
+  TRunning(int nb_thread, const std::vector<int>& processors) : FTasks(WorkerProcessors(nb_thread, processors)) {
     for (int i = 0; i < nb_thread; ++i) {
       std::optional<int> processor;
       if (!processors.empty()) processor = processors[static_cast<size_t>(i) % processors.size()];
@@ -77,30 +85,29 @@ int TTaskPool::nb_thread() {
 
 bool TTaskPool::AddTask(std::shared_ptr<ITask> aTask) {
   if (!aTask) return false;
-  std::lock_guard lock(FLock);
-  StartLocked();
-  FRunning->FTasks.Enqueue(std::move(aTask));
-  return true;
+  return Enqueue({std::move(aTask)}, false);
 }
 
-bool TTaskPool::AddTasks(const TTaskArray& aTasks) {
+bool TTaskPool::AddTasks(const TTaskArray& aTasks) { return Enqueue(aTasks, false); }
+
+bool TTaskPool::Enqueue(const TTaskArray& tasks, bool callerWaits) {
   std::lock_guard lock(FLock);
   StartLocked();
-  for (const auto& task : aTasks)
-    if (task) FRunning->FTasks.Enqueue(task);
+  for (const auto& task : tasks)
+    if (task) FRunning->FTasks.Enqueue(task, callerWaits);
   return true;
 }
 
 std::shared_ptr<ITask> TTaskPool::ScheduleTask(const TTaskProcRec& proc, bool async) {
   auto task = std::make_shared<TBaseTask>(0, 1, proc);
-  AddTask(task);
+  Enqueue({task}, !async);
   if (!async) WaitAndRethrow(*task);
   return task;
 }
 
 std::shared_ptr<ITask> TTaskPool::ScheduleSlicedTask(const TTaskProcRec& proc, int nb_slice, bool async) {
   auto task = std::make_shared<TSlicedTask>(nb_slice > 0 ? nb_slice : nb_thread(), proc);
-  AddTasks(task->tasks());
+  Enqueue(task->tasks(), !async);
   if (!async) WaitAndRethrow(*task);
   return task;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The per-process task pool: one worker per usable processor, worker i pinned to the
-// i-th allowed processor, each woken alone when a task is handed to it. Threads are
+// i-th allowed processor, each woken alone when a task is handed to it (for a
+// synchronous caller, the worker on the caller's processor first). Threads are
 // made on the first task and end with ClosePool, after the tasks queued before it;
 // the next task starts them again.
 //
@@ -55,6 +56,8 @@ class TTaskPool : public ITaskPool {
  private:
   struct TRunning;
   void StartLocked();
+  // callerWaits: the caller blocks until the tasks have run.
+  bool Enqueue(const TTaskArray& tasks, bool callerWaits);
 
   std::mutex FLock;
   std::unique_ptr<TRunning> FRunning;

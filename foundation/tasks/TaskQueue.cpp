@@ -1,22 +1,37 @@
 #include "foundation/tasks/TaskQueue.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
-TTaskQueue::TTaskQueue(std::size_t workers) {
-  for (std::size_t i = 0; i < workers; ++i) FSlots.push_back(std::make_unique<TSlot>());
-  FIdle.reserve(workers);
+TTaskQueue::TTaskQueue(std::vector<int> processors) {
+  for (const int processor : processors) {
+    FSlots.push_back(std::make_unique<TSlot>());
+    FSlots.back()->processor = processor;
+  }
+  FIdle.reserve(processors.size());
 }
 
-void TTaskQueue::Enqueue(std::shared_ptr<ITask> task) {
+TTaskQueue::TSlot* TTaskQueue::TakeIdle(bool callerWaits) {
+  if (FIdle.empty()) return nullptr;
+  auto chosen = FIdle.end() - 1;
+  if (const int here = callerWaits ? ::sched_getcpu() : -1; here >= 0) {
+    const auto mine =
+        std::find_if(FIdle.begin(), FIdle.end(), [&](std::size_t i) { return FSlots[i]->processor == here; });
+    if (mine != FIdle.end()) chosen = mine;
+  }
+  TSlot* slot = FSlots[*chosen].get();
+  FIdle.erase(chosen);
+  slot->woken = true;
+  return slot;
+}
+
+void TTaskQueue::Enqueue(std::shared_ptr<ITask> task, bool callerWaits) {
   TSlot* woken = nullptr;
   {
     std::lock_guard lock(FLock);
     FWaiting.push_back(std::move(task));
-    if (!FIdle.empty()) {
-      woken = FSlots[FIdle.back()].get();
-      FIdle.pop_back();
-      woken->woken = true;
-    }
+    woken = TakeIdle(callerWaits);
   }
   if (woken) woken->start.notify_one();
 }

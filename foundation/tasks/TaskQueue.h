@@ -1,7 +1,10 @@
 #pragma once
-// The pool's waiting tasks and its workers' slots. A task joins one queue, and the
-// worker that went idle last is woken, alone, to take it: its processor has just been
-// ours, so it is the likeliest to run at once. Any awake worker takes the next task,
+// The pool's waiting tasks and its workers' slots. A task joins one queue, and one idle
+// worker is woken, alone, to take it: for a caller that waits for the task, the worker
+// pinned to the caller's own processor, which the caller is about to leave free (on a
+// loaded machine any other processor may be busy with another program); else the
+// worker that went idle last, whose processor has just been ours, so it is the
+// likeliest to run at once. Any awake worker takes the next task,
 // so a task never waits for one particular worker whose processor another program
 // holds; a worker that finishes takes the next one without sleeping. So a worker is
 // never idle while a task waits, and no more tasks run at once than there are workers.
@@ -17,9 +20,11 @@
 
 class TTaskQueue {
  public:
-  explicit TTaskQueue(std::size_t workers);
+  // processors[i]: the processor worker i is pinned to, or -1 for none.
+  explicit TTaskQueue(std::vector<int> processors);
 
-  void Enqueue(std::shared_ptr<ITask> task);
+  // callerWaits: the caller blocks until the task has run.
+  void Enqueue(std::shared_ptr<ITask> task, bool callerWaits = false);
   // The next task for worker index, waiting while there is none; empty once Close
   // was called and every waiting task is taken.
   std::shared_ptr<ITask> Next(std::size_t index);
@@ -30,7 +35,11 @@ class TTaskQueue {
   struct TSlot {
     std::condition_variable start;
     bool woken = false;
+    int processor = -1;
   };
+
+  // The idle worker to wake, taken off the idle list; none when all are awake.
+  TSlot* TakeIdle(bool callerWaits);
 
   std::mutex FLock;
   std::deque<std::shared_ptr<ITask>> FWaiting;

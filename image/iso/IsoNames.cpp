@@ -12,9 +12,9 @@ qsizetype NameEnd(const QString& name) {
 }
 
 QByteArray ToAscii(QStringView text) {
-  QByteArray out;
-  out.reserve(text.size());
-  for (QChar c : text) out.append(c.unicode() < 128 ? static_cast<char>(c.unicode()) : '?');
+  QByteArray out(text.size(), Qt::Uninitialized);
+  std::transform(text.begin(), text.end(), out.begin(),
+                 [](QChar c) { return c.unicode() < 128 ? static_cast<char>(c.unicode()) : '?'; });
   return out;
 }
 
@@ -69,11 +69,12 @@ QByteArray MakeIsoDirName(const QString& name, bool level1, bool relaxed) {
 }
 
 QByteArray JolietBytes(const QString& name) {
-  QByteArray out;
-  out.reserve(name.size() * 2);
-  for (QChar c : name) {
-    out.append(static_cast<char>(c.unicode() >> 8));
-    out.append(static_cast<char>(c.unicode() & 0xFF));
+  // Written in place: every record of every Joliet table passes here.
+  QByteArray out(name.size() * 2, Qt::Uninitialized);
+  char* at = out.data();
+  for (const QChar c : name) {
+    *at++ = static_cast<char>(c.unicode() >> 8);
+    *at++ = static_cast<char>(c.unicode() & 0xFF);
   }
   return out;
 }

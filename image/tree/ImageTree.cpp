@@ -184,6 +184,8 @@ const char* ScanProblemText(TSCAN_PROBLEM_KIND kind) {
     case SPK_DANGLING_LINK: return "its link target is missing";
     case SPK_SPECIAL_FILE: return "it is a FIFO, socket or device";
     case SPK_UNREADABLE_DIR: return "the folder cannot be read";
+    case SPK_FOLDER_LINK: return "it is a link to a folder, not followed";
+    case SPK_HIDDEN_FILE: return "it is hidden";
     case SPK_UNREADABLE_ENTRY: break;
   }
   return "it cannot be read";

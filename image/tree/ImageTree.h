@@ -40,6 +40,9 @@ class TImageTree : public QObject {
 
   // Switches. No file system is included until one is asked for.
   bool IncludeSystem = true, IncludeHidden = true;
+  // A folder scan goes into linked folders (a link back up is never followed); false
+  // leaves every link to a folder out, reported.
+  bool FollowFolderLinks = true;
   bool IncludeIso = false, IncludeUdf = false, IncludeJoliet = false;
   bool IncludeCGMSInUDF = false, IncludeCGMSInISO = false, IncludeIsoFileVersion = false;
   // The user's choice for a source file that cannot be opened or read, or whose size

@@ -282,9 +282,16 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
       ReportScanProblem(SPK_SPECIAL_FILE, shown());
       continue;
     }
+    if (isDir && entry.isLink && !FollowFolderLinks) {
+      ReportScanProblem(SPK_FOLDER_LINK, shown());
+      continue;
+    }
     TFindData fd;
     FindDataOfStat(entry.st, entry.isLink, false, decodedName, fd);
-    if (!isDir && SkippedByAttributes(fd, IncludeHidden)) continue;
+    if (!isDir && SkippedByAttributes(fd, IncludeHidden)) {
+      ReportScanProblem(SPK_HIDDEN_FILE, shown());
+      continue;
+    }
     const bool nameDecodes = ascii || QFile::encodeName(decodedName) == name;
     if (!nameDecodes)
       AddLog(LK_WARNING,

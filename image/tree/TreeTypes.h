@@ -29,10 +29,12 @@ enum TFILE_PROBLEM_KIND { FPK_CANNOT_OPEN = 1, FPK_BIGGER = 2, FPK_SMALLER = 3 }
 
 // Why a scan left an entry out.
 enum TSCAN_PROBLEM_KIND {
-  SPK_DANGLING_LINK,    // a symbolic link whose target is missing
-  SPK_SPECIAL_FILE,     // a FIFO, socket or device node
-  SPK_UNREADABLE_DIR,   // a folder that cannot be listed
-  SPK_UNREADABLE_ENTRY  // an entry whose details cannot be read
+  SPK_DANGLING_LINK,     // a symbolic link whose target is missing
+  SPK_SPECIAL_FILE,      // a FIFO, socket or device node
+  SPK_UNREADABLE_DIR,    // a folder that cannot be listed
+  SPK_UNREADABLE_ENTRY,  // an entry whose details cannot be read
+  SPK_FOLDER_LINK,       // a link to a folder, not followed
+  SPK_HIDDEN_FILE        // a hidden file, left out by the settings
 };
 
 // Build progress opcodes.

@@ -2,6 +2,9 @@
 // image tree, the offer of DVD-Video, Blu-ray or audio CD, and the first size figure.
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <algorithm>
+#include <array>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
+#include "foundation/system/PathText.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/FileEntry.h"
 #include "image/tree/ImageTree.h"
@@ -60,15 +64,15 @@ QString StructureRoot(const QString& holder, std::initializer_list<const char*> 
   return holder;
 }
 
-// The audio CD's playing time in microseconds, from the files the first scan found:
-// those with an audio extension, probed when the project can probe media.
-int64_t AudioDurationOf(TFenwixProject& p) {
-  QList<TManagerFileEntry*> files;
-  p.RootDir().GetAllFiles(files, true);
+// The audio CD's playing time in microseconds, from the files the first scan put into
+// the tree: those with an audio extension, probed when the project can probe media.
+int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree) {
+  QList<TFileEntry*> files;
+  tree.rootdir().GetAllFiles(files, true);
   const TExtensionTypes audio = MakeExtensionTypes({2, 3});
   int64_t total = 0;
-  for (const TManagerFileEntry* f : files) {
-    const QString path = f->OriginalPath();
+  for (const TFileEntry* f : files) {
+    const QString path = f->OriginalFilePath();
     if (!p.MediaProbe || !p.FileMatch(path, audio)) continue;
     int64_t duration = 0;
     int streams = 0;
@@ -105,6 +109,72 @@ class THandOffListRemoval {
 
 QString SourceFolderOf(const TFileEntry& file) { return QFileInfo(file.OriginalFilePath()).absolutePath(); }
 
+// The first file of each name (case ignored), in the order FindAnyFileEntry searches
+// (depth first, a folder's files before its subfolders), from one walk over the tree:
+// a large tree is not walked once for every marker name.
+template <std::size_t N>
+std::array<const TFileEntry*, N> FirstFilesNamed(TImageTree& tree, const std::array<QLatin1String, N>& names) {
+  QList<TFileEntry*> files;
+  tree.rootdir().GetAllFiles(files, true);
+  std::array<const TFileEntry*, N> found{};
+  std::size_t left = N;
+  for (const TFileEntry* f : files) {
+    const QString name = f->JolietName();
+    for (std::size_t i = 0; i < N; ++i)
+      if (!found[i] && name.compare(names[i], Qt::CaseInsensitive) == 0) {
+        found[i] = f;
+        --left;
+      }
+    if (left == 0) break;
+  }
+  return found;
+}
+
+// Why an entry stays off the disc, worded as the project's own scan words it.
+const char* SkipReason(TSCAN_PROBLEM_KIND kind, bool includeSystem) {
+  switch (kind) {
+    case SPK_DANGLING_LINK: return "Link to a missing file";
+    case SPK_SPECIAL_FILE:
+      return includeSystem ? "Pipe, socket or device: no disc can hold it" : "System file skipped regarding settings";
+    case SPK_UNREADABLE_DIR: return "Folder cannot be read";
+    case SPK_FOLDER_LINK: return "Link to a folder not followed";
+    case SPK_HIDDEN_FILE: return "Hidden file skipped regarding settings";
+    case SPK_UNREADABLE_ENTRY: break;
+  }
+  return "File cannot be read";
+}
+
+// The chosen folder scanned once, straight into the tree, as the folder itself at the
+// root: with the project's rules (links to folders not followed, hidden files as the
+// settings say) and each entry left out named in the project's SkippedFiles, a file by
+// its name and a folder by its path. False when the folder's name could not stand as
+// one folder of the tree; nothing is scanned then.
+bool ScanFolderOnce(TImageTree& tree, TFenwixProject& p, const QString& folder) {
+  const QString name = LastPathElement(folder);
+  TFindData fd;
+  if (!IsPlainEntryName(name) || !FindDataOfNativePath(QFile::encodeName(folder), name, fd)) return false;
+  tree.Clear();
+  tree.IncludeHidden = p.IncludeHidden();
+  tree.IncludeSystem = p.IncludeSystem();
+  tree.FollowFolderLinks = false;
+  tree.OnScanProblem = [&p](QObject*, TSCAN_PROBLEM_KIND kind, const QString& path) {
+    const bool folderWide = kind == SPK_UNREADABLE_DIR || kind == SPK_FOLDER_LINK;
+    p.SkippedFiles << QStringLiteral("%1 (%2)").arg(
+        folderWide ? path : ExtractFileNamePart(path),
+        LocaliseText(QString::fromLatin1(SkipReason(kind, p.IncludeSystem()))));
+  };
+  const auto restore = qScopeGuard([&tree] {
+    tree.OnScanProblem = nullptr;
+    tree.FollowFolderLinks = true;
+  });
+  // The folder keeps its own dates.
+  tree.rootdir().AddDir(fd);
+  tree.SetSourceRoot(folder);
+  tree.SetDestinationRoot(name);
+  tree.ScanSingle();
+  return true;
+}
+
 }  // namespace
 
 bool TEngineRun::LoadProject() {
@@ -139,9 +209,12 @@ bool TEngineRun::LoadProject() {
     FInputFilelistName = folder;
     FProject->Clear();
     FProject->SetProjectMode(PROJECT_KIND_ASK);
-    FProject->RootDir().AddEntry(folder, {});
+    // One scan: the tree is what gets written, and nobody looks at a project here.
+    if (!ScanFolderOnce(*UdfImage, *FProject, folder)) {
+      FProject->RootDir().AddEntry(folder, {});
+      FProject->PutFsToImageTree(*UdfImage);
+    }
     FProject->SetProjectName(LastPathElement(folder));
-    FProject->PutFsToImageTree(*UdfImage);
   }
   // Every entry the project left out is named, with its reason.
   for (const QString& skipped : FProject->SkippedFiles)
@@ -169,7 +242,11 @@ void TEngineRun::DetectContent() {
     FCancelled = true;
     FWindow.CloseWindow();
   };
-  if (const TFileEntry* ifo = UdfImage->rootdir().FindAnyFileEntry(QStringLiteral("VIDEO_TS.IFO"), true)) {
+  // The DVD-Video marker, then the Blu-ray ones in this order of preference.
+  const auto markers = FirstFilesNamed(
+      *UdfImage, std::array{QLatin1String("VIDEO_TS.IFO"), QLatin1String("index.bdmv"), QLatin1String("index.bdav"),
+                            QLatin1String("info.bdav"), QLatin1String("index.bdm")});
+  if (const TFileEntry* ifo = markers[0]) {
     const TAnswer a = FWindow.Ask(
         TQuestion::VideoDvd, LocaliseText(QStringLiteral("The selected folder contains a DVD Video backup")), true);
     if (a == TAnswer::Cancel) return cancel();
@@ -187,15 +264,13 @@ void TEngineRun::DetectContent() {
     }
     return;
   }
-  const TFileEntry* bd = nullptr;
-  for (const char* name : {"index.bdmv", "index.bdav", "info.bdav", "index.bdm"})
-    if (!bd) bd = UdfImage->rootdir().FindAnyFileEntry(QLatin1String(name), true);
-  if (bd) {
+  const auto bd = std::find_if(markers.begin() + 1, markers.end(), [](const TFileEntry* f) { return f; });
+  if (bd != markers.end()) {
     const TAnswer a = FWindow.Ask(
         TQuestion::BluRay, LocaliseText(QStringLiteral("The selected folder contains a Blu-Ray Video backup")), true);
     if (a == TAnswer::Cancel) return cancel();
     if (a == TAnswer::Yes) {
-      const QString folder = StructureRoot(SourceFolderOf(*bd), {"BDMV", "BDAV"});
+      const QString folder = StructureRoot(SourceFolderOf(**bd), {"BDMV", "BDAV"});
       UdfImage->Clear();
       p.SetProjectMode(PROJECT_KIND_VIDEOBLURAY);
       UdfImage->SetSourceRoot(folder);
@@ -212,8 +287,8 @@ void TEngineRun::DetectContent() {
 
 void TEngineRun::OfferAudioCd() {
   TFenwixProject& p = *FProject;
-  const int64_t minutes = AudioDurationOf(p) / 60000000;  // microseconds
-  if (minutes == 0 || minutes > 80) return;               // a data disc: the first scan stands
+  const int64_t minutes = AudioDurationOf(p, *UdfImage) / 60000000;  // microseconds
+  if (minutes == 0 || minutes > 80) return;                          // a data disc: the first scan stands
   const TAnswer a = FWindow.Ask(
       TQuestion::AudioCd,
       LocaliseText(QStringLiteral("The selected folder(s) contains some audio files that fit in an audio CD. ")), true);

@@ -68,6 +68,31 @@ TEST(TaskPool, WorkerIsPinnedToTheAllowedProcessorOfItsIndex) {
   EXPECT_EQ(seen, std::set<int>{last});
 }
 
+// A caller that waits leaves its processor free: the worker pinned there takes the task,
+// even when another worker went idle last.
+TEST(TaskPool, WaitingCallerWakesTheWorkerOnItsOwnProcessor) {
+  const auto allowed = AllowedProcessors(ProcessAffinityMask());
+  if (allowed.size() < 2) GTEST_SKIP() << "needs two processors";
+  const int first = allowed.front(), second = allowed.back();
+  TTaskPool pool(2, Mask({first, second}));
+  const auto runsOn = [&](int processor) {
+    int hits = 0;
+    std::thread caller([&] {
+      const cpu_set_t mine = Mask({processor});
+      pthread_setaffinity_np(pthread_self(), sizeof mine, &mine);
+      for (int i = 0; i < 10; ++i) {
+        // Both workers back asleep before the next task.
+        std::this_thread::sleep_for(10ms);
+        pool.ScheduleTask([&](ITask&, int, int) { hits += sched_getcpu() == processor; }, false);
+      }
+    });
+    caller.join();
+    return hits;
+  };
+  EXPECT_GE(runsOn(first), 8);
+  EXPECT_GE(runsOn(second), 8);
+}
+
 TEST(TaskPool, ThreadCountIsFixedOnceStarted) {
   TTaskPool pool(3);
   EXPECT_FALSE(pool.Running());

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include <fstream>
 
@@ -151,6 +152,37 @@ TEST(ScanSingle, EntriesLeftOutAreReportedByName) {
   }));
   ::close(sock);
   if (canLockOut) fs::permissions(src / "locked", fs::perms::owner_all);
+}
+
+// A scan that keeps to the folder itself: links to folders and hidden files are left
+// out and reported; a hidden folder is scanned; by default the linked folder comes in.
+TEST(ScanSingle, FolderLinksAndHiddenFilesLeftOutWhenAsked) {
+  const fs::path src = MakeTempDir("links") / "src";
+  WriteFile(src / "sub" / "in.txt", "in");
+  WriteFile(src / ".hidden.txt", "h");
+  WriteFile(src / ".dot" / "kept.txt", "k");
+  fs::create_symlink("sub", src / "link-folder");
+  const auto scan = [&](bool follow, bool hidden, std::map<std::string, TSCAN_PROBLEM_KIND>& problems) {
+    auto tree = std::make_unique<TImageTree>();
+    tree->FollowFolderLinks = follow;
+    tree->IncludeHidden = hidden;
+    tree->OnScanProblem = [&](QObject*, TSCAN_PROBLEM_KIND k, const QString& p) { problems[p.toStdString()] = k; };
+    tree->SetSourceRoot(Q(src));
+    EXPECT_TRUE(tree->ScanSingle());
+    return tree;
+  };
+  std::map<std::string, TSCAN_PROBLEM_KIND> problems;
+  const auto kept = scan(false, false, problems);
+  EXPECT_EQ(problems, (std::map<std::string, TSCAN_PROBLEM_KIND>{{(src / "link-folder").string(), SPK_FOLDER_LINK},
+                                                                 {(src / ".hidden.txt").string(), SPK_HIDDEN_FILE}}));
+  EXPECT_EQ(kept->FindMediaFile("\\link-folder\\in.txt"), nullptr);
+  EXPECT_NE(kept->FindMediaFile("\\.dot\\kept.txt"), nullptr);
+  EXPECT_NE(kept->FindMediaFile("\\sub\\in.txt"), nullptr);
+  problems.clear();
+  const auto followed = scan(true, true, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_NE(followed->FindMediaFile("\\link-folder\\in.txt"), nullptr);
+  EXPECT_NE(followed->FindMediaFile("\\.hidden.txt"), nullptr);
 }
 
 // Each folder is closed before the scan goes deeper: a tree far deeper than the

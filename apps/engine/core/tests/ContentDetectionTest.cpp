@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "apps/engine/core/tests/StepRun.h"
@@ -112,9 +115,10 @@ TEST(ContentDetection, AudioIsFoundInTheFirstScan) {
     EXPECT_EQ(l.project().ProjectMode(), c.kind);
     probed.sort();
     if (c.kind == PROJECT_KIND_DATA) {
-      // The folder scanned and put into the tree once each, its audio files alone
-      // probed; the tree has it all.
-      EXPECT_EQ(l.project().ScannedFiles, 2 * files);
+      // The folder scanned once, straight into the tree (no project pass), its audio
+      // files alone probed; the tree has it all.
+      EXPECT_EQ(l.project().ScannedFiles, 0);
+      EXPECT_EQ(l.run.ImageTree().rootdir().RecurseFileCount(), files);
       EXPECT_EQ(probed, (QStringList{"song.wav", "tune.mp3"}));
       EXPECT_NE(l.run.ImageTree().FindMediaFile("\\Mixed\\d3\\f24.txt"), nullptr);
       EXPECT_EQ(l.project().ProjectName(), "Mixed");
@@ -122,6 +126,28 @@ TEST(ContentDetection, AudioIsFoundInTheFirstScan) {
       EXPECT_EQ(l.run.RequiredSize(), 2 * c.seconds * 176400);
       EXPECT_EQ(l.run.ImageTree().rootdir().FindAnyFileEntry(QStringLiteral("f0.txt"), true), nullptr);
     }
+  }
+}
+
+// A chosen folder and its subfolders, with files or without, keep their own dates on
+// the disc.
+TEST(ContentDetection, FolderRunKeepsEveryFolderDate) {
+  const fs::path root = MakeTempDir("dates") / "Dated";
+  WriteFile(root / "full" / "f.txt", "x");
+  fs::create_directories(root / "empty");
+  constexpr int64_t kSeconds = 981158400;  // 2001-02-03 00:00:00 UTC
+  for (const fs::path& d : {root / "full", root / "empty", root}) {
+    const timespec times[2] = {{kSeconds, 0}, {kSeconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, d.c_str(), times, 0), 0);
+  }
+  Loading l;
+  l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
+  ASSERT_TRUE(l.run.LoadProject());
+  const TDirEntry& top = *l.run.ImageTree().rootdir().Dir(0);
+  ASSERT_EQ(top.JolietName(), "Dated");
+  for (const TDirEntry* d : std::initializer_list<const TDirEntry*>{&top, top.Dir(0), top.Dir(1)}) {
+    SCOPED_TRACE(d->JolietName().toStdString());
+    EXPECT_NEAR(d->UTCModificationTime(), 25569.0 + kSeconds / 86400.0, 1e-6);
   }
 }
 

@@ -28,10 +28,11 @@ namespace vrec = fenwix::platform::vrec;
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // A folder with the awkward entries: names Joliet cannot hold, a name that is not
-// UTF-8, empty folders, links of each kind and a pipe.
+// UTF-8, empty folders, links of each kind, a pipe and a hidden file.
 fs::path MakeFolder() {
   const fs::path src = fenwix::test::MakeTempDir("folder") / "Cards";
-  for (const char* name : {"plain.txt", "back\\slash.txt", "what?*.txt", "a;b:c\".txt", "caf\xE9.txt", "sub/x.txt"})
+  for (const char* name :
+       {"plain.txt", "back\\slash.txt", "what?*.txt", "a;b:c\".txt", "caf\xE9.txt", "sub/x.txt", ".hidden.txt"})
     fenwix::test::WriteFile(src / name, std::string("data of ") + name);
   fs::create_directories(src / "empty");
   fs::create_directories(src / "sub/empty too");
@@ -100,6 +101,11 @@ QStringList SevenZipEntries(const fs::path& image) {
 
 TEST(FolderRunEntries, DiscHoldsEveryEntryTheProjectShows) {
   const fs::path src = MakeFolder();
+  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  settings.SetGen_DoNotCloseOnCompletion(false);
+  settings.SetFs_IncludeJoliet(true);
+  settings.SetFs_IncludeHidden(false);
+  ASSERT_TRUE(settings.Save());
   const QStringList shown = ShownEntries(src);
   // Four folders (two of them empty) and seven files, the link to a file among them.
   ASSERT_EQ(shown.size(), 11) << shown.join('\n').toStdString();
@@ -111,11 +117,6 @@ TEST(FolderRunEntries, DiscHoldsEveryEntryTheProjectShows) {
   fenwix::platform::DriveLetterTable table;
   const auto letter = table.FindByPath(drive.string());
   ASSERT_TRUE(letter);
-  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
-  settings.SetGen_DoNotCloseOnCompletion(false);
-  settings.SetFs_IncludeJoliet(true);
-  ASSERT_TRUE(settings.Save());
-
   const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
   fenwix::test::WriteFile(answers, "Folder=" + src.string() + "\nWriter=" + std::string(1, letter->letter) +
                                        "\nVolumeName=CARDS\nAudioCd=No\n");
@@ -127,7 +128,8 @@ TEST(FolderRunEntries, DiscHoldsEveryEntryTheProjectShows) {
   ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
   const QString log = QString::fromUtf8(logFile.readAll());
   for (const char* line : {"Files not added: fifo (", "Files not added: dangling (Link to a missing file)",
-                           "/link-folder (Link to a folder not followed)"})
+                           "/link-folder (Link to a folder not followed)",
+                           "Files not added: .hidden.txt (Hidden file skipped regarding settings)"})
     EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
 
   const fs::path image = fenwix::test::MakeTempDir("disc") / "disc.iso";
