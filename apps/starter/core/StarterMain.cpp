@@ -53,6 +53,8 @@ TStarterLaunch TStarterMain::Execute(const TStarterItem& item) {
   return outcome;
 }
 
+void TStarterMain::OpenSite() { FStarter.OpenUrl(GetQelSiteAddress() + QStringLiteral("?autoDetectLang=1")); }
+
 void TStarterMain::LookForWindow() {
   const bool timedOut = fenwix::platform::Clock().NowMs() - FWaitStartMs >= kWaitLimitMs;
   if (!timedOut && !FRunning.IsRunning(FAwaited)) return;

@@ -47,6 +47,8 @@ class TStarterMain : public QObject {
   // The click of an item's button.
   TStarterLaunch Execute(const TStarterItem& item);
   bool Waiting() const { return FWaitTimer.isActive(); }
+  // The click on the site link of the background.
+  void OpenSite();
 
  signals:
   // The window is disabled with the busy cursor while a started program's window is

@@ -98,12 +98,14 @@ void TWebUpdateRequester::QueryDone() {
 }
 
 void TWebUpdateRequester::SendHit() {
-  if (FStopped && FSoftware.WebHitSent()) {
+  // A stopped check reports nothing more (and does not read the program for its sum).
+  if (FStopped) {
+    if (!FSoftware.WebHitSent()) emit HitSent(false, QString());
     emit Finished();
     return;
   }
   const QString hit = FServers.SendUsageReport ? FSoftware.WebHit(FServers.ReportSite) : QString();
-  if (FStopped || hit.isEmpty()) {
+  if (hit.isEmpty()) {
     emit HitSent(false, QString());
     emit Finished();
     return;
