@@ -32,6 +32,7 @@
 #include "apps/engine/window/LogListModel.h"
 #include "apps/engine/window/ScreenPlacement.h"
 #include "apps/engine/core/Etr.h"
+#include "apps/updater/window/QelTrayUpdater.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/locale/Localiser.h"
@@ -69,6 +70,8 @@ TFrmMain::TFrmMain(TCmdLine cmdLine, QString productKey, QWidget* parent) : QWid
   };
   Localiser->Loaded();
   TranslateTimeWords();
+  QelTrayUpdater = new TQelTrayUpdater(this);
+  QelTrayUpdater->setObjectName(QStringLiteral("QelTrayUpdater"));
 }
 
 TFrmMain::~TFrmMain() {
@@ -286,6 +289,7 @@ void TFrmMain::showEvent(QShowEvent* event) {
 }
 
 void TFrmMain::FirstActivation() {
+  QelTrayUpdater->CheckForUpdate(false);
   SetDetailedView(FRun->Settings().Disp_ShowDetails());
   RestorePlacement();
   FRun->FirstActivation();

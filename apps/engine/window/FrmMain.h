@@ -25,6 +25,7 @@ class QAction;
 class TBrowseFolder;
 class TFrmIsoProblem;
 class TLocaliser;
+class TQelTrayUpdater;
 class TLogListModel;
 
 // Whether the details view is open, and the window size last used with it.
@@ -117,6 +118,7 @@ class TFrmMain : public QWidget, public IEngineWindow, public IRunDisplay {
   // Made once: "Do not ask next time" holds for the rest of the run.
   TFrmIsoProblem* FrmIsoProblem = nullptr;
   TLocaliser* Localiser = nullptr;
+  TQelTrayUpdater* QelTrayUpdater = nullptr;
   TLogListModel* FLogModel = nullptr;
   QTimer AnimTimer;
 

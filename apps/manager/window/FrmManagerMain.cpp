@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include "apps/launch/RunningInstance.h"
 #include "apps/manager/core/FileListColumns.h"
 #include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
@@ -45,6 +46,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include "apps/updater/window/QelTrayUpdater.h"
 #include "apps/views/WriterComboBox.h"
 #include "foundation/controls/QelDialogManager.h"
 #include "foundation/controls/QelStackedProgressBar.h"
@@ -101,6 +103,10 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   QelDialogManager->ApplicationRegistryPath = QStringLiteral("Software\\Qel\\Fenwix\\5.0\\Manager\\");
   QelDialogManager->ParentWidget = this;
   AddManagerDialogs(*QelDialogManager);
+  QelTrayUpdater = Named(new TQelTrayUpdater(this), "QelTrayUpdater");
+  // Starter brings this window forward instead of starting a second Manager.
+  FRunningInstance = new TRunningInstanceListener(
+      QStringLiteral("Manager"), [this] { BringWindowForward(this); }, this);
   PollTimer = Named(new QTimer(this), "PollTimer");
   PollTimer->setInterval(3000);
 
@@ -377,6 +383,7 @@ void TFrm_ManagerMain::BindActions() {
     ShellOpen(GetQelSiteAddress() + QStringLiteral("/tutorial.php?from=MANAGER_5&autodetectlang=1"));
   });
   connect(Act_About, &QAction::triggered, this, [this] { TFrm_About(this).exec(); });
+  connect(Act_CheckForUpdate, &QAction::triggered, this, [this] { QelTrayUpdater->CheckForUpdate(true); });
   connect(PollTimer, &QTimer::timeout, this, [this] { FWriters->PollTimerTimer(); });
   // The engine's log, where Tarvex writes it; nothing to open before a first run.
   connect(Act_ShowLog, &QAction::triggered, this, [] {
@@ -512,8 +519,7 @@ void TFrm_ManagerMain::ProjectKindSetUp() {
 
 void TFrm_ManagerMain::UpdateActions() {
   Act_StartWrite->setEnabled(FMain->BurnAvailable());
-  // Not in this version: the update check and the file depot.
-  Act_CheckForUpdate->setEnabled(false);
+  // Not in this version: the file depot.
   Act_RetrieveFileDepot->setEnabled(false);
   Act_ClearFileDepot->setEnabled(false);
 }

@@ -32,6 +32,8 @@ class TCmdLine;
 class TFenwixProject;
 class TFenwixSettings;
 class TLocaliser;
+class TQelTrayUpdater;
+class TRunningInstanceListener;
 class TProjectTrees;
 class TQelStackedProgressBar;
 
@@ -155,6 +157,8 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QLabel* FStatusPanel0 = nullptr;
   QLabel* FStatusPanel1 = nullptr;
   TLocaliser* Localiser = nullptr;
+  TQelTrayUpdater* QelTrayUpdater = nullptr;
+  TRunningInstanceListener* FRunningInstance = nullptr;
   bool FFillingTargetSizes = false;
   std::unique_ptr<QProgressDialog> FScanProgress;
 };

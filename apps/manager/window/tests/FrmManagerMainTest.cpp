@@ -236,8 +236,9 @@ TEST_F(ManagerWindow, BurnHandsTheProjectToTheChosenWriter) {
 
 TEST_F(ManagerWindow, ActionsThatDoNotWorkYetAreDisabled) {
   Form().ApplicationActivated(TCmdLine(QStringList{"ptype=audiomp3"}));
-  for (const char* name : {"Act_CheckForUpdate", "Act_RetrieveFileDepot", "Act_ClearFileDepot", "Act_StartWrite"})
+  for (const char* name : {"Act_RetrieveFileDepot", "Act_ClearFileDepot", "Act_StartWrite"})
     EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
+  EXPECT_TRUE(Find<QAction>("Act_CheckForUpdate")->isEnabled());
   EXPECT_TRUE(Find<QComboBox>("Aud_MP3ConversionBitrate")->isVisibleTo(&Form()));
   EXPECT_EQ(project.MP3TargetBitrateKps(), 192) << "the bit rate shown";
   Form().Main().SwitchProjectType(PROJECT_KIND_DATA);

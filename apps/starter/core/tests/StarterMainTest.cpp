@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRect>
+#include <QSignalSpy>
+
+#include "apps/launch/ProgramStarter.h"
+#include "apps/starter/core/StarterMain.h"
+#include "foundation/settings/FenwixSettings.h"
+#include "platform/clock/Clock.h"
+#include "platform/registry/Registry.h"
+#include "tests/support/PumpEvents.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using fenwix::platform::HKEY_LOCAL_MACHINE;
+using fenwix::platform::Registry;
+
+struct FakeStarter final : IProgramStarter {
+  QList<std::pair<QString, QStringList>> started;
+  QStringList urls;
+  bool StartProgram(const QString& program, const QStringList& args) override {
+    started.append({program, args});
+    return true;
+  }
+  bool OpenUrl(const QString& url) override {
+    urls << url;
+    return true;
+  }
+};
+
+struct FakeRunning final : IRunningPrograms {
+  QStringList running, raised;
+  bool IsRunning(const QString& program) override { return running.contains(program); }
+  bool Raise(const QString& program) override {
+    raised << program;
+    return true;
+  }
+};
+
+// A suite folder with the Manager and the Scheduler in it, named by the registry.
+struct Installed {
+  QString suite;
+  Installed(bool withManager) {
+    const QString root = QString::fromStdString(fenwix::test::MakeTempDir("suite").string());
+    suite = root + QStringLiteral("/fenwix");
+    QDir().mkpath(suite);
+    QDir().mkpath(root + QStringLiteral("/sched"));
+    if (withManager) MakeProgram(suite + QStringLiteral("/Manager"));
+    MakeProgram(root + QStringLiteral("/sched/Scheduler"));
+    Registry reg(HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Qel"), true));
+    reg.WriteString(QStringLiteral("Fenwix"), withManager ? suite : QString());
+    reg.WriteString(QStringLiteral("BackupScheduler"), root + QStringLiteral("/sched"));
+    reg.WriteString(QStringLiteral("SiteAddress"), QStringLiteral("https://site.example/"));
+  }
+  static void MakeProgram(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  }
+};
+
+struct Starter {
+  FakeStarter starter;
+  FakeRunning running;
+  TFenwixSettings settings{QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")};
+  TStarterMain main{starter, running, settings};
+  QSignalSpy waitStarted{&main, &TStarterMain::WaitStarted};
+  QSignalSpy waitEnded{&main, &TStarterMain::WaitEnded};
+  QSignalSpy close{&main, &TStarterMain::CloseStarter};
+
+  explicit Starter(bool closeStarter = false) {
+    settings.SetGen_CloseStarter(closeStarter);
+    settings.Save();
+  }
+  const TStarterItem& Item(const char* ref) {
+    for (const auto& group : main.Groups().Groups)
+      for (const auto& item : group->Items)
+        if (item->FRef == QLatin1String(ref)) return *item;
+    throw std::runtime_error(ref);
+  }
+};
+
+TEST(StarterMain, AnInstalledItemStartsItsProgramAndTheWaitEndsWithItsWindow) {
+  Installed installed(true);
+  Starter s(true);
+  const TStarterItem& data = s.Item("CREATEDATA");
+  EXPECT_TRUE(data.FInstalled);
+  EXPECT_EQ(data.Picture(), QStringLiteral("IMG_START_CREATEDATA"));
+  EXPECT_EQ(s.main.Execute(data), TStarterLaunch::Started);
+  ASSERT_EQ(s.starter.started.size(), 1);
+  EXPECT_EQ(s.starter.started[0].first, installed.suite + QStringLiteral("/Manager"));
+  EXPECT_EQ(s.starter.started[0].second, QStringList{QStringLiteral("/ptype=data")});
+  EXPECT_EQ(s.waitStarted.count(), 1);
+  EXPECT_TRUE(s.main.Waiting());
+  // Starter closes only once the wait has ended.
+  fenwix::test::PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(s.close.count(), 0);
+  s.running.running << QStringLiteral("Manager");
+  EXPECT_TRUE(fenwix::test::PumpUntil([&] { return s.waitEnded.count() > 0; }, 2000));
+  EXPECT_EQ(s.close.count(), 1);
+
+  // Running already: its window comes forward and nothing starts.
+  EXPECT_EQ(s.main.Execute(s.Item("MULTISESSION")), TStarterLaunch::Raised);
+  EXPECT_EQ(s.running.raised, QStringList{QStringLiteral("Manager")});
+  EXPECT_EQ(s.starter.started.size(), 1);
+  EXPECT_EQ(s.close.count(), 2);
+}
+
+TEST(StarterMain, TheWaitForAWindowThatNeverComesEndsAfterTenSeconds) {
+  Installed installed(true);
+  Starter s(false);
+  fenwix::platform::VirtualClock clock;
+  fenwix::platform::ScopedClock scoped(clock);
+  EXPECT_EQ(s.main.Execute(s.Item("SCHEDULER")), TStarterLaunch::Started);
+  EXPECT_TRUE(s.main.Waiting());
+  // A second click meanwhile starts nothing.
+  EXPECT_EQ(s.main.Execute(s.Item("CREATEISO")), TStarterLaunch::NotStarted);
+  clock.Advance(TStarterMain::kWaitLimitMs - 1);
+  fenwix::test::PumpUntil([] { return false; }, 250);
+  EXPECT_TRUE(s.main.Waiting());
+  clock.Advance(1);
+  EXPECT_TRUE(fenwix::test::PumpUntil([&] { return !s.main.Waiting(); }, 2000));
+  EXPECT_EQ(s.waitEnded.count(), 1);
+  EXPECT_EQ(s.close.count(), 0);
+  EXPECT_EQ(s.starter.started.size(), 1);
+}
+
+TEST(StarterMain, ItemsNotInstalledOpenTheirPage) {
+  Installed installed(false);
+  Starter s(false);
+  const struct {
+    const char *ref, *picture, *url;
+  } cases[] = {
+      {"CREATEDATA", "IMG_DOWNLOAD_CREATEDATA",
+       "https://site.example/products/fenwixdvd/fenwixdvd.php?from=starter_v5"},
+      {"TUNER", "IMG_DOWNLOAD_TUNER", "https://site.example/products/fenwixdvd/fenwixdvd.php?from=starter_v5"},
+      {"PELMARK", "IMG_DOWNLOAD_PELMARK", "https://site.example/products/pelmark/pelmark.php?from=starter_v5"},
+      {"KORVDRV", "IMG_DOWNLOAD_KORVDRV", "https://site.example/products/fenwixdvd/fenwixdvd.php?from=starter_v5"},
+  };
+  for (const auto& c : cases) {
+    const TStarterItem& item = s.Item(c.ref);
+    EXPECT_FALSE(item.FInstalled) << c.ref;
+    EXPECT_EQ(item.Picture(), QLatin1String(c.picture));
+    EXPECT_EQ(s.main.Execute(item), TStarterLaunch::OpenedPage);
+    EXPECT_EQ(s.starter.urls.last(), QLatin1String(c.url));
+  }
+  EXPECT_TRUE(s.starter.started.isEmpty());
+  EXPECT_EQ(s.waitStarted.count(), 0);
+  // The Scheduler is installed on its own.
+  EXPECT_TRUE(s.Item("SCHEDULER").FInstalled);
+}
+
+TEST(StarterMain, GroupsAndTheirLayouts) {
+  Installed installed(true);
+  Starter s;
+  EXPECT_EQ(s.main.CurrentGroup(), E_StarterGroup::Sg_All);
+  EXPECT_TRUE(s.main.ChooseGroup(E_StarterGroup::Sg_Data));
+  EXPECT_FALSE(s.main.ChooseGroup(E_StarterGroup::Sg_Data));
+  EXPECT_TRUE(s.main.ChooseGroup(E_StarterGroup::Sg_Extras));
+
+  const size_t sizes[] = {5, 2, 2, 4, 0};
+  for (size_t g = 0; g < 5; ++g) EXPECT_EQ(s.main.Groups().Groups[g]->Items.size(), sizes[g]);
+  // Every group size has a row; the buttons stay inside the button area and apart.
+  const QRect area(0, 49, 631, 560 - 49 - 31);
+  for (size_t count = 0; count <= 5; ++count) {
+    const auto positions = StarterButtonPositions(count);
+    ASSERT_EQ(positions.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+      const QRect button(positions[i], QSize(160, 120));
+      EXPECT_TRUE(area.contains(button)) << count << " " << i;
+      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(button.intersects(QRect(positions[j], QSize(160, 120)))) << count;
+    }
+  }
+  EXPECT_EQ(StarterButtonPositions(9).size(), 5u);
+}
+
+}  // namespace
