@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -102,8 +101,10 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   PollTimer = Named(new QTimer(this), "PollTimer");
   PollTimer->setInterval(3000);
 
-  FTrees = std::make_unique<TProjectTrees>(FProject, *vst_Folders, *vst_Files);
-  FTrees->SetUpProjectTrees();
+  FTrees = std::make_unique<TProjectTrees>(FProject, *vst_Folders, *vst_Files,
+                                           [this](TManagerBaseEntry& entry, const QString& name) {
+                                             return FMain->RenameEntry(entry, name);
+                                           });
   FWriters = std::make_unique<TManagerWriters>(FSettings, FProject, *this);
   FMain = std::make_unique<TManagerMain>(FSettings, FProject, *this);
   FMain->SetWriters(FWriters.get());
@@ -305,13 +306,12 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   auto* projectLayout = new QVBoxLayout(Pnl_Project);
   projectLayout->setContentsMargins(0, 0, 0, 0);
   FProjectSplit = new QSplitter(Qt::Horizontal, Pnl_Project);
-  vst_Folders = Named(new QTreeWidget(FProjectSplit), "vst_Folders");
-  vst_Files = Named(new QTreeWidget(FProjectSplit), "vst_Files");
+  vst_Folders = Named(new QTreeView(FProjectSplit), "vst_Folders");
+  vst_Files = Named(new QTreeView(FProjectSplit), "vst_Files");
   projectLayout->addWidget(FProjectSplit, 1);
   Pnl_AudioPlayer = Named(new QWidget(Pnl_Project), "Pnl_AudioPlayer");
   Pnl_AudioPlayer->hide();
   projectLayout->addWidget(Pnl_AudioPlayer);
-  connect(vst_Folders, &QTreeWidget::currentItemChanged, this, [this] { FTrees->DisplayFolderContent(); });
 
   Pnl_FileExplorer = Named(new QWidget(Splitter_Browsers), "Pnl_FileExplorer");
   auto* explorerLayout = new QVBoxLayout(Pnl_FileExplorer);
@@ -571,7 +571,7 @@ void TFrm_ManagerMain::ShowWriterBalloon(const QString& header, const QString& b
 }
 
 void TFrm_ManagerMain::SetUpProjectTreeCommands() {
-  for (QTreeWidget* tree : {vst_Folders, vst_Files}) {
+  for (QTreeView* tree : {vst_Folders, vst_Files}) {
     tree->setSelectionMode(tree == vst_Files ? QAbstractItemView::ExtendedSelection
                                              : QAbstractItemView::SingleSelection);
     tree->setDragEnabled(true);
@@ -583,78 +583,74 @@ void TFrm_ManagerMain::SetUpProjectTreeCommands() {
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this,
             [this, tree](const QPoint& at) { PopUpProjectTreeMenu(*tree, at); });
-    connect(tree, &QTreeWidget::itemChanged, this, [this, tree](QTreeWidgetItem* item, int column) {
-      TManagerBaseEntry* entry = TProjectTrees::EntryOf(item);
-      const int nameColumn = tree == vst_Files ? 1 : 0;
-      // A refused name shows the entry's name again.
-      if (!entry || column != nameColumn || !FMain->RenameEntry(*entry, item->text(column)))
-        QTimer::singleShot(0, this, [this] { DisplayFolderContent(); });
-    });
   }
-  connect(vst_Files, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    TManagerBaseEntry* entry = TProjectTrees::EntryOf(item);
-    if (!entry || !entry->IsFolder()) return;
-    for (QTreeWidgetItemIterator it(vst_Folders); *it; ++it)
-      if (TProjectTrees::EntryOf(*it) == entry) vst_Folders->setCurrentItem(*it);
+  connect(vst_Folders->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { FTrees->DisplayFolderContent(); });
+  connect(vst_Files, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+    TManagerBaseEntry* entry = FTrees->EntryOf(*vst_Files, index);
+    if (entry && entry->IsFolder()) FTrees->SelectFolder(*static_cast<TManagerFolderEntry*>(entry));
   });
 }
 
-bool TFrm_ManagerMain::ProjectTreeDragDrop(QTreeWidget& tree, QEvent* event) {
+bool TFrm_ManagerMain::ProjectTreeDragDrop(QTreeView& tree, QEvent* event) {
+  const auto internal = [this](const QObject* source) { return source == vst_Files || source == vst_Folders; };
   if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
     auto* drag = static_cast<QDropEvent*>(event);
-    if (!drag->mimeData()->hasUrls() && drag->source() != vst_Files && drag->source() != vst_Folders) return false;
-    drag->setDropAction(drag->source() == vst_Files || drag->source() == vst_Folders ? Qt::MoveAction
-                                                                                     : Qt::CopyAction);
+    if (!drag->mimeData()->hasUrls() && !internal(drag->source())) return false;
+    drag->setDropAction(internal(drag->source()) ? Qt::MoveAction : Qt::CopyAction);
     drag->accept();
     return true;
   }
   if (event->type() != QEvent::Drop) return false;
   auto* drop = static_cast<QDropEvent*>(event);
-  QTreeWidgetItem* item = tree.itemAt(drop->position().toPoint());
-  TManagerBaseEntry* target = item ? TProjectTrees::EntryOf(item) : &FTrees->CurrentFolder();
+  const QModelIndex index = tree.indexAt(drop->position().toPoint());
+  TManagerBaseEntry* target = index.isValid() ? FTrees->EntryOf(tree, index) : &FTrees->CurrentFolder();
   if (!target) return true;
-  if (auto* source = qobject_cast<QTreeWidget*>(drop->source()); source == vst_Files || source == vst_Folders) {
+  if (auto* source = qobject_cast<QTreeView*>(drop->source()); internal(source)) {
     FMain->MoveEntriesTo(FTrees->SelectedEntries(*source), target);
   } else {
     FMain->DropPaths(DroppedPaths(*drop->mimeData()), target);
   }
+  // Copy, so that the dragging view removes nothing itself.
   drop->setDropAction(Qt::CopyAction);
   drop->accept();
   return true;
 }
 
-void TFrm_ManagerMain::DeleteSelected(QTreeWidget& tree) {
+void TFrm_ManagerMain::DeleteSelected(QTreeView& tree) {
   std::vector<TManagerBaseEntry*> entries = FTrees->SelectedEntries(tree);
   if (&tree == vst_Folders) entries = {&FTrees->CurrentFolder()};
   FMain->DeleteEntries(entries);
 }
 
-void TFrm_ManagerMain::PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at) {
+void TFrm_ManagerMain::PopUpProjectTreeMenu(QTreeView& tree, const QPoint& at) {
   QMenu menu(this);
   menu.setObjectName(&tree == vst_Files ? QStringLiteral("PM_Files") : QStringLiteral("PM_Folders"));
   const std::vector<TManagerBaseEntry*> selected = FTrees->SelectedEntries(tree);
-  TManagerBaseEntry* entry = TProjectTrees::EntryOf(tree.itemAt(at));
+  TManagerBaseEntry* entry = FTrees->EntryOf(tree, tree.indexAt(at));
   const bool anyEditable =
       std::any_of(selected.begin(), selected.end(), [](auto* e) { return e->Parent() && TManagerMain::Editable(*e); });
   if (&tree == vst_Files) {
     if (anyEditable)
-      connect(menu.addAction(LocaliseText("Delete file(s)")), &QAction::triggered, this, [this] { DeleteSelected(*vst_Files); });
+      connect(menu.addAction(LocaliseText("Delete file(s)")), &QAction::triggered, this,
+              [this] { DeleteSelected(*vst_Files); });
     if (selected.size() == 1 && TManagerMain::Editable(*selected[0]))
       connect(menu.addAction(LocaliseText("Rename file")), &QAction::triggered, this,
-              [this] { vst_Files->editItem(vst_Files->currentItem(), 1); });
+              [this, e = selected[0]] { FTrees->EditName(*vst_Files, *e); });
     if (selected.size() == 1 && !selected[0]->IsFolder() && QFileInfo::exists(selected[0]->OriginalPath()))
       connect(menu.addAction(LocaliseText("Open file")), &QAction::triggered, this,
               [path = selected[0]->OriginalPath()] { ShellOpen(path); });
   } else if (entry) {
     const bool root = entry->Parent() == nullptr;
     if (!root && TManagerMain::Editable(*entry)) {
-      connect(menu.addAction(LocaliseText("Delete folder")), &QAction::triggered, this, [this] { DeleteSelected(*vst_Folders); });
+      connect(menu.addAction(LocaliseText("Delete folder")), &QAction::triggered, this,
+              [this] { DeleteSelected(*vst_Folders); });
       connect(menu.addAction(LocaliseText("Rename folder")), &QAction::triggered, this,
-              [this] { vst_Folders->editItem(vst_Folders->currentItem(), 0); });
+              [this, entry] { FTrees->EditName(*vst_Folders, *entry); });
     }
     if (root) {
       connect(menu.addAction(LocaliseText("Rename project")), &QAction::triggered, this,
-              [this] { vst_Folders->editItem(vst_Folders->topLevelItem(0), 0); });
+              [this] { FTrees->EditName(*vst_Folders, FProject.RootDir()); });
       connect(menu.addAction(LocaliseText("Clear project")), &QAction::triggered, this, [this] {
         FProject.Clear();
         DisplayFolderContent();
@@ -672,7 +668,7 @@ void TFrm_ManagerMain::PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at)
 }
 
 bool TFrm_ManagerMain::eventFilter(QObject* watched, QEvent* event) {
-  for (QTreeWidget* tree : {vst_Folders, vst_Files}) {
+  for (QTreeView* tree : {vst_Folders, vst_Files}) {
     if (watched == tree->viewport() && ProjectTreeDragDrop(*tree, event)) return true;
     if (watched == tree && event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {

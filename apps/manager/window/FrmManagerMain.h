@@ -22,7 +22,6 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QTimer;
-class QTreeWidget;
 class QWidget;
 class TFrm_MultisessionDiscSelection;
 class TQelDialogManager;
@@ -98,9 +97,9 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void UpdateActions();
   void SetUpProjectTreeCommands();
   // A drag over or a drop on one of the project trees; false for other events.
-  bool ProjectTreeDragDrop(QTreeWidget& tree, QEvent* event);
-  void PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at);
-  void DeleteSelected(QTreeWidget& tree);
+  bool ProjectTreeDragDrop(QTreeView& tree, QEvent* event);
+  void PopUpProjectTreeMenu(QTreeView& tree, const QPoint& at);
+  void DeleteSelected(QTreeView& tree);
 
   TFenwixSettings& FSettings;
   TFenwixProject& FProject;
@@ -141,8 +140,8 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QSplitter* FProjectSplit = nullptr;
   QSplitter* FShellSplit = nullptr;
   QWidget* Pnl_Project = nullptr;
-  QTreeWidget* vst_Folders = nullptr;
-  QTreeWidget* vst_Files = nullptr;
+  QTreeView* vst_Folders = nullptr;
+  QTreeView* vst_Files = nullptr;
   QWidget* Pnl_AudioPlayer = nullptr;
   QWidget* Pnl_FileExplorer = nullptr;
   QLineEdit* ShellAddressBar = nullptr;

@@ -15,7 +15,7 @@
 #include <optional>
 #include <QSplitter>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/controls/QelStackedProgressBar.h"
@@ -119,18 +119,20 @@ TEST_F(ManagerWindow, AddedFolderShowsInTheTreesAndTheCapacityBar) {
   EXPECT_EQ(Find<QComboBox>("CB_ProjectTargetSize")->currentText(), QStringLiteral("CD-R 74"));
 
   EXPECT_EQ(Form().Main().AddPaths({Q(dir / "disc")}), 4);
-  auto* folders = Find<QTreeWidget>("vst_Folders");
-  ASSERT_EQ(folders->topLevelItemCount(), 1);
-  QTreeWidgetItem* root = folders->topLevelItem(0);
-  ASSERT_EQ(root->childCount(), 1);
-  EXPECT_EQ(root->child(0)->text(0), QStringLiteral("disc"));
-  EXPECT_EQ(root->child(0)->child(0)->text(0), QStringLiteral("pics"));
+  auto* folders = Find<QTreeView>("vst_Folders");
+  QAbstractItemModel* tree = folders->model();
+  ASSERT_EQ(tree->rowCount(), 1);
+  const QModelIndex root = tree->index(0, 0);
+  ASSERT_EQ(tree->rowCount(root), 1);
+  const QModelIndex disc = tree->index(0, 0, root);
+  EXPECT_EQ(disc.data().toString(), QStringLiteral("disc"));
+  EXPECT_EQ(tree->index(0, 0, disc).data().toString(), QStringLiteral("pics"));
 
-  folders->setCurrentItem(root->child(0));
-  auto* files = Find<QTreeWidget>("vst_Files");
-  ASSERT_EQ(files->topLevelItemCount(), 2);  // the subfolder, then the file
-  EXPECT_EQ(files->topLevelItem(0)->text(1), QStringLiteral("pics"));
-  EXPECT_EQ(files->topLevelItem(1)->text(1), QStringLiteral("readme.txt"));
+  folders->setCurrentIndex(disc);
+  QAbstractItemModel* files = Find<QTreeView>("vst_Files")->model();
+  ASSERT_EQ(files->rowCount(), 2);  // the subfolder, then the file
+  EXPECT_EQ(files->index(0, 1).data().toString(), QStringLiteral("pics"));
+  EXPECT_EQ(files->index(1, 1).data().toString(), QStringLiteral("readme.txt"));
 
   auto* bar = Find<TQelStackedProgressBar>("CapacityBar");
   EXPECT_EQ(bar->Max(), 688588800);

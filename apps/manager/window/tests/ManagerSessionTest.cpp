@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QTest>
 #include <functional>
@@ -74,10 +73,12 @@ void Drop(QWidget& viewport, const QStringList& paths, const QPoint& at) {
   QApplication::sendEvent(&viewport, &drop);
 }
 
-QTreeWidgetItem* FileItem(QTreeWidget& files, const QString& name) {
-  for (int i = 0; i < files.topLevelItemCount(); ++i)
-    if (files.topLevelItem(i)->text(1) == name) return files.topLevelItem(i);
-  return nullptr;
+// The name cell of the file list's row named name; invalid when none.
+QModelIndex FileItem(const QTreeView& files, const QString& name) {
+  const QAbstractItemModel& model = *files.model();
+  for (int row = 0; row < model.rowCount(); ++row)
+    if (model.index(row, 1).data().toString() == name) return model.index(row, 1);
+  return {};
 }
 
 }  // namespace
@@ -147,15 +148,22 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
   EXPECT_EQ(project.RootDir().FileCount(true), 2);
 
   // A file dropped by another program onto the file list.
-  auto* files = form.findChild<QTreeWidget*>(QStringLiteral("vst_Files"));
+  auto* files = form.findChild<QTreeView*>(QStringLiteral("vst_Files"));
   Drop(*files->viewport(), {Q(dir / "other/dropped.txt")}, QPoint(20, 40));
-  ASSERT_TRUE(FileItem(*files, QStringLiteral("dropped.txt")));
+  ASSERT_TRUE(FileItem(*files, QStringLiteral("dropped.txt")).isValid());
 
-  // Renamed in place.
-  FileItem(*files, QStringLiteral("dropped.txt"))->setText(1, QStringLiteral("renamed.txt"));
+  // Renamed in place: F2, a new name, Enter.
+  files->setFocus();
+  files->setCurrentIndex(FileItem(*files, QStringLiteral("dropped.txt")));
+  QTest::keyClick(files, Qt::Key_F2);
+  auto* editor = files->viewport()->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("renamed.txt"));
+  QTest::keyClick(editor, Qt::Key_Return);
   QApplication::processEvents();
   ASSERT_TRUE(project.RootDir().FindFile(QStringLiteral("renamed.txt"), true, false));
-  ASSERT_TRUE(FileItem(*files, QStringLiteral("renamed.txt")));
+  ASSERT_TRUE(FileItem(*files, QStringLiteral("renamed.txt")).isValid());
   Shot(form, "main-data");
 
   // Past the target size, and back once the big file is deleted.
@@ -169,9 +177,7 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
     Shot(dialog, "dialog-remove-entry");
     return 6;  // Yes
   };
-  files->setCurrentItem(FileItem(*files, QStringLiteral("big.bin")));
-  files->clearSelection();
-  FileItem(*files, QStringLiteral("big.bin"))->setSelected(true);
+  files->setCurrentIndex(FileItem(*files, QStringLiteral("big.bin")));
   QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
   QApplication::sendEvent(files, &del);
   EXPECT_FALSE(project.RootDir().FindFile(QStringLiteral("big.bin"), true, false));
