@@ -31,6 +31,8 @@
 #include "apps/manager/core/FileListColumns.h"
 #include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/window/ExplorerFit.h"
+#include "apps/manager/window/ExplorerMarkerDelegate.h"
 #include "apps/manager/window/FrmAbout.h"
 #include "apps/manager/window/FrmInvalidFiles.h"
 #include "apps/manager/window/FrmMultisessionDiscSelection.h"
@@ -42,6 +44,8 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include "apps/views/WriterComboBox.h"
 #include "foundation/controls/QelDialogManager.h"
 #include "foundation/controls/QelStackedProgressBar.h"
@@ -87,6 +91,8 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   FStatusPanel1 = new QLabel(this);
   statusBar()->addWidget(FStatusPanel0, 1);
   statusBar()->addWidget(FStatusPanel1, 1);
+  statusBar()->setMouseTracking(true);
+  statusBar()->installEventFilter(this);
 
   Localiser = Named(new TLocaliser(this), "Localiser");
   Localiser->folder_name = QStringLiteral("lang");
@@ -103,7 +109,11 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
 
   FTrees = std::make_unique<TProjectTrees>(FProject, *vst_Folders, *vst_Files,
                                            [this](TManagerBaseEntry& entry, const QString& name) {
-                                             return FMain->RenameEntry(entry, name);
+                                             // The views redisplay once the editor has closed.
+                                             FRenaming = true;
+                                             const bool renamed = FMain->RenameEntry(entry, name);
+                                             FRenaming = false;
+                                             return renamed;
                                            });
   FWriters = std::make_unique<TManagerWriters>(FSettings, FProject, *this);
   FMain = std::make_unique<TManagerMain>(FSettings, FProject, *this);
@@ -333,6 +343,15 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   VEL->setRootIsDecorated(false);
   VEL->setSelectionMode(QAbstractItemView::ExtendedSelection);
   VEL->setDragEnabled(true);
+  FExplorerFit = std::make_unique<TExplorerFit>(FProject, [this] { return FMain ? FMain->UserTargetSize() : 0; });
+  VEL->setItemDelegate(new TExplorerMarkerDelegate(*FExplorerFit, *FShellFiles, VEL));
+  VEL->viewport()->setMouseTracking(true);
+  VEL->viewport()->installEventFilter(this);
+  // Leaving the list for these cancels its balloon.
+  for (QWidget* other : {static_cast<QWidget*>(VET->viewport()), static_cast<QWidget*>(ShellAddressBar)}) {
+    other->setMouseTracking(true);
+    other->installEventFilter(this);
+  }
   explorerLayout->addWidget(shellSplit, 1);
   const auto browse = [this](const QString& path) {
     FShellFolders->setRootPath(QStringLiteral("/"));
@@ -369,9 +388,8 @@ void TFrm_ManagerMain::BindActions() {
   });
   connect(Act_EraseDisk, &QAction::triggered, this, [this] { StartProgram(GetEraserPath()); });
   // The help page lives on the maker's site, whose address is a setting like every host.
-  connect(Act_OnlineHelp, &QAction::triggered, this, [] {
-    ShellOpen(GetQelSiteAddress() + QStringLiteral("/tutorial.php?from=MANAGER_5&autodetectlang=1"));
-  });
+  connect(Act_OnlineHelp, &QAction::triggered, this,
+          [] { ShellOpen(GetQelSiteAddress() + QStringLiteral("/tutorial.php?from=MANAGER_5&autodetectlang=1")); });
   connect(Act_About, &QAction::triggered, this, [this] { TFrm_About(this).exec(); });
   connect(PollTimer, &QTimer::timeout, this, [this] { FWriters->PollTimerTimer(); });
   // The engine's log, where Tarvex writes it; nothing to open before a first run.
@@ -534,9 +552,9 @@ void TFrm_ManagerMain::MarkWriters() {
   for (int i = 0; i < holder.Count(); ++i) {
     const TMediaInfos& entry = *holder.GetMediaInfos(i);
     const TMediaInsertedDetails& details = entry.MediaInsertedDetails();
-    const QStyle::StandardPixmap picture = entry.IsISO()           ? QStyle::SP_DriveHDIcon
-                                           : details.Suitable()    ? QStyle::SP_DriveCDIcon
-                                                                   : QStyle::SP_MessageBoxWarning;
+    const QStyle::StandardPixmap picture = entry.IsISO()        ? QStyle::SP_DriveHDIcon
+                                           : details.Suitable() ? QStyle::SP_DriveCDIcon
+                                                                : QStyle::SP_MessageBoxWarning;
     cb_Writers->setItemIcon(i, style()->standardIcon(picture));
     cb_Writers->setItemData(i, checkable ? QVariant(entry.Selected() ? Qt::Checked : Qt::Unchecked) : QVariant(),
                             Qt::CheckStateRole);
@@ -564,7 +582,9 @@ void TFrm_ManagerMain::EnableWriterTools(bool speeds, bool refresh, bool poll) {
 
 void TFrm_ManagerMain::ShowWriterBalloon(const QString& header, const QString& body, int) {
   if (cb_Writers->view()->isVisible()) return;
-  const auto html = [](const QString& text) { return text.trimmed().toHtmlEscaped().replace(QLatin1Char('\n'), "<br>"); };
+  const auto html = [](const QString& text) {
+    return text.trimmed().toHtmlEscaped().replace(QLatin1Char('\n'), "<br>");
+  };
   const QString text = QStringLiteral("<b>%1</b>").arg(html(header)) +
                        (body.trimmed().isEmpty() ? QString() : QStringLiteral("<br>") + html(body));
   QToolTip::showText(cb_Writers->mapToGlobal(QPoint(0, cb_Writers->height())), text, cb_Writers, {}, kHintPauseMs);
@@ -676,9 +696,41 @@ bool TFrm_ManagerMain::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == VEL->viewport() && event->type() == QEvent::MouseMove)
+    ExplorerBalloon(static_cast<QMouseEvent*>(event)->position().toPoint());
+  if ((watched == VET->viewport() || watched == ShellAddressBar || qobject_cast<QStatusBar*>(watched)) &&
+      (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter))
+    CancelExplorerBalloon();
   if (watched == cb_Writers && event->type() == QEvent::Enter) FWriters->ShowWriterHint();
   if (watched == cb_Writers && event->type() == QEvent::Leave) QToolTip::hideText();
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrm_ManagerMain::SetShellInfo(TShellInfoHolder* holder) {
+  FExplorerFit->SetShellInfo(holder, [view = QPointer<QWidget>(VEL->viewport())] {
+    if (view) view->update();
+  });
+  VEL->viewport()->update();
+}
+
+void TFrm_ManagerMain::ExplorerBalloon(const QPoint& at) {
+  const QModelIndex index = VEL->indexAt(at);
+  QString header, text;
+  if (at.x() >= TExplorerMarkerDelegate::kMarkerWidth || !index.isValid() ||
+      !FExplorerFit->Hint(FShellFiles->filePath(index), FShellFiles->isDir(index), header, text)) {
+    CancelExplorerBalloon();
+    return;
+  }
+  if (index.row() == FLastVTHintIndex) return;
+  FLastVTHintIndex = index.row();
+  QToolTip::showText(VEL->viewport()->mapToGlobal(QPoint(10, at.y())),
+                     QStringLiteral("<b>%1</b><br>%2").arg(header.toHtmlEscaped(), text.toHtmlEscaped()),
+                     VEL->viewport(), {}, 5000);
+}
+
+void TFrm_ManagerMain::CancelExplorerBalloon() {
+  if (FLastVTHintIndex >= 0) QToolTip::hideText();
+  FLastVTHintIndex = -1;
 }
 
 int TFrm_ManagerMain::DisplayDialog(const QString& key) { return QelDialogManager->Display(key); }
@@ -727,6 +779,10 @@ bool TFrm_ManagerMain::AskMultisessionDisc() {
 }
 
 void TFrm_ManagerMain::DisplayFolderContent() {
+  if (FRenaming) {
+    QTimer::singleShot(0, this, [this] { DisplayFolderContent(); });
+    return;
+  }
   FTrees->FillFolders();
   FTrees->DisplayFolderContent();
 }
@@ -750,6 +806,8 @@ void TFrm_ManagerMain::ShowProjectDetails(const TProjectDetails& details) {
   CapacityBar->Sections().Items(1).SetLength(details.Own);
   CapacityBar->SetCaption(details.Caption);
   FStatusPanel1->setText(details.Counts);
+  // What fits has changed with the project.
+  VEL->viewport()->update();
 }
 
 bool TFrm_ManagerMain::ScanProgress(TGenericProgressOp op, double progress) {

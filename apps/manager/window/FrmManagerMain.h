@@ -31,6 +31,8 @@ class TFenwixProject;
 class TFenwixSettings;
 class TLocaliser;
 class TProjectTrees;
+class TExplorerFit;
+class TShellInfoHolder;
 class TQelStackedProgressBar;
 
 class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
@@ -70,6 +72,8 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void ShowWriterBalloon(const QString& header, const QString& body, int picture) override;
 
   TQelDialogManager& DialogManager() { return *QelDialogManager; }
+  // The measurements behind the explorer's fit markers (none: no markers).
+  void SetShellInfo(TShellInfoHolder* holder);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +104,9 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   bool ProjectTreeDragDrop(QTreeView& tree, QEvent* event);
   void PopUpProjectTreeMenu(QTreeView& tree, const QPoint& at);
   void DeleteSelected(QTreeView& tree);
+  // The explorer list's balloon for the marker under the mouse, once per item.
+  void ExplorerBalloon(const QPoint& at);
+  void CancelExplorerBalloon();
 
   TFenwixSettings& FSettings;
   TFenwixProject& FProject;
@@ -107,6 +114,8 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   std::unique_ptr<TManagerWriters> FWriters;
   std::unique_ptr<TManagerMain> FMain;
   std::unique_ptr<TProjectTrees> FTrees;
+  std::unique_ptr<TExplorerFit> FExplorerFit;
+  int FLastVTHintIndex = -1;
 
   QObject* ActionManager1 = nullptr;
   QAction *Act_NewProject = nullptr, *Act_OpenProject = nullptr, *Act_SaveProject = nullptr,
@@ -153,5 +162,7 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QLabel* FStatusPanel1 = nullptr;
   TLocaliser* Localiser = nullptr;
   bool FFillingTargetSizes = false;
+  // A name is being given through a view's editor.
+  bool FRenaming = false;
   std::unique_ptr<QProgressDialog> FScanProgress;
 };

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/queues/ManagerWorkQueues.h"
 #include "apps/manager/window/DecimalPoint.h"
 #include "apps/manager/window/FrmManagerMain.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -34,7 +35,10 @@ int main(int argc, char** argv) {
   {
     TFenwixSettings settings;
     TFenwixProject project(settings);
+    // Before the window, which it reports to, and ended after it.
+    TManagerWorkQueues queues(project);
     TFrm_ManagerMain form(settings, project);
+    form.SetShellInfo(&queues.ShellInfo());
     const TCmdLine cmdLine;
     // The first activation runs the command line; offscreen there is none, so the
     // loop's first turn stands in for it.

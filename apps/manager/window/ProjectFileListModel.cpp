@@ -97,7 +97,7 @@ QVariant TProjectFileListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TProjectFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  static const char* const kCaptions[FLC_Count] = {"#",    "Name",         "Type",          "Size",
+  static const char* const kCaptions[FLC_Count] = {"#",        "Name",         "Type",          "Size",
                                                    "Duration", "Date created", "Date modified", "Size converted"};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= FLC_Count) return {};
   return LocaliseText(kCaptions[section]);

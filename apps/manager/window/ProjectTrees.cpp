@@ -7,9 +7,11 @@
 #include "apps/manager/core/FileListColumns.h"
 #include "apps/manager/project/FenwixProject.h"
 
-TProjectTrees::TProjectTrees(TFenwixProject& project, QTreeView& folders, QTreeView& files,
-                             const TRenameEntry& rename)
-    : FProject(project), FFolders(folders), FFiles(files), FFolderModel(project, rename),
+TProjectTrees::TProjectTrees(TFenwixProject& project, QTreeView& folders, QTreeView& files, const TRenameEntry& rename)
+    : FProject(project),
+      FFolders(folders),
+      FFiles(files),
+      FFolderModel(project, rename),
       FFileListModel(project, rename) {
   FFolders.setModel(&FFolderModel);
   FFolders.setHeaderHidden(true);
@@ -44,9 +46,10 @@ std::vector<TManagerBaseEntry*> TProjectTrees::SelectedEntries(const QTreeView& 
 }
 
 void TProjectTrees::EditName(QTreeView& tree, const TManagerBaseEntry& entry) {
-  const QModelIndex index = &tree == &FFolders
-                                ? FFolderModel.IndexOf(entry.IsFolder() ? static_cast<const TManagerFolderEntry*>(&entry) : nullptr)
-                                : FFileListModel.IndexOf(&entry, FLC_Name);
+  const QModelIndex index =
+      &tree == &FFolders
+          ? FFolderModel.IndexOf(entry.IsFolder() ? static_cast<const TManagerFolderEntry*>(&entry) : nullptr)
+          : FFileListModel.IndexOf(&entry, FLC_Name);
   if (!index.isValid()) return;
   tree.setCurrentIndex(index);
   tree.edit(index);
