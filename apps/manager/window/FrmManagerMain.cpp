@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -34,8 +33,10 @@
 #include "apps/manager/window/ExplorerFit.h"
 #include "apps/manager/window/ExplorerMarkerDelegate.h"
 #include "apps/manager/window/FrmAbout.h"
+#include "apps/manager/window/FrmAudiotrackSelection.h"
 #include "apps/manager/window/FrmInvalidFiles.h"
 #include "apps/manager/window/FrmMultisessionDiscSelection.h"
+#include "apps/manager/window/FrmProgress.h"
 #include "apps/manager/window/FrmProjectType.h"
 #include "apps/manager/window/FrmTrigger.h"
 #include "apps/manager/window/ManagerDialogs.h"
@@ -120,6 +121,8 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   FMain->SetWriters(FWriters.get());
   FWriters->SetMain(FMain.get());
   FTrigger = new TfrmTrigger(FProject, this);
+  FProgress = new Tfrm_Progress(this);
+  FAudiotrackSelection = new TFrm_AudiotrackSelection(this);
   FProject.OnFoundFileDoublon = [this](const TManagerBaseEntry& entry, const QString& suggested,
                                        TFileCompareResult diff, TFileDuplicatePolicySet& policy) {
     policy = FTrigger->Execute(entry, suggested, diff);
@@ -366,6 +369,11 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
           [this](const QModelIndex& i) { FMain->AddPaths({FShellFiles->filePath(i)}, &FTrees->CurrentFolder()); });
   FShellFolders->setRootPath(QStringLiteral("/"));
   VET->setRootIndex(FShellFolders->index(QStringLiteral("/")));
+  // The folders load in the background: the current one is shown once its parent is read.
+  connect(FShellFolders, &QFileSystemModel::directoryLoaded, this, [this] {
+    if (VET->currentIndex().isValid()) VET->scrollTo(VET->currentIndex());
+  });
+  VEL->setColumnWidth(0, 220);
   browse(QDir::homePath());
   return Pnl_Browsers;
 }
@@ -814,27 +822,21 @@ bool TFrm_ManagerMain::ScanProgress(TGenericProgressOp op, double progress) {
     case Sc_FileScanStart:
       vst_Folders->setUpdatesEnabled(false);
       vst_Files->setUpdatesEnabled(false);
-      FScanProgress = std::make_unique<QProgressDialog>(LocaliseText("Scan in progress, please wait..."),
-                                                        LocaliseText("Cancel"), 0, 100, this);
-      FScanProgress->setObjectName(QStringLiteral("frm_Progress"));
-      FScanProgress->setWindowModality(Qt::WindowModal);
-      FScanProgress->setMinimumDuration(500);
-      FScanProgress->setValue(0);
-      return false;
-    case Sc_FileScanProgress:
-      if (!FScanProgress) return false;
-      FScanProgress->setValue(static_cast<int>(progress * 100));
-      return FScanProgress->wasCanceled();
-    case Sc_FileScanDone: {
-      const bool cancelled = FScanProgress && FScanProgress->wasCanceled();
-      FScanProgress.reset();
+      FProgress->SetProgressMessage(LocaliseText("Scan in progress, please wait..."));
+      FProgress->StartProgress(this, false);
+      break;
+    case Sc_FileScanProgress: FProgress->SetProgress(progress); break;
+    case Sc_FileScanDone:
+      FProgress->EndProgress();
       vst_Folders->setUpdatesEnabled(true);
       vst_Files->setUpdatesEnabled(true);
-      return cancelled;
-    }
-    default: return false;
+      break;
+    default: break;
   }
+  return FProgress->Cancelled();
 }
+
+int TFrm_ManagerMain::AskAudioTrack(const QString& fileName) { return FAudiotrackSelection->Execute(fileName); }
 
 void TFrm_ManagerMain::ShowHint(const QString& text) {
   QToolTip::showText(Pnl_Project->mapToGlobal(Pnl_Project->rect().center()), text, Pnl_Project, {}, kHintPauseMs);

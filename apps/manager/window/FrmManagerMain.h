@@ -16,14 +16,15 @@ class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressDialog;
 class QSplitter;
 class QToolBar;
 class QToolButton;
 class QTreeView;
 class QTimer;
 class QWidget;
+class TFrm_AudiotrackSelection;
 class TFrm_MultisessionDiscSelection;
+class Tfrm_Progress;
 class TQelDialogManager;
 class TfrmTrigger;
 class TCmdLine;
@@ -61,6 +62,7 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void ShowHint(const QString& text) override;
   void ShowError(const QString& caption, const QString& message, const QString& reason) override;
   int DisplayDialog(const QString& key) override;
+  int AskAudioTrack(const QString& fileName) override;
   QString AskFileName(const TFileQuestion& question) override;
   int AskSaveChanges(const QString& question) override;
   void ShowMessage(const QString& text) override;
@@ -164,5 +166,6 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   bool FFillingTargetSizes = false;
   // A name is being given through a view's editor.
   bool FRenaming = false;
-  std::unique_ptr<QProgressDialog> FScanProgress;
+  Tfrm_Progress* FProgress = nullptr;
+  TFrm_AudiotrackSelection* FAudiotrackSelection = nullptr;
 };

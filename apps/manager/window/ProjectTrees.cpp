@@ -19,6 +19,8 @@ TProjectTrees::TProjectTrees(TFenwixProject& project, QTreeView& folders, QTreeV
   FFiles.setRootIsDecorated(false);
   FFiles.setUniformRowHeights(true);
   FFileListModel.ShowFolder(nullptr);
+  static constexpr int kWidths[FLC_Count] = {36, 220, 130, 80, 70, 120, 120, 90};
+  for (int c = 0; c < FLC_Count; ++c) FFiles.setColumnWidth(c, kWidths[c]);
 }
 
 TManagerFolderEntry& TProjectTrees::CurrentFolder() const {
