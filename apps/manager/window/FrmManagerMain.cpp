@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -214,6 +215,10 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   Img_ProjectType->setAlignment(Qt::AlignCenter);
   Img_ProjectType->setFrameShape(QFrame::StyledPanel);
   Img_ProjectType->setWordWrap(true);
+  // The kind's short name stands in for its picture: long names fit in the square.
+  QFont small = Img_ProjectType->font();
+  small.setPointSize(std::max(6, small.pointSize() - 2));
+  Img_ProjectType->setFont(small);
   top->addWidget(Img_ProjectType);
   Lb_ProjectType = Named(new QLabel(header), "Lb_ProjectType");
   QFont big = Lb_ProjectType->font();
@@ -304,6 +309,9 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   connect(Aud_MP3ConversionBitrate, &QComboBox::activated, this,
           [this](int index) { FMain->SetMP3ConversionBitrate(index); });
   capacity->addWidget(Aud_MP3ConversionBitrate);
+  // Only an MP3 disc shows them, once its kind is set up.
+  Lb_MP3ConversionBitrate->hide();
+  Aud_MP3ConversionBitrate->hide();
   layout->addLayout(capacity);
   return header;
 }
@@ -360,6 +368,7 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
     FShellFolders->setRootPath(QStringLiteral("/"));
     VET->setCurrentIndex(FShellFolders->index(path));
     VET->scrollTo(VET->currentIndex());
+    FShellTarget = path;
     VEL->setRootIndex(FShellFiles->setRootPath(path));
     if (ShellAddressBar->text() != path) ShellAddressBar->setText(path);
   };
@@ -369,10 +378,17 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
           [this](const QModelIndex& i) { FMain->AddPaths({FShellFiles->filePath(i)}, &FTrees->CurrentFolder()); });
   FShellFolders->setRootPath(QStringLiteral("/"));
   VET->setRootIndex(FShellFolders->index(QStringLiteral("/")));
-  // The folders load in the background: the current one is shown once its parent is read.
-  connect(FShellFolders, &QFileSystemModel::directoryLoaded, this, [this] {
-    if (VET->currentIndex().isValid()) VET->scrollTo(VET->currentIndex());
-  });
+  // The folders load and sort in the background: the tree follows the folder browsed to
+  // until the user takes the tree in hand.
+  const auto follow = [this] {
+    if (FShellTarget.isEmpty() || !VET->isVisible()) return;
+    const QModelIndex index = FShellFolders->index(FShellTarget);
+    VET->setCurrentIndex(index);
+    VET->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  };
+  connect(FShellFolders, &QFileSystemModel::directoryLoaded, this, follow);
+  connect(FShellFolders, &QAbstractItemModel::layoutChanged, this, follow);
+  connect(VET->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { FShellTarget.clear(); });
   VEL->setColumnWidth(0, 220);
   browse(QDir::homePath());
   return Pnl_Browsers;
@@ -459,6 +475,9 @@ void TFrm_ManagerMain::ApplicationActivated(const TCmdLine& cmdLine) { FMain->Ap
 void TFrm_ManagerMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   ApplyQuickAccess();
+  // A tree that was hidden did not scroll: the explorer's folder is shown once the
+  // window is laid out.
+  QTimer::singleShot(0, this, [this] { VET->scrollTo(VET->currentIndex(), QAbstractItemView::PositionAtCenter); });
 }
 
 void TFrm_ManagerMain::ApplyQuickAccess() {
@@ -705,6 +724,8 @@ bool TFrm_ManagerMain::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == VEL->viewport() && event->type() == QEvent::MouseMove)
     ExplorerBalloon(static_cast<QMouseEvent*>(event)->position().toPoint());
+  if (watched == VET->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel))
+    FShellTarget.clear();
   if ((watched == VET->viewport() || watched == ShellAddressBar || qobject_cast<QStatusBar*>(watched)) &&
       (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter))
     CancelExplorerBalloon();

@@ -160,6 +160,8 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QTreeView* VEL = nullptr;
   QFileSystemModel* FShellFolders = nullptr;
   QFileSystemModel* FShellFiles = nullptr;
+  // The folder the explorer browsed to, until its tree shows it.
+  QString FShellTarget;
   QLabel* FStatusPanel0 = nullptr;
   QLabel* FStatusPanel1 = nullptr;
   TLocaliser* Localiser = nullptr;

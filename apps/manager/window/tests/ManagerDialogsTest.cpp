@@ -33,6 +33,14 @@ void OnNextDialog(std::function<void(QWidget&)> act) {
   timer->start(20);
 }
 
+// The widget's picture into $FENWIX_SCREENSHOTS, when set.
+void Shot(QWidget& widget, const char* name) {
+  const QByteArray dir = qgetenv("FENWIX_SCREENSHOTS");
+  if (dir.isEmpty()) return;
+  QApplication::processEvents();
+  widget.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png");
+}
+
 }  // namespace
 
 TEST(ProgressForm, CoversTheFormUntilItEndsAndOnlyRaisesACancelFlag) {
@@ -57,6 +65,7 @@ TEST(ProgressForm, CoversTheFormUntilItEndsAndOnlyRaisesACancelFlag) {
   auto* bar = progress.findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
   progress.SetProgress(0.5);
   EXPECT_EQ(bar->value(), bar->maximum() / 2);
+  Shot(progress, "dialog-progress");
   EXPECT_TRUE(bar->isTextVisible());
   for (double odd : {-1.0, 7.0, std::nan("")}) {
     progress.SetProgress(odd);
@@ -140,6 +149,7 @@ TEST_F(AudioTrackChooser, TheUserPicksOneOfSeveralStreams) {
     ASSERT_TRUE(list && ok);
     for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
     okAtFirst = ok->isEnabled();
+    Shot(dialog, "dialog-audio-track");
     list->item(1)->setSelected(true);
     EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
     // Checking the other row takes it alone.

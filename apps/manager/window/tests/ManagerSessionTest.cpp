@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/queues/ManagerWorkQueues.h"
 #include "apps/manager/window/FrmManagerMain.h"
 #include "apps/manager/window/ShellDrop.h"
 #include "foundation/controls/FrmGenericDialog.h"
@@ -45,6 +46,10 @@ QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.stri
 void Shot(QWidget& widget, const char* name) {
   const QByteArray dir = qgetenv("FENWIX_SCREENSHOTS");
   if (dir.isEmpty()) return;
+  // A dialog just opened is laid out once it is shown on the screen.
+  if (widget.isWindow()) {
+    (void)QTest::qWaitForWindowExposed(&widget, 2000);
+  }
   QApplication::processEvents();
   widget.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png");
 }
@@ -119,7 +124,9 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
   settings.SetWe_EnableMultiInstance(false);
   ASSERT_TRUE(settings.Save());
   TFenwixProject project(settings);
+  TManagerWorkQueues queues(project);
   TFrm_ManagerMain form(settings, project);
+  form.SetShellInfo(&queues.ShellInfo());
   form.resize(1100, 760);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -164,6 +171,10 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
   QApplication::processEvents();
   ASSERT_TRUE(project.RootDir().FindFile(QStringLiteral("renamed.txt"), true, false));
   ASSERT_TRUE(FileItem(*files, QStringLiteral("renamed.txt")).isValid());
+  // The explorer's markers once its items are measured.
+  list->viewport()->update();
+  QApplication::processEvents();
+  queues.ShellSizeQueue().WaitUntilIdle();
   Shot(form, "main-data");
 
   // Past the target size, and back once the big file is deleted.
