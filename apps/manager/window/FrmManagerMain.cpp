@@ -643,6 +643,11 @@ bool TFrm_ManagerMain::ProjectTreeDragDrop(QTreeView& tree, QEvent* event) {
   if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
     auto* drag = static_cast<QDropEvent*>(event);
     if (!drag->mimeData()->hasUrls() && !internal(drag->source())) return false;
+    // Nothing moves within a tree into a read-only folder.
+    if (drag->source() == &tree && !TManagerMain::Editable(FTrees->CurrentFolder())) {
+      drag->ignore();
+      return true;
+    }
     drag->setDropAction(internal(drag->source()) ? Qt::MoveAction : Qt::CopyAction);
     drag->accept();
     return true;

@@ -15,9 +15,14 @@
 #include <optional>
 #include <QSplitter>
 #include <QToolButton>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/queues/ManagerWorkQueues.h"
 #include "foundation/controls/QelStackedProgressBar.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
@@ -269,4 +274,44 @@ TEST(ProjectKindChooser, AButtonOrTheOpenedProjectGivesTheKind) {
             }),
             PROJECT_KIND_AUDIOCD);
   EXPECT_EQ(run([&] { chooser.reject(); }), -1);
+}
+
+TEST_F(ManagerWindow, TheExplorerMarkerTellsWhetherAnItemFits) {
+  const auto dir = fenwix::test::MakeTempDir("balloon");
+  fenwix::test::WriteFile(dir / "fits.txt", "small");
+  TManagerWorkQueues queues(project);
+  Form().SetShellInfo(&queues.ShellInfo());
+  Form().resize(1000, 700);
+  Form().show();
+  Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  auto* address = Find<QLineEdit>("ShellAddressBar");
+  address->setText(Q(dir));
+  emit address->returnPressed();
+  auto* list = Find<QTreeView>("VEL");
+  auto* model = static_cast<QFileSystemModel*>(list->model());
+  ASSERT_TRUE(fenwix::test::PumpUntil([&] { return model->rowCount(list->rootIndex()) == 1; }));
+  const QRect row = list->visualRect(model->index(0, 0, list->rootIndex()));
+  const auto move = [&](int x) {
+    const QPointF at(x, row.center().y());
+    QMouseEvent event(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &event);
+  };
+  move(5);
+  queues.ShellSizeQueue().WaitUntilIdle();
+  // Over the marker the balloon names the item and what the marker means, once.
+  move(100);
+  EXPECT_TRUE(fenwix::test::PumpUntil([] { return !QToolTip::isVisible(); }, 3000)) << "off the marker: no balloon";
+  move(6);
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("fits.txt")));
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("This file can be added in current project")))
+      << QToolTip::text().toStdString();
+  ASSERT_EQ(Form().Main().AddPaths({Q(dir / "fits.txt")}), 1);
+  move(7);
+  EXPECT_FALSE(QToolTip::text().contains(QStringLiteral("already present"))) << "the same item: no new balloon";
+  move(100);
+  ASSERT_TRUE(fenwix::test::PumpUntil([] { return !QToolTip::isVisible(); }, 3000));
+  move(7);
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("This file is already present in current project")));
 }
