@@ -134,6 +134,8 @@ TEST_F(AudioTrackChooser, OneStreamOrAnUnreadableFileAsksNothing) {
     f.write("not a sound file at all");
   }
   EXPECT_EQ(chooser.Execute(text), -1);
+  // Pictures only: no stream to offer, so no empty list either.
+  EXPECT_EQ(chooser.Execute(Make("video.mkv", {"testsrc=duration=1:size=64x48:rate=5"})), -1);
   EXPECT_EQ(shown, 0);
 }
 
