@@ -29,10 +29,19 @@ QString Duration(std::int64_t ms) {
 TManagerMain::TManagerMain(TFenwixSettings& settings, TFenwixProject& project, IManagerMainView& view)
     : FSettings(settings), FProject(project), FView(view) {
   FProject.OnStructureChanged = [this] { DoMainProjectChanged(); };
-  FProject.OnBuildProgress = [this](TManagerBaseEntry*, TGenericProgressOp op, double progress, bool& cancelled) {
+  FProject.OnBuildProgress = [this](TManagerBaseEntry* entry, TGenericProgressOp op, double progress,
+                                     bool& cancelled) {
     switch (op) {
-      case Sc_FileScanStart:
       case Sc_FileScanProgress:
+        // A file of several audio streams, none chosen yet: the user picks one.
+        if (entry && !entry->IsFolder()) {
+          auto* file = static_cast<TManagerFileEntry*>(entry);
+          if (file->AudioStreamCount() > 0 && file->AudioStreamIndex() < 0)
+            file->SetAudioStreamIndex(FView.AskAudioTrack(file->OriginalPath()));
+        }
+        cancelled = FView.ScanProgress(op, progress);
+        break;
+      case Sc_FileScanStart:
       case Sc_FileScanDone: cancelled = FView.ScanProgress(op, progress); break;
       case Sc_ProjectLoadDone:
         // OpenProject sets the kind up itself, once it has said why a load failed.

@@ -59,6 +59,8 @@ class IManagerMainView {
   // The named dialog of key (Dlg_PatchISO, Dlg_CloseMultisession,
   // Dlg_SwitchToMultisession, Dlg_RemoveEntry): the button pressed.
   virtual int DisplayDialog(const QString& /*key*/) { return mrCancel; }
+  // The audio stream of a media file with several to use; -1 when none was chosen.
+  virtual int AskAudioTrack(const QString& /*fileName*/) { return -1; }
   // The chosen file; empty when cancelled.
   virtual QString AskFileName(const TFileQuestion& /*question*/) { return {}; }
   // "Save the changes?": mrYes, mrNo or mrCancel.

@@ -5,17 +5,17 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "apps/manager/project/ManagerFileEntry.h"
 #include "apps/manager/window/AudioPreview.h"
-#include "apps/manager/window/ProjectTrees.h"
+#include "apps/manager/window/ProjectFileListModel.h"
 #include "foundation/locale/LocaliseText.h"
 
 namespace {
 
-TManagerFileEntry* FileEntryOf(const QTreeWidgetItem* item) {
-  return item ? dynamic_cast<TManagerFileEntry*>(TProjectTrees::EntryOf(item)) : nullptr;
+TManagerFileEntry* FileEntryOf(const TProjectFileListModel& files, const QModelIndex& index) {
+  return dynamic_cast<TManagerFileEntry*>(files.EntryAt(index));
 }
 
 QToolButton* Button(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint, bool toggle) {
@@ -30,8 +30,9 @@ QToolButton* Button(QWidget* parent, const char* name, QStyle::StandardPixmap ic
 
 }  // namespace
 
-TAudioPlayerPanel::TAudioPlayerPanel(TAudioPreview& Preview, QTreeWidget& FileList, QWidget& Host)
-    : QWidget(&Host), FPreview(Preview), FFileList(FileList) {
+TAudioPlayerPanel::TAudioPlayerPanel(TAudioPreview& Preview, QTreeView& FileList, TProjectFileListModel& Files,
+                                     QWidget& Host)
+    : QWidget(&Host), FPreview(Preview), FFileList(FileList), FFiles(Files) {
   setObjectName(QStringLiteral("AudioPlayerPanel"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
@@ -55,11 +56,11 @@ TAudioPlayerPanel::TAudioPlayerPanel(TAudioPreview& Preview, QTreeWidget& FileLi
   Host.layout()->setContentsMargins(0, 0, 0, 0);
   Host.layout()->addWidget(this);
 
-  FPreview.FocusedEntry = [this] { return FileEntryOf(FFileList.currentItem()); };
+  FPreview.FocusedEntry = [this] { return FileEntryOf(FFiles, FFileList.currentIndex()); };
   FPreview.EntryAfter = [this](TManagerFileEntry* entry) -> TManagerFileEntry* {
     bool found = false;
-    for (QTreeWidgetItemIterator it(&FFileList); *it; ++it) {
-      TManagerFileEntry* e = FileEntryOf(*it);
+    for (int row = 0; row < FFiles.rowCount(); ++row) {
+      TManagerFileEntry* e = FileEntryOf(FFiles, FFiles.index(row, 0));
       if (found && e) return e;
       found = found || e == entry;
     }
@@ -70,9 +71,9 @@ TAudioPlayerPanel::TAudioPlayerPanel(TAudioPreview& Preview, QTreeWidget& FileLi
   connect(AudioTB_Stop, &QToolButton::clicked, this, [this] { FPreview.Stop(); });
   connect(AudioTB_Loop, &QToolButton::toggled, this, [this](bool on) { FPreview.SetLoop(on); });
   // The player is shown for the audio kinds only; a double click elsewhere is no preview.
-  connect(&FFileList, &QTreeWidget::itemDoubleClicked, this, [this, &Host](QTreeWidgetItem* item) {
+  connect(&FFileList, &QTreeView::doubleClicked, this, [this, &Host](const QModelIndex& index) {
     if (Host.isHidden()) return;
-    if (TManagerFileEntry* entry = FileEntryOf(item)) FPreview.PlayEntry(*entry);
+    if (TManagerFileEntry* entry = FileEntryOf(FFiles, index)) FPreview.PlayEntry(*entry);
   });
   Refresh();
 }
@@ -91,17 +92,7 @@ void TAudioPlayerPanel::Refresh() {
   AudioTB_Loop->setChecked(FPreview.LoopDown());
   AudioTB_Seeker->setValue(FPreview.SeekValue());
   AudioTB_Seeker->setFormat(FPreview.SeekText());
-  const QString playing = FPreview.PlayingFile();
-  for (QTreeWidgetItemIterator it(&FFileList); *it; ++it) {
-    const TManagerFileEntry* e = FileEntryOf(*it);
-    const bool bold = e && !playing.isEmpty() && e->OriginalPath() == playing;
-    for (int c = 0; c < (*it)->columnCount(); ++c) {
-      QFont font = (*it)->font(c);
-      if (font.bold() == bold) continue;
-      font.setBold(bold);
-      (*it)->setFont(c, font);
-    }
-  }
+  FFiles.SetBoldFile(FPreview.PlayingFile());
 }
 
 bool TAudioPlayerPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -6,14 +6,15 @@
 
 class QProgressBar;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 class TAudioPreview;
+class TProjectFileListModel;
 
 class TAudioPlayerPanel : public QWidget {
  public:
-  // The panel goes into host; fileList's double click on a file previews it, and the
+  // The panel goes into host; a double click on a file of fileList previews it, and the
   // file that plays is drawn bold there.
-  TAudioPlayerPanel(TAudioPreview& Preview, QTreeWidget& FileList, QWidget& Host);
+  TAudioPlayerPanel(TAudioPreview& Preview, QTreeView& FileList, TProjectFileListModel& Files, QWidget& Host);
 
   QProgressBar* Seeker() const { return AudioTB_Seeker; }
 
@@ -25,7 +26,8 @@ class TAudioPlayerPanel : public QWidget {
   void Refresh();
 
   TAudioPreview& FPreview;
-  QTreeWidget& FFileList;
+  QTreeView& FFileList;
+  TProjectFileListModel& FFiles;
   QToolButton *AudioTB_Play, *AudioTB_Stop, *AudioTB_Loop, *AudioTB_Mute, *AudioTB_Up, *AudioTB_Down, *VolumeDD;
   QProgressBar* AudioTB_Seeker;
 };

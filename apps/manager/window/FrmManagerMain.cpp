@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressDialog>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,9 +34,13 @@
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/window/AudioPlayerPanel.h"
 #include "apps/manager/window/AudioPreview.h"
+#include "apps/manager/window/ExplorerFit.h"
+#include "apps/manager/window/ExplorerMarkerDelegate.h"
 #include "apps/manager/window/FrmAbout.h"
+#include "apps/manager/window/FrmAudiotrackSelection.h"
 #include "apps/manager/window/FrmInvalidFiles.h"
 #include "apps/manager/window/FrmMultisessionDiscSelection.h"
+#include "apps/manager/window/FrmProgress.h"
 #include "apps/manager/window/FrmProjectType.h"
 #include "apps/manager/window/FrmTrigger.h"
 #include "apps/manager/window/ManagerDialogs.h"
@@ -46,6 +49,8 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include "apps/updater/window/QelTrayUpdater.h"
 #include "apps/views/WriterComboBox.h"
 #include "foundation/controls/QelDialogManager.h"
@@ -92,6 +97,8 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   FStatusPanel1 = new QLabel(this);
   statusBar()->addWidget(FStatusPanel0, 1);
   statusBar()->addWidget(FStatusPanel1, 1);
+  statusBar()->setMouseTracking(true);
+  statusBar()->installEventFilter(this);
 
   Localiser = Named(new TLocaliser(this), "Localiser");
   Localiser->folder_name = QStringLiteral("lang");
@@ -110,13 +117,23 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   PollTimer = Named(new QTimer(this), "PollTimer");
   PollTimer->setInterval(3000);
 
-  FTrees = std::make_unique<TProjectTrees>(FProject, *vst_Folders, *vst_Files);
-  FTrees->SetUpProjectTrees();
+  FTrees = std::make_unique<TProjectTrees>(FProject, *vst_Folders, *vst_Files,
+                                           [this](TManagerBaseEntry& entry, const QString& name) {
+                                             // The views redisplay once the editor has closed.
+                                             FRenaming = true;
+                                             const bool renamed = FMain->RenameEntry(entry, name);
+                                             FRenaming = false;
+                                             return renamed;
+                                           });
+  FPreview = std::make_unique<TAudioPreview>();
+  new TAudioPlayerPanel(*FPreview, *vst_Files, FTrees->FileListModel(), *Pnl_AudioPlayer);
   FWriters = std::make_unique<TManagerWriters>(FSettings, FProject, *this);
   FMain = std::make_unique<TManagerMain>(FSettings, FProject, *this);
   FMain->SetWriters(FWriters.get());
   FWriters->SetMain(FMain.get());
   FTrigger = new TfrmTrigger(FProject, this);
+  FProgress = new Tfrm_Progress(this);
+  FAudiotrackSelection = new TFrm_AudiotrackSelection(this);
   FProject.OnFoundFileDoublon = [this](const TManagerBaseEntry& entry, const QString& suggested,
                                        TFileCompareResult diff, TFileDuplicatePolicySet& policy) {
     policy = FTrigger->Execute(entry, suggested, diff);
@@ -208,6 +225,10 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   Img_ProjectType->setAlignment(Qt::AlignCenter);
   Img_ProjectType->setFrameShape(QFrame::StyledPanel);
   Img_ProjectType->setWordWrap(true);
+  // The kind's short name stands in for its picture: long names fit in the square.
+  QFont small = Img_ProjectType->font();
+  small.setPointSize(std::max(6, small.pointSize() - 2));
+  Img_ProjectType->setFont(small);
   top->addWidget(Img_ProjectType);
   Lb_ProjectType = Named(new QLabel(header), "Lb_ProjectType");
   QFont big = Lb_ProjectType->font();
@@ -298,6 +319,9 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   connect(Aud_MP3ConversionBitrate, &QComboBox::activated, this,
           [this](int index) { FMain->SetMP3ConversionBitrate(index); });
   capacity->addWidget(Aud_MP3ConversionBitrate);
+  // Only an MP3 disc shows them, once its kind is set up.
+  Lb_MP3ConversionBitrate->hide();
+  Aud_MP3ConversionBitrate->hide();
   layout->addLayout(capacity);
   return header;
 }
@@ -313,15 +337,12 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   auto* projectLayout = new QVBoxLayout(Pnl_Project);
   projectLayout->setContentsMargins(0, 0, 0, 0);
   FProjectSplit = new QSplitter(Qt::Horizontal, Pnl_Project);
-  vst_Folders = Named(new QTreeWidget(FProjectSplit), "vst_Folders");
-  vst_Files = Named(new QTreeWidget(FProjectSplit), "vst_Files");
+  vst_Folders = Named(new QTreeView(FProjectSplit), "vst_Folders");
+  vst_Files = Named(new QTreeView(FProjectSplit), "vst_Files");
   projectLayout->addWidget(FProjectSplit, 1);
   Pnl_AudioPlayer = Named(new QWidget(Pnl_Project), "Pnl_AudioPlayer");
   Pnl_AudioPlayer->hide();
   projectLayout->addWidget(Pnl_AudioPlayer);
-  FPreview = std::make_unique<TAudioPreview>();
-  new TAudioPlayerPanel(*FPreview, *vst_Files, *Pnl_AudioPlayer);
-  connect(vst_Folders, &QTreeWidget::currentItemChanged, this, [this] { FTrees->DisplayFolderContent(); });
 
   Pnl_FileExplorer = Named(new QWidget(Splitter_Browsers), "Pnl_FileExplorer");
   auto* explorerLayout = new QVBoxLayout(Pnl_FileExplorer);
@@ -343,11 +364,21 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
   VEL->setRootIsDecorated(false);
   VEL->setSelectionMode(QAbstractItemView::ExtendedSelection);
   VEL->setDragEnabled(true);
+  FExplorerFit = std::make_unique<TExplorerFit>(FProject, [this] { return FMain ? FMain->UserTargetSize() : 0; });
+  VEL->setItemDelegate(new TExplorerMarkerDelegate(*FExplorerFit, *FShellFiles, VEL));
+  VEL->viewport()->setMouseTracking(true);
+  VEL->viewport()->installEventFilter(this);
+  // Leaving the list for these cancels its balloon.
+  for (QWidget* other : {static_cast<QWidget*>(VET->viewport()), static_cast<QWidget*>(ShellAddressBar)}) {
+    other->setMouseTracking(true);
+    other->installEventFilter(this);
+  }
   explorerLayout->addWidget(shellSplit, 1);
   const auto browse = [this](const QString& path) {
     FShellFolders->setRootPath(QStringLiteral("/"));
     VET->setCurrentIndex(FShellFolders->index(path));
     VET->scrollTo(VET->currentIndex());
+    FShellTarget = path;
     VEL->setRootIndex(FShellFiles->setRootPath(path));
     if (ShellAddressBar->text() != path) ShellAddressBar->setText(path);
   };
@@ -357,6 +388,18 @@ QWidget* TFrm_ManagerMain::BuildBrowsers() {
           [this](const QModelIndex& i) { FMain->AddPaths({FShellFiles->filePath(i)}, &FTrees->CurrentFolder()); });
   FShellFolders->setRootPath(QStringLiteral("/"));
   VET->setRootIndex(FShellFolders->index(QStringLiteral("/")));
+  // The folders load and sort in the background: the tree follows the folder browsed to
+  // until the user takes the tree in hand.
+  const auto follow = [this] {
+    if (FShellTarget.isEmpty() || !VET->isVisible()) return;
+    const QModelIndex index = FShellFolders->index(FShellTarget);
+    VET->setCurrentIndex(index);
+    VET->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  };
+  connect(FShellFolders, &QFileSystemModel::directoryLoaded, this, follow);
+  connect(FShellFolders, &QAbstractItemModel::layoutChanged, this, follow);
+  connect(VET->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { FShellTarget.clear(); });
+  VEL->setColumnWidth(0, 220);
   browse(QDir::homePath());
   return Pnl_Browsers;
 }
@@ -443,6 +486,9 @@ void TFrm_ManagerMain::ApplicationActivated(const TCmdLine& cmdLine) { FMain->Ap
 void TFrm_ManagerMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   ApplyQuickAccess();
+  // A tree that was hidden did not scroll: the explorer's folder is shown once the
+  // window is laid out.
+  QTimer::singleShot(0, this, [this] { VET->scrollTo(VET->currentIndex(), QAbstractItemView::PositionAtCenter); });
 }
 
 void TFrm_ManagerMain::ApplyQuickAccess() {
@@ -581,7 +627,7 @@ void TFrm_ManagerMain::ShowWriterBalloon(const QString& header, const QString& b
 }
 
 void TFrm_ManagerMain::SetUpProjectTreeCommands() {
-  for (QTreeWidget* tree : {vst_Folders, vst_Files}) {
+  for (QTreeView* tree : {vst_Folders, vst_Files}) {
     tree->setSelectionMode(tree == vst_Files ? QAbstractItemView::ExtendedSelection
                                              : QAbstractItemView::SingleSelection);
     tree->setDragEnabled(true);
@@ -593,78 +639,79 @@ void TFrm_ManagerMain::SetUpProjectTreeCommands() {
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this,
             [this, tree](const QPoint& at) { PopUpProjectTreeMenu(*tree, at); });
-    connect(tree, &QTreeWidget::itemChanged, this, [this, tree](QTreeWidgetItem* item, int column) {
-      TManagerBaseEntry* entry = TProjectTrees::EntryOf(item);
-      const int nameColumn = tree == vst_Files ? 1 : 0;
-      // A refused name shows the entry's name again.
-      if (!entry || column != nameColumn || !FMain->RenameEntry(*entry, item->text(column)))
-        QTimer::singleShot(0, this, [this] { DisplayFolderContent(); });
-    });
   }
-  connect(vst_Files, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    TManagerBaseEntry* entry = TProjectTrees::EntryOf(item);
-    if (!entry || !entry->IsFolder()) return;
-    for (QTreeWidgetItemIterator it(vst_Folders); *it; ++it)
-      if (TProjectTrees::EntryOf(*it) == entry) vst_Folders->setCurrentItem(*it);
+  connect(vst_Folders->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { FTrees->DisplayFolderContent(); });
+  connect(vst_Files, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+    TManagerBaseEntry* entry = FTrees->EntryOf(*vst_Files, index);
+    if (entry && entry->IsFolder()) FTrees->SelectFolder(*static_cast<TManagerFolderEntry*>(entry));
   });
 }
 
-bool TFrm_ManagerMain::ProjectTreeDragDrop(QTreeWidget& tree, QEvent* event) {
+bool TFrm_ManagerMain::ProjectTreeDragDrop(QTreeView& tree, QEvent* event) {
+  const auto internal = [this](const QObject* source) { return source == vst_Files || source == vst_Folders; };
   if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
     auto* drag = static_cast<QDropEvent*>(event);
-    if (!drag->mimeData()->hasUrls() && drag->source() != vst_Files && drag->source() != vst_Folders) return false;
-    drag->setDropAction(drag->source() == vst_Files || drag->source() == vst_Folders ? Qt::MoveAction
-                                                                                     : Qt::CopyAction);
+    if (!drag->mimeData()->hasUrls() && !internal(drag->source())) return false;
+    // Nothing moves within a tree into a read-only folder.
+    if (drag->source() == &tree && !TManagerMain::Editable(FTrees->CurrentFolder())) {
+      drag->ignore();
+      return true;
+    }
+    drag->setDropAction(internal(drag->source()) ? Qt::MoveAction : Qt::CopyAction);
     drag->accept();
     return true;
   }
   if (event->type() != QEvent::Drop) return false;
   auto* drop = static_cast<QDropEvent*>(event);
-  QTreeWidgetItem* item = tree.itemAt(drop->position().toPoint());
-  TManagerBaseEntry* target = item ? TProjectTrees::EntryOf(item) : &FTrees->CurrentFolder();
+  const QModelIndex index = tree.indexAt(drop->position().toPoint());
+  TManagerBaseEntry* target = index.isValid() ? FTrees->EntryOf(tree, index) : &FTrees->CurrentFolder();
   if (!target) return true;
-  if (auto* source = qobject_cast<QTreeWidget*>(drop->source()); source == vst_Files || source == vst_Folders) {
+  if (auto* source = qobject_cast<QTreeView*>(drop->source()); internal(source)) {
     FMain->MoveEntriesTo(FTrees->SelectedEntries(*source), target);
   } else {
     FMain->DropPaths(DroppedPaths(*drop->mimeData()), target);
   }
+  // Copy, so that the dragging view removes nothing itself.
   drop->setDropAction(Qt::CopyAction);
   drop->accept();
   return true;
 }
 
-void TFrm_ManagerMain::DeleteSelected(QTreeWidget& tree) {
+void TFrm_ManagerMain::DeleteSelected(QTreeView& tree) {
   std::vector<TManagerBaseEntry*> entries = FTrees->SelectedEntries(tree);
   if (&tree == vst_Folders) entries = {&FTrees->CurrentFolder()};
   FMain->DeleteEntries(entries);
 }
 
-void TFrm_ManagerMain::PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at) {
+void TFrm_ManagerMain::PopUpProjectTreeMenu(QTreeView& tree, const QPoint& at) {
   QMenu menu(this);
   menu.setObjectName(&tree == vst_Files ? QStringLiteral("PM_Files") : QStringLiteral("PM_Folders"));
   const std::vector<TManagerBaseEntry*> selected = FTrees->SelectedEntries(tree);
-  TManagerBaseEntry* entry = TProjectTrees::EntryOf(tree.itemAt(at));
+  TManagerBaseEntry* entry = FTrees->EntryOf(tree, tree.indexAt(at));
   const bool anyEditable =
       std::any_of(selected.begin(), selected.end(), [](auto* e) { return e->Parent() && TManagerMain::Editable(*e); });
   if (&tree == vst_Files) {
     if (anyEditable)
-      connect(menu.addAction(LocaliseText("Delete file(s)")), &QAction::triggered, this, [this] { DeleteSelected(*vst_Files); });
+      connect(menu.addAction(LocaliseText("Delete file(s)")), &QAction::triggered, this,
+              [this] { DeleteSelected(*vst_Files); });
     if (selected.size() == 1 && TManagerMain::Editable(*selected[0]))
       connect(menu.addAction(LocaliseText("Rename file")), &QAction::triggered, this,
-              [this] { vst_Files->editItem(vst_Files->currentItem(), 1); });
+              [this, e = selected[0]] { FTrees->EditName(*vst_Files, *e); });
     if (selected.size() == 1 && !selected[0]->IsFolder() && QFileInfo::exists(selected[0]->OriginalPath()))
       connect(menu.addAction(LocaliseText("Open file")), &QAction::triggered, this,
               [path = selected[0]->OriginalPath()] { ShellOpen(path); });
   } else if (entry) {
     const bool root = entry->Parent() == nullptr;
     if (!root && TManagerMain::Editable(*entry)) {
-      connect(menu.addAction(LocaliseText("Delete folder")), &QAction::triggered, this, [this] { DeleteSelected(*vst_Folders); });
+      connect(menu.addAction(LocaliseText("Delete folder")), &QAction::triggered, this,
+              [this] { DeleteSelected(*vst_Folders); });
       connect(menu.addAction(LocaliseText("Rename folder")), &QAction::triggered, this,
-              [this] { vst_Folders->editItem(vst_Folders->currentItem(), 0); });
+              [this, entry] { FTrees->EditName(*vst_Folders, *entry); });
     }
     if (root) {
       connect(menu.addAction(LocaliseText("Rename project")), &QAction::triggered, this,
-              [this] { vst_Folders->editItem(vst_Folders->topLevelItem(0), 0); });
+              [this] { FTrees->EditName(*vst_Folders, FProject.RootDir()); });
       connect(menu.addAction(LocaliseText("Clear project")), &QAction::triggered, this, [this] {
         FProject.Clear();
         DisplayFolderContent();
@@ -682,7 +729,7 @@ void TFrm_ManagerMain::PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at)
 }
 
 bool TFrm_ManagerMain::eventFilter(QObject* watched, QEvent* event) {
-  for (QTreeWidget* tree : {vst_Folders, vst_Files}) {
+  for (QTreeView* tree : {vst_Folders, vst_Files}) {
     if (watched == tree->viewport() && ProjectTreeDragDrop(*tree, event)) return true;
     if (watched == tree && event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
@@ -690,9 +737,43 @@ bool TFrm_ManagerMain::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == VEL->viewport() && event->type() == QEvent::MouseMove)
+    ExplorerBalloon(static_cast<QMouseEvent*>(event)->position().toPoint());
+  if (watched == VET->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel))
+    FShellTarget.clear();
+  if ((watched == VET->viewport() || watched == ShellAddressBar || qobject_cast<QStatusBar*>(watched)) &&
+      (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter))
+    CancelExplorerBalloon();
   if (watched == cb_Writers && event->type() == QEvent::Enter) FWriters->ShowWriterHint();
   if (watched == cb_Writers && event->type() == QEvent::Leave) QToolTip::hideText();
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrm_ManagerMain::SetShellInfo(TShellInfoHolder* holder) {
+  FExplorerFit->SetShellInfo(holder, [view = QPointer<QWidget>(VEL->viewport())] {
+    if (view) view->update();
+  });
+  VEL->viewport()->update();
+}
+
+void TFrm_ManagerMain::ExplorerBalloon(const QPoint& at) {
+  const QModelIndex index = VEL->indexAt(at);
+  QString header, text;
+  if (at.x() >= TExplorerMarkerDelegate::kMarkerWidth || !index.isValid() ||
+      !FExplorerFit->Hint(FShellFiles->filePath(index), FShellFiles->isDir(index), header, text)) {
+    CancelExplorerBalloon();
+    return;
+  }
+  if (index.row() == FLastVTHintIndex) return;
+  FLastVTHintIndex = index.row();
+  QToolTip::showText(VEL->viewport()->mapToGlobal(QPoint(10, at.y())),
+                     QStringLiteral("<b>%1</b><br>%2").arg(header.toHtmlEscaped(), text.toHtmlEscaped()),
+                     VEL->viewport(), {}, 5000);
+}
+
+void TFrm_ManagerMain::CancelExplorerBalloon() {
+  if (FLastVTHintIndex >= 0) QToolTip::hideText();
+  FLastVTHintIndex = -1;
 }
 
 int TFrm_ManagerMain::DisplayDialog(const QString& key) { return QelDialogManager->Display(key); }
@@ -741,6 +822,10 @@ bool TFrm_ManagerMain::AskMultisessionDisc() {
 }
 
 void TFrm_ManagerMain::DisplayFolderContent() {
+  if (FRenaming) {
+    QTimer::singleShot(0, this, [this] { DisplayFolderContent(); });
+    return;
+  }
   FTrees->FillFolders();
   FTrees->DisplayFolderContent();
 }
@@ -764,6 +849,8 @@ void TFrm_ManagerMain::ShowProjectDetails(const TProjectDetails& details) {
   CapacityBar->Sections().Items(1).SetLength(details.Own);
   CapacityBar->SetCaption(details.Caption);
   FStatusPanel1->setText(details.Counts);
+  // What fits has changed with the project.
+  VEL->viewport()->update();
 }
 
 bool TFrm_ManagerMain::ScanProgress(TGenericProgressOp op, double progress) {
@@ -771,27 +858,21 @@ bool TFrm_ManagerMain::ScanProgress(TGenericProgressOp op, double progress) {
     case Sc_FileScanStart:
       vst_Folders->setUpdatesEnabled(false);
       vst_Files->setUpdatesEnabled(false);
-      FScanProgress = std::make_unique<QProgressDialog>(LocaliseText("Scan in progress, please wait..."),
-                                                        LocaliseText("Cancel"), 0, 100, this);
-      FScanProgress->setObjectName(QStringLiteral("frm_Progress"));
-      FScanProgress->setWindowModality(Qt::WindowModal);
-      FScanProgress->setMinimumDuration(500);
-      FScanProgress->setValue(0);
-      return false;
-    case Sc_FileScanProgress:
-      if (!FScanProgress) return false;
-      FScanProgress->setValue(static_cast<int>(progress * 100));
-      return FScanProgress->wasCanceled();
-    case Sc_FileScanDone: {
-      const bool cancelled = FScanProgress && FScanProgress->wasCanceled();
-      FScanProgress.reset();
+      FProgress->SetProgressMessage(LocaliseText("Scan in progress, please wait..."));
+      FProgress->StartProgress(this, false);
+      break;
+    case Sc_FileScanProgress: FProgress->SetProgress(progress); break;
+    case Sc_FileScanDone:
+      FProgress->EndProgress();
       vst_Folders->setUpdatesEnabled(true);
       vst_Files->setUpdatesEnabled(true);
-      return cancelled;
-    }
-    default: return false;
+      break;
+    default: break;
   }
+  return FProgress->Cancelled();
 }
+
+int TFrm_ManagerMain::AskAudioTrack(const QString& fileName) { return FAudiotrackSelection->Execute(fileName); }
 
 void TFrm_ManagerMain::ShowHint(const QString& text) {
   QToolTip::showText(Pnl_Project->mapToGlobal(Pnl_Project->rect().center()), text, Pnl_Project, {}, kHintPauseMs);

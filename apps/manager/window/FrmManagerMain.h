@@ -16,16 +16,16 @@ class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressDialog;
 class QSplitter;
 class QToolBar;
 class QToolButton;
 class QTreeView;
 class QTimer;
-class QTreeWidget;
 class QWidget;
 class TAudioPreview;
+class TFrm_AudiotrackSelection;
 class TFrm_MultisessionDiscSelection;
+class Tfrm_Progress;
 class TQelDialogManager;
 class TfrmTrigger;
 class TCmdLine;
@@ -35,6 +35,8 @@ class TLocaliser;
 class TQelTrayUpdater;
 class TRunningInstanceListener;
 class TProjectTrees;
+class TExplorerFit;
+class TShellInfoHolder;
 class TQelStackedProgressBar;
 
 class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
@@ -63,6 +65,7 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void ShowHint(const QString& text) override;
   void ShowError(const QString& caption, const QString& message, const QString& reason) override;
   int DisplayDialog(const QString& key) override;
+  int AskAudioTrack(const QString& fileName) override;
   QString AskFileName(const TFileQuestion& question) override;
   int AskSaveChanges(const QString& question) override;
   void ShowMessage(const QString& text) override;
@@ -74,6 +77,8 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void ShowWriterBalloon(const QString& header, const QString& body, int picture) override;
 
   TQelDialogManager& DialogManager() { return *QelDialogManager; }
+  // The measurements behind the explorer's fit markers (none: no markers).
+  void SetShellInfo(TShellInfoHolder* holder);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,17 +106,23 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void UpdateActions();
   void SetUpProjectTreeCommands();
   // A drag over or a drop on one of the project trees; false for other events.
-  bool ProjectTreeDragDrop(QTreeWidget& tree, QEvent* event);
-  void PopUpProjectTreeMenu(QTreeWidget& tree, const QPoint& at);
-  void DeleteSelected(QTreeWidget& tree);
+  bool ProjectTreeDragDrop(QTreeView& tree, QEvent* event);
+  void PopUpProjectTreeMenu(QTreeView& tree, const QPoint& at);
+  void DeleteSelected(QTreeView& tree);
+  // The explorer list's balloon for the marker under the mouse, once per item.
+  void ExplorerBalloon(const QPoint& at);
+  void CancelExplorerBalloon();
 
   TFenwixSettings& FSettings;
   TFenwixProject& FProject;
   // Before the controller, which uses it until its end.
   std::unique_ptr<TManagerWriters> FWriters;
   std::unique_ptr<TManagerMain> FMain;
-  std::unique_ptr<TAudioPreview> FPreview;
   std::unique_ptr<TProjectTrees> FTrees;
+  std::unique_ptr<TExplorerFit> FExplorerFit;
+  // Ends before the trees, whose file list its panel draws the playing file in.
+  std::unique_ptr<TAudioPreview> FPreview;
+  int FLastVTHintIndex = -1;
 
   QObject* ActionManager1 = nullptr;
   QAction *Act_NewProject = nullptr, *Act_OpenProject = nullptr, *Act_SaveProject = nullptr,
@@ -145,8 +156,8 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QSplitter* FProjectSplit = nullptr;
   QSplitter* FShellSplit = nullptr;
   QWidget* Pnl_Project = nullptr;
-  QTreeWidget* vst_Folders = nullptr;
-  QTreeWidget* vst_Files = nullptr;
+  QTreeView* vst_Folders = nullptr;
+  QTreeView* vst_Files = nullptr;
   QWidget* Pnl_AudioPlayer = nullptr;
   QWidget* Pnl_FileExplorer = nullptr;
   QLineEdit* ShellAddressBar = nullptr;
@@ -154,11 +165,16 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   QTreeView* VEL = nullptr;
   QFileSystemModel* FShellFolders = nullptr;
   QFileSystemModel* FShellFiles = nullptr;
+  // The folder the explorer browsed to, until its tree shows it.
+  QString FShellTarget;
   QLabel* FStatusPanel0 = nullptr;
   QLabel* FStatusPanel1 = nullptr;
   TLocaliser* Localiser = nullptr;
   TQelTrayUpdater* QelTrayUpdater = nullptr;
   TRunningInstanceListener* FRunningInstance = nullptr;
   bool FFillingTargetSizes = false;
-  std::unique_ptr<QProgressDialog> FScanProgress;
+  // A name is being given through a view's editor.
+  bool FRenaming = false;
+  Tfrm_Progress* FProgress = nullptr;
+  TFrm_AudiotrackSelection* FAudiotrackSelection = nullptr;
 };

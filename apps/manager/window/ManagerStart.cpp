@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     // The queues end before the project and the settings do.
     TManagerWorkQueues queues(project);
     TFrm_ManagerMain form(settings, project);
+    form.SetShellInfo(&queues.ShellInfo());
     TFrmMP3ConversionQueue conversion(project, queues, &form);
     form.Main().MP3Conversion = [&](TFenwixProject&) {
       const bool converted = conversion.Execute();

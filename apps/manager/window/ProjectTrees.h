@@ -1,37 +1,41 @@
 #pragma once
 // The project's folder tree (vst_Folders) and the content of the current folder
-// (vst_Files), filled from the project's entries.
+// (vst_Files): two views over item models of the project's entries.
 
-#include <QPoint>
 #include <vector>
 
-class QTreeWidget;
-class QTreeWidgetItem;
-class TFenwixProject;
-class TManagerBaseEntry;
-class TManagerFolderEntry;
+#include "apps/manager/window/ProjectFileListModel.h"
+#include "apps/manager/window/ProjectFolderModel.h"
+
+class QTreeView;
 
 class TProjectTrees {
  public:
-  TProjectTrees(TFenwixProject& project, QTreeWidget& folders, QTreeWidget& files);
+  // Sets the views' models; rename gives an edited name to the entry.
+  TProjectTrees(TFenwixProject& project, QTreeView& folders, QTreeView& files, const TRenameEntry& rename);
 
-  // The column captions of the file list.
-  void SetUpProjectTrees();
-  // The folder tree again with one root node, keeping the current folder when it is there.
+  // The folder tree again, keeping the current folder when it is still there.
   void FillFolders();
   // The current folder's subfolders, then its files.
   void DisplayFolderContent();
-  // The folder chosen in the folder tree; the root when none.
+  // The folder chosen in the folder tree; the root when none or when the tree is hidden.
   TManagerFolderEntry& CurrentFolder() const;
-  // The entry of an item of either tree; none for the file list's header and blanks.
-  static TManagerBaseEntry* EntryOf(const QTreeWidgetItem* item);
+  // Chooses folder in the folder tree, its parents expanded.
+  void SelectFolder(const TManagerFolderEntry& folder);
+  // The entry of an index of either view.
+  TManagerBaseEntry* EntryOf(const QTreeView& tree, const QModelIndex& index) const;
   // The entries selected in tree, in selection order.
-  std::vector<TManagerBaseEntry*> SelectedEntries(const QTreeWidget& tree) const;
+  std::vector<TManagerBaseEntry*> SelectedEntries(const QTreeView& tree) const;
+  // Starts editing entry's name in tree.
+  void EditName(QTreeView& tree, const TManagerBaseEntry& entry);
+
+  TProjectFolderModel& FolderModel() { return FFolderModel; }
+  TProjectFileListModel& FileListModel() { return FFileListModel; }
 
  private:
-  void AddFolderItems(QTreeWidgetItem& item, TManagerFolderEntry& folder);
-
   TFenwixProject& FProject;
-  QTreeWidget& FFolders;
-  QTreeWidget& FFiles;
+  QTreeView& FFolders;
+  QTreeView& FFiles;
+  TProjectFolderModel FFolderModel;
+  TProjectFileListModel FFileListModel;
 };

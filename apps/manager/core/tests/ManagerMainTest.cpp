@@ -53,6 +53,10 @@ class FakeView : public IManagerMainView {
     return saveAnswer;
   }
   bool AskMultisessionDisc() override { return true; }
+  int AskAudioTrack(const QString& file) override {
+    trackQuestions << file;
+    return trackAnswer;
+  }
   int DisplayDialog(const QString& key) override {
     dialogs << key;
     return dialogAnswer;
@@ -61,7 +65,8 @@ class FakeView : public IManagerMainView {
   std::optional<std::uint8_t> answer;
   QStringList files, saveQuestions;
   std::vector<TFileQuestion> questions;
-  int saveAnswer = mrCancel, dialogAnswer = mrCancel;
+  int saveAnswer = mrCancel, dialogAnswer = mrCancel, trackAnswer = -1;
+  QStringList trackQuestions;
   QStringList dialogs;
   bool cancelScan = false;
   std::vector<TGenericProgressOp> scanOps;
@@ -457,4 +462,31 @@ TEST_F(ManagerMain, EntriesAreRenamedMovedDroppedAndDeleted) {
   EXPECT_EQ(view.details.Counts, QStringLiteral("3 files, 2 folders"));
   EXPECT_TRUE(main.AddNewFolder(*tree));
   EXPECT_TRUE(tree->FindFolder(QStringLiteral("New folder"), true, false));
+}
+
+TEST_F(ManagerMain, AnOpenedFileOfSeveralAudioStreamsAsksWhichToUse) {
+  // two.mka holds two streams, one.wav one; what a saved project named is not asked again.
+  const auto probe = [](const QString& path, std::int64_t& duration, int& streams) {
+    duration = 2'000'000;
+    streams = path.endsWith(QStringLiteral(".mka")) ? 2 : 1;
+    return true;
+  };
+  TFenwixProject saved(settings);
+  saved.MediaProbe = probe;
+  saved.SetProjectMode(PROJECT_KIND_AUDIOMP3);
+  const QString two = MakeFile("two.mka", "x"), one = MakeFile("one.wav", "x"), chosen = MakeFile("chosen.mka", "x");
+  saved.RootDir().AddFileList({two, one, chosen});
+  ASSERT_EQ(saved.RootDir().FileCount(false), 3);
+  saved.RootDir().FindFile(QStringLiteral("chosen.mka"), true, false)->SetAudioStreamIndex(1);
+  const QString file = Q(dir / "streams.fxc");
+  ASSERT_TRUE(saved.SaveToFile(file, false));
+
+  project.MediaProbe = probe;
+  view.files << file;
+  view.trackAnswer = 1;
+  main.OpenProjectFile();
+  EXPECT_EQ(view.trackQuestions, QStringList{two});
+  EXPECT_EQ(project.RootDir().FindFile(QStringLiteral("two.mka"), true, false)->AudioStreamIndex(), 1);
+  EXPECT_EQ(project.RootDir().FindFile(QStringLiteral("one.wav"), true, false)->AudioStreamIndex(), 0);
+  EXPECT_EQ(project.RootDir().FindFile(QStringLiteral("chosen.mka"), true, false)->AudioStreamIndex(), 1);
 }

@@ -15,9 +15,14 @@
 #include <optional>
 #include <QSplitter>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QTreeView>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/queues/ManagerWorkQueues.h"
 #include "foundation/controls/QelStackedProgressBar.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
@@ -119,18 +124,20 @@ TEST_F(ManagerWindow, AddedFolderShowsInTheTreesAndTheCapacityBar) {
   EXPECT_EQ(Find<QComboBox>("CB_ProjectTargetSize")->currentText(), QStringLiteral("CD-R 74"));
 
   EXPECT_EQ(Form().Main().AddPaths({Q(dir / "disc")}), 4);
-  auto* folders = Find<QTreeWidget>("vst_Folders");
-  ASSERT_EQ(folders->topLevelItemCount(), 1);
-  QTreeWidgetItem* root = folders->topLevelItem(0);
-  ASSERT_EQ(root->childCount(), 1);
-  EXPECT_EQ(root->child(0)->text(0), QStringLiteral("disc"));
-  EXPECT_EQ(root->child(0)->child(0)->text(0), QStringLiteral("pics"));
+  auto* folders = Find<QTreeView>("vst_Folders");
+  QAbstractItemModel* tree = folders->model();
+  ASSERT_EQ(tree->rowCount(), 1);
+  const QModelIndex root = tree->index(0, 0);
+  ASSERT_EQ(tree->rowCount(root), 1);
+  const QModelIndex disc = tree->index(0, 0, root);
+  EXPECT_EQ(disc.data().toString(), QStringLiteral("disc"));
+  EXPECT_EQ(tree->index(0, 0, disc).data().toString(), QStringLiteral("pics"));
 
-  folders->setCurrentItem(root->child(0));
-  auto* files = Find<QTreeWidget>("vst_Files");
-  ASSERT_EQ(files->topLevelItemCount(), 2);  // the subfolder, then the file
-  EXPECT_EQ(files->topLevelItem(0)->text(1), QStringLiteral("pics"));
-  EXPECT_EQ(files->topLevelItem(1)->text(1), QStringLiteral("readme.txt"));
+  folders->setCurrentIndex(disc);
+  QAbstractItemModel* files = Find<QTreeView>("vst_Files")->model();
+  ASSERT_EQ(files->rowCount(), 2);  // the subfolder, then the file
+  EXPECT_EQ(files->index(0, 1).data().toString(), QStringLiteral("pics"));
+  EXPECT_EQ(files->index(1, 1).data().toString(), QStringLiteral("readme.txt"));
 
   auto* bar = Find<TQelStackedProgressBar>("CapacityBar");
   EXPECT_EQ(bar->Max(), 688588800);
@@ -268,4 +275,44 @@ TEST(ProjectKindChooser, AButtonOrTheOpenedProjectGivesTheKind) {
             }),
             PROJECT_KIND_AUDIOCD);
   EXPECT_EQ(run([&] { chooser.reject(); }), -1);
+}
+
+TEST_F(ManagerWindow, TheExplorerMarkerTellsWhetherAnItemFits) {
+  const auto dir = fenwix::test::MakeTempDir("balloon");
+  fenwix::test::WriteFile(dir / "fits.txt", "small");
+  TManagerWorkQueues queues(project);
+  Form().SetShellInfo(&queues.ShellInfo());
+  Form().resize(1000, 700);
+  Form().show();
+  Form().ApplicationActivated(TCmdLine(QStringList{"ptype=data"}));
+  auto* address = Find<QLineEdit>("ShellAddressBar");
+  address->setText(Q(dir));
+  emit address->returnPressed();
+  auto* list = Find<QTreeView>("VEL");
+  auto* model = static_cast<QFileSystemModel*>(list->model());
+  ASSERT_TRUE(fenwix::test::PumpUntil([&] { return model->rowCount(list->rootIndex()) == 1; }));
+  const QRect row = list->visualRect(model->index(0, 0, list->rootIndex()));
+  const auto move = [&](int x) {
+    const QPointF at(x, row.center().y());
+    QMouseEvent event(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &event);
+  };
+  move(5);
+  queues.ShellSizeQueue().WaitUntilIdle();
+  // Over the marker the balloon names the item and what the marker means, once.
+  move(100);
+  EXPECT_TRUE(fenwix::test::PumpUntil([] { return !QToolTip::isVisible(); }, 3000)) << "off the marker: no balloon";
+  move(6);
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("fits.txt")));
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("This file can be added in current project")))
+      << QToolTip::text().toStdString();
+  ASSERT_EQ(Form().Main().AddPaths({Q(dir / "fits.txt")}), 1);
+  move(7);
+  EXPECT_FALSE(QToolTip::text().contains(QStringLiteral("already present"))) << "the same item: no new balloon";
+  move(100);
+  ASSERT_TRUE(fenwix::test::PumpUntil([] { return !QToolTip::isVisible(); }, 3000));
+  move(7);
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("This file is already present in current project")));
 }

@@ -19,12 +19,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QTest>
 #include <functional>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/manager/queues/ManagerWorkQueues.h"
 #include "apps/manager/window/FrmManagerMain.h"
 #include "apps/manager/window/ShellDrop.h"
 #include "foundation/controls/FrmGenericDialog.h"
@@ -46,6 +46,10 @@ QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.stri
 void Shot(QWidget& widget, const char* name) {
   const QByteArray dir = qgetenv("FENWIX_SCREENSHOTS");
   if (dir.isEmpty()) return;
+  // A dialog just opened is laid out once it is shown on the screen.
+  if (widget.isWindow()) {
+    (void)QTest::qWaitForWindowExposed(&widget, 2000);
+  }
   QApplication::processEvents();
   widget.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png");
 }
@@ -74,10 +78,12 @@ void Drop(QWidget& viewport, const QStringList& paths, const QPoint& at) {
   QApplication::sendEvent(&viewport, &drop);
 }
 
-QTreeWidgetItem* FileItem(QTreeWidget& files, const QString& name) {
-  for (int i = 0; i < files.topLevelItemCount(); ++i)
-    if (files.topLevelItem(i)->text(1) == name) return files.topLevelItem(i);
-  return nullptr;
+// The name cell of the file list's row named name; invalid when none.
+QModelIndex FileItem(const QTreeView& files, const QString& name) {
+  const QAbstractItemModel& model = *files.model();
+  for (int row = 0; row < model.rowCount(); ++row)
+    if (model.index(row, 1).data().toString() == name) return model.index(row, 1);
+  return {};
 }
 
 }  // namespace
@@ -118,7 +124,9 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
   settings.SetWe_EnableMultiInstance(false);
   ASSERT_TRUE(settings.Save());
   TFenwixProject project(settings);
+  TManagerWorkQueues queues(project);
   TFrm_ManagerMain form(settings, project);
+  form.SetShellInfo(&queues.ShellInfo());
   form.resize(1100, 760);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -147,15 +155,26 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
   EXPECT_EQ(project.RootDir().FileCount(true), 2);
 
   // A file dropped by another program onto the file list.
-  auto* files = form.findChild<QTreeWidget*>(QStringLiteral("vst_Files"));
+  auto* files = form.findChild<QTreeView*>(QStringLiteral("vst_Files"));
   Drop(*files->viewport(), {Q(dir / "other/dropped.txt")}, QPoint(20, 40));
-  ASSERT_TRUE(FileItem(*files, QStringLiteral("dropped.txt")));
+  ASSERT_TRUE(FileItem(*files, QStringLiteral("dropped.txt")).isValid());
 
-  // Renamed in place.
-  FileItem(*files, QStringLiteral("dropped.txt"))->setText(1, QStringLiteral("renamed.txt"));
+  // Renamed in place: F2, a new name, Enter.
+  files->setFocus();
+  files->setCurrentIndex(FileItem(*files, QStringLiteral("dropped.txt")));
+  QTest::keyClick(files, Qt::Key_F2);
+  auto* editor = files->viewport()->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("renamed.txt"));
+  QTest::keyClick(editor, Qt::Key_Return);
   QApplication::processEvents();
   ASSERT_TRUE(project.RootDir().FindFile(QStringLiteral("renamed.txt"), true, false));
-  ASSERT_TRUE(FileItem(*files, QStringLiteral("renamed.txt")));
+  ASSERT_TRUE(FileItem(*files, QStringLiteral("renamed.txt")).isValid());
+  // The explorer's markers once its items are measured.
+  list->viewport()->update();
+  QApplication::processEvents();
+  queues.ShellSizeQueue().WaitUntilIdle();
   Shot(form, "main-data");
 
   // Past the target size, and back once the big file is deleted.
@@ -169,9 +188,7 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
     Shot(dialog, "dialog-remove-entry");
     return 6;  // Yes
   };
-  files->setCurrentItem(FileItem(*files, QStringLiteral("big.bin")));
-  files->clearSelection();
-  FileItem(*files, QStringLiteral("big.bin"))->setSelected(true);
+  files->setCurrentIndex(FileItem(*files, QStringLiteral("big.bin")));
   QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
   QApplication::sendEvent(files, &del);
   EXPECT_FALSE(project.RootDir().FindFile(QStringLiteral("big.bin"), true, false));
