@@ -23,6 +23,7 @@
 
 class TAvFormatInput;
 class TFileCluster;
+struct TAvComponent;
 
 class TAv_input_file : public Tinput_file {
  public:
@@ -86,6 +87,7 @@ class TAv_input_file : public Tinput_file {
   void Setgenpts(bool value) { Fgenpts = value; }
   int32_t workaround_bugs() const { return Fworkaround_bugs; }
   void Setworkaround_bugs(int32_t value) { Fworkaround_bugs = value; }
+  // FFmpeg's demuxer chosen; null when an own demuxer reads the file.
   const AVInputFormat* file_iformat() const { return FFile_iformat; }
   AVFormatContext* context() const;
   bool mpeg_ts() const { return Fmpeg_ts; }
@@ -139,6 +141,7 @@ class TAv_input_file : public Tinput_file {
   std::unique_ptr<TFileCluster> FPhysicalFileCluster;
   std::unique_ptr<TAvFormatInput> FInput;
   const AVInputFormat* FFile_iformat = nullptr;
+  const TAvComponent* FFile_own = nullptr;  // an own demuxer chosen instead
   bool Fgenpts = false;
   bool Fmpeg_ps = false, Fmpeg_ts = false, Fifo_ts = false;
   int32_t Flast_error = 0;

@@ -89,7 +89,7 @@ void TAv_input_file::SetUpAudioStream(TAV_Input_Stream& s) {
 void TAv_input_file::SetUpSubtitleStream(TAV_Input_Stream& s) {
   const AVCodecParameters& c = *s.st->codecpar;
   ++Fstt_count;
-  if (c.codec_id == AV_CODEC_ID_DVD_SUBTITLE && !QString::fromUtf8(FFile_iformat->name).startsWith(u"mov"))
+  if (c.codec_id == AV_CODEC_ID_DVD_SUBTITLE && !Ffile_type.startsWith(u"mov"))
     s.SetCopy(true);
   s.SetWidth(c.width);
   s.SetHeight(c.height);

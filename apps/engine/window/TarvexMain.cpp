@@ -14,6 +14,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/QelProduct.h"
+#include "media/components/MediaComponents.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
   log.SetOnCrashFilePresent([&](TCustomLog*, const QString& found, TLogFile&) { earlier = TakeLeftCrashLogs(found); });
   log.Start();
   for (const QString& line : earlier) AddToLog(LK_INFO, line);
-  AddToLog(LK_INFO, QStringLiteral("Media components are not part of this build; their registration is skipped"));
+  if (!ApplyMediaComponents(true))
+    AddToLog(LK_WARNING, QStringLiteral("The media libraries cannot be loaded; media files cannot be read"));
   int status = 2;
   {
     // "-fl /list" and "/fl=/list" alike: the argument after these switches is their value.

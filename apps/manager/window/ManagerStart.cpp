@@ -11,6 +11,7 @@
 #include "apps/manager/window/FrmManagerMain.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
+#include "media/components/MediaComponents.h"
 
 // The media code relies on 16-byte aligned blocks; the allocator gives them here.
 static_assert(alignof(std::max_align_t) >= 16);
@@ -28,7 +29,8 @@ void SetHintColour(QRgb colour) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SetHintColour(qRgb(0xF4, 0xF4, 0xF4));
-  // The media libraries are not part of this build; media features report that when used.
+  // Without the media libraries media features report that when used.
+  ApplyMediaComponents(true);
   const TDecimalPoint decimalPoint;
   int code = 0;
   {

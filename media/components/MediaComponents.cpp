@@ -1,0 +1,19 @@
+#include "media/components/MediaComponents.h"
+
+#include "media/aac/AacDecoder.h"
+#include "media/avi/AviDemuxerRegistration.h"
+#include "media/parsers/ElementaryStreamParsers.h"
+#include "media/rawvideo/RawVideoDecoder.h"
+#include "media/realaudio/RealAudioDecoder.h"
+#include "media/realmedia/RmDemuxerRegistration.h"
+#include "media/registry/AvRegistry.h"
+
+bool ApplyMediaComponents(bool with_scaler) {
+  RegisterAviDemuxer();
+  RegisterRealMediaDemuxer();
+  RegisterElementaryStreamParsers();
+  RegisterAacDecoder();
+  RegisterRawVideoDecoder();
+  RegisterRealAudioDecoders();
+  return ApplyAvRegistrations(true, with_scaler);
+}
