@@ -6,6 +6,7 @@
 #include "media/rawvideo/RawVideoDecoder.h"
 #include "media/realaudio/RealAudioDecoder.h"
 #include "media/realmedia/RmDemuxerRegistration.h"
+#include "media/realvideo/RealVideoDecoder.h"
 #include "media/registry/AvRegistry.h"
 
 bool ApplyMediaComponents(bool with_scaler) {
@@ -15,5 +16,6 @@ bool ApplyMediaComponents(bool with_scaler) {
   RegisterAacDecoder();
   RegisterRawVideoDecoder();
   RegisterRealAudioDecoders();
+  RegisterRealVideoDecoders();
   return ApplyAvRegistrations(true, with_scaler);
 }
