@@ -4,6 +4,7 @@
 #include "media/avi/AviDemuxerRegistration.h"
 #include "media/parsers/ElementaryStreamParsers.h"
 #include "media/rawvideo/RawVideoDecoder.h"
+#include "media/realaudio/QuickTimeAudioDecoder.h"
 #include "media/realaudio/RealAudioDecoder.h"
 #include "media/realmedia/RmDemuxerRegistration.h"
 #include "media/realvideo/RealVideoDecoder.h"
@@ -16,6 +17,7 @@ bool ApplyMediaComponents(bool with_scaler) {
   RegisterAacDecoder();
   RegisterRawVideoDecoder();
   RegisterRealAudioDecoders();
+  RegisterQuickTimeAudioDecoders();
   RegisterRealVideoDecoders();
   return ApplyAvRegistrations(true, with_scaler);
 }
