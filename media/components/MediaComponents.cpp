@@ -2,6 +2,7 @@
 
 #include "media/aac/AacDecoder.h"
 #include "media/avi/AviDemuxerRegistration.h"
+#include "media/dmo/DmoDecoder.h"
 #include "media/parsers/ElementaryStreamParsers.h"
 #include "media/rawvideo/RawVideoDecoder.h"
 #include "media/realaudio/QuickTimeAudioDecoder.h"
@@ -19,5 +20,6 @@ bool ApplyMediaComponents(bool with_scaler) {
   RegisterRealAudioDecoders();
   RegisterQuickTimeAudioDecoders();
   RegisterRealVideoDecoders();
+  RegisterDmoDecoders();
   return ApplyAvRegistrations(true, with_scaler);
 }

@@ -28,7 +28,8 @@ extern "C" {
       X(av_get_sample_fmt_name) X(av_get_pix_fmt_name) X(av_opt_find) X(av_opt_set) X(av_opt_set_int)              \
           X(av_opt_set_double) X(av_opt_set_q) X(av_log) X(av_opt_set_bin) X(av_opt_get_int) X(av_opt_get_double)  \
               X(av_opt_get_q) X(av_dict_get) X(av_strerror) X(av_buffer_create) X(av_frame_alloc) X(av_frame_free) \
-                  X(av_frame_unref) X(av_dict_set) X(av_dict_free) X(av_rescale_q) X(av_dict_copy) X(av_d2q)
+                  X(av_frame_unref) X(av_dict_set) X(av_dict_free) X(av_rescale_q) X(av_dict_copy) X(av_d2q) \
+                      X(av_get_bytes_per_sample) X(av_sample_fmt_is_planar) X(av_frame_move_ref)
 
 #define FENWIX_AVCODEC_ENTRIES(X)                                                                                      \
   X(avcodec_version)                                                                                                   \
