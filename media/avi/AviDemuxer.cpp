@@ -1,7 +1,10 @@
 #include "media/avi/AviDemuxer.h"
 
+#include <QString>
+
 #include <algorithm>
 
+#include "dvd/subtitle/SubtitleFrameList.h"
 #include "media/ff/AvLibraries.h"
 #include "media/registry/ByteReader.h"
 
@@ -81,10 +84,34 @@ void TAviDemuxer::FixKeyFrame(Tinternal_index& e) {
   FReader->seek(e.file_ofs, SEEK_SET);
 }
 
+int TAviDemuxer::SubtitlePacket(const Tinternal_index& e, AVPacket* packet) {
+  const TAviStream& s = *streams[e.stream_id];
+  const TAbstractSubtitleFrame* frame = s.subtitle_frames ? s.subtitle_frames->Items(e.frame) : nullptr;
+  QString text;
+  if (!frame || !frame->RenderText(text) || text.isEmpty()) return AVERROR(EAGAIN);
+  const QByteArray bytes = text.toUtf8();
+  const int err = Avcodec().av_new_packet(packet, int(bytes.size()));
+  if (err < 0) return err;
+  std::memcpy(packet->data, bytes.constData(), size_t(bytes.size()));
+  packet->stream_index = s.lib_index;
+  packet->pts = packet->dts = frame->FromMs;
+  packet->duration = frame->DurationMs;
+  packet->pos = -1;
+  packet->flags |= AV_PKT_FLAG_KEY;
+  return 0;
+}
+
 int TAviDemuxer::NextPacket(AVPacket* packet) {
-  while (current < flat_index.size() && flat_index[current].empty) ++current;
-  if (current >= flat_index.size()) return AVERROR_EOF;
-  Tinternal_index& e = flat_index[current++];
+  for (;;) {
+    while (current < flat_index.size() && flat_index[current].empty) ++current;
+    if (current >= flat_index.size()) return AVERROR_EOF;
+    Tinternal_index& e = flat_index[current++];
+    if (e.frame < 0) return FilePacket(e, packet);
+    if (const int err = SubtitlePacket(e, packet); err != AVERROR(EAGAIN)) return err;
+  }
+}
+
+int TAviDemuxer::FilePacket(Tinternal_index& e, AVPacket* packet) {
   const TAviStream& s = *streams[e.stream_id];
   if (FReader->seek(e.file_ofs, SEEK_SET) < 0) return AVERROR(EIO);
   if (!e.fixed && s.kind() == TAviStreamKind::Video) FixKeyFrame(e);

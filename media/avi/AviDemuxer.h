@@ -7,7 +7,8 @@
 //
 // Every count and size taken from the file is bounded by the bytes the file holds.
 // Files that carry DV are left to FFmpeg's own "avi" demuxer: the header call answers
-// kUseLibraryAvi for them.
+// kUseLibraryAvi for them, and the registry's input reads them with that demuxer. A
+// GAB2 subtitle chunk becomes one text packet per subtitle, timed in milliseconds.
 
 #include <memory>
 #include <vector>
@@ -57,6 +58,9 @@ class TAviDemuxer : public IDemuxer {
   void BuildPacketTable();
 
   int NextPacket(AVPacket* packet);
+  int FilePacket(avi::Tinternal_index& e, AVPacket* packet);
+  // The text packet of a GAB2 frame; AVERROR(EAGAIN) when the frame renders no text.
+  int SubtitlePacket(const avi::Tinternal_index& e, AVPacket* packet);
   void FixKeyFrame(avi::Tinternal_index& e);
   void AlignToKeyFrame(int stream, int flags);
 

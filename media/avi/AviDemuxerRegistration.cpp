@@ -18,6 +18,9 @@ void RegisterAviDemuxer() {
   static const TAvComponent kRecord = [] {
     TAvComponent record{EFFMPEG_REGISTER_TYPE::FFRT_INPUT_FORMAT, "AVI", {}};
     record.make_demuxer = [] { return std::make_unique<TAviDemuxer>(); };
+    record.probe = AviReadProbe;
+    record.extensions = "avi";
+    record.library_demuxer = "avi";  // DV in AVI
     return record;
   }();
   RegisterAvComponent(kRecord, true);

@@ -72,6 +72,7 @@ struct Tinternal_index {
   bool keyframe = false;
   bool fixed = false;  // the key-frame flag needs no more checking
   bool empty = false;  // skipped on read
+  int frame = -1;      // a subtitle frame of the stream's list, read instead of the file
 };
 
 enum class TAviStreamKind : int8_t { None = -1, Video = 0, Audio = 1, Data = 2, Subtitle = 3 };

@@ -1,5 +1,8 @@
 #include "media/avi/AviStream.h"
 
+#include "dvd/subtitle/Gab2Subtitle.h"
+#include "dvd/subtitle/SubtitleFrameList.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -124,10 +127,47 @@ static bool IsByteTimedPcm(AVCodecID id) {
          (id >= AV_CODEC_ID_PCM_S16LE_PLANAR && id <= AV_CODEC_ID_PCM_BLURAY);
 }
 
+TAviStream::~TAviStream() = default;
+
+// A subtitle stream of one packet may hold a GAB2 chunk: its frames become the packets,
+// timed in milliseconds.
+bool TAviStream::ReadGab2(ByteReader& reader, int64_t& duration_us) {
+  const Tinternal_index only = indexes.front();
+  const int64_t size = reader.size();
+  if (only.size < 18 || size < 0 || only.file_ofs + int64_t(only.size) > size) return false;
+  std::vector<uint8_t> chunk(only.size);
+  if (reader.seek(only.file_ofs, SEEK_SET) < 0 || reader.read(chunk.data(), int(chunk.size())) != int(chunk.size()))
+    return false;
+  std::unique_ptr<TSubtitleFrameList> frames;
+  if (!LoadGab2SubtitleChunk(chunk.data(), int64_t(chunk.size()), frames) || !frames) return false;
+  indexes.clear();
+  int64_t end_ms = 0;
+  for (int i = 0; i < frames->Count(); ++i) {
+    const TAbstractSubtitleFrame& f = *frames->Items(i);
+    Tinternal_index e;
+    e.dts = f.FromMs;
+    e.scaled_dts = f.FromMs * 1000;
+    e.size = uint32_t(i);
+    e.stream_id = only.stream_id;
+    e.keyframe = e.fixed = true;
+    e.frame = i;
+    indexes.push_back(e);
+    end_ms = std::max(end_ms, f.FromMs + f.DurationMs);
+  }
+  subtitle_frames = std::move(frames);
+  time_base = {1, 1000};
+  const int64_t old_ms = st_duration == AV_NOPTS_VALUE ? 0 : ToMicroseconds(st_duration) / 1000;
+  st_duration = std::max(end_ms, old_ms);
+  duration_us = st_duration * 1000;
+  return true;
+}
+
 int64_t TAviStream::compute_start_time_and_duration(ByteReader& reader) {
   empty_data_size = 0;
   pts_offset = 0;
   if (!par) return 0;
+  if (int64_t duration = 0; kind() == TAviStreamKind::Subtitle && indexes.size() == 1 && ReadGab2(reader, duration))
+    return duration;
   const int64_t count = static_cast<int64_t>(indexes.size());
   bool byte_timed = false;
   if (kind() == TAviStreamKind::Audio && !wfeh.empty() && TWaveFormat::From(wfeh).wFormatTag > 50) {

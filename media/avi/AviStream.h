@@ -10,12 +10,14 @@
 #include "media/ff/AvOwners.h"
 
 class ByteReader;
+class TSubtitleFrameList;
 
 namespace avi {
 
 class TAviStream {
  public:
   explicit TAviStream(int id, std::span<const uint8_t> strh);
+  ~TAviStream();
 
   int id;
   int idxfix_divx = 0;  // key-frame correction: 0 none, 1 bit 30, 2 bare VOP, 3 DIV1 byte
@@ -42,6 +44,7 @@ class TAviStream {
   int64_t cur_dts = 0;
   size_t cur_index = 0;
   std::vector<Tinternal_index> indexes;
+  std::unique_ptr<TSubtitleFrameList> subtitle_frames;  // of a GAB2 chunk
 
   Tinternal_index& add_packet(int64_t file_ofs, uint32_t size, bool keyframe);
   Tinternal_index& add_empty_packet(int64_t file_ofs);
@@ -57,6 +60,7 @@ class TAviStream {
   void DetectLeadingSilence(ByteReader& reader);
   bool ByteTimedCodec() const;
   void TimeByBytes();
+  bool ReadGab2(ByteReader& reader, int64_t& duration_us);
 };
 
 }  // namespace avi

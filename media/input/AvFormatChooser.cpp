@@ -51,6 +51,11 @@ TAvProbeData TAvProbeData::FromFile(const QString& path) {
 std::vector<TAvFormatCandidate> RegisteredInputFormats() {
   std::vector<TAvFormatCandidate> list;
   for (const TAvRegistryEntry& entry : InputFormats()) {
+    if (entry.own && entry.own->make_demuxer && entry.own->probe) {
+      list.push_back({QString::fromUtf8(entry.own->name), QString::fromUtf8(entry.own->extensions),
+                      [probe = entry.own->probe](const AVProbeData& pd) { return probe(&pd); }, nullptr, entry.own});
+      continue;
+    }
     const AVInputFormat* f = entry.demuxer;
     if (!f) continue;
     TAvFormatCandidate c{QString::fromUtf8(f->name), QString::fromUtf8(f->extensions ? f->extensions : ""), nullptr, f};

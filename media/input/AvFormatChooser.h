@@ -11,6 +11,8 @@
 
 #include "media/ff/AvEntries.h"
 
+struct TAvComponent;
+
 // The bytes a format is chosen on: the first kProbeBytes of the file (fewer for a
 // shorter file), followed by AVPROBE_PADDING_SIZE zero bytes as FFmpeg's probes expect.
 class TAvProbeData {
@@ -36,10 +38,10 @@ struct TAvFormatCandidate {
   QString extensions;                            // comma or bar separated
   std::function<int(const AVProbeData&)> probe;  // none: scored by extension alone
   const AVInputFormat* format = nullptr;         // FFmpeg's demuxer behind the row
+  const TAvComponent* own = nullptr;             // or our own
 };
 
-// FFmpeg's demuxers in the applied registry's order. Own demuxer records carry neither a
-// probe nor extensions, so they could never score and are not listed.
+// The demuxers in the applied registry's order: own ones with a probe, and FFmpeg's.
 std::vector<TAvFormatCandidate> RegisteredInputFormats();
 
 // The index of the chosen candidate, -1 when none scores.

@@ -43,6 +43,7 @@ std::unique_ptr<Tinput_stream> TAv_input_file::NewStreamItem(TCollection& Stream
 
 bool TAv_input_file::find_file_format() {
   FFile_iformat = nullptr;
+  FFile_own = nullptr;
   const TFileAtom* first = FFile_Cluster->GetAtom(0);
   if (!first || !QFileInfo(first->FileName()).isFile()) return false;
   Ffile_name = first->FileName();
@@ -51,11 +52,12 @@ bool TAv_input_file::find_file_format() {
     const int chosen = ChooseAvFormat(formats, TAvProbeData::FromFile(Ffile_name));
     if (chosen < 0) return false;
     FFile_iformat = formats[static_cast<size_t>(chosen)].format;
+    FFile_own = formats[static_cast<size_t>(chosen)].own;
   } catch (const EQelError& e) {
     FError_text = QString::fromUtf8(e.what());
     return false;
   }
-  const QString name = QString::fromUtf8(FFile_iformat->name);
+  const QString name = QString::fromUtf8(FFile_own ? FFile_own->name : FFile_iformat->name);
   Fmpeg_ts = name == QLatin1String("mpegts");
   Fmpeg_ps = name == QLatin1String("mpeg");
   // FFmpeg has no demuxer of that name; a VOB set is read as the files it was given.
@@ -75,14 +77,16 @@ bool TAv_input_file::OpenContainer() {
     return false;
   }
   try {
-    FInput =
-        std::make_unique<TAvFormatInput>(std::move(stream), Ffile_name, FPhysicalFileCluster->Path(), FFile_iformat);
+    FInput = FFile_own ? std::make_unique<TAvFormatInput>(std::move(stream), Ffile_name, FPhysicalFileCluster->Path(),
+                                                          *FFile_own)
+                       : std::make_unique<TAvFormatInput>(std::move(stream), Ffile_name, FPhysicalFileCluster->Path(),
+                                                          FFile_iformat);
   } catch (const EQelError& e) {
     Flast_error = -1;
     FError_text = QString::fromUtf8(e.what());
     AddToLog(LK_WARNING, QStringLiteral("Cannot get stream information. Maybe file format [%1] was misdetected due "
                                         "to incorrect file extension.")
-                             .arg(QString::fromUtf8(FFile_iformat->name)));
+                             .arg(Ffile_type));
     return false;
   }
   if (Fgenpts) FInput->Context()->flags |= AVFMT_FLAG_GENPTS;
@@ -211,13 +215,13 @@ bool TAv_input_file::close() {
 
 bool TAv_input_file::seek(int64_t timestamp) {
   if (!FInput) return false;
-  Flast_error = Avformat().av_seek_frame(FInput->Context(), -1, timestamp, 0);
+  Flast_error = FInput->SeekFrame(-1, timestamp, 0);
   return Flast_error >= 0;
 }
 
 bool TAv_input_file::reset_seek() {
   if (!FInput) return false;
-  Flast_error = Avformat().av_seek_frame(FInput->Context(), -1, 0, AVSEEK_FLAG_BYTE);
+  Flast_error = FInput->SeekFrame(-1, 0, AVSEEK_FLAG_BYTE);
   return Flast_error >= 0;
 }
 

@@ -24,6 +24,7 @@
 class TAvFormatInput;
 class TFileCluster;
 class TSub_Palette;
+struct TAvComponent;
 
 class TAv_input_file : public Tinput_file {
  public:
@@ -87,6 +88,7 @@ class TAv_input_file : public Tinput_file {
   void Setgenpts(bool value) { Fgenpts = value; }
   int32_t workaround_bugs() const { return Fworkaround_bugs; }
   void Setworkaround_bugs(int32_t value) { Fworkaround_bugs = value; }
+  // FFmpeg's demuxer chosen; null when an own demuxer reads the file.
   const AVInputFormat* file_iformat() const { return FFile_iformat; }
   AVFormatContext* context() const;
   bool mpeg_ts() const { return Fmpeg_ts; }
@@ -145,6 +147,7 @@ class TAv_input_file : public Tinput_file {
   std::unique_ptr<TSub_Palette> Fsubtitle_palette;
   std::unique_ptr<TAvFormatInput> FInput;
   const AVInputFormat* FFile_iformat = nullptr;
+  const TAvComponent* FFile_own = nullptr;  // an own demuxer chosen instead
   bool Fgenpts = false;
   bool Fmpeg_ps = false, Fmpeg_ts = false, Fifo_ts = false;
   int32_t Flast_error = 0;

@@ -54,7 +54,7 @@ bool TAv_input_file::OpenProbeDecoders() {
 bool TAv_input_file::Check_Video_Decoding_And_Search_Sync() {
   if (FSync_Ok || !FInput) return FSync_Ok;
   const int streams = Fstreams->Count();
-  const bool flv = QString::fromUtf8(FFile_iformat->name) == QLatin1String("flv");
+  const bool flv = Ffile_type == QLatin1String("flv");
   const int budget = kPacketsPerStream * streams * (flv ? 4 : 1);
   Fstart_Pts = Fstart_Dts = kUnset;
   OpenProbeDecoders();

@@ -39,7 +39,7 @@ void TAv_input_file::RestartTimeline() {
 bool TAv_input_file::read_packet(TAvPacketPtr& pkt) {
   if (!FInput) return false;
   if (!pkt) pkt = MakeAvPacket();
-  Flast_error = Avformat().av_read_frame(FInput->Context(), pkt.get());
+  Flast_error = FInput->ReadFrame(pkt.get());
   return Flast_error >= 0;
 }
 
@@ -232,7 +232,7 @@ bool TAv_input_file::read_frame(TAvPacketPtr& pkt, TAV_Input_Stream*& in_stream)
 void TAv_input_file::ReportProgress(int64_t duration) {
   if (!FOnAccurateDurationComputationProgress) return;
   try {
-    const int64_t position = FInput ? AvioTell(FInput->Context()->pb) : 0;
+    const int64_t position = FInput ? FInput->Position() : 0;
     FOnAccurateDurationComputationProgress(*this, position, FPhysicalFileCluster->Size(), duration);
   } catch (...) {
     // A progress handler's failure is not the reading's.
@@ -252,7 +252,7 @@ int64_t TAv_input_file::compute_accurate_duration() {
     pkt.reset();
   }
   AVFormatContext* ctx = FInput ? FInput->Context() : nullptr;
-  const int64_t read = ctx ? AvioTell(ctx->pb) : 0;
+  const int64_t read = FInput ? FInput->Position() : 0;
   int64_t result = reached;
   if (FCancelRequested && read > 0)
     result = static_cast<int64_t>((static_cast<__int128>(reached) * FPhysicalFileCluster->Size() + read / 2) / read);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "media/ff/AvLibraries.h"
+#include "media/realaudio/PcmS16.h"
 #include "media/realaudio/RealAudioModules.h"
 #include "media/registry/AvRegistry.h"
 
@@ -15,8 +16,6 @@ constexpr uint32_t kBlockOutput = 64 * 1024;
 void LogError(const QString& text) { Avutil().av_log(nullptr, AV_LOG_ERROR, "%s\n", text.toUtf8().constData()); }
 
 QString Hex8(uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')); }
-
-void FreePcm(void*, uint8_t* data) { Avutil().av_free(data); }
 
 }  // namespace
 
@@ -128,25 +127,9 @@ int TRealAudioDecoder::send(const AVPacket* packet) {
 
 int TRealAudioDecoder::receive(AVFrame* frame) {
   if (FPending.empty()) return FDraining ? AVERROR_EOF : AVERROR(EAGAIN);
-  const TAvutilEntries& util = Avutil();
-  TPending& next = FPending.front();
-  auto* data = static_cast<uint8_t*>(util.av_malloc(next.pcm.size()));
-  if (!data) return AVERROR(ENOMEM);
-  AVBufferRef* buf = util.av_buffer_create(data, next.pcm.size(), FreePcm, nullptr, 0);
-  if (!buf) {
-    util.av_free(data);
-    return AVERROR(ENOMEM);
-  }
-  std::copy(next.pcm.begin(), next.pcm.end(), data);
-  frame->buf[0] = buf;
-  frame->data[0] = data;
-  frame->extended_data = frame->data;
-  frame->linesize[0] = int(next.pcm.size());
-  frame->format = AV_SAMPLE_FMT_S16;
-  frame->nb_samples = int(next.pcm.size()) / (2 * std::max<int>(FRecord.channels, 1));
-  frame->sample_rate = int(FRecord.sample_rate);
-  frame->ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_UNSPEC, FRecord.channels, {0}, nullptr};
-  frame->pts = frame->best_effort_timestamp = next.pts;
+  const TPending& next = FPending.front();
+  if (const int err = MakeS16Frame(frame, next.pcm, FRecord.channels, int(FRecord.sample_rate), next.pts); err < 0)
+    return err;
   FPending.pop_front();
   return 0;
 }

@@ -1,12 +1,12 @@
 #include "media/realaudio/RealAudioModules.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "media/ff/AvLibraries.h"
 #include "media/ff/AvOwners.h"
+#include "media/realaudio/PcmS16.h"
 #include "media/realaudio/RealAudioApi.h"
 #include "platform/modules/VirtualModules.h"
 
@@ -73,8 +73,6 @@ uint32_t SetFlavor(TRaHandle handle, uint16_t flavor) {
   return OpenContext(*c, kSiprBlockAlign[flavor]);
 }
 
-int16_t ToS16(float v) { return int16_t(std::clamp<long>(std::lrintf(v * 32768.0f), -32768, 32767)); }
-
 uint32_t Decode(TRaHandle handle, const uint8_t* in, uint32_t in_length, uint8_t* out, uint32_t* out_length, uint32_t) {
   auto* c = static_cast<TRaCodec*>(handle);
   if (!c || !c->context || !out_length) return 1;
@@ -86,21 +84,7 @@ uint32_t Decode(TRaHandle handle, const uint8_t* in, uint32_t in_length, uint8_t
   if (Avcodec().avcodec_send_packet(c->context.get(), packet.get()) < 0) return 1;
   TAvFramePtr frame = MakeAvFrame();
   while (Avcodec().avcodec_receive_frame(c->context.get(), frame.get()) == 0) {
-    const int channels = frame->ch_layout.nb_channels;
-    const auto fmt = AVSampleFormat(frame->format);
-    for (int s = 0; s < frame->nb_samples; ++s)
-      for (int ch = 0; ch < channels; ++ch) {
-        if (*out_length + 2 > room) break;
-        int16_t v = 0;
-        if (fmt == AV_SAMPLE_FMT_FLTP)
-          v = ToS16(reinterpret_cast<const float*>(frame->extended_data[ch])[s]);
-        else if (fmt == AV_SAMPLE_FMT_FLT)
-          v = ToS16(reinterpret_cast<const float*>(frame->extended_data[0])[s * channels + ch]);
-        else if (fmt == AV_SAMPLE_FMT_S16)
-          v = reinterpret_cast<const int16_t*>(frame->extended_data[0])[s * channels + ch];
-        std::memcpy(out + *out_length, &v, 2);
-        *out_length += 2;
-      }
+    *out_length += WriteS16(*frame, out + *out_length, room - *out_length);
     Avutil().av_frame_unref(frame.get());
   }
   return 0;

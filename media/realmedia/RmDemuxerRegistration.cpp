@@ -15,6 +15,8 @@ void RegisterRealMediaDemuxer() {
   static const TAvComponent kRecord = [] {
     TAvComponent record{EFFMPEG_REGISTER_TYPE::FFRT_INPUT_FORMAT, "Real", {}};
     record.make_demuxer = [] { return std::make_unique<TRmDemuxer>(); };
+    record.probe = RmReadProbe;
+    record.extensions = "rm,rmvb,ra";
     return record;
   }();
   RegisterAvComponent(kRecord, true);

@@ -29,6 +29,12 @@ struct TAvComponent {
   std::function<std::unique_ptr<IDecoder>()> make_decoder = nullptr;
   std::function<std::unique_ptr<IParser>()> make_parser = nullptr;
   std::function<std::unique_ptr<IDemuxer>()> make_demuxer = nullptr;
+  // Input formats: how the format chooser scores a file (a probe as FFmpeg's, and the
+  // extensions, comma separated), and FFmpeg's demuxer that reads the files whose
+  // header the own one answers AVERROR_DEMUXER_NOT_FOUND (null: none).
+  int (*probe)(const AVProbeData*) = nullptr;
+  const char* extensions = nullptr;
+  const char* library_demuxer = nullptr;
 };
 
 // One row of a list: an own component or one of FFmpeg's.

@@ -9,12 +9,12 @@
 #include "apps/engine/core/AnswerWindow.h"
 #include "apps/engine/window/FrmMain.h"
 #include "apps/engine/window/MainThreadPoster.h"
-#include "audio/source/MediaStart.h"
 #include "foundation/locale/Localiser.h"
 #include "foundation/log/LeftCrashLogs.h"
 #include "foundation/log/Log.h"
 #include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/QelProduct.h"
+#include "media/components/MediaComponents.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
   log.SetOnCrashFilePresent([&](TCustomLog*, const QString& found, TLogFile&) { earlier = TakeLeftCrashLogs(found); });
   log.Start();
   for (const QString& line : earlier) AddToLog(LK_INFO, line);
-  if (!StartMediaComponents())
-    AddToLog(LK_WARNING, QStringLiteral("The audio and video libraries could not be loaded; audio CDs cannot be written"));
+  if (!ApplyMediaComponents(true))
+    AddToLog(LK_WARNING, QStringLiteral("The media libraries cannot be loaded; audio CDs cannot be written"));
   int status = 2;
   {
     // "-fl /list" and "/fl=/list" alike: the argument after these switches is their value.

@@ -11,11 +11,11 @@
 #include "apps/manager/queues/ManagerWorkQueues.h"
 #include "apps/manager/window/FrmMP3ConversionQueue.h"
 #include "audio/source/AudioFileProbe.h"
-#include "audio/source/MediaStart.h"
 #include "apps/manager/window/DecimalPoint.h"
 #include "apps/manager/window/FrmManagerMain.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
+#include "media/components/MediaComponents.h"
 
 // The media code relies on 16-byte aligned blocks; the allocator gives them here.
 static_assert(alignof(std::max_align_t) >= 16);
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   SetHintColour(qRgb(0xF4, 0xF4, 0xF4));
   const TDecimalPoint decimalPoint;
   // Without FFmpeg the Manager still runs; audio files are then added unprobed.
-  StartMediaComponents();
+  ApplyMediaComponents(true);
   int code = 0;
   {
     TFenwixSettings settings;

@@ -230,3 +230,40 @@ TEST_F(AviDemuxerTest, SeeksInThePacketTable) {
 }
 
 }  // namespace
+
+TEST_F(AviDemuxerTest, Gab2SubtitlesComeOutAsTextPacketsInMilliseconds) {
+  const std::string srt = "1\n00:00:00,500 --> 00:00:01,250\nHello\n\n2\n00:00:02,000 --> 00:00:03,000\nWorld\n";
+  const std::string name("E\0n\0g\0\0\0", 8);
+  const std::string gab2 =
+      std::string("GAB2\0\x02\0", 7) + Le32(uint32_t(name.size())) + name + Le16(4) + Le32(uint32_t(srt.size())) + srt;
+  const std::vector<TStreamSpec> streams = {{Strh("vids", "XXXX", 1, 25, 2), Bih(64, 48, "XXXX")},
+                                            {Strh("txts", std::string(4, '\0'), 1, 1000, 1), Chunk("strf", "")}};
+  TTestMemoryStream stream(BuildAvi(streams, {{"00dc", "v1"}, {"01tx", gab2}, {"00dc", "v2"}}));
+  ByteReader reader(stream);
+  TAviDemuxer avi;
+  DemuxOutput out;
+  ASSERT_EQ(avi.read_header(reader, out), 0);
+  ASSERT_EQ(out.streams.size(), 2u);
+  EXPECT_EQ(out.streams[1].par->codec_type, AVMEDIA_TYPE_SUBTITLE);
+  EXPECT_EQ(out.streams[1].time_base.den, 1000);
+  EXPECT_EQ(out.streams[1].duration, 3000);
+  std::vector<std::tuple<int64_t, int64_t, std::string>> texts;
+  TAvPacketPtr packet = MakeAvPacket();
+  while (avi.read_packet(packet.get()) == 0) {
+    if (packet->stream_index == 1) {
+      EXPECT_EQ(packet->pos, -1);
+      EXPECT_TRUE(packet->flags & AV_PKT_FLAG_KEY);
+      EXPECT_EQ(packet->pts, packet->dts);
+      // The SubRip reader's line ends stay with the text; they are its business.
+      std::string text(reinterpret_cast<const char*>(packet->data), size_t(packet->size));
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      texts.emplace_back(packet->dts, packet->duration, text);
+    }
+    av_packet_unref(packet.get());
+  }
+  EXPECT_EQ(texts,
+            (std::vector<std::tuple<int64_t, int64_t, std::string>>{{500, 750, "Hello"}, {2000, 1000, "World"}}));
+  // A chunk that is not GAB2 stays the stream's one packet, as stored.
+  const TAviRead read = ReadWithAvi(BuildAvi(streams, {{"00dc", "v1"}, {"01tx", "not a chunk of subtitles"}}));
+  EXPECT_EQ(OfStream(read.packets, 1).size(), 1u);
+}

@@ -6,7 +6,7 @@
 #include "apps/engine/core/tests/WriteRunSupport.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/project/ProjectKinds.h"
-#include "audio/source/MediaStart.h"
+#include "media/components/MediaComponents.h"
 #include "tests/support/QtPath.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
@@ -36,7 +36,7 @@ class AudioRun : public WriteRun {
 };
 
 TEST(AudioCdImage, AFileThatCannotBeDecodedStopsTheRunNamingIt) {
-  ASSERT_TRUE(StartMediaComponents());
+  ASSERT_TRUE(ApplyMediaComponents(true));
   StartedLog log;
   const fs::path dir = fenwix::test::MakeTempDir("music");
   const fs::path good = dir / "good.wav", broken = dir / "broken.wav";

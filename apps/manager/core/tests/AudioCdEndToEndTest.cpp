@@ -18,7 +18,7 @@
 #include "apps/manager/queues/MP3ConversionQueue.h"
 #include "apps/manager/queues/ManagerWorkQueues.h"
 #include "audio/source/AudioFileProbe.h"
-#include "audio/source/MediaStart.h"
+#include "media/components/MediaComponents.h"
 #include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
@@ -188,7 +188,7 @@ std::vector<vrec::TrackState> WrittenTracks(const std::string& drive) {
 }  // namespace
 
 TEST(AudioCdEndToEnd, SixKindsOfFileBecomeSixTracksWithTheirSamples) {
-  ASSERT_TRUE(StartMediaComponents());
+  ASSERT_TRUE(ApplyMediaComponents(true));
   const fs::path src = fenwix::test::MakeTempDir("music");
   QStringList paths;
   for (size_t i = 0; i < Sources().size(); ++i) {
@@ -252,7 +252,7 @@ TEST(AudioCdEndToEnd, SixKindsOfFileBecomeSixTracksWithTheirSamples) {
 // An MP3 disc of the same six files at each bit rate: converted through the MP3 queue,
 // handed to Tarvex, written to a CD-R as data and read back by 7-Zip and ffprobe.
 TEST(AudioCdEndToEnd, MP3DiscAtEachBitRatePlaysInFfprobe) {
-  ASSERT_TRUE(StartMediaComponents());
+  ASSERT_TRUE(ApplyMediaComponents(true));
   const fs::path src = fenwix::test::MakeTempDir("music");
   QStringList paths;
   for (size_t i = 0; i < Sources().size(); ++i) {
@@ -314,7 +314,7 @@ TEST(AudioCdEndToEnd, MP3DiscAtEachBitRatePlaysInFfprobe) {
 // With gaps on, every track is followed by two seconds of silence, the next track's
 // first sample sits where its index 1 is; a file under four seconds is left out.
 TEST(AudioCdEndToEnd, GapsFollowEachTrackAndShortFilesAreLeftOut) {
-  ASSERT_TRUE(StartMediaComponents());
+  ASSERT_TRUE(ApplyMediaComponents(true));
   const fs::path src = fenwix::test::MakeTempDir("music");
   const std::vector<std::pair<std::string, std::string>> files = {{"a.wav", "5"}, {"short.wav", "3.9"}, {"c.wav", "6"}};
   QStringList paths;

@@ -10,7 +10,7 @@
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/window/AudioPreview.h"
 #include "audio/source/AudioSourceItem.h"
-#include "audio/source/MediaStart.h"
+#include "media/components/MediaComponents.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "tests/support/PumpEvents.h"
 #include "tests/support/RunTool.h"
@@ -22,7 +22,7 @@ using fenwix::test::PumpUntil;
 class AudioPreviewTest : public ::testing::Test {
  protected:
   AudioPreviewTest() {
-    static const bool ready = StartMediaComponents();
+    static const bool ready = ApplyMediaComponents(true);
     EXPECT_TRUE(ready);
     setenv("FENWIX_AUDIO_DEVICE", "null", 1);
     project.SetProjectMode(PROJECT_KIND_AUDIOCD);

@@ -14,7 +14,7 @@
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/queues/ManagerWorkQueues.h"
 #include "apps/manager/window/FrmMP3ConversionQueue.h"
-#include "audio/source/MediaStart.h"
+#include "media/components/MediaComponents.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "tests/support/RunTool.h"
 
@@ -23,7 +23,7 @@ namespace {
 class FrmMP3ConversionQueueTest : public ::testing::Test {
  protected:
   FrmMP3ConversionQueueTest() {
-    static const bool ready = StartMediaComponents();
+    static const bool ready = ApplyMediaComponents(true);
     EXPECT_TRUE(ready);
     settings.SetWe_MP3TempFolder(dir.path() + "/mp3temp");
     project.SetProjectMode(PROJECT_KIND_AUDIOMP3);
