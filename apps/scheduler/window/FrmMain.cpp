@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "apps/launch/RunningInstance.h"
 #include "apps/scheduler/window/FrmAbout.h"
 #include "apps/scheduler/window/FrmSettings.h"
 #include "apps/scheduler/window/FrmTaskEditor.h"
@@ -46,6 +47,8 @@ TFrmMain::TFrmMain(fenwix::platform::schedule::WorkItemService& service, IWriter
   connect(lv_Tasks, &QTreeWidget::itemDoubleClicked, this, [this] { btn_Edit->trigger(); });
   SelectionChanged();
   resize(760, 420);
+  // Starter brings this window forward instead of starting a second Scheduler.
+  new TRunningInstanceListener(QStringLiteral("Scheduler"), [this] { BringWindowForward(this); }, this);
 }
 
 TFrmMain::~TFrmMain() = default;
