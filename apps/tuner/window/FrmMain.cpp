@@ -29,7 +29,9 @@
 #include "apps/tuner/core/LanguagePropagation.h"
 #include "apps/tuner/core/SpeedChoice.h"
 #include "apps/tuner/core/TextStorage.h"
+#include "apps/tuner/core/TunerTexts.h"
 #include "apps/tuner/core/WriterChoice.h"
+#include "apps/tuner/window/FormTexts.h"
 #include "apps/tuner/window/LocaleListBox.h"
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
@@ -69,8 +71,8 @@ QComboBox* Combo(const char* name, const QStringList& items) {
   combo->addItems(items);
   return combo;
 }
-QGroupBox* Group(const char* caption, QLayout* layout) {
-  auto* group = new QGroupBox(QString::fromUtf8(caption));
+QGroupBox* Group(const char* name, const char* caption, QLayout* layout) {
+  auto* group = Named(new QGroupBox(QString::fromUtf8(caption)), name);
   group->setLayout(layout);
   return group;
 }
@@ -114,7 +116,6 @@ TFrmMain::TFrmMain(TFenwixSettings& settings, TCmdLine cmdLine, const std::vecto
   TsMediaStats->SetItems(QString::fromUtf8(kStatsManifesto).split(QLatin1Char('\n')));
 
   FPages = Named(new QTabWidget, "PageControl1");
-  FPages->setUsesScrollButtons(false);
   FPages->addTab(BuildGeneralPage(), QStringLiteral("General"));
   FPages->addTab(BuildDisplayPage(), QStringLiteral("Display"));
   FPages->addTab(BuildLabelPage(), QStringLiteral("Label"));
@@ -134,7 +135,8 @@ TFrmMain::TFrmMain(TFenwixSettings& settings, TCmdLine cmdLine, const std::vecto
   FPageList = Named(new QListWidget, "PageList");
   for (int i = 0; i < FPages->count(); ++i) FPageList->addItem(FPages->tabText(i));
   FPageList->setCurrentRow(0);
-  FPageList->setFixedWidth(FPageList->sizeHintForColumn(0) + 2 * FPageList->frameWidth() + 16);
+  FPageList->setSpacing(2);
+  FitPageList();
   connect(FPageList, &QListWidget::currentRowChanged, FPages, &QTabWidget::setCurrentIndex);
   connect(FPages, &QTabWidget::currentChanged, FPageList, [this](int index) { FPageList->setCurrentRow(index); });
   auto* body = new QHBoxLayout;
@@ -159,6 +161,10 @@ TFrmMain::~TFrmMain() {
   if (FLocaleList) FLocaleList->set_localiser(nullptr);
 }
 
+void TFrmMain::FitPageList() {
+  FPageList->setFixedWidth(FPageList->sizeHintForColumn(0) + 2 * FPageList->frameWidth() + 16);
+}
+
 QComboBox* TFrmMain::WriterBox(const char* name, const std::vector<TTunerWriter>& writers) {
   auto* box = Named(new QComboBox, name);
   box->addItem(LocaliseText("Prompt me to select the write to use"), QVariant::fromValue(QChar()));
@@ -175,9 +181,9 @@ QWidget* TFrmMain::BuildGeneralPage() {
   auto* logForm = new QGridLayout;
   logForm->addWidget(Check("Log_SaveLog", "Save logs"), 0, 0);
   logForm->addWidget(Check("Log_Incremental", "Keep log history"), 0, 1);
-  logForm->addWidget(new QLabel(QStringLiteral("Maximum lines (0: no limit):")), 1, 0);
+  logForm->addWidget(Label("Lb_LogMaxLines", "Maximum lines (0: no limit):"), 1, 0);
   logForm->addWidget(maxLines, 1, 1, Qt::AlignLeft);
-  logForm->addWidget(new QLabel(QStringLiteral("Log file:")), 2, 0);
+  logForm->addWidget(Label("Lb_LogFile", "Log file:"), 2, 0);
   auto* logRow = Row({logFile, Button("log_bt_browsefile", "Open")});
   logForm->addLayout(logRow, 2, 1);
 
@@ -185,7 +191,7 @@ QWidget* TFrmMain::BuildGeneralPage() {
   level->setRange(-40, 0);
   auto* audio = Column({Check("Aud_AutoAdjust", "Sound compressor (adjust loudness)"),
                         Check("Aud_NoGap", "No two-second gap between audio tracks")});
-  auto* levelRow = Row({new QLabel(QStringLiteral("Sound level:")), level, Label("Audio_Db", "-18 dB")});
+  auto* levelRow = Row({Label("Lb_SoundLevel", "Sound level:"), level, Label("Audio_Db", "-18 dB")});
   audio->addLayout(levelRow);
 
   auto* temp = new QGridLayout;
@@ -196,9 +202,9 @@ QWidget* TFrmMain::BuildGeneralPage() {
   temp->addWidget(Link("We_LbClean", "Clean temporary files..."), 2, 0, 1, 3);
   temp->setColumnStretch(1, 1);
 
-  return Page("TS_General",
-              {Group("Log", logForm), Check("Gen_CloseStarter", "Close FenwixDVD Starter when a program is started"),
-               Group("Audio CD", audio), Group("Temporary folder", temp)});
+  return Page("TS_General", {Group("Gb_Log", "Log", logForm),
+                             Check("Gen_CloseStarter", "Close FenwixDVD Starter when a program is started"),
+                             Group("Gb_Audio", "Audio CD", audio), Group("Gb_TempFolder", "Temporary folder", temp)});
 }
 
 QWidget* TFrmMain::BuildDisplayPage() {
@@ -221,7 +227,7 @@ QWidget* TFrmMain::BuildLabelPage() {
   form->addWidget(fixed, 3, 1);
   form->setColumnMinimumWidth(0, 90);
   form->setColumnStretch(1, 1);
-  return Page("TS_Label", {Group("Disc label", form)});
+  return Page("TS_Label", {Group("Gb_Label", "Disc label", form)});
 }
 
 QWidget* TFrmMain::BuildFileSystemPage() {
@@ -233,23 +239,23 @@ QWidget* TFrmMain::BuildFileSystemPage() {
       Column({Check("Fs_IncludeIso", "ISO 9660 (MS-DOS)"), Check("Fs_IncludeJoliet", "Joliet (long file names)"),
               Check("Fs_IncludeUdf", "UDF"), Check("Fs_IncludeCGMS", "Copy generation management information (CGMS)"),
               Check("Fs_IncludeIsoFileVersion", "ISO 9660 file version numbers (;1)")});
-  return Page("TS_FileSystem", {Group("Files", files), Group("File systems", systems)});
+  return Page("TS_FileSystem", {Group("Gb_Files", "Files", files), Group("Gb_FileSystems", "File systems", systems)});
 }
 
 QWidget* TFrmMain::BuildAboutPage() {
   auto* grid = new QGridLayout;
-  const char* const programs[][2] = {{"Fenwix Manager", "LbVersion_Manager"},
-                                     {"Fenwix Tarvex (burn engine)", "LbVersion_FxD"},
-                                     {"Fenwix Tuner (settings)", "LbVersion_Settings"}};
+  const char* const programs[][3] = {{"Lb_Manager", "Fenwix Manager", "LbVersion_Manager"},
+                                     {"Lb_Engine", "Fenwix Tarvex (burn engine)", "LbVersion_FxD"},
+                                     {"Lb_Settings", "Fenwix Tuner (settings)", "LbVersion_Settings"}};
   int row = 0;
   for (const auto& program : programs) {
-    grid->addWidget(new QLabel(QString::fromLatin1(program[0])), row, 0);
-    auto* version = Label(program[1], "");
+    grid->addWidget(Label(program[0], program[1]), row, 0);
+    auto* version = Label(program[2], "");
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(version, row++, 1);
   }
   grid->setColumnStretch(1, 1);
-  return Page("TS_About", {Group("Versions", grid), Link("Label1", "Visit Qel web site")});
+  return Page("TS_About", {Group("Gb_Versions", "Versions", grid), Link("Label1", "Visit Qel web site")});
 }
 
 QWidget* TFrmMain::BuildRewritablePage() {
@@ -270,8 +276,7 @@ QWidget* TFrmMain::BuildEnginePage() {
   auto* cache = Column({Check("We_CacheAllFiles", "Cache all files"),
                         Check("We_CacheNetworkFiles", "Cache files on network drives"),
                         Check("We_CacheRemovableMediaFiles", "Cache files on removable media")});
-  auto* smallRow =
-      Row({Check("We_CacheSmallFiles", "Cache files smaller than"), small, new QLabel(QStringLiteral("KB"))});
+  auto* smallRow = Row({Check("We_CacheSmallFiles", "Cache files smaller than"), small, Label("Lb_SmallKB", "KB")});
   smallRow->addStretch(1);
   cache->addLayout(smallRow);
   auto* after = Column({Check("Gen_Eject", "Eject the disc after writing"),
@@ -283,7 +288,8 @@ QWidget* TFrmMain::BuildEnginePage() {
   auto* erase = new QVBoxLayout;
   erase->addLayout(eraseRow);
   erase->addWidget(Check("Rw_AutoErase", "Erase rewritable discs when needed without asking"));
-  return Page("TS_Engine", {Group("Cache", cache), Group("After writing", after), Group("Erasing", erase),
+  return Page("TS_Engine", {Group("Gb_Cache", "Cache", cache), Group("Gb_AfterWriting", "After writing", after),
+                            Group("Gb_Erasing", "Erasing", erase),
                             Check("Gen_AdvancedUser", "Advanced user (show technical details)")});
 }
 
@@ -299,21 +305,22 @@ QWidget* TFrmMain::BuildShellPage() {
   auto* multi = new QVBoxLayout;
   multi->addWidget(Check("Ms_UseMultisession", "Create and continue multisession discs"));
   multi->addWidget(Check("Ms_ImportPreviousSession", "Import the data already on the disc"));
-  multi->addWidget(new QLabel(QStringLiteral("When a file is already on the disc:")));
+  multi->addWidget(Label("Lb_DuplicateFile", "When a file is already on the disc:"));
   multi->addWidget(duplicate);
   multi->addWidget(Check("Ms_PreserveVolumeName", "Keep the volume name of earlier sessions"));
   auto* blank = new QVBoxLayout;
   blank->addWidget(Label("ms_lb_casequestion", "When the disc in the writer is not blank:"));
   blank->addWidget(policy);
   blank->addWidget(Check("Ms_EraseRw", "Offer to erase a rewritable disc that is not blank"));
-  return Page("TS_Shell", {Group("Multisession", multi), Group("Disc that is not blank", blank)});
+  return Page("TS_Shell",
+              {Group("Gb_Multisession", "Multisession", multi), Group("Gb_NotBlank", "Disc that is not blank", blank)});
 }
 
 QWidget* TFrmMain::BuildLanguagePage() {
   FLocaleList = Named(new TLocaleListBox, "LocaleListBox1");
   auto* page = Named(new QWidget, "TS_Language");
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new QLabel(QStringLiteral("The language of every program of the suite:")));
+  layout->addWidget(Label("Lb_Language", "The language of every program of the suite:"));
   layout->addWidget(FLocaleList, 1);
   return page;
 }
@@ -324,20 +331,21 @@ QWidget* TFrmMain::BuildWritersPage() {
                           Check("Wd_Sao", "Try session-at-once first on DVD-R"),
                           Check("Wd_ShowWriterSelectionDialog", "Always ask for the writing speed")});
   auto* writers = new QFormLayout;
-  writers->addRow(QStringLiteral("Data discs:"), FDataWriters);
-  writers->addRow(QStringLiteral("Video discs:"), FVideoWriters);
-  writers->addRow(QStringLiteral("Audio discs:"), FAudioWriters);
+  writers->addRow(Label("Lb_DataWriter", "Data discs:"), FDataWriters);
+  writers->addRow(Label("Lb_VideoWriter", "Video discs:"), FVideoWriters);
+  writers->addRow(Label("Lb_AudioWriter", "Audio discs:"), FAudioWriters);
   auto* speeds = new QFormLayout;
-  speeds->addRow(QStringLiteral("CD:"), Combo("Wd_CbTargetCdSpeed", CdSpeedTexts()));
-  speeds->addRow(QStringLiteral("DVD:"), Combo("Wd_CbTargetDvdSpeed", DvdSpeedTexts()));
-  speeds->addRow(QStringLiteral("Blu-ray:"), Combo("Wd_CbTargetBdSpeed", BdSpeedTexts()));
+  speeds->addRow(Label("Lb_CdSpeed", "CD:"), Combo("Wd_CbTargetCdSpeed", CdSpeedTexts()));
+  speeds->addRow(Label("Lb_DvdSpeed", "DVD:"), Combo("Wd_CbTargetDvdSpeed", DvdSpeedTexts()));
+  speeds->addRow(Label("Lb_BdSpeed", "Blu-ray:"), Combo("Wd_CbTargetBdSpeed", BdSpeedTexts()));
   auto* driverRow = new QHBoxLayout;
   driverRow->addStretch(1);
   driverRow->addWidget(Button("Bt_SetKorv", "Check Qel Driver..."));
   auto* holder = new QWidget;
   holder->setLayout(driverRow);
-  return Page("TS_Writers", {Group("Options", options), Group("Default writers", writers),
-                             Group("Default writing speeds", speeds), holder});
+  return Page("TS_Writers",
+              {Group("Gb_WriterOptions", "Options", options), Group("Gb_Writers", "Default writers", writers),
+               Group("Gb_Speeds", "Default writing speeds", speeds), holder});
 }
 
 QWidget* TFrmMain::BuildStatisticsPage() {
@@ -433,10 +441,19 @@ void TFrmMain::StartLocaliser() {
   Localiser->folder_name = QStringLiteral("Lang");
   Localiser->file_prefix = QStringLiteral("Tuner_");
   Localiser->reg_key = QStringLiteral("\\Software\\Qel\\Fenwix\\5.0");
-  for (const QString& text : ShellMenuTexts()) Localiser->in_code.Find_or_add(text);
+  // The revision of this program's texts: a translation made for it applies.
+  Localiser->revision = 1;
+  for (const QString& text : TunerInCodeTexts()) Localiser->in_code.Find_or_add(text).revision = Localiser->revision;
+  // Program names and versions stay as they are; the lists of writers, speeds,
+  // languages and pages fill themselves.
+  AddFormTexts(*Localiser, *this,
+               {"Lb_Manager", "Lb_Engine", "Lb_Settings", "LbVersion_Manager", "LbVersion_FxD", "LbVersion_Settings",
+                "Audio_Db", "Wd_DataWriterList", "Wd_AudioWriterList", "Wd_VideoWriterList", "Wd_CbTargetCdSpeed",
+                "Wd_CbTargetDvdSpeed", "Wd_CbTargetBdSpeed", "LocaleListBox1", "PageList"});
   Localiser->OnLocaleFileChanged = [this](TLocaliser&, TLocale_file* file) { LanguageChanged(file); };
   FLocaleList->set_localiser(Localiser);
-  Localiser->Loaded();
+  // Started at once, so that the settings come into controls already translated.
+  Localiser->HotLanguageSwitch();
 }
 
 void TFrmMain::LanguageChanged(TLocale_file* file) {
@@ -449,6 +466,9 @@ void TFrmMain::LanguageChanged(TLocale_file* file) {
   }
   FStatsMemo->setPlainText(TsMediaStats->Text());
   for (int i = 0; i < FPages->count(); ++i) FPageList->item(i)->setText(FPages->tabText(i));
+  FitPageList();
+  for (QComboBox* box : {FDataWriters, FAudioWriters, FVideoWriters})
+    box->setItemText(0, LocaliseText("Prompt me to select the write to use"));
   FMain.PageChanged(FPages->currentIndex());
 }
 

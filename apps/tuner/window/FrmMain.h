@@ -77,6 +77,8 @@ class TFrmMain : public QWidget, public ITunerView {
   QWidget* BuildManagerPage();
   QComboBox* WriterBox(const char* name, const std::vector<TTunerWriter>& writers);
   void Connect();
+  // The page list as wide as its longest caption.
+  void FitPageList();
   void LanguageChanged(TLocale_file* file);
 
   static QChar WriterOf(const QComboBox* box);
