@@ -73,7 +73,10 @@ void TTunerMain::Activate() {
   bool numeric = false;
   int page = FCmdLine.GetSwitchParam(QStringLiteral("startpage")).toInt(&numeric);
   if (!numeric || page < 0 || page >= kPageCount) page = FSettings.Sapp_CurrentPage();
+  if (page < 0 || page >= kPageCount) page = kGeneralPage;
   FView.ShowPage(page);
+  // The caption follows the page even when it was the one shown already.
+  PageChanged(page);
 
   ShowVersions();
   CheckLogFile();

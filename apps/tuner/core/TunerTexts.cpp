@@ -31,5 +31,14 @@ QStringList TunerInCodeTexts() {
       QStringLiteral("Wave (wav)"),
       QStringLiteral("Windows Media (wma, asf)"),
   };
-  return texts + ShellMenuTexts();
+  return texts + ShellMenuTexts() + MediaStatsManifesto();
+}
+
+QStringList MediaStatsManifesto() {
+  return {
+      QStringLiteral(
+          "When you allow it, the suite sends the kind of each disc you write and the model of your recorder "
+          "to Qel Software. Nothing else is sent: no file names, no contents and nothing that names you."),
+      QStringLiteral("These figures tell which discs and recorders are in use, so that the suite can be tested with "
+                     "them.")};
 }

@@ -5,3 +5,6 @@
 #include <QStringList>
 
 QStringList TunerInCodeTexts();
+
+// The lines of the media statistics page's explanation.
+QStringList MediaStatsManifesto();

@@ -95,13 +95,6 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
   return layout;
 }
 
-const char* const kStatsManifesto =
-    "When you allow it, the suite sends the kind of each disc you write and the model of your "
-    "recorder to Qel Software. Nothing else is sent: no file names, no contents and nothing "
-    "that names you.\n"
-    "These figures tell which discs and recorders are in use, so that the suite can be tested "
-    "with them.";
-
 }  // namespace
 
 TFrmMain::TFrmMain(TFenwixSettings& settings, TCmdLine cmdLine, const std::vector<TTunerWriter>& writers,
@@ -113,7 +106,7 @@ TFrmMain::TFrmMain(TFenwixSettings& settings, TCmdLine cmdLine, const std::vecto
   FAudioWriters = WriterBox("Wd_AudioWriterList", writers);
   FVideoWriters = WriterBox("Wd_VideoWriterList", writers);
   TsMediaStats = Named(new TTextStorage(this), "TsMediaStats");
-  TsMediaStats->SetItems(QString::fromUtf8(kStatsManifesto).split(QLatin1Char('\n')));
+  TsMediaStats->SetItems(MediaStatsManifesto());
 
   FPages = Named(new QTabWidget, "PageControl1");
   FPages->addTab(BuildGeneralPage(), QStringLiteral("General"));
@@ -245,8 +238,8 @@ QWidget* TFrmMain::BuildFileSystemPage() {
 QWidget* TFrmMain::BuildAboutPage() {
   auto* grid = new QGridLayout;
   const char* const programs[][3] = {{"Lb_Manager", "Fenwix Manager", "LbVersion_Manager"},
-                                     {"Lb_Engine", "Fenwix Tarvex (burn engine)", "LbVersion_FxD"},
-                                     {"Lb_Settings", "Fenwix Tuner (settings)", "LbVersion_Settings"}};
+                                     {"Lb_Engine", "Fenwix Tarvex", "LbVersion_FxD"},
+                                     {"Lb_Settings", "Fenwix Tuner", "LbVersion_Settings"}};
   int row = 0;
   for (const auto& program : programs) {
     grid->addWidget(Label(program[0], program[1]), row, 0);
@@ -449,7 +442,7 @@ void TFrmMain::StartLocaliser() {
   AddFormTexts(*Localiser, *this,
                {"Lb_Manager", "Lb_Engine", "Lb_Settings", "LbVersion_Manager", "LbVersion_FxD", "LbVersion_Settings",
                 "Audio_Db", "Wd_DataWriterList", "Wd_AudioWriterList", "Wd_VideoWriterList", "Wd_CbTargetCdSpeed",
-                "Wd_CbTargetDvdSpeed", "Wd_CbTargetBdSpeed", "LocaleListBox1", "PageList"});
+                "Wd_CbTargetDvdSpeed", "Wd_CbTargetBdSpeed", "LocaleListBox1", "PageList", "TsMediaStats"});
   Localiser->OnLocaleFileChanged = [this](TLocaliser&, TLocale_file* file) { LanguageChanged(file); };
   FLocaleList->set_localiser(Localiser);
   // Started at once, so that the settings come into controls already translated.
@@ -464,6 +457,8 @@ void TFrmMain::LanguageChanged(TLocale_file* file) {
                    QString::fromUtf8(e.what()),
                windowTitle(), TBoxKind::Error);
   }
+  // The manifesto line by line in the new language; Original keeps the English lines.
+  for (const auto& [line, index] : TsMediaStats->Original()) TsMediaStats->SetLine(index, LocaliseText(line));
   FStatsMemo->setPlainText(TsMediaStats->Text());
   for (int i = 0; i < FPages->count(); ++i) FPageList->item(i)->setText(FPages->tabText(i));
   FitPageList();

@@ -1,5 +1,6 @@
 #include "apps/tuner/window/LocaleListBox.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -23,10 +24,9 @@ class TLocaleItemDelegate : public QStyledItemDelegate {
     QStyleOptionViewItem plain = option;
     initStyleOption(&plain, index);
     const QString text = plain.text;
-    plain.text.clear();
-    plain.icon = QIcon();
-    // The selection and focus background as the style draws it.
-    QStyledItemDelegate::paint(painter, plain, index);
+    // The selection background as the style draws it; the flag and text are ours.
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &plain, painter, option.widget);
     const bool rtl = option.direction == Qt::RightToLeft;
     QRect rect = option.rect.adjusted(rtl ? 0 : 2, 0, rtl ? -2 : 0, 0);
     const int margin = FBox.flag_margin();
