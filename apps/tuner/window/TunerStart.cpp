@@ -1,0 +1,20 @@
+// Tuner, the suite's settings program: one window over the user's settings.
+
+#include <QApplication>
+#include <QTimer>
+
+#include "apps/tuner/window/FrmMain.h"
+#include "apps/tuner/window/TunerWriterList.h"
+#include "foundation/settings/FenwixSettings.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationDisplayName(QStringLiteral("FenwixDVD Settings"));
+  TFenwixSettings settings;
+  TFrmMain form(settings, TCmdLine(), ListWriters());
+  form.StartLocaliser();
+  form.show();
+  // The settings are read at the first activation, as the window comes up.
+  QTimer::singleShot(0, &form, [&form] { form.Main().Activate(); });
+  return app.exec();
+}
