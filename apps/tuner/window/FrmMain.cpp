@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "apps/launch/RunningInstance.h"
 #include "apps/tuner/core/LanguagePropagation.h"
 #include "apps/tuner/core/SpeedChoice.h"
 #include "apps/tuner/core/TextStorage.h"
@@ -102,6 +103,8 @@ TFrmMain::TFrmMain(TFenwixSettings& settings, TCmdLine cmdLine, const std::vecto
     : QWidget(parent), FMain(settings, *this, *this, std::move(cmdLine)) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("FenwixDVD Settings"));
+  // Starter brings this window forward instead of starting a second Tuner.
+  new TRunningInstanceListener(QStringLiteral("Tuner"), [this] { BringWindowForward(this); }, this);
   FDataWriters = WriterBox("Wd_DataWriterList", writers);
   FAudioWriters = WriterBox("Wd_AudioWriterList", writers);
   FVideoWriters = WriterBox("Wd_VideoWriterList", writers);
