@@ -523,8 +523,9 @@ int TSPUH::StoreToAvSubtitle(TAVSubtitle& AVS, const TSub_Palette* P) {
 
 int TSPUH::StoreToBitmap(QImage& Bmp, const TSub_Palette* P) {
   TColor32 colours[4] = {0, 0xFFFFFFFFu, 0xFF000000u, 0x7F000000u};
+  // Areas are drawn clamped to a 720 x 576 picture: the bitmap needs no more.
   const QRect bounds = GetBounds();
-  Bmp = QImage(bounds.right() + 1, bounds.bottom() + 1, QImage::Format_ARGB32);
+  Bmp = QImage(std::min(bounds.right() + 1, 720), std::min(bounds.bottom() + 1, 576), QImage::Format_ARGB32);
   if (Bmp.isNull()) return 0;
   Bmp.fill(colours[3]);
   int drawn = 0;

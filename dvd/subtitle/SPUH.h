@@ -37,7 +37,7 @@ class TSPUH : public TSubPData {
   int LoadFromStream(TStream& S);
   // The number of rectangles, 0 with rects null when the unit has none.
   int StoreToAvSubtitle(TAVSubtitle& AVS, const TSub_Palette* P);
-  // The bitmap covers the bounds; the number of areas drawn.
+  // The bitmap covers the bounds (within 720 x 576); the number of areas drawn.
   int StoreToBitmap(QImage& Bmp, const TSub_Palette* P);
 
   // N ≤ 25 bits from BitIndex, counted from byte 4, most significant first.

@@ -21,6 +21,7 @@ class TSubtitleMap32 : public TSubtitleMap8 {
   TColor32 GetShadowColor() const override;
   TColor32 GetTextColor() const override;
   TColor32 GetOutlineColor() const override;
+  TColor32 TagColor(TColor32 colour) const override { return colour; }
 
  private:
   bool PaintTrueColor(bool Clear_bitmap);

@@ -65,6 +65,8 @@ class TSubtitleMap8 : public TSubtitleMap {
   // lines' box. False when the text has no line.
   virtual bool Layout(TDrawContext& context, QRect& box, bool clip);
   virtual void AfterPaint() {}
+  // The colour drawn for a colour a tag asks for.
+  virtual TColor32 TagColor(TColor32 colour) const { return IndexOfColor(colour); }
 
   void MeasureBloc(TSrtBloc& bloc) override;
   void Paint(bool Clear_bitmap) override;
@@ -74,7 +76,10 @@ class TSubtitleMap8 : public TSubtitleMap {
   TDrawContext MakeContext();
   // Follows the style's render resolution.
   void ResizeBuffers();
-  void SetRect(int left, int top, int right, int bottom);
+  // The text rectangle inside the frame; empty when it lies outside.
+  QRect ClippedRect() const;
+  // Runs the sequence of Render up to the last measurement, without painting.
+  void PrepareLayout(bool count_colors);
 
   QImage FFrameBuffer;
   QImage FOffscreenBuffer;
