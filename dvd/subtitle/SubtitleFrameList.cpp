@@ -24,6 +24,13 @@ QString g_dump_folder;
 
 auto Key(const TAbstractSubtitleFrame& f) { return std::pair(f.FromMs, f.Source_Index); }
 
+// A frame's text as the map's lines: a last line break ends the last line.
+QStringList LinesOf(const QString& text) {
+  QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+  if (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
+  return lines;
+}
+
 }  // namespace
 
 int TAbstractSubtitleFrame::RenderDVD(AVPacket*, bool, QImage*, TSub_Palette&) { return 0; }
@@ -43,7 +50,7 @@ int TTextSubtitleFrame::RenderDVD(AVPacket* Pkt, bool Pal, QImage* Bmp, TSub_Pal
   bool first = true;
   for (const TTextSubtitleFrame* frame = this; frame; frame = frame->stacked_frame()) {
     DurationMs = std::max(DurationMs, frame->DurationMs);
-    map.SetText(frame->SB());
+    map.SetTaggedText(LinesOf(frame->SB()));
     map.Render(first);
     first = false;
   }
@@ -84,7 +91,7 @@ int TTextSubtitleFrame::RenderAVRECT(TAVSubtitle& Avs) {
   const TTypeSettingEntry* style = TypeSetting();
   if (!style) return 0;
   TAvSubtitleMap map(style);
-  map.SetText(FSb);
+  map.SetTaggedText(LinesOf(FSb));
   map.Render(true);
   const bool built = map.Build_AvSubtitle(Avs, style->RenderResX(), style->RenderResY());
   if (!built) FreeAvSubtitle(Avs);
