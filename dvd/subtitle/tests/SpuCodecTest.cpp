@@ -196,6 +196,21 @@ TEST_F(SpuCodec, UnitLayout) {
   EXPECT_EQ(unit.StripBuffer(), nullptr);
   Avutil().av_free(data);
 
+  // A unit the 16-bit size cannot hold is not made: 576 lines of 180 bytes.
+  Bitmap busy(720 * 576);
+  for (size_t k = 0; k < busy.size(); ++k) busy[k] = static_cast<uint8_t>(1 + k % 2);
+  Record big(0, 0, 720, 576, busy, kOpaque, 1000);
+  TSPUH too_big;
+  EXPECT_EQ(too_big.BuildFromAvSubtitle(big.s, nullptr), 0);
+
+  // Values past a short palette are outside the code: shown transparent.
+  Record two(0, 0, 4, 2, {1, 3, 2, 1, 0, 1, 3, 1}, {0xFF000000u, 0xFFFFFFFFu}, 1000);
+  TSPUH short_palette;
+  ASSERT_GT(short_palette.BuildFromAvSubtitle(two.s, nullptr), 0);
+  TSPUH reread;
+  reread.LoadFromBuffer(short_palette.Data(), short_palette.Size());
+  EXPECT_EQ(OurDecode(reread).pixels, (Bitmap{1, 0, 0, 1, 0, 1, 0, 1}));
+
   // Nothing to show: no unit.
   Record empty(0, 0, 0, 4, {}, kOpaque, 500);
   TSPUH none;

@@ -134,6 +134,21 @@ TEST_F(SubtitleMap, OutlineGrowsBySquaresOrDiamondsAndTheShadowFollowsItsSide) {
         ASSERT_EQ(map.Frame().pixel(x, y) & 0xFF, want) << x << "," << y << (full ? " full" : " four");
       }
   }
+  // The index map as a rectangle: packed to the text, or the whole frame from line 0.
+  {
+    Probe<TSubtitleMap8> map(&style);
+    map.Prepare(QRect(10, 20, 4, 3));
+    map.Frame().setPixel(11, 21, 2);
+    const TAVSubtitleRect* whole = map.SubtitleRect();
+    EXPECT_EQ(QRect(whole->x, whole->y, whole->w, whole->h), QRect(0, 0, 720, 576));
+    EXPECT_EQ(whole->pict.data[0][21 * 720 + 11], 2);
+    map.SetMapBitmapToRect(true);
+    const TAVSubtitleRect* packed = map.SubtitleRect();
+    EXPECT_EQ(QRect(packed->x, packed->y, packed->w, packed->h), QRect(10, 20, 4, 3));
+    EXPECT_EQ(packed->pict.linesize[0], 4);
+    EXPECT_EQ(packed->pict.data[0][1 * 4 + 1], 2);
+    EXPECT_EQ(packed->nb_colors, 4);
+  }
   // The shadow: one step of ShadowOffset towards ShadowAlign, only for one colour.
   style.SetShadowOffset(2);
   style.SetShadowAlign(STTA_BOTTOM_RIGHT);
@@ -356,8 +371,8 @@ TEST_F(BitmapForTheEncoder, TextFramesBecomeSubPicturesFfmpegReads) {
   font.Name = "DejaVu Sans";
   s->SetFont(font);
   list.Init();
+  // The output palette gets the colours it lacks.
   TSub_Palette palette;
-  palette.Load_default_16_colors();
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
   for (bool pal : {true, false}) {
     list.Setcurrent_frame_index(0);
@@ -398,6 +413,7 @@ TEST_F(BitmapForTheEncoder, TextFramesBecomeSubPicturesFfmpegReads) {
     EXPECT_EQ(k, 3);
   }
   EXPECT_EQ(file.Built_Entries(), 6);
+  EXPECT_GE(palette.color_used(), 2);
   // The frames' pictures went to the dump folder.
   EXPECT_EQ(QDir(SttDumpFolder()).entryList({"*.png"}).size(), 3);
   SetSttDumpFolder(QString());
