@@ -128,8 +128,9 @@ TCodedRect EncodeRect(const TAVSubtitleRect& rect, std::array<uint32_t, 4>& colo
     for (int k = 0; k < std::min(4, histogram.Count()); ++k) top.Add(histogram.Items(k));
     top.Sort_By_brigthness(true);
     for (int j = 0; j < top.Count(); ++j) colours[static_cast<size_t>(j)] = top.Items(j).value();
+    // Indexes past the palette were counted with colour 0.
     for (int v = 0; v < std::min(counted.nb_colors, 256); ++v)
-      map[static_cast<size_t>(v)] = static_cast<uint8_t>(top.NearestIndex(PaletteEntry(counted, v)));
+      map[static_cast<size_t>(v)] = static_cast<uint8_t>(top.NearestIndex(PaletteEntry(rect, v)));
   }
   return EncodeFields(
       rect.w, rect.h,
@@ -486,6 +487,7 @@ int TSPUH::StoreToAvSubtitle(TAVSubtitle& AVS, const TSub_Palette* P) {
   uint32_t current = 0;
   for (int i = 0; i < SP_DCSQT_Count() && current < AVS.num_rects; ++i) {
     const TSubPControlHdr& h = *GetHeader(i);
+    if (!AVS.rects[current]) break;
     TAVSubtitleRect& rect = *AVS.rects[current];
     if (h.HaveColor()) {
       util.av_freep(&rect.pict.data[1]);

@@ -20,6 +20,7 @@ extern "C" {
 #include "dvd/subtitle/SPUH.h"
 #include "dvd/subtitle/SubPalette.h"
 #include "dvd/subtitle/tests/VobPack.h"
+#include "foundation/streams/tests/MemoryStream.h"
 #include "media/ff/AvLibraries.h"
 #include "media/ff/AvSubtitle.h"
 #include "tests/support/RunTool.h"
@@ -471,6 +472,24 @@ TEST_F(SpuCodec, BrokenUnitsParseWithinTheirBytes) {
   TSPUH cut;
   EXPECT_EQ(cut.LoadFromBuffer(whole.data(), static_cast<int>(whole.size()) - 8), static_cast<int>(whole.size()));
   EXPECT_EQ(cut.Size(), static_cast<int>(whole.size()));
+}
+
+TEST_F(SpuCodec, UnitsAreReadOneAfterAnotherFromAStream) {
+  Record a(0, 0, 8, 4, Bitmap(32, 1), kOpaque, 1000), b(8, 8, 6, 2, Bitmap(12, 2), kOpaque, 0);
+  const std::vector<uint8_t> first = Encode(a.s), second = Encode(b.s);
+  std::vector<uint8_t> bytes = first;
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  bytes.insert(bytes.end(), {0, 0, 0, 0, 0x12});  // a zero size, then three bytes
+  TTestMemoryStream stream(bytes);
+  TSPUH unit;
+  EXPECT_EQ(unit.LoadFromStream(stream), static_cast<int>(first.size()));
+  EXPECT_EQ(unit.DurationMs(), SpuDelayToMs(MsToSpuDelay(true, 1000)));
+  EXPECT_EQ(unit.GetBounds(), QRect(0, 0, 8, 4));
+  EXPECT_EQ(unit.LoadFromStream(stream), static_cast<int>(second.size()));
+  EXPECT_EQ(unit.SP_DCSQT_Count(), 1);
+  EXPECT_EQ(unit.DurationMs(), 0);
+  EXPECT_EQ(unit.LoadFromStream(stream), 4);
+  EXPECT_EQ(unit.LoadFromStream(stream), 1);
 }
 
 TEST_F(SpuCodec, BitmapsEncodeWithTheirMostFrequentColours) {
