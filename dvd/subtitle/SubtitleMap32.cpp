@@ -85,6 +85,7 @@ bool TSubtitleMap32::PaintTrueColor(bool Clear_bitmap) {
   const TTypeSettingEntry& s = *FTypeSettingEntry;
   TDrawContext context = MakeContext();
   QRect box;
+  ResizeBuffers();
   if (FFrameBuffer.isNull() || !Layout(context, box, true)) return false;
   if (Clear_bitmap) FFrameBuffer.fill(s.BackGroundColor());
   const QRect rect = ClippedRect();

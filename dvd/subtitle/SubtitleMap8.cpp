@@ -53,9 +53,9 @@ uint32_t TSubtitleMap8::IndexOfColor(TColor32 colour) const {
 
 void TSubtitleMap8::ResizeBuffers() {
   const int w = FTypeSettingEntry->RenderResX(), h = FTypeSettingEntry->RenderResY();
-  if (w == FWidth && h == FHeight && FFrameBuffer.width() == w) return;
   FWidth = w;
   FHeight = h;
+  if (FFrameBuffer.size() == QSize(w, h) || (FFrameBuffer.isNull() && (w <= 0 || h <= 0))) return;
   if (w > 0 && h > 0) {
     FFrameBuffer = QImage(w, h, QImage::Format_ARGB32);
     FOffscreenBuffer = QImage(w, h, QImage::Format_ARGB32);
@@ -87,7 +87,9 @@ TDrawContext TSubtitleMap8::MakeContext() {
 }
 
 void TSubtitleMap8::MeasureBloc(TSrtBloc& bloc) {
-  ResizeBuffers();
+  // Measuring needs the frame's size only; the buffers come with painting.
+  FWidth = FTypeSettingEntry->RenderResX();
+  FHeight = FTypeSettingEntry->RenderResY();
   bloc.ComputeSize(MakeContext());
 }
 
@@ -127,7 +129,7 @@ bool TSubtitleMap8::Layout(TDrawContext& context, QRect& box, bool clip) {
     if (tag->PosX.set && tag->PosY.set) positioned = true, px = tag->PosX.value, py = tag->PosY.value;
   }
   const int column = align % 3, row = align / 3;  // row 0 bottom, 1 middle, 2 top
-  const int W = FFrameBuffer.width(), H = FFrameBuffer.height();
+  const int W = FWidth, H = FHeight;
   int x0 = 0;
   switch (column) {
     case 0:
@@ -199,6 +201,7 @@ void TSubtitleMap8::Paint(bool Clear_bitmap) {
   const TTypeSettingEntry& s = *FTypeSettingEntry;
   TDrawContext context = MakeContext();
   QRect box;
+  ResizeBuffers();
   if (FFrameBuffer.isNull() || !Layout(context, box, true)) return;
   if (Clear_bitmap) {
     FFrameBuffer.fill(GetBackgroundColor());

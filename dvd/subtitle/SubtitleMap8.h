@@ -74,7 +74,7 @@ class TSubtitleMap8 : public TSubtitleMap {
 
   // A drawing context on the map's buffers, in the style's font and spacing.
   TDrawContext MakeContext();
-  // Follows the style's render resolution.
+  // The frame and the index maps follow the style's render resolution.
   void ResizeBuffers();
   // The text rectangle inside the frame; empty when it lies outside.
   QRect ClippedRect() const;
