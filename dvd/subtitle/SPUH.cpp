@@ -24,19 +24,24 @@ constexpr std::array<int, 10> kSeconds = {0, 87, 175, 263, 351, 439, 527, 615, 7
 
 class TBitWriter {
  public:
+  // bits <= 16.
   void Put(uint32_t value, int bits) {
-    for (int k = bits - 1; k >= 0; --k) {
-      if (FBits % 8 == 0) FBytes.push_back(0);
-      if (value >> k & 1) FBytes.back() |= static_cast<uint8_t>(0x80 >> (FBits % 8));
-      ++FBits;
+    FAccumulator = FAccumulator << bits | (value & ((1u << bits) - 1));
+    FPending += bits;
+    while (FPending >= 8) {
+      FPending -= 8;
+      FBytes.push_back(static_cast<uint8_t>(FAccumulator >> FPending));
     }
   }
-  void Pad() { FBits = (FBits + 7) / 8 * 8; }
+  void Pad() {
+    if (FPending > 0) Put(0, 8 - FPending);
+  }
   std::vector<uint8_t>& Bytes() { return FBytes; }
 
  private:
   std::vector<uint8_t> FBytes;
-  int FBits = 0;
+  uint32_t FAccumulator = 0;
+  int FPending = 0;
 };
 
 // One line: runs of equal keys, each coded with its value. A line never passes 1440 bits:
