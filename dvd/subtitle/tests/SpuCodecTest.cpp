@@ -246,6 +246,15 @@ TEST_F(SpuCodec, ManyColoursKeepTheFourMostFrequent) {
     distinct.insert(*set.begin());
   }
   EXPECT_EQ(distinct.size(), 4u);
+
+  // Indexes past a palette of five count as colour 0: the palette is never read past.
+  Record stray(0, 0, 4, 2, {0, 1, 2, 3, 4, 9, 200, 4}, {palette.begin(), palette.begin() + 5}, 1000);
+  uint8_t*& five = stray.s.rects[0]->pict.data[1];  // exactly five entries, so ASan sees a read past
+  Avutil().av_free(five);
+  five = static_cast<uint8_t*>(Avutil().av_malloc(20));
+  std::memcpy(five, palette.data(), 20);
+  TSPUH short_unit;
+  EXPECT_GT(short_unit.BuildFromAvSubtitle(stray.s, nullptr), 0);
 }
 
 TEST_F(SpuCodec, FfmpegDecodesOurUnitsAsEncoded) {
