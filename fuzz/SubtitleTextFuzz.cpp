@@ -13,6 +13,7 @@
 #include "dvd/subtitle/SrtSubtitleFile.h"
 #include "dvd/subtitle/SubtitleFrameList.h"
 #include "dvd/subtitle/SubtitleMap.h"
+#include "dvd/subtitle/SubtitleMap8.h"
 #include "dvd/subtitle/TextMetrics.h"
 
 namespace {
@@ -61,6 +62,15 @@ void Typeset(TSubtitleFrameList& list, uint8_t selector) {
     TLayoutMap map(&style);
     map.SetText(text);
     map.Render(true);
+    // The index-colour map's placement, from the text's own alignment and position.
+    TTypeSettingEntry framed;
+    framed.Assign(style);
+    framed.SetRenderResX(720);
+    framed.SetRenderResY(576);
+    TSubtitleMap8 map8(&framed);
+    map8.SetMetrics(&kMetrics);
+    map8.SetText(text);
+    map8.Fit();
   }
 }
 

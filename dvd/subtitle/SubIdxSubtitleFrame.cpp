@@ -14,7 +14,7 @@ void TSubIdxSubtitleFrame::SetData(uint8_t* data, int size) {
   FDatasize = size;
 }
 
-int TSubIdxSubtitleFrame::RenderDVD(AVPacket* Pkt, bool, QImage*, const TSub_Palette&) {
+int TSubIdxSubtitleFrame::RenderDVD(AVPacket* Pkt, bool, QImage*, TSub_Palette&) {
   if (!Pkt || !FData) return 0;
   const int size = FDatasize;
   if (!AdoptAvPacketData(Pkt, std::exchange(FData, nullptr), size)) return 0;

@@ -10,7 +10,7 @@ class TSubIdxSubtitleFrame : public TAbstractSubtitleFrame {
   ~TSubIdxSubtitleFrame() override;
 
   // The packet takes the unit over; its size.
-  int RenderDVD(AVPacket* Pkt, bool Pal, QImage* Bmp, const TSub_Palette& P) override;
+  int RenderDVD(AVPacket* Pkt, bool Pal, QImage* Bmp, TSub_Palette& P) override;
   // Takes data (av_malloc'd, padded) over.
   void SetData(uint8_t* data, int size);
   const uint8_t* Data() const { return FData; }

@@ -24,8 +24,9 @@ class TAbstractSubtitleFrame {
   TAbstractSubtitleFrame& operator=(const TAbstractSubtitleFrame&) = delete;
 
   // Fills Pkt with the frame's sub-picture unit for a PAL (Pal) or NTSC picture in the
-  // palette P, painting it into Bmp when given; the packet size, 0 when not supported.
-  virtual int RenderDVD(AVPacket* Pkt, bool Pal, QImage* Bmp, const TSub_Palette& P);
+  // palette P (colours it lacks are added), painting it into Bmp when given; the packet
+  // size, 0 when not supported or there is nothing to show.
+  virtual int RenderDVD(AVPacket* Pkt, bool Pal, QImage* Bmp, TSub_Palette& P);
   virtual int RenderAVRECT(TAVSubtitle& Avs);
   // The frame's text; false when it has none.
   virtual bool RenderText(QString& Text) const;
@@ -49,6 +50,10 @@ class TAbstractSubtitleFrame {
 class TTextSubtitleFrame : public TAbstractSubtitleFrame {
  public:
   using TAbstractSubtitleFrame::TAbstractSubtitleFrame;
+  // The text and the stacked texts drawn over it at 720 x 576 (Pal) or 720 x 480.
+  int RenderDVD(AVPacket* Pkt, bool Pal, QImage* Bmp, TSub_Palette& P) override;
+  // At the style's render resolution; 1 when Avs holds the rectangle, else 0 with Avs freed.
+  int RenderAVRECT(TAVSubtitle& Avs) override;
   bool RenderText(QString& Text) const override;
   QString& SB() { return FSb; }
   const QString& SB() const { return FSb; }
@@ -93,7 +98,7 @@ class TSubtitleFrameList {
   int64_t next_stt_pts() const;
   void next_frame();
   // The current frame's packet, then the next frame becomes current; the packet size.
-  int build_avpacket(AVPacket* Pkt, bool Pal, const TSub_Palette& P);
+  int build_avpacket(AVPacket* Pkt, bool Pal, TSub_Palette& P);
 
  private:
   std::vector<std::unique_ptr<TAbstractSubtitleFrame>> FFrames;
