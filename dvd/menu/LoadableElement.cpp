@@ -86,7 +86,7 @@ void TLoadable_element::AssignTo(TPersistent& Dest) const {
 TMenuProps TLoadable_element::ElementProps() {
   using C = TLoadable_element;
   return {PublishedValue<C>("name", &C::name, &C::Setname), PublishedValue<C>("value", &C::value, &C::Setvalue),
-          PublishedValue<C>("customizable", &C::customizable, &C::Setcustomizable, false),
+          PublishedValue<C>("customizable", &C::stored_customizable, &C::Setcustomizable, false),
           PublishedValue<C>("constant", &C::constant, &C::Setconstant, false),
           PublishedValue<C>("Locale", &C::Locale, &C::SetLocale, 0)};
 }

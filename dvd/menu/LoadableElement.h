@@ -21,6 +21,8 @@ class TLoadable_element : public TCollectionItem, public IPublished {
   // True also while the value is empty.
   bool customizable() const { return Fcustomizable || Fvalue.isEmpty(); }
   void Setcustomizable(bool v) { Fcustomizable = v; }
+  // The flag as stored, which the template file keeps.
+  bool stored_customizable() const { return Fcustomizable; }
   bool constant() const { return Fconstant; }
   void Setconstant(bool v) { Fconstant = v; }
   int32_t Locale() const { return FLocale; }

@@ -207,24 +207,26 @@ void TChapter_customizer::AssignTo(TPersistent& Dest) const {
   d->text_width = text_width;
 }
 
-const TMenuProps& TChapter_customizer::PublishedProps() const {
+TMenuProps TChapter_customizer::ChapterCustomizerProps() {
   using C = TChapter_customizer;
-  static const TMenuProps props = [] {
-    TMenuProps p = CustomizerProps();
-    p.push_back(PublishedValue<C>(
-        "have_bg", [](const C& c) { return c.have_bg; }, [](C& c, bool v) { c.have_bg = v; }));
-    p.push_back(PublishedValue<C>(
-        "have_text", [](const C& c) { return c.have_text; }, [](C& c, bool v) { c.have_text = v; }));
-    p.push_back(PublishedValue<C>("text_action", &C::text_action, &C::Settext_action));
-    p.push_back(PublishedValue<C>("text_value", &C::text_value, &C::Settext_value));
-    p.push_back(PublishedValue<C>("text_style", &C::text_style, &C::Settext_style));
-    p.push_back(PublishedValue<C>(
-        "text_width", [](const C& c) { return c.text_width; }, [](C& c, int32_t v) { c.text_width = v; }));
-    p.push_back(PublishedValue<C>(
-        "text_height", [](const C& c) { return c.text_height; }, [](C& c, int32_t v) { c.text_height = v; }));
-    p.push_back(PublishedValue<C>("Active", &C::Active, &C::SetActive));
-    return p;
-  }();
+  TMenuProps p = CustomizerProps();
+  p.push_back(PublishedValue<C>(
+      "have_bg", [](const C& c) { return c.have_bg; }, [](C& c, bool v) { c.have_bg = v; }));
+  p.push_back(PublishedValue<C>(
+      "have_text", [](const C& c) { return c.have_text; }, [](C& c, bool v) { c.have_text = v; }));
+  p.push_back(PublishedValue<C>("text_action", &C::text_action, &C::Settext_action));
+  p.push_back(PublishedValue<C>("text_value", &C::text_value, &C::Settext_value));
+  p.push_back(PublishedValue<C>("text_style", &C::text_style, &C::Settext_style));
+  p.push_back(PublishedValue<C>(
+      "text_width", [](const C& c) { return c.text_width; }, [](C& c, int32_t v) { c.text_width = v; }));
+  p.push_back(PublishedValue<C>(
+      "text_height", [](const C& c) { return c.text_height; }, [](C& c, int32_t v) { c.text_height = v; }));
+  p.push_back(PublishedValue<C>("Active", &C::Active, &C::SetActive));
+  return p;
+}
+
+const TMenuProps& TChapter_customizer::PublishedProps() const {
+  static const TMenuProps props = ChapterCustomizerProps();
   return props;
 }
 

@@ -96,6 +96,9 @@ class TChapter_customizer : public TMenu_customizer {
   void AssignTo(TPersistent& Dest) const override;
   const TMenuProps& PublishedProps() const override;
 
+ protected:
+  static TMenuProps ChapterCustomizerProps();
+
  private:
   Esnap_action Ftext_action = SNAPACTION_NOCHANGES;
   QString Ftext_value, Ftext_style;

@@ -24,8 +24,13 @@ std::vector<std::pair<QString, QString>> StyleValues(const TTypeSettingEntry& st
       continue;
     }
     const QVariant v = prop.readOnGadget(&style);
-    values.emplace_back(name,
-                        v.metaType().id() == QMetaType::Bool ? TPropText<bool>::ToText(v.toBool()) : v.toString());
+    const QMetaType type = v.metaType();
+    if (type.id() == QMetaType::Bool)
+      values.emplace_back(name, TPropText<bool>::ToText(v.toBool()));
+    else if (type.id() == QMetaType::QString || type.flags().testFlag(QMetaType::IsEnumeration))
+      values.emplace_back(name, v.toString());
+    else  // the integers, small ones included (a quint8 would read as a character)
+      values.emplace_back(name, QString::number(v.toLongLong()));
   }
   return values;
 }
@@ -59,11 +64,10 @@ bool SetStyleValue(TTypeSettingEntry& style, const QString& name, const QString&
   if (i < 0 || name == kFont) return false;
   const QMetaProperty prop = meta.property(i);
   QVariant v;
-  if (prop.isEnumType()) {
-    bool ok = false;
-    prop.enumerator().keyToValue(text.trimmed().toLatin1().constData(), &ok);
-    if (!ok) return false;
+  if (prop.metaType().flags().testFlag(QMetaType::IsEnumeration)) {
+    // By name only: the text must name a value exactly.
     v = text.trimmed();
+    if (!v.convert(prop.metaType()) || v.toString() != text.trimmed()) return false;
   } else if (prop.metaType().id() == QMetaType::Bool) {
     const auto b = TPropText<bool>::FromText(text);
     if (!b) return false;

@@ -95,13 +95,13 @@ void TMenu_Template::Report(const QString& text) const {
   if (Reporter) Reporter(text);
 }
 
-void TMenu_Template::make_paths_absolute(const QString& base) {
+void TMenu_Template::make_path_absolute(const QString& base) {
   FTypeSettings->make_path_absolute(base);
   Fpages->make_path_absolute(base);
   Flocalized_names->make_path_absolute(base);
 }
 
-void TMenu_Template::make_paths_relative(const QString& base) {
+void TMenu_Template::make_path_relative(const QString& base) {
   Flocalized_names->make_path_relative(base);
   FTypeSettings->make_path_relative(base);
   Fpages->make_path_relative(base);
@@ -134,7 +134,7 @@ bool TMenu_Template::LoadFromFile(bool OnlyForPreview) {
   }
   if (ok) FPath = ExtractFileDirPart(file_name, true);
   if (!FLastError.isEmpty()) Report(FLastError);
-  make_paths_absolute(FPath);
+  make_path_absolute(FPath);
   return ok;
 }
 
@@ -159,7 +159,7 @@ bool TMenu_Template::CopyTemplate(const QString& Dest) {
   QStringList sources;
   copy.Build_File_List(&sources);
   const QString source_path = copy.FPath;
-  copy.make_paths_relative(source_path);
+  copy.make_path_relative(source_path);
   copy.file_name = MakeRelativePath(source_path, copy.file_name);
   const QString dest = IncludeTrailingBackslash(Dest);
   const QString destRoot = Canonical(ExpandRelativePath(dest, QStringLiteral(".")));
@@ -175,7 +175,7 @@ bool TMenu_Template::CopyTemplate(const QString& Dest) {
   copy.FPath = dest;
   copy.file_name = ExpandRelativePath(dest, copy.file_name);
   if (!copy.SaveToFile()) result = false;
-  copy.make_paths_absolute(dest);
+  copy.make_path_absolute(dest);
   QStringList destinations;
   copy.Build_File_List(&destinations);
   // Each source keeps its own destination; both lists come from the same walk.

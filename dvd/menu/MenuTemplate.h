@@ -49,6 +49,10 @@ class TMenu_Template : public TCollectionItem, public IPublished {
   int Build_File_List(QStringList* Fl) const;
   int CountButtonsAt(EMenuLocation location) const { return Fpages->CountButtonsAt(location); }
 
+  // Every path of the template against base, and back.
+  void make_path_absolute(const QString& base);
+  void make_path_relative(const QString& base);
+
   bool LoadFromFile(bool OnlyForPreview);
   bool SaveToFile();
   // Copies the template and its files below Dest; nothing is written outside it.
@@ -63,8 +67,6 @@ class TMenu_Template : public TCollectionItem, public IPublished {
 
  private:
   void Report(const QString& text) const;
-  void make_paths_absolute(const QString& base);
-  void make_paths_relative(const QString& base);
 
   std::unique_ptr<Tlocalized_names> Flocalized_names;
   std::unique_ptr<TTypeSettingList> FTypeSettings;
