@@ -33,6 +33,8 @@ void Tchapter::SetStartDirect(int64_t v) {
 QString Tchapter::final_text_label() const {
   QString text = text_value();
   text.replace(QLatin1String("<c>"), QString::number(Index() + 1));
+  // The default caption "Chapter #%d" names the chapter's number too.
+  text.replace(QLatin1String("%d"), QString::number(Index() + 1));
   if (Collection()) text.replace(QLatin1String("<cc>"), QString::number(Collection()->Count()));
   return text;
 }

@@ -34,7 +34,7 @@ class Tchapter : public TChapter_customizer {
   void SetAsSecond(int64_t v) { SetStartDirect(v * 1000000); }
   void SetAsMinute(int64_t v) { SetStartDirect(v * 60000000); }
   void SetAsDateTime(double v) { SetStartDirect(static_cast<int64_t>(v * 86400000000.0)); }
-  // The caption with "<c>" as the chapter's number and "<cc>" as the count.
+  // The caption with "<c>" (and "%d") as the chapter's number and "<cc>" as the count.
   QString final_text_label() const;
 
   void SetStartDirect(int64_t v);
