@@ -10,8 +10,171 @@
 #include "dvd/menu/MenuTemplate.h"
 
 namespace {
+
 const QString kTemplateFile = QStringLiteral(FENWIX_MENU_TEMPLATE_DIR "/demo.hbt");
+constexpr int64_t kS = 1'000'000;
+
+// The template's chapter page once per screenful of a title's chapters: each slot takes
+// its chapter's picture and caption, slot_count without a chapter go, the row is re-spread,
+// the arrow keys numbered and the page's program chains laid out.
+void ChapterPages(const TMenu_Template& t, TChapter_collection& chapters, TMenu_Scenes& out, uint16_t& vob,
+                  uint16_t& pgc, uint16_t title) {
+  chapters.Apply_template(t);
+  const TMenu_Scene* source = t.pages().get_page(MNUS_CHAPTER, 0);
+  ASSERT_NE(source, nullptr);
+  const int slot_count = source->buttons().CountButtonsAt(ML_PLAY_CHAPTER);
+  for (int first = 0; first < chapters.Count(); first += slot_count) {
+    TMenu_Scene* page = out.Add();
+    page->Assign(*source);
+    page->kind_index = first / slot_count;
+    const auto chapter_of = [&](int32_t slot) -> Tchapter* { return chapters.Chapters(first + slot); };
+    for (int b = page->blocks().Count() - 1; b >= 0; --b) {
+      TMenu_Block* block = page->blocks().Items(b);
+      bool drop = false;
+      for (int g = block->Gfx().Count() - 1; g >= 0; --g) {
+        TMenu_Graphic* gfx = block->Gfx().Items(g);
+        if (gfx->Location() != ML_PLAY_CHAPTER) continue;
+        Tchapter* chapter = chapter_of(gfx->param());
+        if (!chapter) {
+          drop = true;
+          continue;
+        }
+        bool remove = false;
+        gfx->map_chapter(*chapter, remove);
+        if (gfx->gfx_type() == GT_TEXT) gfx->Setvalue(chapter->final_text_label());
+        gfx->Setparam(first + gfx->param());
+      }
+      if (drop) {
+        page->blocks().Delete(b);
+      } else if (block->align_group() >= 0) {
+        block->Setparam(first + block->param());
+      }
+    }
+    const bool last = first + slot_count >= chapters.Count();
+    for (int i = page->buttons().Count() - 1; i >= 0; --i) {
+      TMenu_Button* button = page->buttons().Items(i);
+      if (button->location() == ML_PLAY_CHAPTER) {
+        if (chapter_of(button->param()))
+          button->Setparam(first + button->param());
+        else
+          page->buttons().Delete(i);
+      } else if (button->location() == ML_NEXT && last) {
+        page->buttons().Delete(i);
+        TMenu_Graphic* label = nullptr;
+        if (page->findgraphic(ML_NEXT, 0, GT_TEXT, label)) page->blocks().Delete(label->Owner_Block()->Index());
+      }
+    }
+    page->Realign();
+    page->buttons().Auto_Build_Links(true);
+    page->Base_VobID = ++vob;
+    page->PGC_List().Get_Link_PGC(MNUP_INTRO, PGCA_LINKPGC, 0, pgc);
+    page->PGC_List().Get_Link_PGC(MNUP_MAIN, PGCA_LINKPGC, 0, pgc);
+    page->PGC_List().Get_Link_PGC(MNUP_OUTRO, PGCA_LINKTITLE, title, pgc);
+  }
+}
+
+struct TButtonRow {
+  EMenuLocation location;
+  int32_t param;
+  int32_t left;
+  int up, down, left_link, right;
+};
+
+std::vector<TButtonRow> Rows(const TMenu_Scene& page) {
+  std::vector<TButtonRow> rows;
+  for (int i = 0; i < page.buttons().Count(); ++i) {
+    const TMenu_Button& b = *page.buttons().Items(i);
+    rows.push_back({b.location(), b.param(), b.Left(), b.link_up(), b.link_down(), b.link_left(), b.link_right()});
+  }
+  return rows;
+}
+
+bool operator==(const TButtonRow& a, const TButtonRow& b) {
+  return a.location == b.location && a.param == b.param && a.left == b.left && a.up == b.up && a.down == b.down &&
+         a.left_link == b.left_link && a.right == b.right;
+}
+
+std::ostream& operator<<(std::ostream& os, const TButtonRow& r) {
+  return os << EnumName(r.location).toStdString() << " " << r.param << " left " << r.left << " links " << r.up << "/"
+            << r.down << "/" << r.left_link << "/" << r.right;
+}
+
+struct TPgcRow {
+  EMenuPart part;
+  uint16_t number;
+  std::vector<TVobCellrecord> cells;
+  uint8_t commands;
+  bool operator==(const TPgcRow&) const = default;
+};
+
+std::vector<TPgcRow> Pgcs(const TMenu_Scene& page) {
+  std::vector<TPgcRow> rows;
+  for (int i = 0; i < page.PGC_List().Count(); ++i) {
+    const TInternal_PGC& p = *page.PGC_List().Items(i);
+    rows.push_back({p.Menu_Part, p.PGC_Number, p.FCell_List, p.Command_count()});
+  }
+  return rows;
+}
+
 }  // namespace
+
+TEST(MenuCustomise, TwoTitlesWithChapters) {
+  TMenu_Template t;
+  t.file_name = kTemplateFile;
+  ASSERT_TRUE(t.LoadFromFile(false)) << t.LastError().toStdString();
+  TChapter_collection first(nullptr), second(nullptr);
+  first.Add_Chapters(2, 10 * kS);   // 0, 10, 20 s
+  second.Add_Chapters(4, 60 * kS);  // five chapters
+  TMenu_Scenes pages(nullptr, [](TCollection& c) { return std::make_unique<TMenu_Scene>(&c); });
+  uint16_t vob = 0, pgc1 = 1, pgc2 = 1;
+  ChapterPages(t, first, pages, vob, pgc1, 1);
+  ChapterPages(t, second, pages, vob, pgc2, 2);
+  ASSERT_EQ(pages.Count(), 3);
+
+  const std::vector<TButtonRow> three = {
+      {ML_PLAY_CHAPTER, 0, 40, 4, 2, 4, 2},
+      {ML_PLAY_CHAPTER, 1, 295, 1, 3, 1, 3},  // the row of three re-spread over the group
+      {ML_PLAY_CHAPTER, 2, 550, 2, 4, 2, 4},
+      {ML_BACK, 0, 40, 3, 1, 3, 1},
+  };
+  EXPECT_EQ(Rows(*pages.Items(0)), three);
+  const std::vector<TButtonRow> four = {
+      {ML_PLAY_CHAPTER, 0, 40, 6, 2, 6, 2},  {ML_PLAY_CHAPTER, 1, 210, 1, 3, 1, 3},
+      {ML_PLAY_CHAPTER, 2, 380, 2, 4, 2, 4}, {ML_PLAY_CHAPTER, 3, 550, 3, 5, 3, 5},
+      {ML_BACK, 0, 40, 4, 6, 4, 6},          {ML_NEXT, 0, 480, 5, 1, 5, 1},
+  };
+  EXPECT_EQ(Rows(*pages.Items(1)), four);
+  const std::vector<TButtonRow> one = {
+      {ML_PLAY_CHAPTER, 4, 40, 2, 2, 2, 2},  // a single slot is not moved
+      {ML_BACK, 0, 40, 1, 1, 1, 1},
+  };
+  EXPECT_EQ(Rows(*pages.Items(2)), one);
+
+  EXPECT_EQ(Pgcs(*pages.Items(0)), (std::vector<TPgcRow>{{MNUP_INTRO, 1, {{1, 1}, {1, 2}}, 3},
+                                                         {MNUP_MAIN, 2, {{1, 2}}, 3},
+                                                         {MNUP_OUTRO, 3, {{1, 3}}, 6}}));
+  EXPECT_EQ(Pgcs(*pages.Items(2)), (std::vector<TPgcRow>{{MNUP_INTRO, 4, {{3, 1}, {3, 2}}, 3},
+                                                         {MNUP_MAIN, 5, {{3, 2}}, 3},
+                                                         {MNUP_OUTRO, 6, {{3, 3}}, 6}}));
+  EXPECT_EQ(pgc1, 4);
+  EXPECT_EQ(pgc2, 7);
+
+  // The captions name their chapters; the template's slot_count are filled.
+  TMenu_Graphic* caption = nullptr;
+  ASSERT_TRUE(pages.Items(2)->findgraphic(ML_PLAY_CHAPTER, 4, GT_TEXT, caption));
+  EXPECT_EQ(caption->value(), "Chapter #5");
+
+  TMenuPageRenderer renderer;
+  const QString out = QString::fromLocal8Bit(qgetenv("FENWIX_MENU_RENDER_DIR"));
+  for (int i = 0; i < pages.Count(); ++i) {
+    TMenu_Scene& page = *pages.Items(i);
+    TMenu_Scene* owned = t.pages().Add();  // the template's folder and styles serve the render
+    owned->Assign(page);
+    const QImage image = renderer.Render(*owned);
+    ASSERT_FALSE(image.isNull());
+    if (!out.isEmpty()) image.save(QDir(out).filePath(QStringLiteral("customised%1.png").arg(i)));
+  }
+}
 
 TEST(MenuRender, EveryPageOfTheTestTemplateRenders) {
   TMenu_Template t;
