@@ -260,6 +260,30 @@ bool TMenu_Customizers::Find(EMenuStyle kind, EMenuLocation location, int32_t pa
   return false;
 }
 
+bool TMenu_Customizers::Find(EMenuStyle kind, EMenuLocation location, EGraphicType gfx_type,
+                             TMenu_customizer*& aSnap) const {
+  for (int i = 0; i < Count(); ++i) {
+    TMenu_customizer* c = Items(i);
+    if (c->menu_style() == kind && c->Location() == location && c->original_type() == gfx_type) {
+      aSnap = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TMenu_Customizers::Find(EMenuStyle kind, EMenuLocation location, EGraphicType gfx_type, int32_t param,
+                             TMenu_customizer*& aSnap) const {
+  for (int i = 0; i < Count(); ++i) {
+    TMenu_customizer* c = Items(i);
+    if (c->menu_style() == kind && c->Location() == location && c->original_type() == gfx_type && c->param() == param) {
+      aSnap = c;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool TMenu_Customizers::Find(const QString& UniqueID, TMenu_customizer*& aSnap) const {
   for (int i = 0; i < Count(); ++i)
     if (Items(i)->Unique_ID == UniqueID) {
@@ -299,11 +323,101 @@ int TMenu_Customizers::ApplyToAllMenus(const TMenu_customizer& ASnap) {
   return n;
 }
 
-void TMenu_Customizers::Shorten_text(TMenu_customizer& cust) {
-  const QString original = cust.value();
-  const int64_t max = cust.src_start_pts();
-  if (cust.gfx_type() != GT_TEXT || max <= 0 || original.size() <= max) return;
-  QString shortened = original.left(static_cast<qsizetype>(max));
-  if (OnShortenText) OnShortenText(*this, original, shortened, static_cast<int>(max));
-  cust.Setvalue(shortened);
+int TMenu_Customizers::GetSnapList(EMenuStyles Menu_Styles, EMenuLocation location, EGraphicType gfx_type,
+                                   std::vector<TMenu_customizer*>* L) const {
+  int n = 0;
+  for (int i = 0; i < Count(); ++i) {
+    TMenu_customizer* c = Items(i);
+    if (c->Location() == location && c->original_type() == gfx_type &&
+        (Menu_Styles == 0 || InStyles(Menu_Styles, c->menu_style()))) {
+      ++n;
+      if (L) L->push_back(c);
+    }
+  }
+  return n;
+}
+
+int TMenu_Customizers::GetSnapList(EMenuStyles Menu_Styles, EMenuLocation location,
+                                   std::vector<TMenu_customizer*>* L) const {
+  int n = 0;
+  for (int i = 0; i < Count(); ++i) {
+    TMenu_customizer* c = Items(i);
+    if (c->Location() == location && (Menu_Styles == 0 || InStyles(Menu_Styles, c->menu_style()))) {
+      ++n;
+      if (L) L->push_back(c);
+    }
+  }
+  return n;
+}
+
+int TMenu_Customizers::merge(const TMenu_Customizers& old) {
+  int n = 0;
+  for (int i = 0; i < old.Count(); ++i) {
+    const TMenu_customizer* o = old.Items(i);
+    if (o->cust_action() == SNAPACTION_NOCHANGES) continue;
+    for (int k = 0; k < Count(); ++k) {
+      TMenu_customizer* c = Items(k);
+      if (c->Location() != o->Location() || c->menu_style() != o->menu_style() || c->param() != o->param() ||
+          c->original_type() != o->original_type())
+        continue;
+      c->Setvalue(o->value());
+      if (c->original_type() != GT_TEXT) c->SetStyle(o->Style());
+      c->Setcust_action(o->cust_action());
+      c->Setsrc_stream_index(o->src_stream_index());
+      c->Setsrc_start_pts(o->src_start_pts());
+      c->Setsrc_loop(o->src_loop());
+      const auto* oc = dynamic_cast<const TChapter_customizer*>(o);
+      if (auto* cc = dynamic_cast<TChapter_customizer*>(c); cc && oc) {
+        cc->Settext_style(oc->text_style());
+        cc->Settext_value(oc->text_value());
+        cc->Settext_action(oc->text_action());
+      }
+      ++n;
+    }
+  }
+  return n;
+}
+
+void TMenu_Customizers::Sort() {
+  std::vector<TMenu_customizer*> order;
+  for (int i = 0; i < Count(); ++i) order.push_back(Items(i));
+  const auto key = [](const TMenu_customizer* c) {
+    return int64_t{c->menu_style()} + 256 * int64_t{c->original_type()} + 65536 * int64_t{c->Ftext_overflow};
+  };
+  std::stable_sort(order.begin(), order.end(), [&key](const TMenu_customizer* a, const TMenu_customizer* b) {
+    if (key(a) != key(b)) return key(a) < key(b);
+    if (a->gfx_type() != b->gfx_type()) return a->gfx_type() > b->gfx_type();
+    return a->Location() < b->Location();
+  });
+  for (int i = 0; i < static_cast<int>(order.size()); ++i) Move(order[static_cast<size_t>(i)]->Index(), i);
+}
+
+int TMenu_Customizers::nb_groups() const {
+  const EMenuLocations single =
+      MenuLocations({ML_PAGE_TITLE, ML_PAGE_BACKGROUND, ML_PLAY_EPISODE, ML_PLAY_CHAPTER, ML_SET_AUD, ML_SET_STT});
+  int groups = 0;
+  for (int type = GT_TEXT; type <= GT_AUDIO; ++type)
+    for (int location = ML_UNSPECIFIED; location <= ML_AUDIO_BULLET; ++location) {
+      int members = 0;
+      for (int i = 0; i < Count(); ++i)
+        members += Items(i)->original_type() == type && Items(i)->Location() == location;
+      if (members == 0) continue;
+      groups += type == GT_TEXT && InLocations(single, location) ? members : 1;
+    }
+  return groups;
+}
+
+int TMenu_Customizers::Shorten_text() {
+  int changed = 0;
+  for (int i = 0; i < Count(); ++i) {
+    TMenu_customizer& cust = *Items(i);
+    const QString original = cust.value();
+    const int64_t max = cust.src_start_pts();
+    if (cust.gfx_type() != GT_TEXT || max <= 0 || original.size() <= max) continue;
+    QString shortened = original.left(static_cast<qsizetype>(max));
+    if (OnShortenText) OnShortenText(*this, original, shortened, static_cast<int>(max));
+    cust.Setvalue(shortened);
+    ++changed;
+  }
+  return changed;
 }

@@ -113,13 +113,25 @@ class TMenu_Customizers : public TCollectionOf<TMenu_customizer> {
   TMenu_Customizers(TPersistent* Owner, TypedFactory ItemClass);
 
   bool Find(EMenuStyles Menu_Styles, EMenuLocation location, EGraphicType gfx_type, TMenu_customizer*& aSnap) const;
+  bool Find(EMenuStyle kind, EMenuLocation location, EGraphicType gfx_type, TMenu_customizer*& aSnap) const;
+  bool Find(EMenuStyle kind, EMenuLocation location, EGraphicType gfx_type, int32_t param,
+            TMenu_customizer*& aSnap) const;
   bool Find(EMenuStyle kind, EMenuLocation location, int32_t param, TMenu_customizer*& aSnap) const;
   bool Find(const QString& UniqueID, TMenu_customizer*& aSnap) const;
+  // The customizers of a location (and type) whose page kind is in the set (any when empty).
+  int GetSnapList(EMenuStyles Menu_Styles, EMenuLocation location, EGraphicType gfx_type,
+                  std::vector<TMenu_customizer*>* L) const;
+  int GetSnapList(EMenuStyles Menu_Styles, EMenuLocation location, std::vector<TMenu_customizer*>* L) const;
   // Deletes every customizer equal to an earlier one.
   int Cleanup();
   int ApplyToAllMenus(const TMenu_customizer& ASnap);
-  // A text longer than its allowed length (src_start_pts characters) is cut.
-  void Shorten_text(TMenu_customizer& cust);
+  // The user's earlier choices in old carried onto the matching customizers.
+  int merge(const TMenu_Customizers& old);
+  // By page kind, type and overflow, then higher types first, then location.
+  void Sort();
+  int nb_groups() const;
+  // Texts longer than their allowed length (src_start_pts characters) are cut.
+  int Shorten_text();
 
   void* visu_node = nullptr;
   TShortenTextEvent OnShortenText;

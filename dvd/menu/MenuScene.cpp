@@ -489,6 +489,16 @@ int TMenu_Scenes::build_global_customizations(TMenu_Customizers& cust_list, EMen
   return n;
 }
 
+int TMenu_Scenes::merge_global_customizations(TMenu_Customizers& cust_list, EMenuStyles kinds) const {
+  // Chapter customizers keep their caption in the copy.
+  TMenu_Customizers old(nullptr, [](TCollection& c) { return std::make_unique<TChapter_customizer>(&c); });
+  old.Assign(cust_list);
+  cust_list.Clear();
+  const int n = build_global_customizations(cust_list, kinds);
+  cust_list.merge(old);
+  return n;
+}
+
 void TMenu_Scenes::AssignTo(TPersistent& Dest) const {
   auto* d = dynamic_cast<TMenu_Scenes*>(&Dest);
   if (!d || d == this) return;

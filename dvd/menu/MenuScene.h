@@ -118,6 +118,8 @@ class TMenu_Scenes : public TCollectionOf<TMenu_Scene> {
   void make_path_absolute(const QString& load_path);
   void make_path_relative(const QString& load_path);
   int build_global_customizations(TMenu_Customizers& cust_list, EMenuStyles kinds) const;
+  // Builds the list again and carries the earlier choices over.
+  int merge_global_customizations(TMenu_Customizers& cust_list, EMenuStyles kinds) const;
 
   void AssignTo(TPersistent& Dest) const override;
 };

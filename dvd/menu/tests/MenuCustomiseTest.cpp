@@ -150,12 +150,12 @@ TEST(MenuCustomise, TwoTitlesWithChapters) {
   };
   EXPECT_EQ(Rows(*pages.Items(2)), one);
 
-  EXPECT_EQ(Pgcs(*pages.Items(0)), (std::vector<TPgcRow>{{MNUP_INTRO, 1, {{1, 1}, {1, 2}}, 3},
-                                                         {MNUP_MAIN, 2, {{1, 2}}, 3},
-                                                         {MNUP_OUTRO, 3, {{1, 3}}, 6}}));
-  EXPECT_EQ(Pgcs(*pages.Items(2)), (std::vector<TPgcRow>{{MNUP_INTRO, 4, {{3, 1}, {3, 2}}, 3},
-                                                         {MNUP_MAIN, 5, {{3, 2}}, 3},
-                                                         {MNUP_OUTRO, 6, {{3, 3}}, 6}}));
+  EXPECT_EQ(Pgcs(*pages.Items(0)),
+            (std::vector<TPgcRow>{
+                {MNUP_INTRO, 1, {{1, 1}, {1, 2}}, 3}, {MNUP_MAIN, 2, {{1, 2}}, 3}, {MNUP_OUTRO, 3, {{1, 3}}, 6}}));
+  EXPECT_EQ(Pgcs(*pages.Items(2)),
+            (std::vector<TPgcRow>{
+                {MNUP_INTRO, 4, {{3, 1}, {3, 2}}, 3}, {MNUP_MAIN, 5, {{3, 2}}, 3}, {MNUP_OUTRO, 6, {{3, 3}}, 6}}));
   EXPECT_EQ(pgc1, 4);
   EXPECT_EQ(pgc2, 7);
 

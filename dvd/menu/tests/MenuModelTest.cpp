@@ -522,8 +522,14 @@ TEST(MenuModel, CustomizersAndTimeSlices) {
   TMenu_customizer* text = list.Add();
   text->Setvalue(QStringLiteral("abcdefghijklmnopqrstuvwxy"));
   text->Setsrc_start_pts(10);
-  list.Shorten_text(*text);
+  EXPECT_EQ(list.Shorten_text(), 1);
   EXPECT_EQ(text->value(), "abcdefghij");
+  list.OnShortenText = [](TMenu_Customizers&, const QString& original, QString& shortened, int length) {
+    shortened = original.left(length - 1) + QStringLiteral("…");
+  };
+  text->Setvalue(QStringLiteral("abcdefghijklmnopqrstuvwxy"));
+  list.Shorten_text();
+  EXPECT_EQ(text->value(), "abcdefghi…");
 
   TTime_Slices slices(nullptr);
   slices.Build_time_slices(1'000'000, 5'000'000, 3, 10'000'000);
@@ -547,4 +553,75 @@ TEST(MenuModel, CustomizersAndTimeSlices) {
   for (int i = 0; i < 3; ++i) same.Add()->Setvalue(QStringLiteral("x"));
   EXPECT_EQ(same.Cleanup(), 2);
   EXPECT_EQ(same.Count(), 1);
+}
+
+TEST(MenuModel, CustomizerListsFromPagesAndEarlierChoices) {
+  TPage p;
+  p.page->style = MNUS_ROOT;
+  p.page->Setdurations(1'000'000, 4'000'000, 0);
+  TMenu_Graphic* title = p.block->Gfx().Add();
+  title->SetLocation(ML_PAGE_TITLE);
+  title->Setvalue(QStringLiteral("Title"));
+  title->Setcustomizable(true);
+  TMenu_Graphic* chapter = p.block->Gfx().Add();  // served per chapter, not listed
+  chapter->SetLocation(ML_PLAY_CHAPTER);
+  TMenu_Graphic* fixed = p.block->Gfx().Add();
+  fixed->Setvalue(QStringLiteral("logo.png"));
+  fixed->Setgfx_type(GT_BITMAP);
+  Taudio_source* music = p.page->audios().Add();
+  music->Setvalue(QStringLiteral("music.mp2"));
+  music->Setcustomizable(true);
+  music->Setsrc_start_pts(2'000'000);
+  TMenu_Customizers list(nullptr);
+  EXPECT_EQ(p.page->build_customizations(list), 2);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Items(0)->original_type(), GT_TEXT);
+  EXPECT_EQ(list.Items(0)->menu_style(), MNUS_ROOT);
+  EXPECT_EQ(list.Items(0)->time_slices().end_pts(), 5'000'000);
+  EXPECT_EQ(list.Items(1)->Location(), ML_AUDIO_BULLET);
+  EXPECT_EQ(list.Items(1)->original_type(), GT_AUDIO);
+  EXPECT_EQ(list.Items(1)->time_slices().start_pts(), 2'000'000);
+  EXPECT_EQ(list.nb_groups(), 2);
+
+  // The user's text survives a rebuild; untouched customizers do not carry over.
+  list.Items(0)->Setvalue(QStringLiteral("My title"));
+  EXPECT_EQ(p.tmpl.pages().merge_global_customizations(list, MenuStyles({MNUS_ROOT})), 2);
+  EXPECT_EQ(list.Items(0)->value(), "My title");
+  EXPECT_EQ(list.Items(0)->cust_action(), SNAPACTION_REPLACE);
+  EXPECT_EQ(list.Items(1)->cust_action(), SNAPACTION_NOCHANGES);
+  EXPECT_EQ(p.tmpl.pages().build_global_customizations(list, MenuStyles({MNUS_CHAPTER})), 0);
+
+  // Applying the customizer replaces the template's title.
+  bool remove = true;
+  title->map_snap(*list.Items(0), remove);
+  EXPECT_FALSE(remove);
+  EXPECT_EQ(title->value(), "My title");
+
+  list.Sort();
+  EXPECT_EQ(list.Items(0)->original_type(), GT_TEXT);  // menu style + 256 x type
+  TMenu_customizer* second = list.Add();
+  second->Assign(*list.Items(0));
+  EXPECT_EQ(list.nb_groups(), 3);  // page titles are groups of their own
+  EXPECT_EQ(list.ApplyToAllMenus(*list.Items(0)), 1);
+
+  // merge copies value, style, action and the chapter's caption, in that order.
+  TMenu_Customizers mine(nullptr, [](TCollection& c) { return std::make_unique<TChapter_customizer>(&c); });
+  TMenu_Customizers earlier(nullptr, [](TCollection& c) { return std::make_unique<TChapter_customizer>(&c); });
+  auto* now = static_cast<TChapter_customizer*>(mine.Add());
+  auto* before = static_cast<TChapter_customizer*>(earlier.Add());
+  for (TChapter_customizer* c : {now, before}) {
+    c->Setoriginal_type(GT_VIDEO);
+    c->SetLocation(ML_PLAY_CHAPTER);
+  }
+  before->Setvalue(QStringLiteral("clip.mpg"));
+  before->SetStyle(QStringLiteral("clip.idx"));
+  before->Settext_value(QStringLiteral("The beach"));
+  before->Settext_action(SNAPACTION_DELETE);
+  before->Setcust_action(SNAPACTION_DELETE);
+  EXPECT_EQ(mine.merge(earlier), 1);
+  EXPECT_EQ(now->value(), "clip.mpg");
+  EXPECT_EQ(now->Style(), "clip.idx");
+  EXPECT_EQ(now->cust_action(), SNAPACTION_DELETE);
+  EXPECT_EQ(now->text_value(), "The beach");
+  EXPECT_EQ(now->text_action(), SNAPACTION_DELETE);
 }
