@@ -6,12 +6,10 @@
 #include "foundation/system/LongPath.h"
 #include "foundation/system/PathText.h"
 
-namespace {
-bool IsAbsolute(const QString& p) {
+bool IsAbsoluteMenuPath(const QString& p) {
   return p.startsWith(QLatin1Char('/')) || p.startsWith(QLatin1Char('\\')) ||
          (p.size() >= 2 && p[1] == QLatin1Char(':'));
 }
-}  // namespace
 
 bool TLoadable_element::Equal(const TLoadable_element& Src) const {
   return Fvalue == Src.Fvalue && Fname == Src.Fname && Fsrc_height == Src.Fsrc_height && Fsrc_width == Src.Fsrc_width &&
@@ -37,10 +35,10 @@ QString TLoadable_element::localized_file_of(const QString& file) const {
   const QString folder = template_folder();
   // Relative names belong to the template's folder, never to the current directory.
   const auto resolve = [&folder](const QString& f) {
-    return IsAbsolute(f) || folder.isEmpty() ? f : ExpandRelativePath(folder, f);
+    return IsAbsoluteMenuPath(f) || folder.isEmpty() ? f : ExpandRelativePath(folder, f);
   };
   const auto exists = [&resolve, &folder](const QString& f) {
-    return (IsAbsolute(f) || !folder.isEmpty()) && FileExistsLong(resolve(f));
+    return (IsAbsoluteMenuPath(f) || !folder.isEmpty()) && FileExistsLong(resolve(f));
   };
   QString candidate = file;
   if (FLocale != 0) {

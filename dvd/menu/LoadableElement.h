@@ -60,5 +60,8 @@ class TLoadable_element : public TCollectionItem, public IPublished {
   int32_t FLocale = 0, Fsrc_width = 0, Fsrc_height = 0;
 };
 
+// "/x", "\\x" and "X:..." stand on their own; other names belong to a folder.
+bool IsAbsoluteMenuPath(const QString& path);
+
 // Whether a value names no file.
 inline bool IsTextPlaceholder(const QString& value) { return value == QLatin1String("TEXT"); }

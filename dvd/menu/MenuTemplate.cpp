@@ -13,11 +13,6 @@
 namespace {
 const QString kRoot = QStringLiteral("HBT");
 
-bool IsAbsolutePath(const QString& p) {
-  return p.startsWith(QLatin1Char('/')) || p.startsWith(QLatin1Char('\\')) ||
-         (p.size() >= 2 && p[1] == QLatin1Char(':'));
-}
-
 // Native spelling for comparing folders.
 QString Canonical(const QString& p) {
   QString s = p;
@@ -170,7 +165,7 @@ bool TMenu_Template::CopyTemplate(const QString& Dest) {
   };
   bool result = true;
   // The template file itself must land inside Dest too.
-  if (IsAbsolutePath(copy.file_name) || !insideDest(ExpandRelativePath(dest, copy.file_name)))
+  if (IsAbsoluteMenuPath(copy.file_name) || !insideDest(ExpandRelativePath(dest, copy.file_name)))
     copy.file_name = ExtractFileNamePart(copy.file_name);
   copy.FPath = dest;
   copy.file_name = ExpandRelativePath(dest, copy.file_name);
