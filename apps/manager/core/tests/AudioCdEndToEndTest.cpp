@@ -69,7 +69,8 @@ const std::vector<TSource>& Sources() {
       {"2 flac 48k.flac", {"-ar", "48000", "-ac", "2", "-c:a", "flac"}, false, 30},
       {"3 mp3.mp3", {"-ar", "44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k"}, true, 0},
       {"4 vorbis.ogg", {"-ar", "44100", "-ac", "2", "-c:a", "libvorbis"}, true, 0},
-      {"5 aac.m4a", {"-ar", "44100", "-ac", "2", "-c:a", "aac"}, true, 0},
+      // The suite's own AAC decoder (libfaad) serves before FFmpeg's and rounds otherwise.
+      {"5 aac.m4a", {"-ar", "44100", "-ac", "2", "-c:a", "aac"}, false, 60},
       {"6 ac3 5.1.ac3", {"-ar", "44100", "-ac", "6", "-c:a", "ac3"}, false, 30, true},
   };
   return list;
