@@ -12,6 +12,7 @@
 #include "media/dmo/DmoModules.h"
 #include "media/dmo/DmoTable.h"
 #include "media/ff/AvLibraries.h"
+#include "media/ff/tests/AvErrorLines.h"
 #include "media/registry/AvFormatInput.h"
 #include "media/registry/tests/DemuxerFrameMd5.h"
 #include "platform/modules/VirtualModules.h"
@@ -22,17 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string>& Lines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-void Capture(void*, int level, const char* format, va_list args) {
-  if (level > AV_LOG_ERROR) return;
-  char text[1024];
-  vsnprintf(text, sizeof text, format, args);
-  Lines().push_back(text);
-}
+using fenwix::test::AvErrorLines;
 
 class DmoDecoderTest : public ::testing::Test {
  protected:
@@ -40,8 +31,8 @@ class DmoDecoderTest : public ::testing::Test {
   void SetUp() override {
     RegisterDmoModules();
     UnloadAllDmos();
-    av_log_set_callback(Capture);
-    Lines().clear();
+    av_log_set_callback(fenwix::test::CaptureAvErrorLines);
+    AvErrorLines().clear();
   }
   void TearDown() override {
     fenwix::platform::SetHiddenModules("");
@@ -161,7 +152,7 @@ TEST_F(DmoDecoderTest, OpenFailsWithoutExtradataAndWithoutALibrary) {
   fenwix::platform::SetHiddenModules("wmvdecod.dll;wvc1dmod.dll");
   EXPECT_FALSE(HaveDmoDecoder(AV_CODEC_ID_VC1));
   EXPECT_EQ(decoder.open(Vc1(extradata), {}), AVERROR(ENOSYS));
-  EXPECT_EQ(Lines(), std::vector<std::string>{"DMODEC: don't kown which DMO to use to decode vc1\n"});
+  EXPECT_EQ(AvErrorLines(), std::vector<std::string>{"DMODEC: don't kown which DMO to use to decode vc1\n"});
   // A row that failed stays failed until the table is unloaded.
   fenwix::platform::SetHiddenModules("");
   EXPECT_FALSE(HaveDmoDecoder(AV_CODEC_ID_VC1));
@@ -197,7 +188,7 @@ TEST_F(DmoDecoderTest, Vc1StartCodeGetsALeadingZeroAndTheBestOfferedOutputWins) 
   TStandIn::offered = {MEDIASUBTYPE_PCM};
   TDmoDecoder decoder;
   EXPECT_EQ(decoder.open(Vc1(extradata), {}), AVERROR(ENOSYS));
-  EXPECT_EQ(Lines().back(), "DMODEC: No compatible format found for video output\n");
+  EXPECT_EQ(AvErrorLines().back(), "DMODEC: No compatible format found for video output\n");
   UnloadAllDmos();
   fenwix::platform::RegisterVirtualModule("wmvdecod.dll", {});
 }
@@ -238,7 +229,7 @@ TEST_F(DmoDecoderTest, FfmpegWrittenAsfDecodesThroughTheDmoToFfmpegsFrames) {
       if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) stream = int(i);
     ASSERT_GE(stream, 0);
     TDmoDecoder decoder;
-    ASSERT_EQ(decoder.open(*ctx->streams[stream]->codecpar, {}), 0) << (Lines().empty() ? "" : Lines().back());
+    ASSERT_EQ(decoder.open(*ctx->streams[stream]->codecpar, {}), 0) << (AvErrorLines().empty() ? "" : AvErrorLines().back());
     EXPECT_EQ(decoder.params().sample_fmt, AV_SAMPLE_FMT_S16);
     std::vector<std::string> ours;
     TAvPacketPtr packet = MakeAvPacket();

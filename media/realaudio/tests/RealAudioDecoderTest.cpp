@@ -8,23 +8,14 @@
 #include <vector>
 
 #include "media/ff/AvLibraries.h"
+#include "media/ff/tests/AvErrorLines.h"
 #include "media/realaudio/RealAudioDecoder.h"
 #include "media/realaudio/RealAudioModules.h"
 #include "platform/modules/VirtualModules.h"
 
 namespace {
 
-std::vector<std::string>& Lines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-void Capture(void*, int level, const char* format, va_list args) {
-  if (level > AV_LOG_ERROR) return;
-  char text[1024];
-  vsnprintf(text, sizeof text, format, args);
-  Lines().push_back(text);
-}
+using fenwix::test::AvErrorLines;
 
 class RealAudioDecoderTest : public ::testing::Test {
  protected:
@@ -33,8 +24,8 @@ class RealAudioDecoderTest : public ::testing::Test {
     RegisterRealAudioModules();
   }
   void SetUp() override {
-    av_log_set_callback(Capture);
-    Lines().clear();
+    av_log_set_callback(fenwix::test::CaptureAvErrorLines);
+    AvErrorLines().clear();
   }
   void TearDown() override {
     fenwix::platform::SetHiddenModules("");
@@ -88,13 +79,13 @@ TEST_F(RealAudioDecoderTest, HiddenModulesAndExportsGiveTheLoadLines) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.hidden);
     fenwix::platform::SetHiddenModules(c.hidden);
-    Lines().clear();
+    AvErrorLines().clear();
     TRealAudioDecoder decoder;
     EXPECT_EQ(decoder.open(c.id == AV_CODEC_ID_COOK ? Cook() : Sipr(8500), {}), c.result);
     if (c.line) {
-      EXPECT_EQ(Lines(), std::vector<std::string>{c.line});
+      EXPECT_EQ(AvErrorLines(), std::vector<std::string>{c.line});
     } else {
-      EXPECT_TRUE(Lines().empty()) << Lines().front();
+      EXPECT_TRUE(AvErrorLines().empty()) << AvErrorLines().front();
     }
     decoder.close();
     EXPECT_EQ(fenwix::platform::ModuleLoadCount("cook3260.dll"), 0);

@@ -11,6 +11,7 @@
 
 #include "foundation/streams/tests/MemoryStream.h"
 #include "media/ff/AvLibraries.h"
+#include "media/ff/tests/AvErrorLines.h"
 #include "media/ff/AvOwners.h"
 #include "media/realmedia/tests/RmTestFiles.h"
 #include "media/realvideo/RealVideoDecoder.h"
@@ -21,17 +22,7 @@
 
 namespace {
 
-std::vector<std::string>& Lines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-void Capture(void*, int level, const char* format, va_list args) {
-  if (level > AV_LOG_ERROR) return;
-  char text[1024];
-  vsnprintf(text, sizeof text, format, args);
-  Lines().push_back(text);
-}
+using fenwix::test::AvErrorLines;
 
 class RealVideoDecoderTest : public ::testing::Test {
  protected:
@@ -40,8 +31,8 @@ class RealVideoDecoderTest : public ::testing::Test {
     RegisterRealVideoModules();
   }
   void SetUp() override {
-    av_log_set_callback(Capture);
-    Lines().clear();
+    av_log_set_callback(fenwix::test::CaptureAvErrorLines);
+    AvErrorLines().clear();
   }
   void TearDown() override {
     fenwix::platform::SetHiddenModules("");
@@ -81,11 +72,11 @@ TEST_F(RealVideoDecoderTest, MissingLibrariesExportsAndExtradataFailTheOpenWithT
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     fenwix::platform::SetHiddenModules(c.hidden);
-    Lines().clear();
+    AvErrorLines().clear();
     TRealVideoDecoder decoder;
     EXPECT_EQ(decoder.open(Rv(c.id, c.extradata_size), {}), AVERROR(EIO));
-    ASSERT_EQ(Lines().size(), 1u);
-    EXPECT_EQ(Lines()[0], c.line);
+    ASSERT_EQ(AvErrorLines().size(), 1u);
+    EXPECT_EQ(AvErrorLines()[0], c.line);
     for (const char* file : {"pncrt.dll", "drv23260.dll", "drv33260.dll", "drv43260.dll"})
       EXPECT_EQ(fenwix::platform::ModuleLoadCount(file), 0) << file;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/manager/core/ManagerMain.h"
+#include "apps/manager/core/tests/TarvexRoadSupport.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/queues/MP3ConversionQueue.h"
 #include "apps/manager/queues/ManagerWorkQueues.h"
@@ -33,27 +34,11 @@
 namespace fs = std::filesystem;
 namespace vrec = fenwix::platform::vrec;
 
+using namespace fenwix::test;
+
 namespace {
 
 constexpr size_t kSector = 2352;
-
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-class HeadlessView : public IManagerMainView {
- public:
-  bool AskProjectKind(std::uint8_t&) override { return false; }
-  void QuitApplication() override {}
-  void ShowSkippedFiles(const QString&, const QString&, const QStringList&) override {}
-  void PutSettings(const TFenwixSettings&) override {}
-  void ProjectKindSetUp() override {}
-  void DisplayFolderContent() override {}
-  void ShowProjectDetails(const TProjectDetails&) override {}
-  bool ScanProgress(TGenericProgressOp, double) override { return false; }
-  void ShowHint(const QString&) override {}
-  void ShowError(const QString&, const QString& message, const QString& reason) override {
-    ADD_FAILURE() << message.toStdString() << " " << reason.toStdString();
-  }
-};
 
 struct TSource {
   std::string name;
@@ -129,21 +114,10 @@ double SnrDb(const std::string& expected, const std::string& actual, bool fitGai
   return noise == 0 ? 200 : 10 * std::log10(signal / noise);
 }
 
-void RegisterTarvexFolder() {
-  fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
-  ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Qel"), true));
-  reg.WriteString(QStringLiteral("Fenwix"), QFileInfo(QStringLiteral(FENWIX_TARVEX)).absolutePath());
-}
-
 double ProbeDuration(const fs::path& file) {
   const auto r = fenwix::test::RunTool(
       {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file.string()});
   return std::atof(r.out.c_str());
-}
-
-QString TarvexLog() {
-  QFile log(MainLogFileName());
-  return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
 // A virtual CD writer with a blank CD-R, the only drive the suite sees; its letter.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "apps/manager/core/ManagerMain.h"
+#include "apps/manager/core/tests/TarvexRoadSupport.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -23,26 +24,9 @@
 namespace fs = std::filesystem;
 namespace vrec = fenwix::platform::vrec;
 
+using namespace fenwix::test;
+
 namespace {
-
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-// The kind comes from the command line; no dialog is ever needed.
-class HeadlessView : public IManagerMainView {
- public:
-  bool AskProjectKind(std::uint8_t&) override { return false; }
-  void QuitApplication() override {}
-  void ShowSkippedFiles(const QString&, const QString&, const QStringList&) override {}
-  void PutSettings(const TFenwixSettings&) override {}
-  void ProjectKindSetUp() override {}
-  void DisplayFolderContent() override {}
-  void ShowProjectDetails(const TProjectDetails&) override {}
-  bool ScanProgress(TGenericProgressOp, double) override { return false; }
-  void ShowHint(const QString&) override {}
-  void ShowError(const QString&, const QString& message, const QString& reason) override {
-    ADD_FAILURE() << message.toStdString() << " " << reason.toStdString();
-  }
-};
 
 void ExpectSameTree(const fs::path& expected, const fs::path& actual) {
   for (const auto& e : fs::recursive_directory_iterator(expected)) {
@@ -54,13 +38,6 @@ void ExpectSameTree(const fs::path& expected, const fs::path& actual) {
   }
 }
 
-// Tarvex is found in the install folder, as the Manager finds it.
-void RegisterTarvexFolder() {
-  fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
-  ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Qel"), true));
-  reg.WriteString(QStringLiteral("Fenwix"), QFileInfo(QStringLiteral(FENWIX_TARVEX)).absolutePath());
-}
-
 // The disc in the virtual drive, exported and unpacked by 7-Zip, holds the folder.
 void ExpectDiscHolds(const std::string& drive, const fs::path& folder) {
   const fs::path disc = fenwix::test::MakeTempDir("disc") / "disc.iso";
@@ -70,11 +47,6 @@ void ExpectDiscHolds(const std::string& drive, const fs::path& folder) {
   x.start(QStringLiteral("7z"), {"x", "-tiso", "-o" + Q(out), Q(disc)});
   ASSERT_TRUE(x.waitForFinished(120000) && x.exitCode() == 0) << x.readAll().toStdString();
   ExpectSameTree(folder, out / folder.filename());
-}
-
-QString TarvexLog() {
-  QFile log(MainLogFileName());
-  return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
 }  // namespace
