@@ -52,6 +52,8 @@ TAudioPlayerPanel::TAudioPlayerPanel(TAudioPreview& Preview, QTreeView& FileList
   for (QToolButton* b : {AudioTB_Play, AudioTB_Stop, AudioTB_Loop, AudioTB_Mute}) layout->addWidget(b);
   layout->addWidget(AudioTB_Seeker, 1);
   for (QToolButton* b : {VolumeDD, AudioTB_Up, AudioTB_Down}) layout->addWidget(b);
+  // Mute, volume and track order have no action yet: shown, but never live-looking.
+  for (QToolButton* b : {AudioTB_Mute, VolumeDD, AudioTB_Up, AudioTB_Down}) b->setEnabled(false);
   Host.setLayout(new QHBoxLayout);
   Host.layout()->setContentsMargins(0, 0, 0, 0);
   Host.layout()->addWidget(this);

@@ -550,6 +550,9 @@ void TFrm_ManagerMain::ProjectKindSetUp() {
   FTrees->FillFolders();
   vst_Folders->setVisible(kind != PROJECT_KIND_AUDIOCD);
   Pnl_AudioPlayer->setVisible(FProject.KindInfo().Audio);
+  for (const char* name : {"AudioTB_Up", "AudioTB_Down"})
+    if (auto* button = Pnl_AudioPlayer->findChild<QWidget*>(QLatin1String(name)))
+      button->setVisible(kind == PROJECT_KIND_AUDIOCD);
   Aud_MP3ConversionBitrate->setVisible(kind == PROJECT_KIND_AUDIOMP3);
   Lb_MP3ConversionBitrate->setVisible(kind == PROJECT_KIND_AUDIOMP3);
   if (kind == PROJECT_KIND_AUDIOMP3) FMain->SetMP3ConversionBitrate(Aud_MP3ConversionBitrate->currentIndex());
