@@ -18,20 +18,7 @@ int IntValue(const QString& text) {
 // The anchor of a style's Alignment: keypad numbering in V4+ scripts, the legacy
 // numbering (1-3 bottom, 5-7 top, 9-11 middle) in V4 ones.
 E_Subtitle_Align AnchorOf(int64_t alignment, bool legacy) {
-  if (legacy) {
-    switch (alignment) {
-      case 1: return STTA_BOTTOM_LEFT;
-      case 2: return STTA_BOTTOM_CENTER;
-      case 3: return STTA_BOTTOM_RIGHT;
-      case 5: return STTA_TOPLEFT;
-      case 6: return STTA_TOPCENTER;
-      case 7: return STTA_TOPRIGHT;
-      case 9: return STTA_MIDDLE_LEFT;
-      case 10: return STTA_MIDDLE_CENTER;
-      case 11: return STTA_MIDDLE_RIGHT;
-      default: return STTA_BOTTOM_CENTER;
-    }
-  }
+  if (legacy) return AlignOfLegacySsa(alignment);
   if (alignment < 1 || alignment > 9) return STTA_BOTTOM_CENTER;
   return static_cast<E_Subtitle_Align>(alignment - 1);
 }

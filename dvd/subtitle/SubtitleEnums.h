@@ -2,6 +2,7 @@
 // The enumerations of text styles, published by identifier.
 
 #include <QObject>
+#include <cstdint>
 
 namespace fenwix_subtitle {
 Q_NAMESPACE
@@ -34,3 +35,20 @@ using fenwix_subtitle::E_Wrap_Style;
 using enum fenwix_subtitle::E_Subtitle_Align;
 using enum fenwix_subtitle::E_Wrap_Style;
 using enum fenwix_subtitle::E_TypeSettingList_Usage;
+
+// Legacy SubStation alignment (1-3 bottom, 5-7 top, 9-11 middle) as an anchor; bottom
+// centre for any other value.
+inline E_Subtitle_Align AlignOfLegacySsa(int64_t ssa) {
+  switch (ssa) {
+    case 1: return STTA_BOTTOM_LEFT;
+    case 2: return STTA_BOTTOM_CENTER;
+    case 3: return STTA_BOTTOM_RIGHT;
+    case 5: return STTA_TOPLEFT;
+    case 6: return STTA_TOPCENTER;
+    case 7: return STTA_TOPRIGHT;
+    case 9: return STTA_MIDDLE_LEFT;
+    case 10: return STTA_MIDDLE_CENTER;
+    case 11: return STTA_MIDDLE_RIGHT;
+    default: return STTA_BOTTOM_CENTER;
+  }
+}

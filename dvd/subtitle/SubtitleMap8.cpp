@@ -9,22 +9,6 @@
 
 namespace {
 
-// SubStation alignment (1-3 bottom, 5-7 top, 9-11 middle) to ours.
-int AlignOfSsa(int ssa) {
-  switch (ssa) {
-    case 1: return STTA_BOTTOM_LEFT;
-    case 2: return STTA_BOTTOM_CENTER;
-    case 3: return STTA_BOTTOM_RIGHT;
-    case 5: return STTA_TOPLEFT;
-    case 6: return STTA_TOPCENTER;
-    case 7: return STTA_TOPRIGHT;
-    case 9: return STTA_MIDDLE_LEFT;
-    case 10: return STTA_MIDDLE_CENTER;
-    case 11: return STTA_MIDDLE_RIGHT;
-    default: return STTA_BOTTOM_CENTER;
-  }
-}
-
 const TSsaTag* LeadingSsaTag(const TSrtBloc& root) {
   if (const auto* tag = dynamic_cast<const TSsaTag*>(&root)) return tag;
   return root.Count() > 0 ? dynamic_cast<const TSsaTag*>(root.Items(0)) : nullptr;
@@ -125,7 +109,7 @@ bool TSubtitleMap8::Layout(TDrawContext& context, QRect& box, bool clip) {
   bool positioned = false;
   int px = 0, py = 0;
   if (const TSsaTag* tag = LeadingSsaTag(*FBlock)) {
-    if (tag->Align.set) align = AlignOfSsa(tag->Align.value);
+    if (tag->Align.set) align = AlignOfLegacySsa(tag->Align.value);
     if (tag->PosX.set && tag->PosY.set) positioned = true, px = tag->PosX.value, py = tag->PosY.value;
   }
   const int column = align % 3, row = align / 3;  // row 0 bottom, 1 middle, 2 top
