@@ -67,7 +67,8 @@ bool AllocFilterBank(TFilterBank& bank, int32_t filters, int32_t taps, int32_t f
   const int64_t descs = (int64_t(filters) + per - 1) / per;
   const int64_t descTaps = int64_t(std::max(taps, 1)) * per;
   const int64_t head = descs * int64_t(sizeof(TFilterDescriptor));
-  const int64_t size = head + descs * descTaps * 8;
+  // The vector loops read up to 32 bytes past a descriptor's last tap.
+  const int64_t size = head + descs * descTaps * 8 + 32;
   if (size > kMaxBankBytes) return false;
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size_t(size)]);
   if (!block) return false;
@@ -119,7 +120,8 @@ bool BuildFilterBank(int32_t src_first, int32_t src_last, int32_t dst_count, flo
 
   const bool down = scale < 1;
   const double fscale = 1.0 / scale;
-  double h = double(kernel.Width()) * fscale;
+  // Enlarging keeps the kernel's whole support; shrinking widens it by the factor.
+  double h = double(kernel.Width()) * std::max(fscale, 1.0);
   int64_t taps = int64_t(std::ceil(2 * h)) + (down ? 1 : 2);
   const int32_t wclip = kernel.Width_Clip();
   if (down) {
@@ -132,27 +134,63 @@ bool BuildFilterBank(int32_t src_first, int32_t src_last, int32_t dst_count, flo
   taps = std::clamp<int64_t>(taps, 1, int64_t(src_last) - src_first + 1);
   if (!AllocFilterBank(bank, dst_count, int32_t(taps), lanes, true)) return timed(false);
 
+  // The window's samples, clamped positions merged: position, exact weight, rounded weight.
+  struct TSample {
+    int32_t p;
+    double exact;
+    int32_t rounded;
+  };
+  std::vector<TSample> samples;
   for (int32_t i = 0; i < dst_count; ++i) {
     TFilterWriter w(bank, i);
     const double center = (i + 0.5) * fscale + (src_first - 0.5);
     const double left = std::floor(center - h);
     const double right = down ? std::max(std::ceil(center + h), left) : std::ceil(center + h);
-    int32_t sum = -one;
+    samples.clear();
+    double total = 0;
     for (double j = left; j <= right; ++j) {
-      const double v = down ? double(kernel.Filter(float((center - j) * scale))) * one * scale
-                            : double(kernel.Filter(float(center - j))) * one;
-      const int32_t wt = int32_t(std::clamp<double>(std::nearbyint(v), -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT));
-      if (wt == 0) continue;
+      const double v = down ? double(kernel.Filter(float((center - j) * scale))) * scale
+                            : double(kernel.Filter(float(center - j)));
       const int32_t p = int32_t(std::clamp<double>(j, src_first, src_last)) * stride;
-      if (w.Add(p, wt)) sum += wt;
+      if (!samples.empty() && samples.back().p == p)
+        samples.back().exact += v;
+      else
+        samples.push_back({p, v, 0});
+      total += v;
     }
+    // The sampled kernel rarely adds up to one (a box over 2.67 samples covers three): the
+    // weights are scaled to add up to one, rounded, and the rounding is made up by moving the
+    // weights that rounded furthest by one, so each stays within one of its exact value.
+    const double norm = std::isfinite(total) && std::abs(total) > 1e-6 ? one / total : one;
+    int32_t rounded = 0;
+    for (TSample& t : samples) {
+      t.exact = std::clamp<double>(t.exact * norm, -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT);
+      t.rounded = int32_t(std::nearbyint(t.exact));
+      rounded += t.rounded;
+    }
+    for (size_t n = 0; n < samples.size() && rounded != one; ++n) {
+      const int32_t step = rounded < one ? 1 : -1;
+      auto furthest = std::max_element(samples.begin(), samples.end(), [&](const TSample& x, const TSample& y) {
+        return (x.exact - x.rounded) * step < (y.exact - y.rounded) * step;
+      });
+      furthest->rounded += step;
+      rounded += step;
+    }
+    int32_t sum = -one;
+    for (const TSample& t : samples) {
+      // Zero weights inside a filter stay, so its positions are consecutive samples.
+      if (t.rounded == 0 && w.Count() == 0) continue;
+      const int32_t wt = std::clamp(t.rounded, -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT);
+      if (w.Add(t.p, wt)) sum += wt;
+    }
+    // What taps past the reservation or the weight bound leave out goes to the middle tap.
     if (w.Count() == 0) {
       w.Add(int32_t(std::clamp<double>(std::floor(center), src_first, src_last)) * stride, one);
     } else if (sum != 0) {
       const int32_t mid = (w.Count() - 1) / 2;
       w.Weight(mid) = std::clamp(w.Weight(mid) - sum, -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT);
-      if (w.Weight(mid) == 0 && mid == w.Count() - 1 && w.Count() > 1) w.DropLast();
     }
+    while (w.Count() > 1 && w.Weight(w.Count() - 1) == 0) w.DropLast();
     w.Finish();
   }
   return timed(true);

@@ -1,7 +1,8 @@
 #pragma once
 // Integer filter banks: per output sample of one direction, the source positions it reads
 // and their weights, in groups of `filter_per_desc` filters (the lane count of the loop
-// that reads the bank). Weights have `bits` fractional bits and add up to exactly one.
+// that reads the bank). Weights have `bits` fractional bits and add up to exactly one. The
+// positions of one filter are consecutive samples (zero weights inside it are kept).
 
 #include "picture/scale/QelKernelBase.h"
 

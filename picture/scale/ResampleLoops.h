@@ -1,23 +1,26 @@
 #pragma once
 // The per-line loops of the resampler, bound once to the variant SimdLevel() names.
-// Every variant accumulates in 32 bits and truncates, so all give the plain loops' values
-// exactly.
+// Every variant accumulates in 32 bits, so all give the plain loops' values exactly.
 //
-// Vertical pass (THLineProc): one output line of 16-bit values from the source lines of one
-// one-lane descriptor (positions are byte offsets from src, weights in 64ths).
-// Horizontal pass (TVLineProc): one output line of bytes (or 15-bit pixels) from a 16-bit
-// line and a horizontal bank; positions index src in 16-bit elements. Copies (the VCopy
-// loops) take the place of the horizontal pass when the width does not change.
-// Source lines of the horizontal pass must be readable for 16 bytes past their last value.
-
+// The horizontal pass runs first, once per source line, so the vertical pass reads lines
+// that are already the output's width.
+// Horizontal pass (TVLineProc): one line of 16-bit values in 64ths (saturated) from one source
+// line of bytes (or 15-bit pixels) and a horizontal bank whose positions are byte offsets into
+// Src. Copies (the VCopy loops) widen a line whose width does not change. Src must be
+// readable past its last value for RESAMPLE_READ_SLACK bytes plus the bank's filter_tap_count
+// pixels.
+// Vertical pass (THLineProc): one output line of Width pixels from the 16-bit lines of one
+// one-lane descriptor, Lines[k] for its tap k; the sum is rounded, shifted by 12 and clipped.
 #include "picture/scale/FilterBank.h"
 #include "picture/simd/SimdLevel.h"
 
 #include <cstdint>
 
-using THLineProc = void (*)(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor* ClusterH);
-using TVLineProc = void (*)(const int16_t* Src, uint8_t* Dst, int32_t Width, const TFilterDescriptor* ClusterW,
-                            int32_t ClipL, int32_t ClipH);
+inline constexpr int32_t RESAMPLE_READ_SLACK = 32;
+
+using THLineProc = void (*)(const int16_t* const* Lines, uint8_t* Dst, int32_t Width,
+                            const TFilterDescriptor* ClusterH, int32_t ClipL, int32_t ClipH);
+using TVLineProc = void (*)(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor* ClusterW);
 
 struct TResampleLoops {
   THLineProc PlanarHLine, Rgb15HLine, Rgb24HLine, Rgb32HLine;

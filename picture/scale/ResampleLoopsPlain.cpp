@@ -4,31 +4,31 @@
 
 namespace {
 
-template <int Bytes>
-void VerticalPass(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor* d) {
-  PlainVerticalBytes(Src, Dst, 0, Width * Bytes, d);
+template <int Comps>
+void VerticalPass(const int16_t* const* Lines, uint8_t* Dst, int32_t Width, const TFilterDescriptor* d, int32_t ClipL,
+                  int32_t ClipH) {
+  PlainVertical(Lines, Dst, 0, Width * Comps, d, ClipL, ClipH);
 }
 
 template <int Comps>
-void HorizontalPass(const int16_t* Src, uint8_t* Dst, int32_t Width, const TFilterDescriptor* bank, int32_t ClipL,
-                    int32_t ClipH) {
-  PlainHorizontal(Src, Dst, 0, Width, bank, Comps, ClipL, ClipH);
+void HorizontalPass(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor* bank) {
+  PlainHorizontal(Src, Dst, 0, Width, bank, Comps);
 }
 
 template <int Comps>
-void Copy(const int16_t* Src, uint8_t* Dst, int32_t Width, const TFilterDescriptor*, int32_t ClipL, int32_t ClipH) {
-  PlainCopy(Src, Dst, 0, Width * Comps, ClipL, ClipH);
+void Widen(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor*) {
+  PlainWiden(Src, Dst, 0, Width * Comps);
 }
 
 }  // namespace
 
 const TResampleLoops& PlainResampleLoops() {
   static const TResampleLoops loops = {
-      VerticalPass<1>, PlainRgb15HLine, VerticalPass<3>, VerticalPass<4>,
-      HorizontalPass<1>, Copy<1>,
-      PlainRgb15VLine, PlainRgb15VCopy,
-      HorizontalPass<3>, Copy<3>,
-      HorizontalPass<4>, Copy<4>,
+      VerticalPass<1>, PlainRgb15Vertical, VerticalPass<3>, VerticalPass<4>,
+      HorizontalPass<1>, Widen<1>,
+      PlainRgb15Horizontal, PlainRgb15Widen,
+      HorizontalPass<3>, Widen<3>,
+      HorizontalPass<4>, Widen<4>,
       1, 1, 1};
   return loops;
 }

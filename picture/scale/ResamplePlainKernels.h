@@ -1,7 +1,7 @@
 #pragma once
 // The reference arithmetic of every resample loop. Included by each variant's file, so the
 // vector variants finish their remainders with exactly these formulas. Sums are 32-bit and
-// wrap as unsigned values, as vector lanes do; a vertical-pass value saturates to 16 bits.
+// wrap as unsigned values, as vector lanes do; a horizontal-pass value saturates to 16 bits.
 // Internal to picture/scale.
 
 #include "picture/scale/FilterBank.h"
@@ -11,89 +11,76 @@
 
 namespace {
 
-inline int16_t Saturate16(uint32_t sum) { return int16_t(std::clamp(int32_t(sum) >> 6, -32768, 32767)); }
-inline uint8_t Clip8(uint32_t sum, int32_t lo, int32_t hi) { return uint8_t(std::clamp(int32_t(sum) >> 6, lo, hi)); }
+// Both passes carry 6 fractional bits: the output is the sum in 4096ths, rounded.
+constexpr int32_t kOutputShift = 12;
+constexpr uint32_t kOutputRound = 1u << (kOutputShift - 1);
 
-// Vertical pass over `bytes` bytes from byte `from` on.
-inline void PlainVerticalBytes(const uint8_t* src, int16_t* dst, int32_t from, int32_t bytes,
-                               const TFilterDescriptor* d) {
-  const int32_t taps = d->max_tap;
-  if (taps == 1) {
-    const uint8_t* s = src + d->pos_weight[0];
-    for (int32_t i = from; i < bytes; ++i) dst[i] = s[i];
-    return;
-  }
-  for (int32_t i = from; i < bytes; ++i) {
-    uint32_t sum = 0;
-    for (int32_t k = 0; k < taps; ++k) sum += uint32_t(src[d->pos_weight[2 * k] + i]) * uint32_t(d->pos_weight[2 * k + 1]);
-    dst[i] = Saturate16(sum);
-  }
-}
+inline int16_t Saturate16(uint32_t sum) { return int16_t(std::clamp(int32_t(sum), -32768, 32767)); }
+inline int32_t Output(uint32_t sum) { return int32_t(sum + kOutputRound) >> kOutputShift; }
 
-// One horizontal output of `comps` components from filter f of descriptor d.
-inline void PlainHorizontalPixel(const int16_t* src, uint8_t* dst, const TFilterDescriptor& d, int32_t f,
-                                 int32_t comps, int32_t lo, int32_t hi) {
-  uint32_t sum[4] = {0, 0, 0, 0};
-  for (int32_t k = 0; k < d.max_tap; ++k) {
-    const int16_t* s = src + d.Position(k, f);
-    const uint32_t w = uint32_t(d.Weight(k, f));
-    for (int32_t c = 0; c < comps; ++c) sum[c] += uint32_t(int32_t(s[c])) * w;
-  }
-  for (int32_t c = 0; c < comps; ++c) dst[c] = Clip8(sum[c], lo, hi);
-}
-
-// Horizontal outputs from..width-1 of a bank of `comps`-component pixels.
-inline void PlainHorizontal(const int16_t* src, uint8_t* dst, int32_t from, int32_t width, const TFilterDescriptor* bank,
-                            int32_t comps, int32_t lo, int32_t hi) {
+// Horizontal outputs from..width-1 of a bank of `comps`-byte pixels.
+inline void PlainHorizontal(const uint8_t* src, int16_t* dst, int32_t from, int32_t width, const TFilterDescriptor* bank,
+                            int32_t comps) {
   for (int32_t j = from; j < width; ++j) {
     const TFilterDescriptor& d = bank[j / bank->n_filter];
-    PlainHorizontalPixel(src, dst + j * comps, d, j % d.n_filter, comps, lo, hi);
-  }
-}
-
-inline void PlainCopy(const int16_t* src, uint8_t* dst, int32_t from, int32_t count, int32_t lo, int32_t hi) {
-  for (int32_t j = from; j < count; ++j) dst[j] = uint8_t(std::clamp<int32_t>(src[j], lo, hi));
-}
-
-inline void PlainRgb15HLine(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor* d) {
-  for (int32_t x = 0; x < Width; ++x) {
-    int32_t sum[3] = {0, 0, 0};
-    for (int32_t k = 0; k < d->max_tap; ++k) {
-      const uint8_t* p = Src + d->pos_weight[2 * k] + 2 * x;
-      const int32_t pix = p[0] | (p[1] << 8), w = d->pos_weight[2 * k + 1];
-      sum[0] += ((pix >> 10) & 31) * w;
-      sum[1] += ((pix >> 5) & 31) * w;
-      sum[2] += (pix & 31) * w;
+    const int32_t f = j % d.n_filter;
+    uint32_t sum[4] = {0, 0, 0, 0};
+    for (int32_t k = 0; k < d.max_tap; ++k) {
+      const uint8_t* s = src + d.Position(k, f);
+      const uint32_t w = uint32_t(d.Weight(k, f));
+      for (int32_t c = 0; c < comps; ++c) sum[c] += uint32_t(s[c]) * w;
     }
-    for (int c = 0; c < 3; ++c) Dst[3 * x + c] = int16_t(std::clamp(sum[c], 0, 1984) >> 6);
+    for (int32_t c = 0; c < comps; ++c) dst[j * comps + c] = Saturate16(sum[c]);
   }
 }
 
-inline void StoreRgb15(uint8_t* dst, int32_t c0, int32_t c1, int32_t c2) {
-  const uint32_t pix = 0x8000u | uint32_t(c0) << 10 | uint32_t(c1) << 5 | uint32_t(c2);
-  dst[0] = uint8_t(pix), dst[1] = uint8_t(pix >> 8);
+inline void PlainWiden(const uint8_t* src, int16_t* dst, int32_t from, int32_t count) {
+  for (int32_t i = from; i < count; ++i) dst[i] = int16_t(src[i] << 6);
 }
 
-inline void PlainRgb15VLine(const int16_t* Src, uint8_t* Dst, int32_t Width, const TFilterDescriptor* bank, int32_t,
-                            int32_t) {
+// Vertical outputs from..count-1, one value each.
+inline void PlainVertical(const int16_t* const* lines, uint8_t* dst, int32_t from, int32_t count,
+                          const TFilterDescriptor* d, int32_t lo, int32_t hi) {
+  for (int32_t i = from; i < count; ++i) {
+    uint32_t sum = 0;
+    for (int32_t k = 0; k < d->max_tap; ++k) sum += uint32_t(int32_t(lines[k][i])) * uint32_t(d->pos_weight[2 * k + 1]);
+    dst[i] = uint8_t(std::clamp(Output(sum), lo, hi));
+  }
+}
+
+// 15-bit pixels: bits 10-14, 5-9 and 0-4 become three 16-bit values.
+inline int32_t Rgb15Component(const uint8_t* p, int32_t c) { return ((p[0] | p[1] << 8) >> (10 - 5 * c)) & 31; }
+
+inline void PlainRgb15Horizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor* bank) {
   for (int32_t j = 0; j < Width; ++j) {
     const TFilterDescriptor& d = bank[j / bank->n_filter];
     const int32_t f = j % d.n_filter;
-    int32_t sum[3] = {0, 0, 0};
+    uint32_t sum[3] = {0, 0, 0};
     for (int32_t k = 0; k < d.max_tap; ++k) {
-      const int16_t* s = Src + d.Position(k, f);
-      for (int c = 0; c < 3; ++c) sum[c] += s[c] * d.Weight(k, f);
+      const uint8_t* p = Src + d.Position(k, f);
+      for (int32_t c = 0; c < 3; ++c) sum[c] += uint32_t(Rgb15Component(p, c)) * uint32_t(d.Weight(k, f));
     }
-    StoreRgb15(Dst + 2 * j, std::clamp(sum[0], 0, 1984) >> 6, std::clamp(sum[1], 0, 1984) >> 6,
-               std::clamp(sum[2], 0, 1984) >> 6);
+    for (int32_t c = 0; c < 3; ++c) Dst[3 * j + c] = Saturate16(sum[c]);
   }
 }
 
-inline void PlainRgb15VCopy(const int16_t* Src, uint8_t* Dst, int32_t Width, const TFilterDescriptor*, int32_t,
-                            int32_t) {
+inline void PlainRgb15Widen(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor*) {
   for (int32_t j = 0; j < Width; ++j)
-    StoreRgb15(Dst + 2 * j, std::clamp<int32_t>(Src[3 * j], 0, 31), std::clamp<int32_t>(Src[3 * j + 1], 0, 31),
-               std::clamp<int32_t>(Src[3 * j + 2], 0, 31));
+    for (int32_t c = 0; c < 3; ++c) Dst[3 * j + c] = int16_t(Rgb15Component(Src + 2 * j, c) << 6);
+}
+
+inline void PlainRgb15Vertical(const int16_t* const* Lines, uint8_t* Dst, int32_t Width, const TFilterDescriptor* d,
+                               int32_t, int32_t) {
+  for (int32_t j = 0; j < Width; ++j) {
+    uint32_t pix = 0x8000u;
+    for (int32_t c = 0; c < 3; ++c) {
+      uint32_t sum = 0;
+      for (int32_t k = 0; k < d->max_tap; ++k)
+        sum += uint32_t(int32_t(Lines[k][3 * j + c])) * uint32_t(d->pos_weight[2 * k + 1]);
+      pix |= uint32_t(std::clamp(Output(sum), 0, 31)) << (10 - 5 * c);
+    }
+    Dst[2 * j] = uint8_t(pix), Dst[2 * j + 1] = uint8_t(pix >> 8);
+  }
 }
 
 }  // namespace

@@ -114,10 +114,11 @@ void TResampler_Context::SetKernels(const TQelKernelBase* L_Kernel, const TQelKe
 }
 
 void TResampler_Context::Release() {
-  for (TFilterBank* b : {&Bank_Hy, &Bank_Hu, &Bank_Hv, &Bank_Ha, &Bank_Wy, &Bank_Wu}) FreeFilterBank(*b);
+  for (TFilterBank* b : {&Bank_Hy, &Bank_Hu, &Bank_Wy, &Bank_Wu}) FreeFilterBank(*b);
   FBuffer_mem.clear();
   FBuffer_mem.shrink_to_fit();
   buffers.clear();
+  caches.clear();
   Sca_Plane.clear();
   FInitialized = false;
   if (!no_scaling) scaler_proc = nullptr;
@@ -136,14 +137,14 @@ bool TResampler_Context::Fits(const TQelPictureBase& Src, const TQelPictureBase&
   return true;
 }
 
-bool TResampler_Context::AllocSlices(int32_t a, int32_t b, int32_t shift, int32_t d) {
-  a = RoundUp16(a), b = RoundUp16(b), d = RoundUp16(d);
+bool TResampler_Context::AllocSlices(int32_t b, int32_t shift, int32_t d) {
+  b = RoundUp16(b), d = RoundUp16(d);
   ITaskPool& pool = FPool ? *FPool : GlobalTaskPool();
   nb_slice = std::max(nb_slice, pool.nb_thread());
   while (nb_slice > 1 && dest_height / nb_slice < 120) nb_slice /= 2;
   nb_slice = std::max(nb_slice, 1);
   try {
-    FBuffer_mem.assign(size_t(a + b + d) * size_t(nb_slice), 0);
+    FBuffer_mem.assign(size_t(b + d) * size_t(nb_slice), 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -160,10 +161,9 @@ bool TResampler_Context::AllocSlices(int32_t a, int32_t b, int32_t shift, int32_
     s.line_count = last ? dest_height - start : h;
     s.ss_start_line = start >> shift;
     s.ss_line_count = (last ? dest_ssheight : (start + h) >> shift) - s.ss_start_line;
-    s.VLine_Buffer = a > 0 ? reinterpret_cast<int16_t*>(mem) : nullptr;
-    s.Blend_Buffer = b > 0 ? mem + a : nullptr;
-    s.SSAlpha_Buffer = d > 0 ? mem + a + b : nullptr;
-    mem += a + b + d;
+    s.Blend_Buffer = b > 0 ? mem : nullptr;
+    s.SSAlpha_Buffer = d > 0 ? mem + b : nullptr;
+    mem += b + d;
     buffers.push_back(s);
     if (last) break;
   }
@@ -171,10 +171,18 @@ bool TResampler_Context::AllocSlices(int32_t a, int32_t b, int32_t shift, int32_
   return true;
 }
 
+bool TResampler_Context::AllocCaches(int32_t values, int32_t srcBytes) {
+  const int32_t ringLines = std::max(Bank_Hy.filter_tap_count, Bank_Hu.filter_tap_count);
+  const int32_t slack = RESAMPLE_READ_SLACK + 4 * std::max(Bank_Wy.filter_tap_count, Bank_Wu.filter_tap_count);
+  caches.assign(size_t(nb_slice), TResampleLineCache());
+  for (TResampleLineCache& c : caches)
+    if (!c.Reserve(ringLines, values, srcBytes, slack)) return false;
+  return true;
+}
+
 bool TResampler_Context::Init(const TQelPictureBase& Src, const TQelPictureBase& Dst) {
   FTried = true;
   FFormat = Src.pixel_format;
-  std::copy(std::begin(Src.linesize), std::end(Src.linesize), FStrides);
   const TPixelFormatInformation& r = PixelFormatInfo(Src);
   source_ssrect = SubsampledRect(source_rect, r.x_chroma_shift, r.y_chroma_shift);
   dest_ssrect = SubsampledRect(dest_rect, r.x_chroma_shift, r.y_chroma_shift);
@@ -194,7 +202,7 @@ bool TResampler_Context::Init(const TQelPictureBase& Src, const TQelPictureBase&
     SSProc = LinePrimitives().SubsampleLine;
     ssalpha = dest_sswidth;
   }
-  return AllocSlices(0, 0, r.y_chroma_shift, ssalpha);
+  return AllocSlices(0, r.y_chroma_shift, ssalpha);
 }
 
 bool TResampler_Context::InitScaling(const TQelPictureBase& Src) {
@@ -202,7 +210,7 @@ bool TResampler_Context::InitScaling(const TQelPictureBase& Src) {
   const TResampleLoops& loops = FLoops ? *FLoops : ResampleLoops();
   const TPixelFormatInformation& r = PixelFormatInfo(Src);
   const EPixelFormat f = Src.pixel_format;
-  int32_t vline = 0, blend = 0, ssalpha = 0;
+  int32_t values = 0, srcBytes = 0, blend = 0, ssalpha = 0;
   if (IsThreePlaneYuv8(f)) {
     HProc = loops.PlanarHLine;
     Comps = 1;
@@ -215,31 +223,17 @@ bool TResampler_Context::InitScaling(const TQelPictureBase& Src) {
     } else {
       VProc = loops.PlanarVCopy;
     }
-    if (!BuildFilterBank(source_rect.top, source_rect.bottom - 1, dest_height, scale_y, *YAKernel, Src.linesize[0], 1,
-                         Bank_Hy, 6) ||
-        !BuildFilterBank(source_ssrect.top, source_ssrect.bottom - 1, dest_ssheight, scale_y, *UVKernel,
-                         Src.linesize[1], 1, Bank_Hu, 6))
+    if (!BuildFilterBank(source_rect.top, source_rect.bottom - 1, dest_height, scale_y, *YAKernel, 1, 1, Bank_Hy, 6) ||
+        !BuildFilterBank(source_ssrect.top, source_ssrect.bottom - 1, dest_ssheight, scale_y, *UVKernel, 1, 1, Bank_Hu,
+                         6))
       return false;
-    Bank_HvUsed = &Bank_Hu;
-    if (Src.linesize[2] != Src.linesize[1]) {
-      if (!BuildFilterBank(source_ssrect.top, source_ssrect.bottom - 1, dest_ssheight, scale_y, *UVKernel,
-                           Src.linesize[2], 1, Bank_Hv, 6))
-        return false;
-      Bank_HvUsed = &Bank_Hv;
-    }
-    vline = 2 * source_width + 32;
+    values = dest_width;
+    srcBytes = source_width;
     blend = dest_width;
     const bool alpha = PictureHasAlpha(Src);
     if (alpha && (r.x_chroma_shift || r.y_chroma_shift)) {
       SSProc = LinePrimitives().SubsampleLine;
       ssalpha = dest_sswidth;
-    }
-    Bank_HaUsed = &Bank_Hy;
-    if (alpha && Src.linesize[3] != Src.linesize[0]) {
-      if (!BuildFilterBank(source_rect.top, source_rect.bottom - 1, dest_height, scale_y, *YAKernel, Src.linesize[3],
-                           1, Bank_Ha, 6))
-        return false;
-      Bank_HaUsed = &Bank_Ha;
     }
     if (alpha) {
       Sca_LineSize = RoundUp16(dest_width + 1);
@@ -252,16 +246,16 @@ bool TResampler_Context::InitScaling(const TQelPictureBase& Src) {
     }
     scaler_proc = &TResampler_Context::ScaleSlicePlanar;
   } else {
-    int32_t stride = 0, lanes = 1;
+    int32_t stride = 0, lanes = 1, comps = 0;
     TVLineProc line = nullptr, copy = nullptr;
     switch (f) {
       case PFMT_RGB555LE:
       case PFMT_BGR555LE:
-        HProc = loops.Rgb15HLine, line = loops.Rgb15VLine, copy = loops.Rgb15VCopy, stride = 3, lanes = 1;
+        HProc = loops.Rgb15HLine, line = loops.Rgb15VLine, copy = loops.Rgb15VCopy, stride = 2, comps = 3;
         break;
       case PFMT_RGB24:
       case PFMT_BGR24:
-        HProc = loops.Rgb24HLine, line = loops.Rgb24VLine, copy = loops.Rgb24VCopy, stride = 3;
+        HProc = loops.Rgb24HLine, line = loops.Rgb24VLine, copy = loops.Rgb24VCopy, stride = comps = 3;
         lanes = loops.Rgb24Lanes;
         break;
       case PFMT_YUYV422:
@@ -273,13 +267,13 @@ bool TResampler_Context::InitScaling(const TQelPictureBase& Src) {
       case PFMT_ABGR32:
         Falpha_lsb = f == PFMT_AYUV || f == PFMT_ARGB32 || f == PFMT_ABGR32;
         Groups = r.bpp == 16 ? 2 : 1;
-        HProc = loops.Rgb32HLine, line = loops.Rgb32VLine, copy = loops.Rgb32VCopy, stride = 4;
+        HProc = loops.Rgb32HLine, line = loops.Rgb32VLine, copy = loops.Rgb32VCopy, stride = comps = 4;
         lanes = loops.Rgb32Lanes;
         break;
       default:
         return false;
     }
-    Comps = stride;
+    Comps = comps;
     const int32_t sw = (source_width + Groups - 1) / Groups, dw = (dest_width + Groups - 1) / Groups;
     if (sw != dw) {
       if (!BuildFilterBank(0, sw - 1, dw, float(dw) / float(sw), *YAKernel, stride, lanes, Bank_Wy, 6)) return false;
@@ -287,21 +281,20 @@ bool TResampler_Context::InitScaling(const TQelPictureBase& Src) {
     } else {
       VProc = copy;
     }
-    if (!BuildFilterBank(source_rect.top, source_rect.bottom - 1, dest_height, scale_y, *YAKernel, Src.linesize[0], 1,
-                         Bank_Hy, 6))
+    if (!BuildFilterBank(source_rect.top, source_rect.bottom - 1, dest_height, scale_y, *YAKernel, 1, 1, Bank_Hy, 6))
       return false;
-    vline = 8 * sw + 32;
+    values = comps * dw;
+    srcBytes = stride * sw;
     blend = 4 * dw;
     scaler_proc = &TResampler_Context::ScaleSlicePacked;
   }
-  return AllocSlices(vline, blend, r.y_chroma_shift, ssalpha);
+  return AllocSlices(blend, r.y_chroma_shift, ssalpha) && AllocCaches(values, srcBytes);
 }
 
 void TResampler_Context::Scale(const TQelPictureBase& Src, const TQelPictureBase& Dst,
                                const TThreadSlotProc& ThreadSlot) {
   if (FEmpty || !Fits(Src, Dst)) return;
-  if (FTried && (Src.pixel_format != FFormat || !std::equal(std::begin(FStrides), std::end(FStrides), Src.linesize))) {
-    // The banks hold positions for the first picture's strides.
+  if (FTried && Src.pixel_format != FFormat) {
     Release();
     FTried = false;
   }

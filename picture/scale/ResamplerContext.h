@@ -1,14 +1,16 @@
 #pragma once
 // Scales one rectangle of a picture into a rectangle of another picture of the same pixel
-// format, in two integer passes per output line (6 fractional bits), in horizontal slices on
-// the task pool; copies or blends when the sizes are equal. Blend modes are the source's.
+// format, in two integer passes (6 fractional bits each; horizontal once per source line,
+// then vertical per output line), in horizontal slices on the task pool; copies or blends
+// when the sizes are equal. Blend modes are the source's.
 //
-// The banks hold source positions for the strides of the first pictures scaled; pictures of
-// other strides rebuild them. Rectangles that do not lie within their pictures draw nothing.
+// The vertical banks hold line numbers, so pictures of any stride can follow the first.
+// Rectangles that do not lie within their pictures draw nothing.
 
 #include "foundation/tasks/TaskPool.h"
 #include "picture/core/Picture.h"
 #include "picture/scale/FilterBank.h"
+#include "picture/scale/ResampleLineCache.h"
 #include "picture/scale/ResampleLoops.h"
 #include "picture/simd/LinePrimitives.h"
 
@@ -23,7 +25,6 @@ using TThreadSlotProc = std::function<void(int mp_index, int mp_count, int start
 
 struct TBufferContext {
   int32_t start_line, line_count, ss_start_line, ss_line_count;
-  int16_t* VLine_Buffer;
   uint8_t* Blend_Buffer;
   uint8_t* SSAlpha_Buffer;
 };
@@ -70,7 +71,8 @@ class TResampler_Context {
   void SetKernels(const TQelKernelBase* L_Kernel, const TQelKernelBase* C_Kernel);
   bool Init(const TQelPictureBase& Src, const TQelPictureBase& Dst);
   bool InitScaling(const TQelPictureBase& Src);
-  bool AllocSlices(int32_t a, int32_t b, int32_t shift, int32_t d);
+  bool AllocSlices(int32_t b, int32_t shift, int32_t d);
+  bool AllocCaches(int32_t values, int32_t srcBytes);
   void Release();
   bool Fits(const TQelPictureBase& Src, const TQelPictureBase& Dst) const;
 
@@ -78,11 +80,24 @@ class TResampler_Context {
   void ScaleSlicePacked(const TQelPictureBase& Src, const TQelPictureBase& Dst, int mp_index);
   void MoveSlice(const TQelPictureBase& Src, const TQelPictureBase& Dst, int mp_index);
   void MoveSlicePlanar(const TQelPictureBase& Src, const TQelPictureBase& Dst, const TBufferContext& s);
-  // Output line y of one plane through both passes.
-  void ScaleLine(const uint8_t* src, const TFilterBank& vbank, const TFilterBank* hbank, int32_t srcWidth,
-                 int32_t dstWidth, int32_t y, int16_t* vline, uint8_t* out, int32_t clipL, int32_t clipH) const {
-    HProc(src, vline, srcWidth, &vbank.filters[y]);
-    VProc(vline, out, dstWidth, hbank ? hbank->filters : nullptr, clipL, clipH);
+  // One plane's source rectangle and banks.
+  struct TPlanePass {
+    const uint8_t* rows;  // the rectangle's first byte on line 0
+    ptrdiff_t stride;
+    int32_t srcBytes;  // bytes of one source line
+    const TFilterBank* vbank;
+    const TFilterBank* hbank;  // nullptr: the width does not change
+    int32_t dstWidth;  // output pixels (4-byte groups for the packed 4:2:2 layouts)
+    int32_t clipL, clipH;
+  };
+  // Output line y of one plane: its vertical filter over the filtered source lines it reads.
+  void ScaleLine(const TPlanePass& pass, int32_t y, TResampleLineCache& cache, uint8_t* out) const {
+    const TFilterDescriptor& d = pass.vbank->filters[y];
+    const int16_t* const* lines = cache.Lines(d, [&](int32_t line, int16_t* to) {
+      VProc(cache.Source(pass.rows + line * pass.stride, pass.srcBytes), to, pass.dstWidth,
+            pass.hbank ? pass.hbank->filters : nullptr);
+    });
+    HProc(lines, out, pass.dstWidth, &d, pass.clipL, pass.clipH);
   }
 
   TRect source_rect{}, dest_rect{};
@@ -96,12 +111,11 @@ class TResampler_Context {
   const TQelKernelBase* UVKernel = nullptr;
   std::vector<uint8_t> Sca_Plane;
   int32_t Sca_LineSize = 0;
-  TFilterBank Bank_Hy, Bank_Hu, Bank_Hv, Bank_Ha, Bank_Wy, Bank_Wu;
-  // The V and alpha planes share the U and luma banks when their strides are equal.
-  const TFilterBank* Bank_HvUsed = &Bank_Hv;
-  const TFilterBank* Bank_HaUsed = &Bank_Ha;
+  // The V plane reads the U plane's banks and the alpha plane the luma plane's.
+  TFilterBank Bank_Hy, Bank_Hu, Bank_Wy, Bank_Wu;
   std::vector<uint8_t> FBuffer_mem;
   std::vector<TBufferContext> buffers;
+  std::vector<TResampleLineCache> caches;  // one per slice
   bool FEmpty = false;
   bool FInitialized = false;
   bool FTried = false;
@@ -109,12 +123,11 @@ class TResampler_Context {
   TSubSampleProc SSProc = nullptr;
   THLineProc HProc = nullptr;
   TVLineProc VProc = nullptr;
-  int32_t Comps = 1;   // 16-bit values per pixel of the line buffer
+  int32_t Comps = 1;   // 16-bit values per pixel of a filtered line
   int32_t Groups = 1;  // pixels per 4-byte group (2 for the packed 4:2:2 layouts)
   TScaleProc scaler_proc = nullptr;
   int nb_slice = 0;
   int FMinSliceShift = 0;
-  int32_t FStrides[4] = {};
   EPixelFormat FFormat = PFMT_UNKNOWN;
   ITaskPool* FPool = nullptr;
   const TResampleLoops* FLoops = nullptr;

@@ -37,45 +37,38 @@ void TResampler_Context::ScaleSlicePlanar(const TQelPictureBase& Src, const TQel
 
   const TFilterBank* wy = scale_x != 1 ? &Bank_Wy : nullptr;
   const TFilterBank* wu = scale_x != 1 ? &Bank_Wu : nullptr;
-  const TFilterBank* hu[3] = {nullptr, &Bank_Hu, Bank_HvUsed};
   const int xs = PixelFormatInfo(Src).x_chroma_shift, ys = PixelFormatInfo(Src).y_chroma_shift;
-  int16_t* vline = s.VLine_Buffer;
+  TResampleLineCache& cache = caches[size_t(mp_index)];
   uint8_t* blend = s.Blend_Buffer;
   const int32_t lumaEnd = s.start_line + s.line_count, chromaEnd = s.ss_start_line + s.ss_line_count;
-  auto luma = [&](int p, int32_t y, uint8_t* out, int32_t hi) {
-    ScaleLine(Src.data[p] + source_rect.left, p == 3 ? *Bank_HaUsed : Bank_Hy, wy, source_width, dest_width, y, vline, out, p == 3 ? 0 : clipL,
-              hi);
-  };
-  auto chroma = [&](int p, int32_t c, uint8_t* out) {
-    ScaleLine(Src.data[p] + source_ssrect.left, *hu[p], wu, source_sswidth, dest_sswidth, c, vline, out, clipL,
-              chromaH);
+  auto pass = [&](int p) {
+    cache.Reset();
+    if (p == 0 || p == 3)
+      return TPlanePass{Src.data[p] + source_rect.left, Src.linesize[p], source_width, &Bank_Hy, wy, dest_width,
+                        p == 3 ? 0 : clipL, p == 3 ? 255 : lumaH};
+    return TPlanePass{Src.data[p] + source_ssrect.left, Src.linesize[p], source_sswidth, &Bank_Hu, wu, dest_sswidth,
+                      clipL, chromaH};
   };
   auto dstLuma = [&](int p, int32_t y) { return Row(Dst, p, dest_rect.top + y, dest_rect.left); };
   auto dstChroma = [&](int p, int32_t c) { return Row(Dst, p, dest_ssrect.top + c, dest_ssrect.left); };
 
-  if (mode == BM_ALPHAIGNORE) {
-    for (int32_t y = s.start_line; y < lumaEnd; ++y) {
-      luma(0, y, dstLuma(0, y), lumaH);
-      if (withAlpha) luma(3, y, dstLuma(3, y), 255);
-    }
-    for (int p : {1, 2})
-      for (int32_t c = s.ss_start_line; c < chromaEnd; ++c) chroma(p, c, dstChroma(p, c));
-    return;
-  }
-  if (mode == BM_ALPHAMASTER) {
-    for (int32_t y = s.start_line; y < lumaEnd; ++y) {
-      luma(0, y, blend, lumaH);
-      lp.MixLine8(blend, dstLuma(0, y), uint32_t(dest_width), master);
-      if (withAlpha) {
-        luma(3, y, blend, 255);
-        lp.MixLine8(blend, dstLuma(3, y), uint32_t(dest_width), master);
+  // Plane after plane, so the cache holds one plane's lines.
+  if (mode == BM_ALPHAIGNORE || mode == BM_ALPHAMASTER) {
+    for (int p : {0, 3, 1, 2}) {
+      if (p == 3 && !withAlpha) continue;
+      const TPlanePass ps = pass(p);
+      const bool chroma = p == 1 || p == 2;
+      const int32_t first = chroma ? s.ss_start_line : s.start_line, end = chroma ? chromaEnd : lumaEnd;
+      for (int32_t y = first; y < end; ++y) {
+        uint8_t* to = chroma ? dstChroma(p, y) : dstLuma(p, y);
+        if (mode == BM_ALPHAIGNORE) {
+          ScaleLine(ps, y, cache, to);
+        } else {
+          ScaleLine(ps, y, cache, blend);
+          lp.MixLine8(blend, to, uint32_t(ps.dstWidth), master);
+        }
       }
     }
-    for (int p : {1, 2})
-      for (int32_t c = s.ss_start_line; c < chromaEnd; ++c) {
-        chroma(p, c, blend);
-        lp.MixLine8(blend, dstChroma(p, c), uint32_t(dest_sswidth), master);
-      }
     return;
   }
   // Over, through the source alpha scaled to the destination size.
@@ -86,22 +79,26 @@ void TResampler_Context::ScaleSlicePlanar(const TQelPictureBase& Src, const TQel
     else
       lp.BlendLine8(src, dst, uint32_t(n), alpha);
   };
-  for (int32_t y = s.start_line; y < lumaEnd; ++y) luma(3, y, sca(y), 255);
+  const TPlanePass alphaPass = pass(3);
+  for (int32_t y = s.start_line; y < lumaEnd; ++y) ScaleLine(alphaPass, y, cache, sca(y));
+  const TPlanePass lumaPass = pass(0);
   for (int32_t y = s.start_line; y < lumaEnd; ++y) {
-    luma(0, y, blend, lumaH);
+    ScaleLine(lumaPass, y, cache, blend);
     blendLine(blend, dstLuma(0, y), dest_width, sca(y));
     if (withAlpha) blendLine(sca(y), dstLuma(3, y), dest_width, sca(y));
   }
-  for (int p : {1, 2})
+  for (int p : {1, 2}) {
+    const TPlanePass ps = pass(p);
     for (int32_t c = s.ss_start_line; c < chromaEnd; ++c) {
       const uint8_t* alpha = sca(c << ys);
       if (SSProc) {
         SSProc(alpha, s.SSAlpha_Buffer, uint32_t(dest_sswidth), Sca_LineSize, uint32_t(xs), uint32_t(ys));
         alpha = s.SSAlpha_Buffer;
       }
-      chroma(p, c, blend);
+      ScaleLine(ps, c, cache, blend);
       blendLine(blend, dstChroma(p, c), dest_sswidth, alpha);
     }
+  }
 }
 
 void TResampler_Context::ScaleSlicePacked(const TQelPictureBase& Src, const TQelPictureBase& Dst, int mp_index) {
@@ -119,15 +116,18 @@ void TResampler_Context::ScaleSlicePacked(const TQelPictureBase& Src, const TQel
   if (mode != BM_ALPHAIGNORE && mode != BM_ALPHAMASTER && mode != BM_ALPHAOVER) return;
   if (mode != BM_ALPHAIGNORE && master == 0) return;
   const bool direct = mode == BM_ALPHAIGNORE || (mode == BM_ALPHAMASTER && master == 255);
-  const TFilterBank* wy = sw != dw ? &Bank_Wy : nullptr;
-  const uint8_t* src = Src.data[0] + (source_rect.left / Groups) * (fourByte ? 4 : bytesPerPixel);
+  const int32_t groupBytes = fourByte ? 4 : bytesPerPixel;
+  const TPlanePass ps{Src.data[0] + (source_rect.left / Groups) * groupBytes, Src.linesize[0], sw * groupBytes, &Bank_Hy,
+                      sw != dw ? &Bank_Wy : nullptr, dw, 0, 255};
+  TResampleLineCache& cache = caches[size_t(mp_index)];
+  cache.Reset();
   for (int32_t y = s.start_line; y < s.start_line + s.line_count; ++y) {
-    uint8_t* dst = Row(Dst, 0, dest_rect.top + y, (dest_rect.left / Groups) * (fourByte ? 4 : bytesPerPixel));
+    uint8_t* dst = Row(Dst, 0, dest_rect.top + y, (dest_rect.left / Groups) * groupBytes);
     if (direct) {
-      ScaleLine(src, Bank_Hy, wy, sw, dw, y, s.VLine_Buffer, dst, 0, 255);
+      ScaleLine(ps, y, cache, dst);
       continue;
     }
-    ScaleLine(src, Bank_Hy, wy, sw, dw, y, s.VLine_Buffer, s.Blend_Buffer, 0, 255);
+    ScaleLine(ps, y, cache, s.Blend_Buffer);
     if (mode == BM_ALPHAMASTER) {
       if (fourByte)
         lp.MixLine32(s.Blend_Buffer, dst, uint32_t(dw), master);

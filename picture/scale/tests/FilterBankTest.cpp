@@ -50,7 +50,7 @@ TEST(FilterBank, BoxFourToTwoHalvesEachPair) {
   EXPECT_EQ(Taps(bank, 1), (TTaps{{6, 32}, {9, 32}}));
 }
 
-TEST(FilterBank, EveryFilterSumsTo64WithinTheSource) {
+TEST(FilterBank, EveryFilterSumsTo64OnConsecutiveSamplesWithinTheSource) {
   std::mt19937 rng(7);
   for (int run = 0; run < 400; ++run) {
     const int first = int(rng() % 5), count = 1 + int(rng() % 300), out = 1 + int(rng() % 300);
@@ -68,6 +68,13 @@ TEST(FilterBank, EveryFilterSumsTo64WithinTheSource) {
         ASSERT_EQ(p % stride, 0);
       }
       ASSERT_EQ(sum, 64) << kernel->ClassName() << ' ' << count << "->" << out << " filter " << i;
+      // Consecutive samples up to the last weight: the vector loops read them so.
+      const TFilterDescriptor& d = bank.filters[i / bank.filter_per_desc];
+      const int f = i % d.n_filter;
+      int last = 0;
+      for (int k = 0; k < d.max_tap; ++k)
+        if (d.Weight(k, f) != 0) last = k;
+      for (int k = 1; k <= last; ++k) ASSERT_EQ(d.Position(k, f), d.Position(0, f) + k * stride) << i;
     }
     for (int g = 0; g < bank.desc_count; ++g) ASSERT_LE(bank.filters[g].max_tap, bank.filter_tap_count);
   }

@@ -134,7 +134,7 @@ TEST(ResamplerContext, ClippedOddRectanglesStayInsideThePictures) {
   EXPECT_EQ(dst.At(0, 10, 10), 0x22);
 }
 
-TEST(ResamplerContext, AnotherStrideRebuildsTheBanks) {
+TEST(ResamplerContext, AnotherStrideGivesTheSameBytes) {
   TTestPicture a(PFMT_YUV420P, 50, 40), dst1(PFMT_YUV420P, 70, 90), dst2(PFMT_YUV420P, 70, 90);
   SmoothFill(a, 4);
   TTestPicture b(PFMT_YUV420P, 50, 40);
