@@ -51,28 +51,45 @@ void VerticalPass(const int16_t* const* Lines, uint8_t* Dst, int32_t Width, cons
   PlainVertical(Lines, Dst, i, n, d, ClipL, ClipH);
 }
 
-// Eight filters per descriptor: the lanes' bytes are loaded one by one, each in the low half
-// of its lane, zero above: pmaddwd multiplies it by the low half of the weight, which holds
-// the whole weight (weights fit 16 bits).
+// Eight filters per descriptor, as two halves of four. The source bytes of two taps come from
+// a 16-byte window per half, moved along by the taps: pshufb puts each filter's two bytes in
+// the 16-bit halves of its 32-bit lane, and pmaddwd multiplies them by the pair of weights
+// (weights fit 16 bits). Descriptors whose filters start more than 14 bytes apart within a
+// half, and the last one of a width that is not a multiple of 8, take the plain loop.
 void PlanarHorizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor* bank) {
   if (bank->n_filter != 8) return PlainHorizontal(Src, Dst, 0, Width, bank, 1);
-  for (int32_t j = 0; j < Width; j += 8, ++bank) {
-    __m128i lo = _mm_setzero_si128(), hi = lo;
-    for (int32_t k = 0; k < bank->max_tap; ++k) {
-      const int32_t* p = bank->pos_weight + 16 * k;
-      const auto u = [&](int i) { return int32_t(Src[p[i]]); };
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_setr_epi32(u(0), u(1), u(2), u(3)), Load(p + 8)));
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_setr_epi32(u(4), u(5), u(6), u(7)), Load(p + 12)));
+  // Byte 0 of a lane from the filter's offset, byte 2 from the next; bytes 1 and 3 zero.
+  const __m128i spread = _mm_set1_epi32(int32_t(0x80018000u));
+  const __m128i fourteen = _mm_set1_epi32(14);
+  const auto control = [&](__m128i pos, bool& fits) {
+    const __m128i offsets = _mm_sub_epi32(pos, _mm_shuffle_epi32(pos, 0));
+    fits = fits && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_max_epu32(offsets, fourteen), fourteen)) == 0xFFFF;
+    return _mm_add_epi32(_mm_or_si128(offsets, _mm_slli_epi32(offsets, 16)), spread);
+  };
+  int32_t j = 0;
+  for (; j + 8 <= Width; j += 8, ++bank) {
+    const int32_t* pw = bank->pos_weight;
+    bool fits = true;
+    const __m128i controlLo = control(Load(pw), fits), controlHi = control(Load(pw + 4), fits);
+    if (!fits) {
+      PlainHorizontal(Src, Dst, j, j + 8, bank - j / 8, 1);
+      continue;
     }
-    const __m128i out = _mm_packs_epi32(lo, hi);
-    if (j + 8 <= Width) {
-      Store(Dst + j, out);
-    } else {
-      alignas(16) int16_t tmp[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(tmp), out);
-      std::memcpy(Dst + j, tmp, size_t(Width - j) * sizeof(int16_t));
+    const uint8_t* lo = Src + pw[0];
+    const uint8_t* hi = Src + pw[4];
+    const int32_t taps = bank->max_tap;
+    __m128i accLo = _mm_setzero_si128(), accHi = accLo;
+    for (int32_t k = 0; k < taps; k += 2) {
+      const int32_t* w = pw + 16 * k + 8;
+      const bool pair = k + 1 < taps;
+      const __m128i w1Lo = pair ? _mm_slli_epi32(Load(w + 16), 16) : _mm_setzero_si128();
+      const __m128i w1Hi = pair ? _mm_slli_epi32(Load(w + 20), 16) : _mm_setzero_si128();
+      accLo = _mm_add_epi32(accLo, _mm_madd_epi16(_mm_shuffle_epi8(Load(lo + k), controlLo), _mm_blend_epi16(Load(w), w1Lo, 0xAA)));
+      accHi = _mm_add_epi32(accHi, _mm_madd_epi16(_mm_shuffle_epi8(Load(hi + k), controlHi), _mm_blend_epi16(Load(w + 4), w1Hi, 0xAA)));
     }
+    Store(Dst + j, _mm_packs_epi32(accLo, accHi));
   }
+  PlainHorizontal(Src, Dst, j, Width, bank - j / 8, 1);
 }
 
 // Any filters per descriptor; the components of a pixel side by side. The fourth byte read
