@@ -15,10 +15,12 @@ struct TYuvToRgb32Lut {
   int32_t kmin = 0;
   std::vector<uint32_t> red, green, blue;
   int16_t offR[256], offGU[256], offGV[256], offB[256];
-  // Fixed point: component = clamp((k * yMul + yAdd) >> yShift); chroma offsets
-  // ((w - 128) * cMul[i] + cAdd) >> cShift for offR, offGU, offGV, offB.
+  // Fixed point in 16-bit lanes: with x = k - lumaBias, component = clamp(x + mulhrs(x,
+  // gainMul)), mulhrs(x, m) being (x * m + 2^14) >> 15 (the gain less one, so that 16 bits
+  // hold it exactly); chroma offsets ((w - 128) * cMul[i] + cAdd) >> cShift for offR,
+  // offGU, offGV, offB.
   bool fixedExact = false;
-  int32_t yMul = 0, yAdd = 0, yShift = 0;
+  int16_t gainMul = 0, lumaBias = 0;
   int32_t cMul[4] = {}, cAdd = 0, cShift = 0;
   uint32_t rShift = 0, gShift = 0, bShift = 0, alpha = 0;
 };

@@ -177,7 +177,8 @@ TEST(ConvertKernelVariants, ChromaMergesMatchPlain) {
 // Whole pictures through the converters, odd sizes and a stripe that starts inside.
 TEST(ConvertKernelVariants, ConvertersGiveThePlainPictures) {
   const std::pair<EPixelFormat, EPixelFormat> pairs[] = {
-      {PFMT_YUV420P, PFMT_BGRA32},  {PFMT_YUVJ420P, PFMT_ARGB32}, {PFMT_RGB24, PFMT_YUV420P},
+      {PFMT_YUV420P, PFMT_BGRA32},  {PFMT_YUVJ420P, PFMT_ARGB32}, {PFMT_YUV420P, PFMT_RGBA32},
+      {PFMT_YUVJ420P, PFMT_ABGR32}, {PFMT_RGB24, PFMT_YUV420P},   {PFMT_BGR24, PFMT_YUVJ420P},
       {PFMT_BGRA32, PFMT_YUVJ420P}, {PFMT_ARGB32, PFMT_YUV420P},  {PFMT_NV12, PFMT_YUV420P},
       {PFMT_YUYV422, PFMT_YUV420P}, {PFMT_UYVY422, PFMT_YUV420P}, {PFMT_YUV422P, PFMT_YUV420P},
       {PFMT_YUV444P, PFMT_YUV420P}, {PFMT_YUV440P, PFMT_YUV420P},
