@@ -45,14 +45,24 @@ struct TRgbToYuvLut {
   int32_t exceptionCount = 0;
 };
 
+// Line pair n of an RGB stripe starts at src + 2n * srcStride; its luma lines at
+// y + 2n * yStride and the next line, its chroma lines at u + n * uStride, v + n * vStride.
+struct TRgbToYuvLines {
+  const uint8_t* src;
+  intptr_t srcStride;
+  uint8_t *y, *u, *v;
+  intptr_t yStride, uStride, vStride;
+  int32_t pairs, linePairs;  // column pairs per line, line pairs
+};
+
 struct TConvertKernels {
   // Two luma lines and their chroma line to two lines of 32-bit pixels; pairs column pairs.
   void (*Yuv420ToRgb32)(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                         const uint8_t* v, uint8_t* d0, uint8_t* d1, int32_t pairs);
-  // Two lines of 24-bit (bytesPerPixel 3) or 32-bit (4) pixels, colour from byte
-  // firstByte, to two luma lines and one line each of U and V.
-  void (*RgbToYuv420)(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
-                      int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs);
+  // Line pairs of 24-bit (bytesPerPixel 3) or 32-bit (4) pixels, colour from byte
+  // firstByte, to luma line pairs and one line each of U and V per pair. A whole stripe
+  // per call, so that the vector constants are set up once.
+  void (*RgbToYuv420)(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte);
   // Chroma merges to 4:2:0, averages rounded down.
   void (*AverageLines)(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t count);
   void (*AveragePairs)(const uint8_t* src, uint8_t* dst, int32_t count);

@@ -287,26 +287,23 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const
   return i;
 }
 
-void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
-                 int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
-  int32_t i = 0;
-  if (lut.fixedExact) {
-    const TRgbToYuvConstants k(lut, bytesPerPixel, firstByte);
-    if (k.usable) {
-      uint8_t* first = k.swapChroma ? v : u;
-      uint8_t* second = k.swapChroma ? u : v;
-      using TVectors = int32_t (*)(const TRgbToYuvConstants&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*,
-                                   uint8_t*, uint8_t*, int32_t);
-      constexpr TVectors kVectors[2][4] = {
-          {RgbToYuv420Vectors<EExceptions::None, 3>, RgbToYuv420Vectors<EExceptions::OneOnY, 3>,
-           RgbToYuv420Vectors<EExceptions::OneOnU, 3>, RgbToYuv420Vectors<EExceptions::Two, 3>},
-          {RgbToYuv420Vectors<EExceptions::None, 4>, RgbToYuv420Vectors<EExceptions::OneOnY, 4>,
-           RgbToYuv420Vectors<EExceptions::OneOnU, 4>, RgbToYuv420Vectors<EExceptions::Two, 4>}};
-      i = kVectors[bytesPerPixel == 4][static_cast<int>(k.mode)](k, s0, s1, y0, y1, first, second, pairs);
-    }
-  }
-  PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,
-                   y1 + 2 * i, u + i, v + i, pairs - i);
+void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte) {
+  const TRgbToYuvConstants k(lut, bytesPerPixel, firstByte);
+  using TVectors = int32_t (*)(const TRgbToYuvConstants&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*,
+                               uint8_t*, int32_t);
+  constexpr TVectors kVectors[2][4] = {
+      {RgbToYuv420Vectors<EExceptions::None, 3>, RgbToYuv420Vectors<EExceptions::OneOnY, 3>,
+       RgbToYuv420Vectors<EExceptions::OneOnU, 3>, RgbToYuv420Vectors<EExceptions::Two, 3>},
+      {RgbToYuv420Vectors<EExceptions::None, 4>, RgbToYuv420Vectors<EExceptions::OneOnY, 4>,
+       RgbToYuv420Vectors<EExceptions::OneOnU, 4>, RgbToYuv420Vectors<EExceptions::Two, 4>}};
+  const TVectors vectors = lut.fixedExact && k.usable ? kVectors[bytesPerPixel == 4][static_cast<int>(k.mode)] : nullptr;
+  RgbToYuv420Stripe(lut, lines, bytesPerPixel, firstByte,
+                    [&](const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
+                      if (!vectors) {
+                        return 0;
+                      }
+                      return vectors(k, s0, s1, y0, y1, k.swapChroma ? v : u, k.swapChroma ? u : v, lines.pairs);
+                    });
 }
 
 }  // namespace

@@ -176,20 +176,21 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TGather (&gather)[3], 
   return i;
 }
 
-void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
-                 int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
-  int32_t i = 0;
-  if (lut.fixedExact) {
-    const int32_t split = bytesPerPixel == 4 ? 4 : 5;
-    const int32_t secondStart = bytesPerPixel == 4 ? 16 : 8;
-    const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
-                               TGather(bytesPerPixel, firstByte + 1, split, secondStart),
-                               TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
-    const TRgbToYuvTerms terms(lut);
-    i = RgbToYuv420Vectors(lut, gather, terms, s0, s1, bytesPerPixel, secondStart, y0, y1, u, v, pairs);
-  }
-  PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,
-                   y1 + 2 * i, u + i, v + i, pairs - i);
+void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte) {
+  const int32_t split = bytesPerPixel == 4 ? 4 : 5;
+  const int32_t secondStart = bytesPerPixel == 4 ? 16 : 8;
+  const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
+                             TGather(bytesPerPixel, firstByte + 1, split, secondStart),
+                             TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
+  const TRgbToYuvTerms terms(lut);
+  RgbToYuv420Stripe(lut, lines, bytesPerPixel, firstByte,
+                    [&](const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
+                      if (!lut.fixedExact) {
+                        return 0;
+                      }
+                      return RgbToYuv420Vectors(lut, gather, terms, s0, s1, bytesPerPixel, secondStart, y0, y1, u, v,
+                                                lines.pairs);
+                    });
 }
 
 }  // namespace

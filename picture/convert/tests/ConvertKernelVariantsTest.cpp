@@ -112,15 +112,28 @@ TEST(ConvertKernelVariants, YuvToRgb32ExhaustiveForTheDefaults) {
 }
 
 struct TRgbOutput {
-  std::vector<uint8_t> y0, y1, u, v;
+  std::vector<uint8_t> y, u, v;
   bool operator==(const TRgbOutput&) const = default;
 };
 
-TRgbOutput RunRgbToYuv(const TConvertKernels& k, const TRgbToYuvLut& lut, const std::vector<uint8_t>& s0,
-                       const std::vector<uint8_t>& s1, int32_t bpp, int32_t first, int32_t pairs) {
-  TRgbOutput out{std::vector<uint8_t>(2 * pairs + 16, kGuard), std::vector<uint8_t>(2 * pairs + 16, kGuard),
-                 std::vector<uint8_t>(pairs + 16, kGuard), std::vector<uint8_t>(pairs + 16, kGuard)};
-  k.RgbToYuv420(lut, s0.data(), s1.data(), bpp, first, out.y0.data(), out.y1.data(), out.u.data(), out.v.data(), pairs);
+// Two line pairs, so that the strides between lines and pairs are used; the outputs have
+// guard bytes after every line.
+TRgbOutput RunRgbToYuv(const TConvertKernels& k, const TRgbToYuvLut& lut, const std::vector<uint8_t>& src,
+                       int32_t bpp, int32_t first, int32_t pairs) {
+  const intptr_t yStride = 2 * pairs + 16, cStride = pairs + 16;
+  TRgbOutput out{std::vector<uint8_t>(4 * yStride, kGuard), std::vector<uint8_t>(2 * cStride, kGuard),
+                 std::vector<uint8_t>(2 * cStride, kGuard)};
+  const TRgbToYuvLines lines{.src = src.data(),
+                             .srcStride = static_cast<intptr_t>(src.size() / 4),
+                             .y = out.y.data(),
+                             .u = out.u.data(),
+                             .v = out.v.data(),
+                             .yStride = yStride,
+                             .uStride = cStride,
+                             .vStride = cStride,
+                             .pairs = pairs,
+                             .linePairs = 2};
+  k.RgbToYuv420(lut, lines, bpp, first);
   return out;
 }
 
@@ -137,10 +150,10 @@ TEST(ConvertKernelVariants, RgbToYuv420MatchesPlain) {
         BuildRgbToYuvLut(static_cast<TYUVStandard>(standard), full, s.order, lut);
         ASSERT_TRUE(lut.fixedExact) << "standard " << standard << " full " << full;
         for (int32_t pairs : {0, 1, 3, 4, 5, 8, 9, 16, 31, 67}) {
-          const auto s0 = Pattern(2 * pairs * s.bpp, 5 + pairs), s1 = Pattern(2 * pairs * s.bpp, 6 + pairs);
-          const TRgbOutput plain = RunRgbToYuv(convert_kernels::kPlain, lut, s0, s1, s.bpp, s.first, pairs);
+          const auto src = Pattern(4 * 2 * pairs * s.bpp, 5 + pairs);
+          const TRgbOutput plain = RunRgbToYuv(convert_kernels::kPlain, lut, src, s.bpp, s.first, pairs);
           for (const TConvertKernels* k : VectorVariants()) {
-            ASSERT_TRUE(RunRgbToYuv(*k, lut, s0, s1, s.bpp, s.first, pairs) == plain)
+            ASSERT_TRUE(RunRgbToYuv(*k, lut, src, s.bpp, s.first, pairs) == plain)
                 << "standard " << standard << " full " << full << " bpp " << s.bpp << " pairs " << pairs;
           }
         }
