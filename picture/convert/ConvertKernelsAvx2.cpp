@@ -10,12 +10,8 @@
 
 namespace {
 
-// The canonical order of a pixel's bytes after the unpacks below (red, blue, green, alpha),
-// by component (0 red, 1 green, 2 blue, 3 alpha).
-constexpr int kCanonical[4] = {0, 2, 1, 3};
-
 struct TYuvConstants {
-  __m256i cMul[4], cAdd, cAddBiased, c128, gain, alpha16, pixelOrder;
+  __m256i cMul[4], cAdd, cAddBiased, c128, gain, alpha16;
   __m128i cShift;
   explicit TYuvConstants(const TYuvToRgb32Lut& lut)
       : cAdd(_mm256_set1_epi32(lut.cAdd)),
@@ -27,16 +23,6 @@ struct TYuvConstants {
     for (int i = 0; i < 4; ++i) {
       cMul[i] = _mm256_set1_epi32(lut.cMul[i]);
     }
-    int component[4];
-    component[lut.rShift / 8] = 0;
-    component[lut.gShift / 8] = 1;
-    component[lut.bShift / 8] = 2;
-    component[__builtin_ctz(lut.alpha) / 8] = 3;
-    alignas(32) uint8_t order[32];
-    for (int byte = 0; byte < 32; ++byte) {
-      order[byte] = static_cast<uint8_t>((byte & ~3 & 15) + kCanonical[component[byte & 3]]);
-    }
-    pixelOrder = _mm256_load_si256(reinterpret_cast<const __m256i*>(order));
   }
   // An offset less the luma bias where biased, in 32-bit lanes.
   __m256i Offset(__m256i w, int i, __m256i add) const {
@@ -48,14 +34,16 @@ struct TYuvConstants {
     const __m256i x = _mm256_add_epi16(y, term);
     return _mm256_add_epi16(x, _mm256_mulhrs_epi16(x, gain));
   }
-  // 16 pixels from 16 luma samples and the per-pixel terms of red, green and blue; the
-  // saturating packs clamp to 0..255.
+  // 16 pixels from 16 luma samples and the per-pixel terms of red, green and blue, the
+  // pixel's bytes holding components kByte (0 red, 1 green, 2 blue, 3 alpha). The packs
+  // clamp to 0..255; the byte and word unpacks place pack operands 0, 2, 1, 3 at bytes
+  // 0-3, giving pixels 0-3 and 8-11, then 4-7 and 12-15.
+  template <int kByte0, int kByte1, int kByte2, int kByte3>
   void Store(__m256i y, const __m256i (&t)[3], uint8_t* d) const {
-    const __m256i rg = _mm256_packus_epi16(Component(y, t[0]), Component(y, t[1]));
-    const __m256i ba = _mm256_packus_epi16(Component(y, t[2]), alpha16);
-    const __m256i rb = _mm256_unpacklo_epi8(rg, ba), ga = _mm256_unpackhi_epi8(rg, ba);
-    const __m256i first = _mm256_shuffle_epi8(_mm256_unpacklo_epi16(rb, ga), pixelOrder);  // 0-3, 8-11
-    const __m256i second = _mm256_shuffle_epi8(_mm256_unpackhi_epi16(rb, ga), pixelOrder);  // 4-7, 12-15
+    const __m256i c[4] = {Component(y, t[0]), Component(y, t[1]), Component(y, t[2]), alpha16};
+    const __m256i low = _mm256_packus_epi16(c[kByte0], c[kByte2]), high = _mm256_packus_epi16(c[kByte1], c[kByte3]);
+    const __m256i even = _mm256_unpacklo_epi8(low, high), odd = _mm256_unpackhi_epi8(low, high);
+    const __m256i first = _mm256_unpacklo_epi16(even, odd), second = _mm256_unpackhi_epi16(even, odd);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(first, second, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(first, second, 0x31));
   }
@@ -65,20 +53,46 @@ __m256i LoadChroma8(const uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
+// The vector columns; returns how many pairs it did.
+template <int kByte0, int kByte1, int kByte2, int kByte3>
+int32_t Yuv420ToRgb32Vectors(const TYuvConstants& k, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                             const uint8_t* v, uint8_t* d0, uint8_t* d1, int32_t pairs) {
+  int32_t i = 0;
+  for (; i + 8 <= pairs; i += 8) {
+    const __m256i u8 = _mm256_sub_epi32(LoadChroma8(u + i), k.c128);
+    const __m256i v8 = _mm256_sub_epi32(LoadChroma8(v + i), k.c128);
+    const __m256i t[3] = {
+        TYuvConstants::PerPixel(k.Offset(v8, 0, k.cAddBiased)),
+        TYuvConstants::PerPixel(_mm256_add_epi32(k.Offset(u8, 1, k.cAddBiased), k.Offset(v8, 2, k.cAdd))),
+        TYuvConstants::PerPixel(k.Offset(u8, 3, k.cAddBiased))};
+    k.Store<kByte0, kByte1, kByte2, kByte3>(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y0 + 2 * i))), t, d0 + 8 * i);
+    k.Store<kByte0, kByte1, kByte2, kByte3>(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y1 + 2 * i))), t, d1 + 8 * i);
+  }
+  return i;
+}
+
 void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                    uint8_t* d0, uint8_t* d1, int32_t pairs) {
   int32_t i = 0;
   if (lut.fixedExact) {
     const TYuvConstants k(lut);
-    for (; i + 8 <= pairs; i += 8) {
-      const __m256i u8 = _mm256_sub_epi32(LoadChroma8(u + i), k.c128);
-      const __m256i v8 = _mm256_sub_epi32(LoadChroma8(v + i), k.c128);
-      const __m256i t[3] = {
-          TYuvConstants::PerPixel(k.Offset(v8, 0, k.cAddBiased)),
-          TYuvConstants::PerPixel(_mm256_add_epi32(k.Offset(u8, 1, k.cAddBiased), k.Offset(v8, 2, k.cAdd))),
-          TYuvConstants::PerPixel(k.Offset(u8, 3, k.cAddBiased))};
-      k.Store(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y0 + 2 * i))), t, d0 + 8 * i);
-      k.Store(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y1 + 2 * i))), t, d1 + 8 * i);
+    // The 32-bit layouts by the byte of red, green, blue and alpha.
+    switch (lut.rShift << 18 | lut.gShift << 12 | lut.bShift << 6 | __builtin_ctz(lut.alpha)) {
+      case 16 << 18 | 8 << 12 | 0 << 6 | 24:  // BGRA32
+        i = Yuv420ToRgb32Vectors<2, 1, 0, 3>(k, y0, y1, u, v, d0, d1, pairs);
+        break;
+      case 0 << 18 | 8 << 12 | 16 << 6 | 24:  // RGBA32
+        i = Yuv420ToRgb32Vectors<0, 1, 2, 3>(k, y0, y1, u, v, d0, d1, pairs);
+        break;
+      case 8 << 18 | 16 << 12 | 24 << 6 | 0:  // ARGB32
+        i = Yuv420ToRgb32Vectors<3, 0, 1, 2>(k, y0, y1, u, v, d0, d1, pairs);
+        break;
+      case 24 << 18 | 16 << 12 | 8 << 6 | 0:  // ABGR32
+        i = Yuv420ToRgb32Vectors<3, 2, 1, 0>(k, y0, y1, u, v, d0, d1, pairs);
+        break;
+      default: break;
     }
   }
   PlainYuv420ToRgb32(lut, y0 + 2 * i, y1 + 2 * i, u + i, v + i, d0 + 8 * i, d1 + 8 * i, pairs - i);
