@@ -67,9 +67,10 @@ struct TConvertKernels {
   void (*AverageLines)(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t count);
   void (*AveragePairs)(const uint8_t* src, uint8_t* dst, int32_t count);
   void (*AverageBlocks)(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t count);
-  // Every second byte from first; and the average of byte first of each four over two lines.
-  void (*PickBytes)(const uint8_t* src, int32_t first, uint8_t* dst, int32_t count);
-  void (*AverageQuads)(const uint8_t* a, const uint8_t* b, int32_t first, uint8_t* dst, int32_t count);
+  // A packed 4:2:2 line pair, luma at byte lumaByte (0 or 1) of each two and U, V at the
+  // other bytes of each four, to two luma lines and one line each of U and V.
+  void (*Packed422ToYuv420)(const uint8_t* s0, const uint8_t* s1, int32_t lumaByte, uint8_t* y0, uint8_t* y1,
+                            uint8_t* u, uint8_t* v, int32_t pairs);
 };
 
 // The table bound to SimdLevel().

@@ -320,8 +320,41 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t b
                     });
 }
 
+// 16 pairs per step. Each byte parity goes into 16-bit lanes, the even bytes masked and the
+// odd ones shifted down; chroma is summed there, so the floor of the average needs no
+// byte trick.
+void Packed422ToYuv420(const uint8_t* s0, const uint8_t* s1, int32_t lumaByte, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                       uint8_t* v, int32_t pairs) {
+  const __m256i low = _mm256_set1_epi16(0x00FF), halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const bool lumaOdd = lumaByte == 1;
+  const auto pick = [low](__m256i x, bool odd) { return odd ? _mm256_srli_epi16(x, 8) : _mm256_and_si256(x, low); };
+  const auto load = [](const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+  int32_t i = 0;
+  for (; i + 16 <= pairs; i += 16) {
+    const __m256i a[2] = {load(s0 + 4 * i), load(s0 + 4 * i + 32)};
+    const __m256i b[2] = {load(s1 + 4 * i), load(s1 + 4 * i + 32)};
+    // Luma: the packs take lanes in turn, and the 64-bit permute puts pixels 0-31 in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + 2 * i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(pick(a[0], lumaOdd), pick(a[1], lumaOdd)), 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + 2 * i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(pick(b[0], lumaOdd), pick(b[1], lumaOdd)), 0xD8));
+    __m256i c[2];
+    for (int k = 0; k < 2; ++k) {
+      c[k] = _mm256_srli_epi16(_mm256_add_epi16(pick(a[k], !lumaOdd), pick(b[k], !lumaOdd)), 1);
+    }
+    // U V byte pairs of pairs 0-3, 8-11 (lane 0) and 4-7, 12-15 (lane 1); split, packed as
+    // U then V of each lane, and brought in order by 32-bit groups.
+    const __m256i uv = _mm256_packus_epi16(c[0], c[1]);
+    const __m256i planar = _mm256_permutevar8x32_epi32(
+        _mm256_packus_epi16(_mm256_and_si256(uv, low), _mm256_srli_epi16(uv, 8)), halves);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_castsi256_si128(planar));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm256_extracti128_si256(planar, 1));
+  }
+  Packed422ToYuv420Impl(s0 + 4 * i, s1 + 4 * i, lumaByte, y0 + 2 * i, y1 + 2 * i, u + i, v + i, pairs - i);
+}
+
 }  // namespace
 
 const TConvertKernels convert_kernels::kAvx2 = {
-    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, PickBytesImpl, AverageQuadsImpl,
+    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, Packed422ToYuv420,
 };

@@ -54,5 +54,5 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t b
 
 const TConvertKernels convert_kernels::kPlain = {
     PlainYuv420ToRgb32, RgbToYuv420,   AverageLinesImpl, AveragePairsImpl,
-    AverageBlocksImpl,  PickBytesImpl, AverageQuadsImpl,
+    AverageBlocksImpl,  Packed422ToYuv420Impl,
 };

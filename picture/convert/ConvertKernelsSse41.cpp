@@ -196,5 +196,5 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t b
 }  // namespace
 
 const TConvertKernels convert_kernels::kSse41 = {
-    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, PickBytesImpl, AverageQuadsImpl,
+    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, Packed422ToYuv420Impl,
 };

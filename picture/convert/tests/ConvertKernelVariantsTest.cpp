@@ -167,19 +167,26 @@ TEST(ConvertKernelVariants, ChromaMergesMatchPlain) {
   for (int32_t count : {0, 1, 7, 15, 16, 17, 31, 32, 33, 64, 70}) {
     const auto a = Pattern(4 * count + 4, 7 + count), b = Pattern(4 * count + 4, 8 + count);
     const auto run = [&](const TConvertKernels& k) {
-      std::vector<std::vector<uint8_t>> out(7, std::vector<uint8_t>(count + 16, kGuard));
+      std::vector<std::vector<uint8_t>> out(11, std::vector<uint8_t>(2 * count + 16, kGuard));
       k.AverageLines(a.data(), b.data(), out[0].data(), count);
       k.AveragePairs(a.data(), out[1].data(), count);
       k.AverageBlocks(a.data(), b.data(), out[2].data(), count);
-      k.PickBytes(a.data(), 0, out[3].data(), count);
-      k.PickBytes(a.data(), 1, out[4].data(), count);
-      k.AverageQuads(a.data(), b.data(), 1, out[5].data(), count);
-      k.AverageQuads(a.data(), b.data(), 2, out[6].data(), count);
+      for (int32_t lumaByte : {0, 1}) {
+        const int32_t o = 3 + 4 * lumaByte;
+        k.Packed422ToYuv420(a.data(), b.data(), lumaByte, out[o].data(), out[o + 1].data(), out[o + 2].data(),
+                            out[o + 3].data(), count);
+      }
       return out;
     };
     const auto expected = run(plain);
     if (count > 0) {
       EXPECT_EQ(expected[2][0], (a[0] + a[1] + b[0] + b[1]) >> 2);
+      // YUYV: Y0 U Y1 V; UYVY: U Y0 V Y1.
+      EXPECT_EQ(expected[3][1], a[2]);
+      EXPECT_EQ(expected[5][0], (a[1] + b[1]) >> 1);
+      EXPECT_EQ(expected[6][0], (a[3] + b[3]) >> 1);
+      EXPECT_EQ(expected[8][0], b[1]);
+      EXPECT_EQ(expected[10][0], (a[2] + b[2]) >> 1);
     }
     for (const TConvertKernels* k : VectorVariants()) {
       ASSERT_EQ(run(*k), expected) << "count " << count;
