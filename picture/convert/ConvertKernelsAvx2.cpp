@@ -205,12 +205,16 @@ struct TRgbToYuvConstants {
     }
     const TPixelLanes lanes{bytesPerPixel, secondLoad};
     for (int slot = 0; slot < 3; ++slot) {
-      gather[slot] = TGather(lanes, firstByte + positions[slot]);
+      if (bytesPerPixel == 3) {
+        gather[slot] = TGather(lanes, firstByte + positions[slot]);
+      }
       for (int row = 0; row < 3; ++row) {
         mul[row][slot] = _mm256_set1_epi16(lut.mul[rowOf[row]][positions[slot]]);
       }
     }
-    gather32 = TGather32(firstByte + positions[0], firstByte + positions[1], firstByte + positions[2]);
+    if (bytesPerPixel == 4) {
+      gather32 = TGather32(firstByte + positions[0], firstByte + positions[1], firstByte + positions[2]);
+    }
     for (int32_t e = 0; e < count; ++e) {
       const TRgbToYuvException& x = lut.exceptions[e];
       exceptions[e].value = _mm256_set1_epi16(x.value);
