@@ -15,10 +15,12 @@ struct TYuvToRgb32Lut {
   int32_t kmin = 0;
   std::vector<uint32_t> red, green, blue;
   int16_t offR[256], offGU[256], offGV[256], offB[256];
-  // Fixed point: component = clamp((k * yMul + yAdd) >> yShift); chroma offsets
-  // ((w - 128) * cMul[i] + cAdd) >> cShift for offR, offGU, offGV, offB.
+  // Fixed point in 16-bit lanes: with x = k - lumaBias, component = clamp(x + mulhrs(x,
+  // gainMul)), mulhrs(x, m) being (x * m + 2^14) >> 15 (the gain less one, so that 16 bits
+  // hold it exactly); chroma offsets ((w - 128) * cMul[i] + cAdd) >> cShift for offR,
+  // offGU, offGV, offB.
   bool fixedExact = false;
-  int32_t yMul = 0, yAdd = 0, yShift = 0;
+  int16_t gainMul = 0, lumaBias = 0;
   int32_t cMul[4] = {}, cAdd = 0, cShift = 0;
   uint32_t rShift = 0, gShift = 0, bShift = 0, alpha = 0;
 };
@@ -43,21 +45,32 @@ struct TRgbToYuvLut {
   int32_t exceptionCount = 0;
 };
 
+// Line pair n of an RGB stripe starts at src + 2n * srcStride; its luma lines at
+// y + 2n * yStride and the next line, its chroma lines at u + n * uStride, v + n * vStride.
+struct TRgbToYuvLines {
+  const uint8_t* src;
+  intptr_t srcStride;
+  uint8_t *y, *u, *v;
+  intptr_t yStride, uStride, vStride;
+  int32_t pairs, linePairs;  // column pairs per line, line pairs
+};
+
 struct TConvertKernels {
   // Two luma lines and their chroma line to two lines of 32-bit pixels; pairs column pairs.
   void (*Yuv420ToRgb32)(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                         const uint8_t* v, uint8_t* d0, uint8_t* d1, int32_t pairs);
-  // Two lines of 24-bit (bytesPerPixel 3) or 32-bit (4) pixels, colour from byte
-  // firstByte, to two luma lines and one line each of U and V.
-  void (*RgbToYuv420)(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
-                      int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs);
+  // Line pairs of 24-bit (bytesPerPixel 3) or 32-bit (4) pixels, colour from byte
+  // firstByte, to luma line pairs and one line each of U and V per pair. A whole stripe
+  // per call, so that the vector constants are set up once.
+  void (*RgbToYuv420)(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte);
   // Chroma merges to 4:2:0, averages rounded down.
   void (*AverageLines)(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t count);
   void (*AveragePairs)(const uint8_t* src, uint8_t* dst, int32_t count);
   void (*AverageBlocks)(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t count);
-  // Every second byte from first; and the average of byte first of each four over two lines.
-  void (*PickBytes)(const uint8_t* src, int32_t first, uint8_t* dst, int32_t count);
-  void (*AverageQuads)(const uint8_t* a, const uint8_t* b, int32_t first, uint8_t* dst, int32_t count);
+  // A packed 4:2:2 line pair, luma at byte lumaByte (0 or 1) of each two and U, V at the
+  // other bytes of each four, to two luma lines and one line each of U and V.
+  void (*Packed422ToYuv420)(const uint8_t* s0, const uint8_t* s1, int32_t lumaByte, uint8_t* y0, uint8_t* y1,
+                            uint8_t* u, uint8_t* v, int32_t pairs);
 };
 
 // The table bound to SimdLevel().

@@ -5,56 +5,47 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 struct TYuvConstants {
-  __m256i yMul, yAdd, cMul[4], cAdd, c128, alpha16, first, second, interleave;
-  __m128i yShift, cShift;
-  int order[4];  // the component (0 red, 1 green, 2 blue, 3 alpha) at each byte of a pixel
+  __m256i cMul[4], cAdd, cAddBiased, c128, gain, alpha16;
+  __m128i cShift;
   explicit TYuvConstants(const TYuvToRgb32Lut& lut)
-      : yMul(_mm256_set1_epi32(lut.yMul)),
-        yAdd(_mm256_set1_epi32(lut.yAdd)),
-        cAdd(_mm256_set1_epi32(lut.cAdd)),
+      : cAdd(_mm256_set1_epi32(lut.cAdd)),
+        cAddBiased(_mm256_set1_epi32(lut.cAdd - (int32_t{lut.lumaBias} << lut.cShift))),
         c128(_mm256_set1_epi32(128)),
+        gain(_mm256_set1_epi16(lut.gainMul)),
         alpha16(_mm256_set1_epi16(255)),
-        first(_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)),
-        second(_mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)),
-        interleave(_mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11, 4,
-                                    12, 5, 13, 6, 14, 7, 15)),
-        yShift(_mm_cvtsi32_si128(lut.yShift)),
         cShift(_mm_cvtsi32_si128(lut.cShift)) {
     for (int i = 0; i < 4; ++i) {
       cMul[i] = _mm256_set1_epi32(lut.cMul[i]);
     }
-    order[lut.rShift / 8] = 0;
-    order[lut.gShift / 8] = 1;
-    order[lut.bShift / 8] = 2;
-    order[__builtin_ctz(lut.alpha) / 8] = 3;
   }
-  __m256i Offset(__m256i w, int i) const {
-    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w, cMul[i]), cAdd), cShift);
+  // An offset less the luma bias where biased, in 32-bit lanes.
+  __m256i Offset(__m256i w, int i, __m256i add) const {
+    return _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w, cMul[i]), add), cShift);
   }
-  // A component is (k * yMul + yAdd) >> yShift with k = Y + offset, computed as
-  // Y * yMul + (offset * yMul + yAdd): the same integers, with one multiply per pixel for
-  // all three components and the rest once per chroma pair.
-  __m256i ChromaTerm(__m256i offset) const { return _mm256_add_epi32(_mm256_mullo_epi32(offset, yMul), yAdd); }
-  __m256i LumaTerm(__m256i y) const { return _mm256_mullo_epi32(y, yMul); }
-  // 16 pixels from the luma terms in two halves of 8 and the chroma terms of each half.
-  // The saturating packs clamp to 0..255; every step stays in its 128-bit lane, and the
-  // last unpacks give pixels 0-7 and 8-15 in order.
-  void Store(__m256i ylo, __m256i yhi, const __m256i (&t)[2][3], uint8_t* d) const {
-    __m256i c[4];
-    for (int comp = 0; comp < 3; ++comp) {
-      c[comp] = _mm256_packs_epi32(_mm256_sra_epi32(_mm256_add_epi32(ylo, t[0][comp]), yShift),
-                                   _mm256_sra_epi32(_mm256_add_epi32(yhi, t[1][comp]), yShift));
-    }
-    c[3] = alpha16;
-    const __m256i low = _mm256_shuffle_epi8(_mm256_packus_epi16(c[order[0]], c[order[1]]), interleave);
-    const __m256i high = _mm256_shuffle_epi8(_mm256_packus_epi16(c[order[2]], c[order[3]]), interleave);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_unpacklo_epi16(low, high));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_unpackhi_epi16(low, high));
+  // 16-bit lanes holding each of 8 terms twice, for the two pixels of its pair.
+  static __m256i PerPixel(__m256i t) { return _mm256_blend_epi16(t, _mm256_slli_epi32(t, 16), 0xAA); }
+  __m256i Component(__m256i y, __m256i term) const {
+    const __m256i x = _mm256_add_epi16(y, term);
+    return _mm256_add_epi16(x, _mm256_mulhrs_epi16(x, gain));
+  }
+  // 16 pixels from 16 luma samples and the per-pixel terms of red, green and blue, the
+  // pixel's bytes holding components kByte (0 red, 1 green, 2 blue, 3 alpha). The packs
+  // clamp to 0..255; the byte and word unpacks place pack operands 0, 2, 1, 3 at bytes
+  // 0-3, giving pixels 0-3 and 8-11, then 4-7 and 12-15.
+  template <int kByte0, int kByte1, int kByte2, int kByte3>
+  void Store(__m256i y, const __m256i (&t)[3], uint8_t* d) const {
+    const __m256i c[4] = {Component(y, t[0]), Component(y, t[1]), Component(y, t[2]), alpha16};
+    const __m256i low = _mm256_packus_epi16(c[kByte0], c[kByte2]), high = _mm256_packus_epi16(c[kByte1], c[kByte3]);
+    const __m256i even = _mm256_unpacklo_epi8(low, high), odd = _mm256_unpackhi_epi8(low, high);
+    const __m256i first = _mm256_unpacklo_epi16(even, odd), second = _mm256_unpackhi_epi16(even, odd);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(first, second, 0x31));
   }
 };
 
@@ -62,159 +53,312 @@ __m256i LoadChroma8(const uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
+// The vector columns; returns how many pairs it did.
+template <int kByte0, int kByte1, int kByte2, int kByte3>
+int32_t Yuv420ToRgb32Vectors(const TYuvConstants& k, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                             const uint8_t* v, uint8_t* d0, uint8_t* d1, int32_t pairs) {
+  int32_t i = 0;
+  for (; i + 8 <= pairs; i += 8) {
+    const __m256i u8 = _mm256_sub_epi32(LoadChroma8(u + i), k.c128);
+    const __m256i v8 = _mm256_sub_epi32(LoadChroma8(v + i), k.c128);
+    const __m256i t[3] = {
+        TYuvConstants::PerPixel(k.Offset(v8, 0, k.cAddBiased)),
+        TYuvConstants::PerPixel(_mm256_add_epi32(k.Offset(u8, 1, k.cAddBiased), k.Offset(v8, 2, k.cAdd))),
+        TYuvConstants::PerPixel(k.Offset(u8, 3, k.cAddBiased))};
+    k.Store<kByte0, kByte1, kByte2, kByte3>(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y0 + 2 * i))), t, d0 + 8 * i);
+    k.Store<kByte0, kByte1, kByte2, kByte3>(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y1 + 2 * i))), t, d1 + 8 * i);
+  }
+  return i;
+}
+
 void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                    uint8_t* d0, uint8_t* d1, int32_t pairs) {
   int32_t i = 0;
   if (lut.fixedExact) {
     const TYuvConstants k(lut);
-    for (; i + 8 <= pairs; i += 8) {
-      const __m256i u8 = _mm256_sub_epi32(LoadChroma8(u + i), k.c128);
-      const __m256i v8 = _mm256_sub_epi32(LoadChroma8(v + i), k.c128);
-      const __m256i terms[3] = {k.ChromaTerm(k.Offset(v8, 0)),
-                                k.ChromaTerm(_mm256_add_epi32(k.Offset(u8, 1), k.Offset(v8, 2))),
-                                k.ChromaTerm(k.Offset(u8, 3))};
-      __m256i t[2][3];
-      for (int comp = 0; comp < 3; ++comp) {
-        t[0][comp] = _mm256_permutevar8x32_epi32(terms[comp], k.first);
-        t[1][comp] = _mm256_permutevar8x32_epi32(terms[comp], k.second);
-      }
-      const uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
-      uint8_t* ds[2] = {d0 + 8 * i, d1 + 8 * i};
-      for (int line = 0; line < 2; ++line) {
-        const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[line]));
-        k.Store(k.LumaTerm(_mm256_cvtepu8_epi32(yb)), k.LumaTerm(_mm256_cvtepu8_epi32(_mm_srli_si128(yb, 8))), t,
-                ds[line]);
-      }
+    // The 32-bit layouts by the byte of red, green, blue and alpha.
+    switch (lut.rShift << 18 | lut.gShift << 12 | lut.bShift << 6 | __builtin_ctz(lut.alpha)) {
+      case 16 << 18 | 8 << 12 | 0 << 6 | 24:  // BGRA32
+        i = Yuv420ToRgb32Vectors<2, 1, 0, 3>(k, y0, y1, u, v, d0, d1, pairs);
+        break;
+      case 0 << 18 | 8 << 12 | 16 << 6 | 24:  // RGBA32
+        i = Yuv420ToRgb32Vectors<0, 1, 2, 3>(k, y0, y1, u, v, d0, d1, pairs);
+        break;
+      case 8 << 18 | 16 << 12 | 24 << 6 | 0:  // ARGB32
+        i = Yuv420ToRgb32Vectors<3, 0, 1, 2>(k, y0, y1, u, v, d0, d1, pairs);
+        break;
+      case 24 << 18 | 16 << 12 | 8 << 6 | 0:  // ABGR32
+        i = Yuv420ToRgb32Vectors<3, 2, 1, 0>(k, y0, y1, u, v, d0, d1, pairs);
+        break;
+      default: break;
     }
   }
   PlainYuv420ToRgb32(lut, y0 + 2 * i, y1 + 2 * i, u + i, v + i, d0 + 8 * i, d1 + 8 * i, pairs - i);
 }
 
-// Byte shuffles that gather byte `position` of 16 pixels into 16-bit lanes. Each 128-bit
-// lane works on 8 pixels: lane 0 on pixels 0-7, lane 1 on 8-15, from two loads per lane
-// (the first pixels, and the rest from byte secondStart).
+// Where the 16 pixels of one vector step sit: each 128-bit lane takes 8 of them, from
+// the same lane of two loads, the second secondLoad bytes after the first. 24-bit pixels
+// go in order (lane 0 pixels 0-7 from bytes 0-31, lane 1 pixels 8-15 from bytes 16-47);
+// 32-bit pixels as lane 0 pixels 0-3 and 8-11, lane 1 pixels 4-7 and 12-15.
+struct TPixelLanes {
+  int32_t bytesPerPixel, secondLoad;
+  int32_t Pixel(int32_t lane, int32_t k) const {
+    return bytesPerPixel == 3 ? 8 * lane + k : (k < 4 ? 4 * lane + k : 8 + 4 * lane + k - 4);
+  }
+};
+
+// Byte shuffles that gather byte `position` of the 16 pixels into 16-bit lanes.
 struct TGather {
   __m256i first, second;
-  TGather(int32_t bytesPerPixel, int32_t position, int32_t split, int32_t secondStart) {
-    alignas(16) uint8_t a[16], b[16];
-    std::memset(a, 0x80, 16);
-    std::memset(b, 0x80, 16);
-    for (int32_t px = 0; px < 8; ++px) {
-      const int32_t byte = px * bytesPerPixel + position;
-      if (px < split) {
-        a[2 * px] = static_cast<uint8_t>(byte);
-      } else {
-        b[2 * px] = static_cast<uint8_t>(byte - secondStart);
+  TGather() = default;
+  TGather(const TPixelLanes& lanes, int32_t position) {
+    alignas(32) uint8_t a[32], b[32];
+    std::memset(a, 0x80, 32);
+    std::memset(b, 0x80, 32);
+    for (int32_t lane = 0; lane < 2; ++lane) {
+      for (int32_t k = 0; k < 8; ++k) {
+        const int32_t byte = lanes.Pixel(lane, k) * lanes.bytesPerPixel + position;
+        const int32_t inFirst = byte - 16 * lane, inSecond = byte - lanes.secondLoad - 16 * lane;
+        if (inFirst < 16) {
+          a[16 * lane + 2 * k] = static_cast<uint8_t>(inFirst);
+        } else {
+          b[16 * lane + 2 * k] = static_cast<uint8_t>(inSecond);
+        }
       }
     }
-    first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(a)));
-    second = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(b)));
+    first = _mm256_load_si256(reinterpret_cast<const __m256i*>(a));
+    second = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
   }
   __m256i Apply(__m256i lo, __m256i hi) const {
     return _mm256_or_si256(_mm256_shuffle_epi8(lo, first), _mm256_shuffle_epi8(hi, second));
   }
 };
 
-// The multipliers and exceptions of a table in vector form.
-struct TRgbToYuvTerms {
-  __m256i mul[3][3];
-  struct {
-    int32_t row, position;
-    __m256i value, delta;
-  } exceptions[9];
-  int32_t exceptionCount;
-  explicit TRgbToYuvTerms(const TRgbToYuvLut& lut) : exceptionCount(lut.exceptionCount) {
-    for (int t = 0; t < 3; ++t) {
-      for (int j = 0; j < 3; ++j) {
-        mul[t][j] = _mm256_set1_epi16(lut.mul[t][j]);
+// The 32-bit gather in fewer shuffles and constants: one shuffle per load puts two
+// components of the lane's 4 pixels into 16-bit lanes 0-3 and 4-7, and 64-bit unpacks of
+// the two loads give the 16 pixels in the lanes' order above.
+struct TGather32 {
+  __m256i pair, single;
+  TGather32() = default;
+  TGather32(int32_t first, int32_t second, int32_t third) {
+    alignas(32) uint8_t a[32], b[32];
+    std::memset(a, 0x80, 32);
+    std::memset(b, 0x80, 32);
+    for (int32_t lane = 0; lane < 2; ++lane) {
+      for (int32_t px = 0; px < 4; ++px) {
+        a[16 * lane + 2 * px] = static_cast<uint8_t>(4 * px + first);
+        a[16 * lane + 8 + 2 * px] = static_cast<uint8_t>(4 * px + second);
+        b[16 * lane + 2 * px] = static_cast<uint8_t>(4 * px + third);
       }
     }
-    for (int32_t e = 0; e < exceptionCount; ++e) {
-      const TRgbToYuvException& x = lut.exceptions[e];
-      exceptions[e] = {x.row, x.position, _mm256_set1_epi16(x.value), _mm256_set1_epi16(x.delta)};
-    }
+    pair = _mm256_load_si256(reinterpret_cast<const __m256i*>(a));
+    single = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
   }
-  // One line's Y and its U and V shares added to su and sv, from the bytes of each position.
-  __m256i Line(const __m256i (&x)[3], __m256i y, __m256i& su, __m256i& sv) const {
-    for (int j = 0; j < 3; ++j) {
-      y = _mm256_add_epi16(y, _mm256_mulhrs_epi16(x[j], mul[0][j]));
-      su = _mm256_add_epi16(su, _mm256_mulhrs_epi16(x[j], mul[1][j]));
-      sv = _mm256_add_epi16(sv, _mm256_mulhrs_epi16(x[j], mul[2][j]));
-    }
-    for (int32_t e = 0; e < exceptionCount; ++e) {
-      const auto& ex = exceptions[e];
-      const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(x[ex.position], ex.value), ex.delta);
-      if (ex.row == 0) {
-        y = _mm256_add_epi16(y, hit);
-      } else if (ex.row == 1) {
-        su = _mm256_add_epi16(su, hit);
-      } else {
-        sv = _mm256_add_epi16(sv, hit);
-      }
-    }
-    return y;
+  void Apply(__m256i lo, __m256i hi, __m256i (&x)[3]) const {
+    const __m256i a = _mm256_shuffle_epi8(lo, pair), b = _mm256_shuffle_epi8(hi, pair);
+    x[0] = _mm256_unpacklo_epi64(a, b);
+    x[1] = _mm256_unpackhi_epi64(a, b);
+    x[2] = _mm256_unpacklo_epi64(_mm256_shuffle_epi8(lo, single), _mm256_shuffle_epi8(hi, single));
   }
 };
 
-__m256i LoadLanes(const uint8_t* lane0, const uint8_t* lane1) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lane0))),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane1)), 1);
-}
+// How a table's exceptions are applied: none; one, on Y or on U, added where the byte
+// matches; two, each through a delta per row.
+enum class EExceptions { None, OneOnY, OneOnU, Two };
 
+// A table's multipliers and exceptions in vector form. The byte positions are held in
+// slots ordered so that exception e reads slot e, and U and V swap roles when that puts a
+// lone chroma exception on U, which keeps every index and row fixed at compile time; that
+// needs the exceptions on distinct positions.
 struct TRgbToYuvConstants {
   TGather gather[3];
-  TRgbToYuvTerms terms;
-  int32_t laneBytes, secondStart;
-  TRgbToYuvConstants(const TRgbToYuvLut& lut, int32_t bytesPerPixel, int32_t firstByte, int32_t split)
-      : gather{TGather(bytesPerPixel, firstByte, split, SecondStart(bytesPerPixel)),
-               TGather(bytesPerPixel, firstByte + 1, split, SecondStart(bytesPerPixel)),
-               TGather(bytesPerPixel, firstByte + 2, split, SecondStart(bytesPerPixel))},
-        terms(lut),
-        laneBytes(8 * bytesPerPixel),
-        secondStart(SecondStart(bytesPerPixel)) {}
-  static int32_t SecondStart(int32_t bytesPerPixel) { return bytesPerPixel == 4 ? 16 : 8; }
+  TGather32 gather32;
+  __m256i mul[3][3];  // [Y, U, V][slot]
+  struct {
+    __m256i value, delta[3];
+  } exceptions[2];
+  __m256i luma, round, lumaOrder, chromaHalves;
+  __m128i chromaOrder;
+  int32_t secondLoad;
+  EExceptions mode = EExceptions::None;
+  bool swapChroma = false, usable = false;
+  TRgbToYuvConstants(const TRgbToYuvLut& lut, int32_t bytesPerPixel, int32_t firstByte)
+      : luma(_mm256_set1_epi16(lut.lumaOffset)),
+        round(_mm256_set1_epi16(512)),
+        chromaHalves(_mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
+        secondLoad(bytesPerPixel == 4 ? 32 : 16) {
+    const int32_t count = lut.exceptionCount;
+    if (count > 2 || (count == 2 && lut.exceptions[0].position == lut.exceptions[1].position)) {
+      return;
+    }
+    mode = count == 2 ? EExceptions::Two
+           : count == 0 ? EExceptions::None
+           : lut.exceptions[0].row == 0 ? EExceptions::OneOnY
+                                        : EExceptions::OneOnU;
+    swapChroma = count == 1 && lut.exceptions[0].row == 2;
+    const int rowOf[3] = {0, swapChroma ? 2 : 1, swapChroma ? 1 : 2};
+    int positions[3] = {0, 1, 2};
+    for (int32_t e = 0; e < count; ++e) {
+      std::swap(positions[e], *std::find(positions, positions + 3, lut.exceptions[e].position));
+    }
+    const TPixelLanes lanes{bytesPerPixel, secondLoad};
+    for (int slot = 0; slot < 3; ++slot) {
+      if (bytesPerPixel == 3) {
+        gather[slot] = TGather(lanes, firstByte + positions[slot]);
+      }
+      for (int row = 0; row < 3; ++row) {
+        mul[row][slot] = _mm256_set1_epi16(lut.mul[rowOf[row]][positions[slot]]);
+      }
+    }
+    if (bytesPerPixel == 4) {
+      gather32 = TGather32(firstByte + positions[0], firstByte + positions[1], firstByte + positions[2]);
+    }
+    for (int32_t e = 0; e < count; ++e) {
+      const TRgbToYuvException& x = lut.exceptions[e];
+      exceptions[e].value = _mm256_set1_epi16(x.value);
+      for (int row = 0; row < 3; ++row) {
+        exceptions[e].delta[row] = _mm256_set1_epi16(rowOf[row] == x.row ? x.delta : 0);
+      }
+    }
+    // A luma pack holds each lane's 8 pixels of line 0, then of line 1; chroma comes as U
+    // then V of each lane's four pairs, the lanes' halves brought together by chromaHalves.
+    const bool ordered = bytesPerPixel == 3;
+    lumaOrder = ordered ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7) : _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    alignas(16) uint8_t order[16];
+    for (int32_t w = 0; w < 4; ++w) {
+      for (int32_t lane = 0; lane < 2; ++lane) {
+        const int32_t pair = lanes.Pixel(lane, 2 * w) / 2;
+        order[pair] = static_cast<uint8_t>(4 * lane + w);
+        order[8 + pair] = static_cast<uint8_t>(8 + 4 * lane + w);
+      }
+    }
+    chromaOrder = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+    usable = true;
+  }
 };
 
 // The vector columns; returns how many pairs it did.
-int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TRgbToYuvConstants& k, const uint8_t* s0,
-                           const uint8_t* s1, int32_t bytesPerPixel, uint8_t* y0, uint8_t* y1, uint8_t* u,
-                           uint8_t* v, int32_t pairs) {
-  const __m256i luma = _mm256_set1_epi16(lut.lumaOffset);
-  const __m256i round = _mm256_set1_epi16(512), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+template <EExceptions kMode, int32_t kBytesPerPixel>
+int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
+                           uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
+  constexpr int32_t bytesPerPixel = kBytesPerPixel;
+  const intptr_t secondLoad = k.secondLoad;
   int32_t i = 0;
   for (; i + 8 <= pairs; i += 8) {
-    __m256i su = _mm256_setzero_si256(), sv = _mm256_setzero_si256();
+    // Both lines gathered first, so that each constant is loaded once for the two.
+    __m256i x[2][3];
     const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
-    uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
     for (int line = 0; line < 2; ++line) {
-      const __m256i lo = LoadLanes(ss[line], ss[line] + k.laneBytes);
-      const __m256i hi = LoadLanes(ss[line] + k.secondStart, ss[line] + k.laneBytes + k.secondStart);
-      const __m256i x[3] = {k.gather[0].Apply(lo, hi), k.gather[1].Apply(lo, hi), k.gather[2].Apply(lo, hi)};
-      const __m256i y = k.terms.Line(x, luma, su, sv);
-      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(y, y), 0x08);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(ys[line]), _mm256_castsi256_si128(packed));
+      const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line]));
+      const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line] + secondLoad));
+      if constexpr (kBytesPerPixel == 4) {
+        k.gather32.Apply(lo, hi, x[line]);
+      } else {
+        for (int j = 0; j < 3; ++j) {
+          x[line][j] = k.gather[j].Apply(lo, hi);
+        }
+      }
     }
-    const __m256i c = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), round), 2);
-    const __m128i bytes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(c, c), order));
+    __m256i y[2] = {k.luma, k.luma}, su = _mm256_setzero_si256(), sv = _mm256_setzero_si256();
+    for (int j = 0; j < 3; ++j) {
+      const __m256i my = k.mul[0][j], mu = k.mul[1][j], mv = k.mul[2][j];
+      for (int line = 0; line < 2; ++line) {
+        y[line] = _mm256_add_epi16(y[line], _mm256_mulhrs_epi16(x[line][j], my));
+        su = _mm256_add_epi16(su, _mm256_mulhrs_epi16(x[line][j], mu));
+        sv = _mm256_add_epi16(sv, _mm256_mulhrs_epi16(x[line][j], mv));
+      }
+    }
+    if constexpr (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU) {
+      const auto& ex = k.exceptions[0];
+      const __m256i value = ex.value, delta = ex.delta[kMode == EExceptions::OneOnY ? 0 : 1];
+      for (int line = 0; line < 2; ++line) {
+        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(x[line][0], value), delta);
+        if constexpr (kMode == EExceptions::OneOnY) {
+          y[line] = _mm256_add_epi16(y[line], hit);
+        } else {
+          su = _mm256_add_epi16(su, hit);
+        }
+      }
+    } else if constexpr (kMode == EExceptions::Two) {
+      for (int e = 0; e < 2; ++e) {
+        const auto& ex = k.exceptions[e];
+        for (int line = 0; line < 2; ++line) {
+          const __m256i hit = _mm256_cmpeq_epi16(x[line][e], ex.value);
+          y[line] = _mm256_add_epi16(y[line], _mm256_and_si256(hit, ex.delta[0]));
+          su = _mm256_add_epi16(su, _mm256_and_si256(hit, ex.delta[1]));
+          sv = _mm256_add_epi16(sv, _mm256_and_si256(hit, ex.delta[2]));
+        }
+      }
+    }
+    // Both lines' luma in one pack: line 0 in the low 8 bytes of each lane, line 1 above.
+    const __m256i luma = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(y[0], y[1]), k.lumaOrder);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + 2 * i), _mm256_castsi256_si128(luma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + 2 * i), _mm256_extracti128_si256(luma, 1));
+    const __m256i c = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), k.round), 2);
+    const __m128i halves = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(c, c), k.chromaHalves));
+    const __m128i bytes = _mm_shuffle_epi8(halves, k.chromaOrder);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(u + i), bytes);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(v + i), _mm_srli_si128(bytes, 8));
   }
   return i;
 }
 
-void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
-                 int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
+void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte) {
+  const TRgbToYuvConstants k(lut, bytesPerPixel, firstByte);
+  using TVectors = int32_t (*)(const TRgbToYuvConstants&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*,
+                               uint8_t*, int32_t);
+  constexpr TVectors kVectors[2][4] = {
+      {RgbToYuv420Vectors<EExceptions::None, 3>, RgbToYuv420Vectors<EExceptions::OneOnY, 3>,
+       RgbToYuv420Vectors<EExceptions::OneOnU, 3>, RgbToYuv420Vectors<EExceptions::Two, 3>},
+      {RgbToYuv420Vectors<EExceptions::None, 4>, RgbToYuv420Vectors<EExceptions::OneOnY, 4>,
+       RgbToYuv420Vectors<EExceptions::OneOnU, 4>, RgbToYuv420Vectors<EExceptions::Two, 4>}};
+  const TVectors vectors = lut.fixedExact && k.usable ? kVectors[bytesPerPixel == 4][static_cast<int>(k.mode)] : nullptr;
+  RgbToYuv420Stripe(lut, lines, bytesPerPixel, firstByte,
+                    [&](const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
+                      if (!vectors) {
+                        return 0;
+                      }
+                      return vectors(k, s0, s1, y0, y1, k.swapChroma ? v : u, k.swapChroma ? u : v, lines.pairs);
+                    });
+}
+
+// 16 pairs per step. Each byte parity goes into 16-bit lanes, the even bytes masked and the
+// odd ones shifted down; chroma is summed there, so the floor of the average needs no
+// byte trick.
+void Packed422ToYuv420(const uint8_t* s0, const uint8_t* s1, int32_t lumaByte, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                       uint8_t* v, int32_t pairs) {
+  const __m256i low = _mm256_set1_epi16(0x00FF), halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const bool lumaOdd = lumaByte == 1;
+  const auto pick = [low](__m256i x, bool odd) { return odd ? _mm256_srli_epi16(x, 8) : _mm256_and_si256(x, low); };
+  const auto load = [](const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
   int32_t i = 0;
-  if (lut.fixedExact) {
-    const TRgbToYuvConstants k(lut, bytesPerPixel, firstByte, bytesPerPixel == 4 ? 4 : 5);
-    i = RgbToYuv420Vectors(lut, k, s0, s1, bytesPerPixel, y0, y1, u, v, pairs);
+  for (; i + 16 <= pairs; i += 16) {
+    const __m256i a[2] = {load(s0 + 4 * i), load(s0 + 4 * i + 32)};
+    const __m256i b[2] = {load(s1 + 4 * i), load(s1 + 4 * i + 32)};
+    // Luma: the packs take lanes in turn, and the 64-bit permute puts pixels 0-31 in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + 2 * i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(pick(a[0], lumaOdd), pick(a[1], lumaOdd)), 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + 2 * i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(pick(b[0], lumaOdd), pick(b[1], lumaOdd)), 0xD8));
+    __m256i c[2];
+    for (int k = 0; k < 2; ++k) {
+      c[k] = _mm256_srli_epi16(_mm256_add_epi16(pick(a[k], !lumaOdd), pick(b[k], !lumaOdd)), 1);
+    }
+    // U V byte pairs of pairs 0-3, 8-11 (lane 0) and 4-7, 12-15 (lane 1); split, packed as
+    // U then V of each lane, and brought in order by 32-bit groups.
+    const __m256i uv = _mm256_packus_epi16(c[0], c[1]);
+    const __m256i planar = _mm256_permutevar8x32_epi32(
+        _mm256_packus_epi16(_mm256_and_si256(uv, low), _mm256_srli_epi16(uv, 8)), halves);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_castsi256_si128(planar));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm256_extracti128_si256(planar, 1));
   }
-  PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,
-                   y1 + 2 * i, u + i, v + i, pairs - i);
+  Packed422ToYuv420Impl(s0 + 4 * i, s1 + 4 * i, lumaByte, y0 + 2 * i, y1 + 2 * i, u + i, v + i, pairs - i);
 }
 
 }  // namespace
 
 const TConvertKernels convert_kernels::kAvx2 = {
-    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, PickBytesImpl, AverageQuadsImpl,
+    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, Packed422ToYuv420,
 };

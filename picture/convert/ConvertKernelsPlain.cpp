@@ -43,7 +43,16 @@ void PlainRgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t*
   }
 }
 
+namespace {
+
+void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte) {
+  RgbToYuv420Stripe(lut, lines, bytesPerPixel, firstByte,
+                    [](const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*) { return 0; });
+}
+
+}  // namespace
+
 const TConvertKernels convert_kernels::kPlain = {
-    PlainYuv420ToRgb32, PlainRgbToYuv420, AverageLinesImpl, AveragePairsImpl,
-    AverageBlocksImpl,  PickBytesImpl,    AverageQuadsImpl,
+    PlainYuv420ToRgb32, RgbToYuv420,   AverageLinesImpl, AveragePairsImpl,
+    AverageBlocksImpl,  Packed422ToYuv420Impl,
 };

@@ -9,47 +9,51 @@
 
 namespace {
 
+// The canonical order of a pixel's bytes after the unpacks below (red, blue, green, alpha),
+// by component (0 red, 1 green, 2 blue, 3 alpha).
+constexpr int kCanonical[4] = {0, 2, 1, 3};
+
 struct TYuvConstants {
-  __m128i yMul, yAdd, yShift, cMul[4], cAdd, cShift, c128, alpha16, interleave;
-  int order[4];  // the component (0 red, 1 green, 2 blue, 3 alpha) at each byte of a pixel
+  __m128i cMul[4], cAdd, cAddBiased, cShift, c128, gain, alpha16, pixelOrder;
   explicit TYuvConstants(const TYuvToRgb32Lut& lut)
-      : yMul(_mm_set1_epi32(lut.yMul)),
-        yAdd(_mm_set1_epi32(lut.yAdd)),
-        yShift(_mm_cvtsi32_si128(lut.yShift)),
-        cAdd(_mm_set1_epi32(lut.cAdd)),
+      : cAdd(_mm_set1_epi32(lut.cAdd)),
+        cAddBiased(_mm_set1_epi32(lut.cAdd - (int32_t{lut.lumaBias} << lut.cShift))),
         cShift(_mm_cvtsi32_si128(lut.cShift)),
         c128(_mm_set1_epi32(128)),
-        alpha16(_mm_set1_epi16(255)),
-        interleave(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15)) {
+        gain(_mm_set1_epi16(lut.gainMul)),
+        alpha16(_mm_set1_epi16(255)) {
     for (int i = 0; i < 4; ++i) {
       cMul[i] = _mm_set1_epi32(lut.cMul[i]);
     }
-    order[lut.rShift / 8] = 0;
-    order[lut.gShift / 8] = 1;
-    order[lut.bShift / 8] = 2;
-    order[__builtin_ctz(lut.alpha) / 8] = 3;
-  }
-  __m128i Offset(__m128i w, int i) const {
-    return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(w, cMul[i]), cAdd), cShift);
-  }
-  // A component is (k * yMul + yAdd) >> yShift with k = Y + offset, computed as
-  // Y * yMul + (offset * yMul + yAdd): the same integers, with one multiply per pixel for
-  // all three components and the rest once per chroma pair.
-  __m128i ChromaTerm(__m128i offset) const { return _mm_add_epi32(_mm_mullo_epi32(offset, yMul), yAdd); }
-  __m128i LumaTerm(__m128i y) const { return _mm_mullo_epi32(y, yMul); }
-  // 8 pixels from the luma terms in two halves of 4 and the chroma terms of each half; the
-  // saturating packs clamp to 0..255.
-  void Store(__m128i ylo, __m128i yhi, const __m128i (&t)[2][3], uint8_t* d) const {
-    __m128i c[4];
-    for (int comp = 0; comp < 3; ++comp) {
-      c[comp] = _mm_packs_epi32(_mm_sra_epi32(_mm_add_epi32(ylo, t[0][comp]), yShift),
-                                _mm_sra_epi32(_mm_add_epi32(yhi, t[1][comp]), yShift));
+    int component[4];
+    component[lut.rShift / 8] = 0;
+    component[lut.gShift / 8] = 1;
+    component[lut.bShift / 8] = 2;
+    component[__builtin_ctz(lut.alpha) / 8] = 3;
+    alignas(16) uint8_t order[16];
+    for (int byte = 0; byte < 16; ++byte) {
+      order[byte] = static_cast<uint8_t>((byte & ~3) + kCanonical[component[byte & 3]]);
     }
-    c[3] = alpha16;
-    const __m128i low = _mm_shuffle_epi8(_mm_packus_epi16(c[order[0]], c[order[1]]), interleave);
-    const __m128i high = _mm_shuffle_epi8(_mm_packus_epi16(c[order[2]], c[order[3]]), interleave);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(low, high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(low, high));
+    pixelOrder = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+  }
+  // An offset less the luma bias where biased, in 32-bit lanes.
+  __m128i Offset(__m128i w, int i, __m128i add) const {
+    return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(w, cMul[i]), add), cShift);
+  }
+  // 16-bit lanes holding each of 4 terms twice, for the two pixels of its pair.
+  static __m128i PerPixel(__m128i t) { return _mm_blend_epi16(t, _mm_slli_epi32(t, 16), 0xAA); }
+  __m128i Component(__m128i y, __m128i term) const {
+    const __m128i x = _mm_add_epi16(y, term);
+    return _mm_add_epi16(x, _mm_mulhrs_epi16(x, gain));
+  }
+  // 8 pixels from 8 luma samples and the per-pixel terms of red, green and blue; the
+  // saturating packs clamp to 0..255.
+  void Store(__m128i y, const __m128i (&t)[3], uint8_t* d) const {
+    const __m128i rg = _mm_packus_epi16(Component(y, t[0]), Component(y, t[1]));
+    const __m128i ba = _mm_packus_epi16(Component(y, t[2]), alpha16);
+    const __m128i rb = _mm_unpacklo_epi8(rg, ba), ga = _mm_unpackhi_epi8(rg, ba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(_mm_unpacklo_epi16(rb, ga), pixelOrder));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(_mm_unpackhi_epi16(rb, ga), pixelOrder));
   }
 };
 
@@ -57,6 +61,10 @@ __m128i LoadChroma4(const uint8_t* p) {
   int32_t word;
   std::memcpy(&word, p, 4);
   return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+}
+
+__m128i LoadLuma8(const uint8_t* p) {
+  return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
 void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
@@ -67,20 +75,11 @@ void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* 
     for (; i + 4 <= pairs; i += 4) {
       const __m128i u4 = _mm_sub_epi32(LoadChroma4(u + i), k.c128);
       const __m128i v4 = _mm_sub_epi32(LoadChroma4(v + i), k.c128);
-      const __m128i terms[3] = {k.ChromaTerm(k.Offset(v4, 0)),
-                                k.ChromaTerm(_mm_add_epi32(k.Offset(u4, 1), k.Offset(v4, 2))),
-                                k.ChromaTerm(k.Offset(u4, 3))};
-      __m128i t[2][3];
-      for (int comp = 0; comp < 3; ++comp) {
-        t[0][comp] = _mm_shuffle_epi32(terms[comp], 0x50);
-        t[1][comp] = _mm_shuffle_epi32(terms[comp], 0xFA);
-      }
-      const uint8_t* ys[2] = {y0 + 2 * i, y1 + 2 * i};
-      uint8_t* ds[2] = {d0 + 8 * i, d1 + 8 * i};
-      for (int line = 0; line < 2; ++line) {
-        const __m128i yb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys[line]));
-        k.Store(k.LumaTerm(_mm_cvtepu8_epi32(yb)), k.LumaTerm(_mm_cvtepu8_epi32(_mm_srli_si128(yb, 4))), t, ds[line]);
-      }
+      const __m128i t[3] = {TYuvConstants::PerPixel(k.Offset(v4, 0, k.cAddBiased)),
+                            TYuvConstants::PerPixel(_mm_add_epi32(k.Offset(u4, 1, k.cAddBiased), k.Offset(v4, 2, k.cAdd))),
+                            TYuvConstants::PerPixel(k.Offset(u4, 3, k.cAddBiased))};
+      k.Store(LoadLuma8(y0 + 2 * i), t, d0 + 8 * i);
+      k.Store(LoadLuma8(y1 + 2 * i), t, d1 + 8 * i);
     }
   }
   PlainYuv420ToRgb32(lut, y0 + 2 * i, y1 + 2 * i, u + i, v + i, d0 + 8 * i, d1 + 8 * i, pairs - i);
@@ -177,24 +176,25 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TGather (&gather)[3], 
   return i;
 }
 
-void RgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel,
-                 int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
-  int32_t i = 0;
-  if (lut.fixedExact) {
-    const int32_t split = bytesPerPixel == 4 ? 4 : 5;
-    const int32_t secondStart = bytesPerPixel == 4 ? 16 : 8;
-    const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
-                               TGather(bytesPerPixel, firstByte + 1, split, secondStart),
-                               TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
-    const TRgbToYuvTerms terms(lut);
-    i = RgbToYuv420Vectors(lut, gather, terms, s0, s1, bytesPerPixel, secondStart, y0, y1, u, v, pairs);
-  }
-  PlainRgbToYuv420(lut, s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel, bytesPerPixel, firstByte, y0 + 2 * i,
-                   y1 + 2 * i, u + i, v + i, pairs - i);
+void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte) {
+  const int32_t split = bytesPerPixel == 4 ? 4 : 5;
+  const int32_t secondStart = bytesPerPixel == 4 ? 16 : 8;
+  const TGather gather[3] = {TGather(bytesPerPixel, firstByte, split, secondStart),
+                             TGather(bytesPerPixel, firstByte + 1, split, secondStart),
+                             TGather(bytesPerPixel, firstByte + 2, split, secondStart)};
+  const TRgbToYuvTerms terms(lut);
+  RgbToYuv420Stripe(lut, lines, bytesPerPixel, firstByte,
+                    [&](const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
+                      if (!lut.fixedExact) {
+                        return 0;
+                      }
+                      return RgbToYuv420Vectors(lut, gather, terms, s0, s1, bytesPerPixel, secondStart, y0, y1, u, v,
+                                                lines.pairs);
+                    });
 }
 
 }  // namespace
 
 const TConvertKernels convert_kernels::kSse41 = {
-    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, PickBytesImpl, AverageQuadsImpl,
+    Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, Packed422ToYuv420Impl,
 };

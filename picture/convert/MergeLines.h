@@ -40,3 +40,13 @@ static inline void AverageQuadsImpl(const uint8_t* __restrict a, const uint8_t* 
     dst[i] = static_cast<uint8_t>((a[4 * i] + b[4 * i]) >> 1);
   }
 }
+
+// A packed 4:2:2 line pair (luma at byte lumaByte of each two, U and V at the other bytes
+// of each four) to two luma lines and its U and V lines, chroma averaged over the pair.
+static inline void Packed422ToYuv420Impl(const uint8_t* s0, const uint8_t* s1, int32_t lumaByte, uint8_t* y0,
+                                         uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
+  PickBytesImpl(s0, lumaByte, y0, 2 * pairs);
+  PickBytesImpl(s1, lumaByte, y1, 2 * pairs);
+  AverageQuadsImpl(s0, s1, 1 - lumaByte, u, pairs);
+  AverageQuadsImpl(s0, s1, 3 - lumaByte, v, pairs);
+}

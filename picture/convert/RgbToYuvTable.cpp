@@ -189,12 +189,17 @@ void TRGBToYUVTable::ConvertBlocks(const TQelPictureBase& src, const TQelPicture
 
 void TRGBToYUVTable::ConvertRgbToYuv420(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,
                                         int32_t StripeSize) const {
-  const TConvertKernels& kernels = Kernels();
-  for (int32_t line = StartLine; line + 1 < StartLine + StripeSize; line += 2) {
-    kernels.RgbToYuv420(lut_, LumaLine(src, 0, line), LumaLine(src, 0, line + 1), bytesPerPixel_, firstByte_,
-                        LumaLine(dst, 0, line), LumaLine(dst, 0, line + 1), ChromaLine(dst, 1, line),
-                        ChromaLine(dst, 2, line), src.width / 2);
-  }
+  const TRgbToYuvLines lines{.src = LumaLine(src, 0, StartLine),
+                             .srcStride = src.linesize[0],
+                             .y = LumaLine(dst, 0, StartLine),
+                             .u = ChromaLine(dst, 1, StartLine),
+                             .v = ChromaLine(dst, 2, StartLine),
+                             .yStride = dst.linesize[0],
+                             .uStride = dst.linesize[1],
+                             .vStride = dst.linesize[2],
+                             .pairs = src.width / 2,
+                             .linePairs = StripeSize / 2};
+  Kernels().RgbToYuv420(lut_, lines, bytesPerPixel_, firstByte_);
   CopyAlpha(src, dst, StartLine, StripeSize);
 }
 

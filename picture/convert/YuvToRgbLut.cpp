@@ -87,21 +87,21 @@ bool FitYuvToRgbFixedPoint(const TYuvToRgbSettings& settings, TYuvToRgb32Lut& lu
   if (!chromaFits) {
     return false;
   }
-  // The tables' entries hold the intensity in the red, green and blue fields.
-  const int32_t end = TableEnd(lut);
-  for (int shift = 20; shift >= 10; --shift) {
-    const int64_t mul = std::llround(t.cy * (1LL << shift));
-    const int64_t add = std::llround((0.5L - t.oy * t.cy) * (1LL << shift));
+  // The tables' entries hold the intensity in the red, green and blue fields. The kernels
+  // reach keys up to the largest offset plus 255, below the dither's headroom.
+  const int32_t end = TableEnd(lut) - kDitherHeadroom;
+  const int32_t bias = static_cast<int32_t>(std::lround(t.oy));
+  const int32_t centre = static_cast<int32_t>(std::lround((t.cy - 1) * 32768.0L));
+  for (int32_t mul = std::max(-32767, centre - 8); mul <= std::min(32767, centre + 8); ++mul) {
     bool fits = true;
     for (int32_t key = lut.kmin; key < end && fits; ++key) {
-      const int64_t v = key * mul + add;
-      const int64_t y = std::clamp<int64_t>(v >> shift, 0, 255);
-      fits = std::abs(v) < (1LL << 31) && ((lut.green[key - lut.kmin] >> lut.gShift) & 0xFF) == y;
+      const int32_t x = key - bias;
+      const int32_t y = std::clamp(x + ((x * mul + (1 << 14)) >> 15), 0, 255);
+      fits = std::abs(x) < (1 << 14) && ((lut.green[key - lut.kmin] >> lut.gShift) & 0xFF) == static_cast<uint32_t>(y);
     }
     if (fits) {
-      lut.yMul = static_cast<int32_t>(mul);
-      lut.yAdd = static_cast<int32_t>(add);
-      lut.yShift = shift;
+      lut.gainMul = static_cast<int16_t>(mul);
+      lut.lumaBias = static_cast<int16_t>(bias);
       lut.fixedExact = true;
       return true;
     }

@@ -42,8 +42,6 @@ TYUVtoYUVConverter::TYUVtoYUVConverter(EPixelFormat src_pix_fmt, EPixelFormat ds
     case PFMT_YUYV422:
     case PFMT_UYVY422:
       lumaOffset_ = src_pix == PFMT_YUYV422 ? 0 : 1;
-      uOffset_ = src_pix == PFMT_YUYV422 ? 1 : 0;
-      vOffset_ = src_pix == PFMT_YUYV422 ? 3 : 2;
       Bind(std::bind(&TYUVtoYUVConverter::ConvertPacked, this, _1, _2, _3, _4));
       return;
     default: return;
@@ -76,10 +74,8 @@ void TYUVtoYUVConverter::ConvertPacked(const TQelPictureBase& src, const TQelPic
   for (int32_t line = StartLine; line + 1 < StartLine + StripeSize; line += 2) {
     const uint8_t* s0 = LumaLine(src, 0, line);
     const uint8_t* s1 = LumaLine(src, 0, line + 1);
-    kernels.PickBytes(s0, lumaOffset_, LumaLine(dst, 0, line), 2 * pairs);
-    kernels.PickBytes(s1, lumaOffset_, LumaLine(dst, 0, line + 1), 2 * pairs);
-    kernels.AverageQuads(s0, s1, uOffset_, ChromaLine(dst, 1, line), pairs);
-    kernels.AverageQuads(s0, s1, vOffset_, ChromaLine(dst, 2, line), pairs);
+    kernels.Packed422ToYuv420(s0, s1, lumaOffset_, LumaLine(dst, 0, line), LumaLine(dst, 0, line + 1),
+                              ChromaLine(dst, 1, line), ChromaLine(dst, 2, line), pairs);
   }
   CopyAlpha(src, dst, StartLine, StripeSize);
 }

@@ -34,5 +34,5 @@ class TYUVtoYUVConverter : public TColorConverterBase {
 
   TYUVLineMergeProc YMerge = nullptr;
   TYUVLineMergeProc UVMerge = nullptr;
-  int32_t lumaOffset_ = 0, uOffset_ = 0, vOffset_ = 0;  // packed sources: byte of Y0, U and V in each four
+  int32_t lumaOffset_ = 0;  // packed sources: the byte of Y0 in each four (U and V in the other two)
 };

@@ -112,15 +112,28 @@ TEST(ConvertKernelVariants, YuvToRgb32ExhaustiveForTheDefaults) {
 }
 
 struct TRgbOutput {
-  std::vector<uint8_t> y0, y1, u, v;
+  std::vector<uint8_t> y, u, v;
   bool operator==(const TRgbOutput&) const = default;
 };
 
-TRgbOutput RunRgbToYuv(const TConvertKernels& k, const TRgbToYuvLut& lut, const std::vector<uint8_t>& s0,
-                       const std::vector<uint8_t>& s1, int32_t bpp, int32_t first, int32_t pairs) {
-  TRgbOutput out{std::vector<uint8_t>(2 * pairs + 16, kGuard), std::vector<uint8_t>(2 * pairs + 16, kGuard),
-                 std::vector<uint8_t>(pairs + 16, kGuard), std::vector<uint8_t>(pairs + 16, kGuard)};
-  k.RgbToYuv420(lut, s0.data(), s1.data(), bpp, first, out.y0.data(), out.y1.data(), out.u.data(), out.v.data(), pairs);
+// Two line pairs, so that the strides between lines and pairs are used; the outputs have
+// guard bytes after every line.
+TRgbOutput RunRgbToYuv(const TConvertKernels& k, const TRgbToYuvLut& lut, const std::vector<uint8_t>& src,
+                       int32_t bpp, int32_t first, int32_t pairs) {
+  const intptr_t yStride = 2 * pairs + 16, cStride = pairs + 16;
+  TRgbOutput out{std::vector<uint8_t>(4 * yStride, kGuard), std::vector<uint8_t>(2 * cStride, kGuard),
+                 std::vector<uint8_t>(2 * cStride, kGuard)};
+  const TRgbToYuvLines lines{.src = src.data(),
+                             .srcStride = static_cast<intptr_t>(src.size() / 4),
+                             .y = out.y.data(),
+                             .u = out.u.data(),
+                             .v = out.v.data(),
+                             .yStride = yStride,
+                             .uStride = cStride,
+                             .vStride = cStride,
+                             .pairs = pairs,
+                             .linePairs = 2};
+  k.RgbToYuv420(lut, lines, bpp, first);
   return out;
 }
 
@@ -137,10 +150,10 @@ TEST(ConvertKernelVariants, RgbToYuv420MatchesPlain) {
         BuildRgbToYuvLut(static_cast<TYUVStandard>(standard), full, s.order, lut);
         ASSERT_TRUE(lut.fixedExact) << "standard " << standard << " full " << full;
         for (int32_t pairs : {0, 1, 3, 4, 5, 8, 9, 16, 31, 67}) {
-          const auto s0 = Pattern(2 * pairs * s.bpp, 5 + pairs), s1 = Pattern(2 * pairs * s.bpp, 6 + pairs);
-          const TRgbOutput plain = RunRgbToYuv(convert_kernels::kPlain, lut, s0, s1, s.bpp, s.first, pairs);
+          const auto src = Pattern(4 * 2 * pairs * s.bpp, 5 + pairs);
+          const TRgbOutput plain = RunRgbToYuv(convert_kernels::kPlain, lut, src, s.bpp, s.first, pairs);
           for (const TConvertKernels* k : VectorVariants()) {
-            ASSERT_TRUE(RunRgbToYuv(*k, lut, s0, s1, s.bpp, s.first, pairs) == plain)
+            ASSERT_TRUE(RunRgbToYuv(*k, lut, src, s.bpp, s.first, pairs) == plain)
                 << "standard " << standard << " full " << full << " bpp " << s.bpp << " pairs " << pairs;
           }
         }
@@ -154,19 +167,26 @@ TEST(ConvertKernelVariants, ChromaMergesMatchPlain) {
   for (int32_t count : {0, 1, 7, 15, 16, 17, 31, 32, 33, 64, 70}) {
     const auto a = Pattern(4 * count + 4, 7 + count), b = Pattern(4 * count + 4, 8 + count);
     const auto run = [&](const TConvertKernels& k) {
-      std::vector<std::vector<uint8_t>> out(7, std::vector<uint8_t>(count + 16, kGuard));
+      std::vector<std::vector<uint8_t>> out(11, std::vector<uint8_t>(2 * count + 16, kGuard));
       k.AverageLines(a.data(), b.data(), out[0].data(), count);
       k.AveragePairs(a.data(), out[1].data(), count);
       k.AverageBlocks(a.data(), b.data(), out[2].data(), count);
-      k.PickBytes(a.data(), 0, out[3].data(), count);
-      k.PickBytes(a.data(), 1, out[4].data(), count);
-      k.AverageQuads(a.data(), b.data(), 1, out[5].data(), count);
-      k.AverageQuads(a.data(), b.data(), 2, out[6].data(), count);
+      for (int32_t lumaByte : {0, 1}) {
+        const int32_t o = 3 + 4 * lumaByte;
+        k.Packed422ToYuv420(a.data(), b.data(), lumaByte, out[o].data(), out[o + 1].data(), out[o + 2].data(),
+                            out[o + 3].data(), count);
+      }
       return out;
     };
     const auto expected = run(plain);
     if (count > 0) {
       EXPECT_EQ(expected[2][0], (a[0] + a[1] + b[0] + b[1]) >> 2);
+      // YUYV: Y0 U Y1 V; UYVY: U Y0 V Y1.
+      EXPECT_EQ(expected[3][1], a[2]);
+      EXPECT_EQ(expected[5][0], (a[1] + b[1]) >> 1);
+      EXPECT_EQ(expected[6][0], (a[3] + b[3]) >> 1);
+      EXPECT_EQ(expected[8][0], b[1]);
+      EXPECT_EQ(expected[10][0], (a[2] + b[2]) >> 1);
     }
     for (const TConvertKernels* k : VectorVariants()) {
       ASSERT_EQ(run(*k), expected) << "count " << count;
@@ -177,7 +197,8 @@ TEST(ConvertKernelVariants, ChromaMergesMatchPlain) {
 // Whole pictures through the converters, odd sizes and a stripe that starts inside.
 TEST(ConvertKernelVariants, ConvertersGiveThePlainPictures) {
   const std::pair<EPixelFormat, EPixelFormat> pairs[] = {
-      {PFMT_YUV420P, PFMT_BGRA32},  {PFMT_YUVJ420P, PFMT_ARGB32}, {PFMT_RGB24, PFMT_YUV420P},
+      {PFMT_YUV420P, PFMT_BGRA32},  {PFMT_YUVJ420P, PFMT_ARGB32}, {PFMT_YUV420P, PFMT_RGBA32},
+      {PFMT_YUVJ420P, PFMT_ABGR32}, {PFMT_RGB24, PFMT_YUV420P},   {PFMT_BGR24, PFMT_YUVJ420P},
       {PFMT_BGRA32, PFMT_YUVJ420P}, {PFMT_ARGB32, PFMT_YUV420P},  {PFMT_NV12, PFMT_YUV420P},
       {PFMT_YUYV422, PFMT_YUV420P}, {PFMT_UYVY422, PFMT_YUV420P}, {PFMT_YUV422P, PFMT_YUV420P},
       {PFMT_YUV444P, PFMT_YUV420P}, {PFMT_YUV440P, PFMT_YUV420P},
