@@ -1,6 +1,11 @@
 #include "dvd/menu/MenuCustomizer.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "dvd/subtitle/SubtitleFit.h"
+#include "dvd/subtitle/TypeSettingEntry.h"
+#include "dvd/subtitle/TypeSettingList.h"
 
 int64_t TTime_Slice::time_offset() const {
   int64_t sum = 0;
@@ -109,6 +114,66 @@ void TMenu_customizer::Settext_value(const QString& v) {
 }
 
 bool TMenu_customizer::text_overflow() const { return gfx_type() == GT_TEXT && Ftext_overflow; }
+
+void TMenu_customizer::BoxStyle(TTypeSettingEntry& copy, TTypeSettingList& TSL, const QString& style) const {
+  copy.Assign(*TSL.GetUsedSetting(style));
+  // A render size is 16-bit: a negative box is no box, a larger one is cut.
+  const auto side = [](int32_t v) {
+    return static_cast<quint16>(std::clamp<int32_t>(v, 0, std::numeric_limits<quint16>::max()));
+  };
+  copy.SetRenderResX(side(caption_width()));
+  copy.SetRenderResY(side(caption_height()));
+}
+
+void TMenu_customizer::fit(TTypeSettingList& TSL, const ITextMetrics* metrics) {
+  Ftext_overflow = false;
+  const QString text = caption_text();
+  if (text.isEmpty() || !has_box() || !fits_caption()) return;
+  TTypeSettingEntry copy;
+  BoxStyle(copy, TSL, caption_style());
+  Ftext_overflow = !SubtitleTextFits(text, copy, metrics);
+}
+
+bool TMenu_customizer::check_fit(TTypeSettingList& TSL, const QString& txt, const QString& txt_style,
+                                 const ITextMetrics* metrics) const {
+  if (txt.isEmpty() || !has_box()) return true;
+  TTypeSettingEntry copy;
+  BoxStyle(copy, TSL, txt_style);
+  return SubtitleTextFits(txt, copy, metrics);
+}
+
+bool TMenu_customizer::text_reduce(TTypeSettingList& TSL, TTypeSettingEntry*& OTSE, int& old_size, int& new_size,
+                                   const ITextMetrics* metrics) {
+  OTSE = TSL.GetUsedSetting(caption_style());
+  if (!OTSE) return false;
+  old_size = new_size = OTSE->Font().Size();
+  TTypeSettingEntry copy;
+  BoxStyle(copy, TSL, caption_style());
+  if (!ShrinkSubtitleFont(caption_text(), copy, metrics)) return false;
+  // Only the font: the copy's render size is this caption's box, and the shared style
+  // keeps rendering at its own.
+  OTSE->SetFont(copy.Font());
+  new_size = copy.Font().Size();
+  return true;
+}
+
+bool TMenu_customizer::text_truncate(TTypeSettingList& TSL, QString& old_text, QString& new_text,
+                                     const ITextMetrics* metrics) {
+  old_text = caption_text();
+  if (old_text.isEmpty()) return false;
+  TTypeSettingEntry copy;
+  BoxStyle(copy, TSL, caption_style());
+  if (QString text = old_text; TruncateSubtitleText(text, copy, metrics)) {
+    if (text != old_text) Setcaption_text(text);
+    new_text = text;
+    return true;
+  }
+  TTypeSettingEntry* OTSE = nullptr;
+  int old_size = 0, new_size = 0;
+  if (!text_reduce(TSL, OTSE, old_size, new_size, metrics)) return false;
+  new_text = QString::asprintf("Font size %d -> %d in \"%s\"", old_size, new_size, qUtf8Printable(OTSE->Name()));
+  return true;
+}
 
 bool TMenu_customizer::Equal(const TLoadable_element& Src) const {
   const auto* c = dynamic_cast<const TMenu_customizer*>(&Src);

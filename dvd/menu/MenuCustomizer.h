@@ -7,6 +7,10 @@
 
 #include "dvd/menu/MenuGraphic.h"
 
+class ITextMetrics;
+class TTypeSettingEntry;
+class TTypeSettingList;
+
 class TTime_Slice : public TCollectionItem, public IPublished {
  public:
   using TCollectionItem::TCollectionItem;
@@ -59,14 +63,43 @@ class TMenu_customizer : public TMenu_Graphic {
   bool Ftext_overflow = false;
   QString Unique_ID;
 
+  // Caption fitting against the template's styles TSL; metrics: how text is measured
+  // (null: Qt's text engine).
+  // Sets the overflow flag when the caption does not fit its box.
+  void fit(TTypeSettingList& TSL, const ITextMetrics* metrics = nullptr);
+  // Whether txt fits the caption's box in the style txt_style; true for an empty text
+  // or a box without a size.
+  bool check_fit(TTypeSettingList& TSL, const QString& txt, const QString& txt_style,
+                 const ITextMetrics* metrics = nullptr) const;
+  // Lowers the font of the caption's style (OTSE, shared by every item using it) until
+  // the caption fits; the sizes are in points.
+  bool text_reduce(TTypeSettingList& TSL, TTypeSettingEntry*& OTSE, int& old_size, int& new_size,
+                   const ITextMetrics* metrics = nullptr);
+  // Cuts the caption until it fits; when nothing of it would remain, keeps it and shrinks
+  // the style's font instead, new_text telling the sizes. False for an empty caption.
+  bool text_truncate(TTypeSettingList& TSL, QString& old_text, QString& new_text,
+                     const ITextMetrics* metrics = nullptr);
+
   bool Equal(const TLoadable_element& Src) const override;
   void AssignTo(TPersistent& Dest) const override;
   const TMenuProps& PublishedProps() const override;
 
  protected:
   static TMenuProps CustomizerProps();
+  // What fitting measures: the caption's text, the name of its style and its box.
+  virtual QString caption_text() const { return value(); }
+  virtual void Setcaption_text(const QString& v) { Setvalue(v); }
+  virtual QString caption_style() const { return Style(); }
+  virtual int32_t caption_width() const { return Width(); }
+  virtual int32_t caption_height() const { return Height(); }
+  // Whether fit measures this customizer at all.
+  virtual bool fits_caption() const { return original_type() == GT_TEXT; }
 
  private:
+  bool has_box() const { return caption_width() > 0 && caption_height() > 0; }
+  // A copy of the named style rendering to the caption's box.
+  void BoxStyle(TTypeSettingEntry& copy, TTypeSettingList& TSL, const QString& style) const;
+
   EGraphicType Foriginal_type = GT_TEXT;
   EMenuStyle Fmenu_style = MNUS_UNSPECIFIED;
   Esnap_action Fcust_action = SNAPACTION_NOCHANGES;
@@ -98,6 +131,12 @@ class TChapter_customizer : public TMenu_customizer {
 
  protected:
   static TMenuProps ChapterCustomizerProps();
+  QString caption_text() const override { return Ftext_value; }
+  void Setcaption_text(const QString& v) override { Settext_value(v); }
+  QString caption_style() const override { return Ftext_style; }
+  int32_t caption_width() const override { return text_width; }
+  int32_t caption_height() const override { return text_height; }
+  bool fits_caption() const override { return true; }
 
  private:
   Esnap_action Ftext_action = SNAPACTION_NOCHANGES;

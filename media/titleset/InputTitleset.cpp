@@ -1,7 +1,9 @@
 #include "media/titleset/InputTitleset.h"
 
+#include <algorithm>
 #include <array>
 
+#include "dvd/menu/MenuScene.h"
 #include "dvd/menu/MenuTemplate.h"
 #include "media/model/BaseStream.h"
 #include "media/model/InputStream.h"
@@ -16,7 +18,9 @@ Tinput_titleset::Tinput_titleset(TCollection* Collection, FileFactory FileClass,
       FChapters(std::make_unique<TChapter_collection>(this)),
       Foutput(std::make_unique<TTitleset_output>(this, std::move(StreamClass))),
       FFileSet(std::make_unique<Tinput_files>(this, std::move(FileClass), Foutput.get())),
-      Fimg_processings(std::make_unique<TImageProcessings>(this)) {}
+      Fimg_processings(std::make_unique<TImageProcessings>(this)),
+      Fsnaps(std::make_unique<TMenu_Customizers>(this)),
+      Ftitle_menu(std::make_unique<TChapter_customizer>()) {}
 
 Tinput_titleset::~Tinput_titleset() {
   // The files go first, while the outputs they point at still exist.
@@ -35,9 +39,11 @@ void Tinput_titleset::Clear() {
 void Tinput_titleset::AssignTo(TPersistent& Dest) const {
   auto* dest = dynamic_cast<Tinput_titleset*>(&Dest);
   if (!dest || dest == this) return;
+  dest->Ftitle_menu->Assign(*Ftitle_menu);
   dest->FFileSet->Assign(*FFileSet);
   dest->Fimg_processings->Assign(*Fimg_processings);
   dest->FChapters->Assign(*FChapters);
+  dest->Fsnaps->Assign(*Fsnaps);
   dest->Foutput->Assign(*Foutput);
   dest->Fpass_count = Fpass_count;
   dest->FFileSet->sync_output();
@@ -148,6 +154,32 @@ int64_t Tinput_titleset::estimate_menu_duration(const TMenu_Template& menu_templ
   Fmenu_duration = menu_template.Estimate_duration(FChapters->Count(), Foutput->audio().Count(),
                                                    Foutput->subtitle().Count());
   return Fmenu_duration;
+}
+
+void Tinput_titleset::update_text_fit(TTypeSettingList& TSL, const ITextMetrics* metrics) {
+  Ftitle_menu->fit(TSL, metrics);
+  for (int i = 0; i < FChapters->Count(); ++i) FChapters->Items(i)->fit(TSL, metrics);
+  for (int i = 0; i < Fsnaps->Count(); ++i) Fsnaps->Items(i)->fit(TSL, metrics);
+}
+
+bool Tinput_titleset::apply_title_template(const TMenu_Template& menu_template) {
+  std::vector<TMenu_Graphic*> texts, videos;
+  menu_template.pages().listgraphics(MNUS_TITLE, ML_PLAY_EPISODE, GT_TEXT, texts, false);
+  menu_template.pages().listgraphics(MNUS_TITLE, ML_PLAY_EPISODE, GT_VIDEO, videos, false);
+  const auto position = static_cast<size_t>(std::max(Index(), 0));
+  TChapter_customizer& item = *Ftitle_menu;
+  if (!texts.empty())
+    item.Cust_Init(*texts[position % texts.size()]);
+  else
+    item.have_text = false;
+  if (!videos.empty())
+    item.Cust_Init(*videos[position % videos.size()]);
+  else
+    item.have_bg = false;
+  item.SetLocation(ML_PLAY_EPISODE);
+  item.Setmenu_style(MNUS_TITLE);
+  item.Setparam(Index());
+  return !texts.empty() || !videos.empty();
 }
 
 bool Tinput_titleset::Enable_by_input(TBase_stream* stream, bool enabled) {

@@ -1,18 +1,22 @@
 #pragma once
 // One video title set of a DVD authoring project: its input files on their grid of
 // positions and tracks, its chapters, the picture settings of its video, the DVD output
-// streams its files map to, and the sizes and descriptions derived from them.
+// streams its files map to, the sizes and descriptions derived from them, and its own
+// menu pieces: the item that stands for it on the title menu and its page customizers.
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 #include "dvd/chapters/ChapterCollection.h"
+#include "dvd/menu/MenuCustomizer.h"
 #include "media/imgproc/ImageProcessings.h"
 #include "media/model/InputFiles.h"
 #include "media/model/TitlesetOutput.h"
 
+class ITextMetrics;
 class TMenu_Template;
+class TTypeSettingList;
 
 class Tinput_titleset : public TCollectionItem {
  public:
@@ -26,8 +30,8 @@ class Tinput_titleset : public TCollectionItem {
 
   // No files, chapters, outputs or picture settings; one pass, no menu.
   void Clear();
-  // Files, picture settings, chapters, outputs and pass count; the files' streams are
-  // then linked to the copied outputs.
+  // Title-menu item, files, picture settings, chapters, customizers, outputs and pass
+  // count; the files' streams are then linked to the copied outputs.
   void AssignTo(TPersistent& Dest) const override;
 
   // Enables or disables a supported stream, the same stream of every file on its track
@@ -38,6 +42,13 @@ class Tinput_titleset : public TCollectionItem {
   bool Disable_output(Tbase_output_stream* output_stream);
   // The template's menu time for this title set, kept as menu_duration.
   int64_t estimate_menu_duration(const TMenu_Template& menu_template);
+  // Marks the captions of the title-menu item, the chapters and the customizers that
+  // overflow their boxes in the styles TSL (metrics null: Qt's text engine).
+  void update_text_fit(TTypeSettingList& TSL, const ITextMetrics* metrics = nullptr);
+  // The title-menu item takes its caption and picture from the title page's episode
+  // graphics (of this title set's position, cyclically) and becomes this title set's
+  // episode entry; true when a graphic was found.
+  bool apply_title_template(const TMenu_Template& menu_template);
   // Picture settings without a stream id take the id of the video stream at their
   // position; returns how many did.
   int fix_stream_uid();
@@ -48,6 +59,10 @@ class Tinput_titleset : public TCollectionItem {
   void SetChapters(const TChapter_collection& value) { FChapters->Assign(value); }
   TTitleset_output& output() const { return *Foutput; }
   void Setoutput(const TTitleset_output& value) { Foutput->Assign(value); }
+  TMenu_Customizers& snaps() const { return *Fsnaps; }
+  void Setsnaps(const TMenu_Customizers& value) { Fsnaps->Assign(value); }
+  TChapter_customizer& title_menu() const { return *Ftitle_menu; }
+  void Settitle_menu(const TChapter_customizer& value) { Ftitle_menu->Assign(value); }
   TImageProcessings& img_processings() const { return *Fimg_processings; }
   void Setimg_processings(const TImageProcessings& value) { Fimg_processings->Assign(value); }
 
@@ -100,6 +115,8 @@ class Tinput_titleset : public TCollectionItem {
   std::unique_ptr<TTitleset_output> Foutput;
   std::unique_ptr<Tinput_files> FFileSet;
   std::unique_ptr<TImageProcessings> Fimg_processings;
+  std::unique_ptr<TMenu_Customizers> Fsnaps;
+  std::unique_ptr<TChapter_customizer> Ftitle_menu;
   void* Fvisu_node = nullptr;
   void* FFileSet_node = nullptr;
   int Fpass_count = 1;

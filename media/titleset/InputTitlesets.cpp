@@ -8,7 +8,8 @@
 Tinput_titlesets::Tinput_titlesets(TPersistent* AOwner, TypedFactory TitlesetClass)
     : TCollectionOf<Tinput_titleset>(AOwner, TitlesetClass ? std::move(TitlesetClass) : [](TCollection& c) {
         return std::make_unique<Tinput_titleset>(&c);
-      }) {}
+      }),
+      Fsnaps(std::make_unique<TMenu_Customizers>(this)) {}
 
 // The title sets go while the project they ask for defaults still exists.
 Tinput_titlesets::~Tinput_titlesets() { TCollection::Clear(); }
@@ -43,6 +44,7 @@ void Tinput_titlesets::AssignTo(TPersistent& Dest) const {
   dest->Fsequential_play = Fsequential_play;
   dest->Floop_playback = Floop_playback;
   dest->Fauto_play = Fauto_play;
+  dest->Fsnaps->Assign(*Fsnaps);
   dest->Fmenu_template_file = Fmenu_template_file;
   dest->Fdirect_tt_play = Fdirect_tt_play;
   dest->Ftitle_menu_return = Ftitle_menu_return;
@@ -74,6 +76,13 @@ int64_t Tinput_titlesets::estimate_menu_duration() {
   int64_t sum = 0;
   for (int i = 0; i < Count(); ++i) sum += Items(i)->estimate_menu_duration(*Fmenu_template);
   return sum;
+}
+
+void Tinput_titlesets::update_text_fit(const ITextMetrics* metrics) {
+  if (!Fmenu_template) return;
+  TTypeSettingList& styles = Fmenu_template->TypeSettings();
+  for (int i = 0; i < Count(); ++i) Items(i)->update_text_fit(styles, metrics);
+  for (int i = 0; i < Fsnaps->Count(); ++i) Fsnaps->Items(i)->fit(styles, metrics);
 }
 
 bool Tinput_titlesets::have_subtitles() const {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "media/imgproc/ImgProcessingTypes.h"
 #include "media/titleset/InputTitleset.h"
@@ -26,6 +27,9 @@ class Tinput_titlesets : public TCollectionOf<Tinput_titleset>, public IDvdOutpu
   int Remove_Unused();
   // 0 without a template or with an empty one, else the title sets' menu times summed.
   int64_t estimate_menu_duration();
+  // Fits every title set's captions and the project's customizers to the template's
+  // styles; nothing without a template.
+  void update_text_fit(const ITextMetrics* metrics = nullptr);
   bool have_subtitles() const;
   // For a size in MB (0: the target size), from the bit rate left for video.
   TVideoEncoderPreset Recommended_encoder_preset(int64_t size_mb) const;
@@ -42,6 +46,9 @@ class Tinput_titlesets : public TCollectionOf<Tinput_titleset>, public IDvdOutpu
   // Not owned.
   const TMenu_Template* menu_template() const { return Fmenu_template; }
   void Setmenu_template(const TMenu_Template* value) { Fmenu_template = value; }
+  // The customizers of the menus that belong to no title set.
+  TMenu_Customizers& snaps() const { return *Fsnaps; }
+  void Setsnaps(const TMenu_Customizers& value) { Fsnaps->Assign(value); }
   bool sequential_play() const { return Fsequential_play; }
   void Setsequential_play(bool value) { Fsequential_play = value; }
   bool loop_playback() const { return Floop_playback; }
@@ -79,6 +86,7 @@ class Tinput_titlesets : public TCollectionOf<Tinput_titleset>, public IDvdOutpu
   bool Fsequential_play = false;
   bool Floop_playback = false;
   bool Fauto_play = false;
+  std::unique_ptr<TMenu_Customizers> Fsnaps;
   QString Fmenu_template_file;
   bool Fdirect_tt_play = false;
   bool Ftitle_menu_return = false;
