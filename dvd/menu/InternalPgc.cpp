@@ -1,6 +1,62 @@
 #include "dvd/menu/InternalPgc.h"
 
 #include "dvd/menu/MenuScene.h"
+#include "platform/base/QelError.h"
+
+namespace {
+
+using namespace VmCommand;
+
+// A title of the domain: by its disc number in the video manager, by its number in the
+// title set otherwise.
+TVmCommand JumpTitle(const TMenuCommandContext& Context, uint16_t title) {
+  const auto t = static_cast<uint8_t>(title);
+  return Context.Domain == TMenuCommandContext::VMGM ? JumpTT(t) : JumpVTS_TT(t);
+}
+
+// What a chain does for Action towards Link; Return is the menu a title comes back to.
+std::vector<TVmCommand> ActionCommands(EPGCAction Action, uint16_t Link, uint16_t Return,
+                                       const TMenuCommandContext& Context) {
+  const bool vmgm = Context.Domain == TMenuCommandContext::VMGM;
+  switch (Action) {
+    case PGCA_JUMPTOROOT:
+      // A title set's root menu is reached from the video manager by a system-space jump;
+      // inside the title set it is one of its own chains.
+      return {vmgm ? JumpSS_VTSM(static_cast<uint8_t>(Link), 1, DVDMENU_ROOT) : LinkPGCN(Link)};
+    case PGCA_JUMPTOTITLEMENU:
+      // The title menu's entry chain goes on to the page kept in the return register.
+      return {SetGprm(MenuRegister::ReturnMenu, Link), vmgm ? LinkPGCN(Link) : JumpSS_VMGM_Menu(DVDMENU_TITLE)};
+    case PGCA_LINKPGC: return {LinkPGCN(Link)};
+    case PGCA_LINKCHAPTER:
+      if (vmgm) throw EQelError("A chapter cannot be linked from the video manager's menus.");
+      return {JumpVTS_PTT(Context.Title, Link)};
+    case PGCA_LINKTITLE:
+      // A title the player refuses to start falls through back to the menu.
+      return {SetGprmFromSprm(MenuRegister::Button, kHighlightedButtonSprm),
+              SetGprm(MenuRegister::PlayAll, 0),
+              SetGprm(MenuRegister::ReturnMenu, Return),
+              SetGprm(MenuRegister::Title, Link),
+              JumpTitle(Context, Link),
+              LinkPGCN(Return)};
+    case PGCA_PLAYALL:
+    case PGCA_LOOP_PLAY_ALL:
+      return {SetGprmFromSprm(MenuRegister::Button, kHighlightedButtonSprm),
+              SetGprm(MenuRegister::PlayAll,
+                      Action == PGCA_PLAYALL ? MenuRegister::PlayAllOnce : MenuRegister::LoopPlayAll),
+              SetGprm(MenuRegister::ReturnMenu, Return), SetGprm(MenuRegister::Title, 1), JumpTitle(Context, 1)};
+  }
+  return {};
+}
+
+// The 1-based number of the page's default button; the first when none is marked.
+uint8_t DefaultButton(const TMenu_Scene* page) {
+  if (page)
+    for (int i = 0; i < page->buttons().Count(); ++i)
+      if (page->buttons().Items(i)->Default()) return static_cast<uint8_t>(i + 1);
+  return 1;
+}
+
+}  // namespace
 
 int TInternal_PGC::AddCell(uint16_t Vob_Id, uint8_t Cell_ID) {
   FCell_List.push_back({Vob_Id, Cell_ID});
@@ -27,6 +83,32 @@ uint8_t TInternal_PGC::Command_count() const {
     case MNUP_OUTRO: return Action == PGCA_LINKTITLE ? 6 : 1;
   }
   return 1;
+}
+
+TPgcCommands TInternal_PGC::Commands(const TMenuCommandContext& Context) const {
+  const auto* chains = dynamic_cast<const TInternal_PGCS*>(Collection());
+  const auto* page = chains ? dynamic_cast<const TMenu_Scene*>(chains->Owner()) : nullptr;
+  const TInternal_PGC* mainChain = chains ? chains->Find(MNUP_MAIN) : nullptr;
+  const uint16_t back = mainChain ? mainChain->PGC_Number : PGC_Number;
+  TPgcCommands c;
+  switch (Menu_Part) {
+    case MNUP_NONE: c.pre = ActionCommands(Action, Linked_PGC_Number, back, Context); break;
+    case MNUP_INTRO:
+    case MNUP_MAIN:
+      c.pre = {SetGprm(MenuRegister::PlayAll, 0), SetHighlightButton(DefaultButton(page))};
+      // The main part loops on its cell, which keeps the viewer's highlight.
+      if (Menu_Part == MNUP_MAIN)
+        c.post = {LinkCN(1)};
+      else
+        c.post = {LinkPGCN(mainChain && page && page->main_duration() > 0 ? mainChain->PGC_Number : Linked_PGC_Number)};
+      break;
+    case MNUP_OUTRO:
+      // An outro leads to the chain that carries out the action, or starts the title itself.
+      c.post = Action == PGCA_LINKTITLE ? ActionCommands(Action, Linked_PGC_Number, back, Context)
+                                        : std::vector<TVmCommand>{LinkPGCN(Linked_PGC_Number)};
+      break;
+  }
+  return c;
 }
 
 void TInternal_PGC::AssignTo(TPersistent& Dest) const {
@@ -89,8 +171,13 @@ TInternal_PGC* TInternal_PGCS::Get_Link_PGC(EMenuPart Part, EPGCAction Action, u
   return p;
 }
 
-uint16_t TInternal_PGCS::Get_PGC_Number(EMenuPart Part) const {
+const TInternal_PGC* TInternal_PGCS::Find(EMenuPart Part) const {
   for (int i = 0; i < Count(); ++i)
-    if (Items(i)->Menu_Part == Part) return Items(i)->PGC_Number;
+    if (Items(i)->Menu_Part == Part) return Items(i);
+  return nullptr;
+}
+
+uint16_t TInternal_PGCS::Get_PGC_Number(EMenuPart Part) const {
+  if (const TInternal_PGC* p = Find(Part)) return p->PGC_Number;
   return Count() > 0 ? Items(0)->PGC_Number : 0;
 }

@@ -385,6 +385,21 @@ void TMenu_Scene::AssignTo(TPersistent& Dest) const {
   d->FRef_count = FRef_count;
 }
 
+TInternal_PGC* TMenu_Scene::Link_Button(TMenu_Button& button, EPGCAction Action, uint16_t Link, uint16_t& CurPGC_Id) {
+  TInternal_PGC* chain = nullptr;
+  if (button.tx_type() == TX_SCENE_OUTRO && outro_duration_ > 0) {
+    // The outro links a page or starts a title itself; any other action follows it in a
+    // chain of its own.
+    const bool direct = Action == PGCA_LINKTITLE || Action == PGCA_LINKPGC;
+    const uint16_t next = direct ? Link : FPGC_List->Get_Link_PGC(MNUP_NONE, Action, Link, CurPGC_Id)->PGC_Number;
+    chain = FPGC_List->Get_Link_PGC(MNUP_OUTRO, Action, next, CurPGC_Id);
+  } else {
+    chain = FPGC_List->Get_Link_PGC(MNUP_NONE, Action, Link, CurPGC_Id);
+  }
+  button.Command = VmCommand::ToUInt64(VmCommand::LinkPGCN(chain->PGC_Number));
+  return chain;
+}
+
 const TMenuProps& TMenu_Scene::PublishedProps() const {
   using C = TMenu_Scene;
   static const TMenuProps props = [] {

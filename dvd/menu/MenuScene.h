@@ -74,6 +74,10 @@ class TMenu_Scene : public TCollectionItem, public IPublished {
   void make_path_absolute(const QString& load_path);
   void make_path_relative(const QString& load_path);
   int PGC_Count() const { return FPGC_List->Count(); }
+  // Points the button's command at the chain that carries out Action with Link: the
+  // page's outro when the button plays it first, else a link-only chain; either made
+  // with CurPGC_Id or reused. Answers the chain.
+  TInternal_PGC* Link_Button(TMenu_Button& button, EPGCAction Action, uint16_t Link, uint16_t& CurPGC_Id);
 
   // Align groups.
   int list_all_align(int group, std::vector<IVisualItem*>& L) const;

@@ -37,9 +37,16 @@ void TPGC_Table::SetCommandCount(int64_t field, int v) {
           static_cast<uint16_t>(total * PgcCommandField::CommandSize + PgcCommandField::Commands - 1));
 }
 
-void TPGC_Table::SetCommand(int i, const uint8_t (&command)[8]) {
-  WriteBytes(OffsetToCommand() + PgcCommandField::Commands + PgcCommandField::CommandSize * i, command,
+void TPGC_Table::SetCommand(int i, const TVmCommand& command) {
+  WriteBytes(OffsetToCommand() + PgcCommandField::Commands + PgcCommandField::CommandSize * i, command.data(),
              PgcCommandField::CommandSize);
+}
+
+TVmCommand TPGC_Table::Command(int i) const {
+  TVmCommand c{};
+  ReadBytes(OffsetToCommand() + PgcCommandField::Commands + PgcCommandField::CommandSize * i, c.data(),
+            PgcCommandField::CommandSize);
+  return c;
 }
 
 int TPGC_Table::CellIndexOfSector(uint32_t aSector) const {
@@ -89,8 +96,7 @@ void TPGC_Table::BuildInPlaceFirstPlayPGC(int nCmd) {
   SetOffsetToCommand(PgcField::Size);
   const int64_t fit = EntriesThatFit(PgcField::Size + PgcCommandField::Commands, PgcCommandField::CommandSize, nCmd);
   SetCtNumberOfPreCommands(static_cast<int>(fit));
-  static constexpr uint8_t kJumpTitle1[8] = {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};
-  SetCommand(0, kJumpTitle1);
+  SetCommand(0, VmCommand::JumpTT(1));
 }
 
 int32_t TPGC_Table::LayoutNew(int programs, int cells, int commands) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "dvd/titleset/IfoPart.h"
+#include "dvd/titleset/VmCommand.h"
 
 // Byte positions of a program chain (PGC): its 236-byte header, then the tables its
 // offsets point to, each counted from the chain's first byte.
@@ -76,7 +77,9 @@ class TPGC_Table : public TIfoPart {
   int CtNumberOfCellCommands() const { return GetBE16(OffsetToCommand() + PgcCommandField::CellCommands); }
   void SetCtNumberOfCellCommands(int v) { SetCommandCount(PgcCommandField::CellCommands, v); }
   int CtEndAddress() const { return GetBE16(OffsetToCommand() + PgcCommandField::EndAddress); }
-  void SetCommand(int i, const uint8_t (&command)[8]);
+  // Command i of the table, pre commands first, then post and cell commands.
+  void SetCommand(int i, const TVmCommand& command);
+  TVmCommand Command(int i) const;
 
   int ProgramMapEntry(int i) const { return GetByte(OffsetToProgramMap() + int64_t{i}); }
   void SetProgramMapEntry(int i, int cell) { SetByte(OffsetToProgramMap() + int64_t{i}, static_cast<uint8_t>(cell)); }
