@@ -1,7 +1,8 @@
 // Tarvex's ring buffer (2048-byte sectors, 1600 slots, blocks of 16) moving an image
 // stream into a sink that takes sectors as fast as it can, against the same image
-// stream read alone in blocks of 16 sectors. The buffer should cost nothing: its
-// rate should stay at 0.9 or more of the plain read (the paired case gives the ratio).
+// stream read alone in blocks of 16 sectors, into one block and into a ring of the
+// buffer's size. The buffer should cost nothing: its rate should stay at 0.9 or more
+// of the plain read (the paired case gives both ratios).
 //
 // Size: FENWIX_BENCH_BUFFER_MIB (256) MiB in 64 files; the tree lives under /tmp and
 // goes at exit. The image's structures are built again (untimed) before each pass,
@@ -122,6 +123,22 @@ bool ReadAlone(TImageStream& stream, int64_t& moved) {
   return moved == expected;
 }
 
+// The same read into the rotating blocks of a ring as large as the buffer's: the least
+// the buffer's reader does, its stores leaving the cache alike. A 32 KB block stays in
+// the cache, so beside it the buffer also pays for memory traffic the plain read skips.
+bool ReadAloneIntoRing(TImageStream& stream, int64_t& moved) {
+  constexpr int64_t kBlock = 16 * 2048, kRing = 1600 * 2048;
+  static std::vector<uint8_t> ring(kRing);
+  const int64_t expected = moved + stream.GetSize();
+  int64_t at = 0;
+  for (int64_t n; (n = stream.Read(ring.data() + at, kBlock)) > 0;) {
+    benchmark::DoNotOptimize(ring.data() + at);
+    moved += n;
+    at = (at + kBlock) % kRing;
+  }
+  return moved == expected;
+}
+
 // Moves the stream through the buffer into a sink; an empty text when every sector came.
 std::string ThroughBuffer(TBuffer& buffer, LoopPoster& poster, TImageStream& stream, int64_t& moved) {
   const int32_t sectors = static_cast<int32_t>(stream.GetSize() / 2048);
@@ -158,6 +175,15 @@ void BM_ImageStreamAlone(benchmark::State& state) {
   state.SetBytesProcessed(moved);
 }
 
+void BM_ImageStreamAloneIntoRing(benchmark::State& state) {
+  int64_t moved = 0;
+  for (auto _ : state) {
+    auto stream = Image().Stream(state);
+    if (!ReadAloneIntoRing(*stream, moved)) state.SkipWithError("image read short");
+  }
+  state.SetBytesProcessed(moved);
+}
+
 void BM_ImageStreamThroughBuffer(benchmark::State& state) {
   LoopPoster poster;
   TBuffer buffer(poster, 2048, 1600, 16);
@@ -170,13 +196,15 @@ void BM_ImageStreamThroughBuffer(benchmark::State& state) {
   state.SetBytesProcessed(moved);
 }
 
-// Pairs of passes, the plain read then the buffer, back to back: load from elsewhere on
-// the machine falls on both alike. Counters: the median and the least of the per-pair
-// rate ratios (buffer / plain read).
+// Rounds of three passes back to back (the plain read into one block, the read into a
+// ring, the buffer): load from elsewhere on the machine falls on all alike. Counters:
+// the median and the least of the per-round rate ratios, buffer / plain read
+// ("ratio_") and buffer / read into a ring ("ring_ratio_").
 void BM_BufferAgainstPlainReadPaired(benchmark::State& state) {
   LoopPoster poster;
   TBuffer buffer(poster, 2048, 1600, 16);
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, plainRates, ringRates;
+  const auto rate = [](auto from, auto to) { return 1 / std::chrono::duration<double>(to - from).count(); };
   for (auto _ : state) {
     int64_t moved = 0;
     auto plain = Image().Stream(state);
@@ -184,21 +212,31 @@ void BM_BufferAgainstPlainReadPaired(benchmark::State& state) {
     if (!ReadAlone(*plain, moved)) state.SkipWithError("image read short");
     const auto t1 = std::chrono::steady_clock::now();
     plain.reset();
-    auto buffered = Image().Stream(state);
+    auto ring = Image().Stream(state);
     const auto t2 = std::chrono::steady_clock::now();
+    if (!ReadAloneIntoRing(*ring, moved)) state.SkipWithError("image read short");
+    const auto t3 = std::chrono::steady_clock::now();
+    ring.reset();
+    auto buffered = Image().Stream(state);
+    const auto t4 = std::chrono::steady_clock::now();
     if (const std::string error = ThroughBuffer(buffer, poster, *buffered, moved); !error.empty())
       state.SkipWithError(error.c_str());
-    const auto t3 = std::chrono::steady_clock::now();
-    theirs.push_back(1 / std::chrono::duration<double>(t1 - t0).count());
-    ours.push_back(1 / std::chrono::duration<double>(t3 - t2).count());
+    const auto t5 = std::chrono::steady_clock::now();
+    plainRates.push_back(rate(t0, t1));
+    ringRates.push_back(rate(t2, t3));
+    ours.push_back(rate(t4, t5));
   }
-  const fenwix::bench::TRatios r = fenwix::bench::PairRatios(ours, theirs);
-  state.counters["ratio_median"] = r.median;
-  state.counters["ratio_min"] = r.min;
+  const fenwix::bench::TRatios plain = fenwix::bench::PairRatios(ours, plainRates);
+  const fenwix::bench::TRatios ring = fenwix::bench::PairRatios(ours, ringRates);
+  state.counters["ratio_median"] = plain.median;
+  state.counters["ratio_min"] = plain.min;
+  state.counters["ring_ratio_median"] = ring.median;
+  state.counters["ring_ratio_min"] = ring.min;
 }
 
 // The plain read runs first, so both find the files in the page cache.
 BENCHMARK(BM_ImageStreamAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImageStreamAloneIntoRing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImageStreamThroughBuffer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BufferAgainstPlainReadPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 

@@ -142,7 +142,9 @@ void TLocaliser::Loaded() {
     startupDone_ = true;
     RunStartup();
   };
-  if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+  // A program without a screen (a core application) is never activated: start now.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
+      QGuiApplication::applicationState() == Qt::ApplicationActive) {
     QTimer::singleShot(0, this, start);
     return;
   }
@@ -166,7 +168,7 @@ void TLocaliser::RunStartup() {
   BindComponents();
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   if (arguments.contains(QStringLiteral("/co")) || arguments.contains(QStringLiteral("-co"))) {
-    QApplication::beep();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
     const QString path = save_original(QString());
     if (OnFileSaved) OnFileSaved(*this, path);
   }
@@ -180,8 +182,9 @@ void TLocaliser::RunStartup() {
 
 void TLocaliser::BindComponents() {
   QList<QObject*> roots;
-  for (QWidget* w : QApplication::topLevelWidgets()) roots << w;
-  for (QObject* child : qApp->children()) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    for (QWidget* w : QApplication::topLevelWidgets()) roots << w;
+  for (QObject* child : QCoreApplication::instance()->children()) {
     if (!child->isWidgetType()) roots << child;
   }
   for (QObject* root : roots) {

@@ -1,7 +1,6 @@
 #include "media/input/AvFormatChooser.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 
@@ -15,11 +14,18 @@ constexpr int kExtensionBonus = 25;
 constexpr int kTakeAtOnce = 124;
 constexpr int kExtensionOnlyScore = 100;
 
+// Whether the comma- or bar-separated list names the (lower-case) extension; read in
+// place, since every probe scores every registered format.
 bool ListsExtension(const QString& extensions, const QString& extension) {
   if (extension.isEmpty()) return false;
-  static const QRegularExpression separators(QStringLiteral("[,|]"));
-  const QStringList list = extensions.toLower().split(separators, Qt::SkipEmptyParts);
-  return std::any_of(list.begin(), list.end(), [&](const QString& e) { return e.trimmed() == extension; });
+  const QStringView all(extensions);
+  for (qsizetype start = 0; start <= all.size();) {
+    qsizetype end = start;
+    while (end < all.size() && all[end] != u',' && all[end] != u'|') ++end;
+    if (all.sliced(start, end - start).trimmed().compare(extension, Qt::CaseInsensitive) == 0) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace

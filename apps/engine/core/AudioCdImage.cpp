@@ -61,6 +61,7 @@ bool TEngineRun::BuildAudioCdImage() {
     return false;
   };
 
+  MediaReady();  // a file that cannot be decoded without them stops the build below
   TAudioSourceItem item;
   item.SetOutputProfile(QStringLiteral("ar=44100,sample_fmt=s16,ac=2"));
   item.UseAudioCompressorFilter = false;

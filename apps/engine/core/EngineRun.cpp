@@ -16,6 +16,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "image/tree/ImageTree.h"
+#include "media/components/MediaComponents.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/SpecialFolders.h"
 
@@ -35,6 +36,18 @@ std::optional<int> ReadInt(const Registry& reg, const QString& name) {
 }
 
 }  // namespace
+
+// FFmpeg and its many libraries take most of a data run's start-up, so they load only
+// when a run first probes or decodes audio.
+bool TEngineRun::MediaReady() {
+  static const bool ready = [] {
+    const bool loaded = EnsureMediaComponents(true);
+    if (!loaded)
+      AddToLog(LK_WARNING, QStringLiteral("The media libraries cannot be loaded; audio CDs cannot be written"));
+    return loaded;
+  }();
+  return ready;
+}
 
 TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cmdLine, QString productKey)
     : FWindow(window),
@@ -57,7 +70,9 @@ TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cm
   UdfImage = std::make_unique<TImageTree>();
   UdfImage->OnLog = ForwardToLog();
   FProject = std::make_unique<TFenwixProject>(*FSettings);
-  FProject->MediaProbe = &ProbeAudioFile;
+  FProject->MediaProbe = [](const QString& path, int64_t& duration, int& audioStreams) {
+    return MediaReady() && ProbeAudioFile(path, duration, audioStreams);
+  };
   FBuffer = std::make_unique<TBuffer>(poster, 2048, 1600, 16);
   FBuffer->OnStart = [this](TBuffer&, int32_t, int32_t) { BufferStarted(); };
   FBuffer->OnStop = [this](TBuffer&, bool aborted) { BufferStopped(aborted); };

@@ -234,6 +234,8 @@ class TEngineRun {
   // The date in generated volume names; tests fix it.
   virtual QDate Today() const;
 
+  // The media libraries loaded on first need; false (and a log line) when they cannot be.
+  static bool MediaReady();
   // The image of the project (ImagePreparation.cpp).
   bool BuildAudioCdImage();
   bool BuildDataStructures();

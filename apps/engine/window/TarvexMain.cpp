@@ -1,10 +1,13 @@
 // Tarvex: one run per start, from its window's first activation to its close. The
 // exit code is the completion status it leaves in the registry (0 success, 2 not).
 // With "-answers=FILE" the run has no window: the file answers its questions, and the
-// run ends by itself once it has an outcome.
+// run ends by itself once it has an outcome. Such a run needs no screen, so it starts
+// a core application only (no platform plugin, no fonts).
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
+#include <functional>
 
 #include "apps/engine/core/AnswerWindow.h"
 #include "apps/engine/window/FrmMain.h"
@@ -14,7 +17,6 @@
 #include "foundation/log/Log.h"
 #include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/QelProduct.h"
-#include "media/components/MediaComponents.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ QString ProductKey() {
 }
 
 // The run without a screen: its posted calls and its end on the program's loop.
-int RunWithoutScreen(QApplication& app, TCmdLine cmdLine) {
+int RunWithoutScreen(QCoreApplication& app, TCmdLine cmdLine) {
   THeadlessAnswers answers;
   QString error;
   if (!answers.Load(cmdLine.GetSwitchParam(QStringLiteral("answers")), error))
@@ -61,11 +63,16 @@ int RunWithoutScreen(QApplication& app, TCmdLine cmdLine) {
   return run.CompletionStatus();
 }
 
-}  // namespace
+int RunWithWindow(QApplication& app, const TCmdLine& cmdLine) {
+  TFrmMain form{cmdLine, ProductKey()};
+  form.show();
+  app.exec();
+  return form.Run().CompletionStatus();
+}
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  Q_INIT_RESOURCE(Tarvex);
+// What both kinds of run do once their application exists: the log and the crash lines
+// of killed runs; then the run itself. The media libraries load when a run needs them.
+int RunProgram(const std::function<int()>& run) {
   TCustomLog log;
   ConfigureLog(log);
   // What killed runs logged joins this session's lines, so the main log keeps it.
@@ -73,19 +80,21 @@ int main(int argc, char** argv) {
   log.SetOnCrashFilePresent([&](TCustomLog*, const QString& found, TLogFile&) { earlier = TakeLeftCrashLogs(found); });
   log.Start();
   for (const QString& line : earlier) AddToLog(LK_INFO, line);
-  if (!ApplyMediaComponents(true))
-    AddToLog(LK_WARNING, QStringLiteral("The media libraries cannot be loaded; audio CDs cannot be written"));
-  int status = 2;
-  {
-    // "-fl /list" and "/fl=/list" alike: the argument after these switches is their value.
-    TCmdLine cmdLine;
-    cmdLine.SetValueSwitches({"manager_fl", "fl", "ini", "StartOnSuccess", "StartOnFailure", "VolumeName",
-                              "WriteDevice", "MainCaption", "WriteSpeed", "LayerBreak", "answers"});
-    if (cmdLine.FindSwitch(QStringLiteral("answers"))) return RunWithoutScreen(app, std::move(cmdLine));
-    TFrmMain form{cmdLine, ProductKey()};
-    form.show();
-    app.exec();
-    status = form.Run().CompletionStatus();
+  return run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Q_INIT_RESOURCE(Tarvex);
+  // "-fl /list" and "/fl=/list" alike: the argument after these switches is their value.
+  TCmdLine cmdLine;
+  cmdLine.SetValueSwitches({"manager_fl", "fl", "ini", "StartOnSuccess", "StartOnFailure", "VolumeName",
+                            "WriteDevice", "MainCaption", "WriteSpeed", "LayerBreak", "answers"});
+  if (cmdLine.FindSwitch(QStringLiteral("answers"))) {
+    QCoreApplication app(argc, argv);
+    return RunProgram([&] { return RunWithoutScreen(app, std::move(cmdLine)); });
   }
-  return status;
+  QApplication app(argc, argv);
+  return RunProgram([&] { return RunWithWindow(app, cmdLine); });
 }

@@ -61,10 +61,10 @@ QString NewestSession() {
   return end < 0 ? text : text.left(end);
 }
 
-fenwix::test::ToolResult RunTarvex(const fs::path& answers) {
+fenwix::test::ToolResult RunTarvex(const fs::path& answers, const char* platform = "offscreen") {
   return fenwix::test::RunTool(
       {FENWIX_TARVEX, "-answers=" + answers.string()},
-      fenwix::test::ToolOptions().Env("QT_QPA_PLATFORM", "offscreen").MergeErr().TimeoutMs(kRunBoundMs));
+      fenwix::test::ToolOptions().Env("QT_QPA_PLATFORM", platform).MergeErr().TimeoutMs(kRunBoundMs));
 }
 
 struct EndCase {
@@ -142,6 +142,21 @@ TEST(HeadlessRunEnd, AKilledRunsCrashLogJoinsTheNextMainLog) {
   EXPECT_TRUE(session.contains(QStringLiteral("a line of the killed run"))) << session.toStdString();
   for (const auto& entry : fs::directory_iterator(folder))
     EXPECT_EQ(entry.path().filename().string().find("Kestory_Crash_PID"), std::string::npos) << entry.path();
+}
+
+// A run with answers shows nothing, so it must not need a screen: with no platform
+// plugin to be had, a window program would abort at its start.
+TEST(HeadlessRunEnd, ARunWithAnswersNeedsNoScreen) {
+  const fs::path sample = SampleFolder();
+  const fs::path dir = fenwix::test::MakeTempDir("answers");
+  const fs::path image = dir / "out.iso";
+  fenwix::test::WriteFile(dir / "answers.txt",
+                          "Folder=" + sample.string() + "\nWriter=ISO\nImageFile=" + image.string() + "\n");
+  const auto run = RunTarvex(dir / "answers.txt", "no-such-platform");
+  ASSERT_TRUE(run.finished) << run.out;
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_GT(fs::exists(image) ? fs::file_size(image) : 0, 300000u);
+  EXPECT_TRUE(NewestSession().contains(QStringLiteral("Log session stop")));
 }
 
 }  // namespace

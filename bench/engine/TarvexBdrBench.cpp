@@ -1,0 +1,118 @@
+// Tarvex writing a folder to a virtual BD-R on tmpfs without a screen, against the same
+// folder's image streamed alone into a tmpfs file (fenwix-demo-burn iso, its whole run).
+// The recorder's medium file is watched every 2 ms while Tarvex runs: the data phase
+// lasts from its first to its last growth, finalising from the last growth to Tarvex's
+// exit. Rounds are interleaved; the median rates, their per-round ratio and the
+// finalising time are printed.
+//
+// FENWIX_BENCH_BDR_MIB (2048) MiB in 64 files, FENWIX_BENCH_BDR_ROUNDS (3) rounds; the
+// drive and the image sink live in FENWIX_BENCH_IMAGE_SINK (/dev/shm).
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/ImageRuns.h"
+#include "bench/support/PairedRatios.h"
+#include "platform/vrec/VirtualDrive.h"
+#include "tests/support/RunTool.h"
+
+namespace {
+
+using namespace fenwix::bench;
+namespace vrec = fenwix::platform::vrec;
+
+struct TWrite {
+  double dataSeconds = 0, finalSeconds = 0;
+  int64_t bytes = 0;
+  bool ok = false;
+};
+
+int64_t AllocatedBytes(const std::string& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? int64_t{st.st_blocks} * 512 : 0;
+}
+
+TWrite TarvexToBdr(const TTree& t, int round) {
+  const fs::path work = kSink + "/fenwix_bench_bdr_" + std::to_string(::getpid()) + "_" + std::to_string(round);
+  fs::create_directories(work);
+  const std::string drive = (work / "drive").string();
+  vrec::CreateVirtualDrive(drive, "bd");
+  vrec::InsertMedium(drive, "bd-r");
+  const fs::path answers = work / "answers.txt";
+  if (std::FILE* f = std::fopen(answers.c_str(), "wb")) {
+    std::fprintf(f, "Folder=%s\nVolumeName=BENCH\nEraseMedia=No\n", t.dir.c_str());
+    std::fclose(f);
+  }
+  const std::string medium = drive + "/medium.img";
+  std::atomic<bool> running{true};
+  Clock::time_point first{}, last{};
+  int64_t size = 0;
+  std::thread watcher([&] {
+    for (int64_t seen = AllocatedBytes(medium); running.load(); std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+      const int64_t now = AllocatedBytes(medium);
+      if (now == seen) continue;
+      if (first == Clock::time_point{}) first = Clock::now();
+      last = Clock::now();
+      seen = size = now;
+    }
+  });
+  const auto run = fenwix::test::RunTool({FENWIX_TARVEX, "-answers=" + answers.string()},
+                                         fenwix::test::ToolOptions()
+                                             .Env("QT_QPA_PLATFORM", "offscreen")
+                                             .Env("FENWIX_HOME", (work / "home").string())
+                                             .Env("FENWIX_MACHINE", (work / "machine").string())
+                                             .Env("FENWIX_VIRTUAL_DRIVES", drive)
+                                             .OutputFile("/dev/null")
+                                             .MergeErr()
+                                             .TimeoutMs(3600000));
+  const auto end = Clock::now();
+  running = false;
+  watcher.join();
+  TWrite w;
+  w.ok = run.finished && run.code == 0 && first != Clock::time_point{};
+  w.bytes = size;
+  w.dataSeconds = std::chrono::duration<double>(last - first).count();
+  w.finalSeconds = std::chrono::duration<double>(end - last).count();
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  return w;
+}
+
+}  // namespace
+
+int main() {
+  const int64_t mib = EnvOr("FENWIX_BENCH_BDR_MIB", 2048);
+  const int rounds = static_cast<int>(EnvOr("FENWIX_BENCH_BDR_ROUNDS", 3));
+  const TTreeShape shape{"bdr", 64, 1, (mib << 20) / 64, (mib << 20) / 64, false};
+  const TTree t = MakeTree(shape);
+  std::vector<double> tarvexMBs, streamMBs, finalSeconds;
+  bool failed = false;
+  for (int i = 0; i < rounds; ++i) {
+    const TWrite w = TarvexToBdr(t, i);
+    failed = failed || !w.ok;
+    tarvexMBs.push_back(w.dataSeconds > 0 ? double(w.bytes) / 1e6 / w.dataSeconds : 0);
+    finalSeconds.push_back(w.finalSeconds);
+    int64_t bytes = 0;
+    const TRun s = Timed("bdr-stream", [&](const std::string& out) {
+      TRun r = Tool({FENWIX_DEMO_BURN, "iso", t.dir.string(), out, "--label", "BENCH"});
+      std::error_code ec;
+      bytes = static_cast<int64_t>(fs::file_size(out, ec));
+      return r;
+    });
+    failed = failed || !s.ok;
+    streamMBs.push_back(s.seconds > 0 ? double(bytes) / 1e6 / s.seconds : 0);
+  }
+  fs::remove_all(t.dir);
+  if (failed) std::printf("a run failed\n");
+  std::printf("%lld MiB in 64 files to a virtual BD-R, %d interleaved rounds\n", static_cast<long long>(mib), rounds);
+  PrintRatioHeader();
+  PrintRatioRow("BD-R data phase", "stream alone", tarvexMBs, streamMBs, "MB");
+  std::printf("%-28s %9.2f s (median; smallest %.2f s)\n", "last sector to exit", Median(finalSeconds),
+              *std::min_element(finalSeconds.begin(), finalSeconds.end()));
+  return 0;
+}
