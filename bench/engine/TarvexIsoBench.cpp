@@ -9,7 +9,7 @@
 // private FENWIX_HOME and FENWIX_MACHINE folders, so no user setting is touched.
 //
 // FENWIX_BENCH_IMAGE_TREES picks trees (comma-separated: big, small, collide,
-// small100k; small400k when asked), FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of rounds.
+// small100k, smallmedia; small400k when asked), FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of rounds.
 
 #include <QString>
 #include <QStringList>
@@ -74,7 +74,7 @@ struct TSeries {
 
 int main() {
   const QStringList picked =
-      QString::fromStdString(EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k")).split(u',');
+      QString::fromStdString(EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k,smallmedia")).split(u',');
   const int rounds = static_cast<int>(EnvOr("FENWIX_BENCH_IMAGE_PAIRS", 3));
   std::printf("sink %s%s, %d interleaved rounds, Tarvex / other per round\n", kSink.c_str(),
               kSync ? " with fdatasync" : "", rounds);

@@ -44,18 +44,23 @@ struct TTreeShape {
   std::string name;
   int64_t files, dirs, minBytes, maxBytes;
   bool colliding;
+  // Data files by default: a name with a media extension (".dat" is MPEG video) makes
+  // Tarvex probe the file for the audio-CD offer, which is a cost of its own.
+  std::string extension = ".bin";
 };
 
 // "big" 2 GiB in 5 000 files and 300 folders (blocks of one noise buffer, no holes),
 // "small" 20 000 files of 1-4 KiB, "collide" 8 000 files whose ISO 9660 names collide,
 // "small100k" 100 000 files of 1-4 KiB, "small400k" 400 000 (for the time per file as
-// the tree grows; run when asked for).
+// the tree grows; run when asked for), and "smallmedia", the "small" tree named as MPEG
+// files, which Tarvex probes one by one before it offers an audio CD.
 inline const std::vector<TTreeShape> kImageTrees = {
     {"big", 5000, 300, 0, 2 * (int64_t{2048} << 20) / 5000, false},
     {"small", 20000, 200, 1024, 4096, false},
     {"collide", 8000, 1, 1024, 4096, true},
     {"small100k", 100000, 1000, 1024, 4096, false},
     {"small400k", 400000, 4000, 1024, 4096, false},
+    {"smallmedia", 20000, 200, 1024, 4096, false, ".dat"},
 };
 
 struct TTree {
@@ -80,7 +85,7 @@ inline TTree MakeTree(const TTreeShape& shape) {
     const int64_t size =
         shape.minBytes + static_cast<int64_t>(rng() % static_cast<uint64_t>(shape.maxBytes - shape.minBytes + 1));
     const std::string name =
-        shape.colliding ? prefix + std::to_string(i) + ".dat" : "file " + std::to_string(i) + ".dat";
+        (shape.colliding ? prefix : std::string("file ")) + std::to_string(i) + shape.extension;
     const fs::path p = folders[static_cast<std::size_t>(i) % folders.size()] / name;
     const int fd = ::open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0) std::abort();
