@@ -51,10 +51,6 @@ TVmCommand JumpSS_VMGM_Menu(EDvdMenuId menu) {
   return {kJump, 0x06, 0, 0, 0, static_cast<uint8_t>(0x40 | (menu & 0x0F)), 0, 0};
 }
 
-TVmCommand JumpSS_VMGM_PGCN(uint16_t pgc) {
-  return {kJump, 0x06, static_cast<uint8_t>((pgc >> 8) & 0x7F), static_cast<uint8_t>(pgc), 0, 0xC0, 0, 0};
-}
-
 TVmCommand JumpSS_VTSM(uint8_t titleSet, uint8_t title, EDvdMenuId menu) {
   return {kJump,
           0x06,

@@ -34,9 +34,8 @@ TVmCommand JumpTT(uint8_t title);
 // A title of the current title set, and one of its chapters.
 TVmCommand JumpVTS_TT(uint8_t title);
 TVmCommand JumpVTS_PTT(uint8_t title, uint16_t chapter);
-// A menu of the video manager, by menu id or by chain number.
+// A menu of the video manager, by menu id.
 TVmCommand JumpSS_VMGM_Menu(EDvdMenuId menu);
-TVmCommand JumpSS_VMGM_PGCN(uint16_t pgc);
 // The menu of a title set seen from the video manager.
 TVmCommand JumpSS_VTSM(uint8_t titleSet, uint8_t title, EDvdMenuId menu);
 

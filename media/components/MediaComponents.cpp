@@ -23,8 +23,3 @@ bool ApplyMediaComponents(bool with_scaler) {
   RegisterDmoDecoders();
   return ApplyAvRegistrations(true, with_scaler);
 }
-
-bool EnsureMediaComponents(bool with_scaler) {
-  static const bool applied = ApplyMediaComponents(with_scaler);
-  return applied;
-}

@@ -6,7 +6,3 @@
 // Registers every own component (again: nothing changes), then applies the registry;
 // false when FFmpeg does not load.
 bool ApplyMediaComponents(bool with_scaler);
-
-// ApplyMediaComponents on the first call only, for a program that loads media when it
-// first needs them; every later call answers the first call's result.
-bool EnsureMediaComponents(bool with_scaler);

@@ -1,7 +1,6 @@
 #include "media/realaudio/QuickTimeAudioDecoder.h"
 
 #include "media/ff/AvLibraries.h"
-#include "media/realaudio/PcmS16.h"
 #include "media/realaudio/QuickTimeModules.h"
 #include "media/registry/AvRegistry.h"
 
@@ -81,10 +80,10 @@ int TQuickTimeAudioDecoder::open(const AVCodecParameters& par, const DecoderOpti
 int TQuickTimeAudioDecoder::send(const AVPacket* packet) {
   if (!FConverter) return AVERROR(EINVAL);
   if (!packet || packet->size == 0) {
-    FDraining = true;
+    FPending.Drain();
     return 0;
   }
-  if (!FPending.empty()) return AVERROR(EAGAIN);
+  if (FPending.Busy()) return AVERROR(EAGAIN);
   // Bytes after the last whole frame are not used.
   const uint32_t frames = uint32_t(packet->size) / FInFrameBytes;
   if (frames == 0) return 0;
@@ -92,24 +91,17 @@ int TQuickTimeAudioDecoder::send(const AVPacket* packet) {
   uint32_t out_frames = 0, out_bytes = uint32_t(pcm.size());
   if (FLib->SoundConverterConvertBuffer(FConverter, packet->data, frames, pcm.data(), &out_frames, &out_bytes))
     return 0;
-  const size_t frame_bytes = 2 * size_t(std::max<int>(FInput.channels, 1));
-  pcm.resize(std::min<size_t>(out_bytes, pcm.size()) / frame_bytes * frame_bytes);
-  if (!pcm.empty()) FPending.push_back({std::move(pcm), packet->pts});
+  pcm.resize(std::min<size_t>(out_bytes, pcm.size()));
+  FPending.Push(std::move(pcm), FInput.channels, packet->pts);
   return 0;
 }
 
 int TQuickTimeAudioDecoder::receive(AVFrame* frame) {
-  if (FPending.empty()) return FDraining ? AVERROR_EOF : AVERROR(EAGAIN);
-  const TPending& next = FPending.front();
-  if (const int err = MakeS16Frame(frame, next.pcm, FInput.channels, int(FInput.sample_rate), next.pts); err < 0)
-    return err;
-  FPending.pop_front();
-  return 0;
+  return FPending.Receive(frame, FInput.channels, int(FInput.sample_rate));
 }
 
 void TQuickTimeAudioDecoder::flush() {
-  FPending.clear();
-  FDraining = false;
+  FPending.Clear();
 }
 
 void TQuickTimeAudioDecoder::close() {

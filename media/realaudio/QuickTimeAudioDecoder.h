@@ -5,10 +5,10 @@
 // decoders of these codecs.
 
 #include <QString>
-#include <deque>
 #include <memory>
 #include <vector>
 
+#include "media/realaudio/PendingS16Frames.h"
 #include "media/realaudio/QuickTimeLibrary.h"
 #include "media/registry/Decoder.h"
 
@@ -34,12 +34,7 @@ class TQuickTimeAudioDecoder : public IDecoder {
   TSoundConverter FConverter = nullptr;
   TSoundComponentData FInput, FOutput;
   uint32_t FInFrameBytes = 0, FOutFrameBytes = 0;
-  struct TPending {
-    std::vector<uint8_t> pcm;
-    int64_t pts;
-  };
-  std::deque<TPending> FPending;
-  bool FDraining = false;
+  TPendingS16Frames FPending;
   DecodedParams FParams;
 };
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "media/ff/AvLibraries.h"
-#include "media/realaudio/PcmS16.h"
 #include "media/realaudio/RealAudioModules.h"
 #include "media/registry/AvRegistry.h"
 
@@ -111,32 +110,24 @@ int TRealAudioDecoder::DecodeBlock(const uint8_t* block, std::vector<uint8_t>& o
 int TRealAudioDecoder::send(const AVPacket* packet) {
   if (!FLib || !FHandle) return AVERROR(EINVAL);
   if (!packet || packet->size == 0) {
-    FDraining = true;
+    FPending.Drain();
     return 0;
   }
-  if (!FPending.empty()) return AVERROR(EAGAIN);
+  if (FPending.Busy()) return AVERROR(EAGAIN);
   const int block = int(FRecord.packet_size);
   if (block <= 0) return AVERROR_INVALIDDATA;
   std::vector<uint8_t> pcm;
   for (int at = 0; at + block <= packet->size && FHandle; at += block) DecodeBlock(packet->data + at, pcm);
-  const int frame_bytes = 2 * std::max<int>(FRecord.channels, 1);
-  pcm.resize(pcm.size() / size_t(frame_bytes) * size_t(frame_bytes));
-  if (!pcm.empty()) FPending.push_back({std::move(pcm), packet->pts});
+  FPending.Push(std::move(pcm), FRecord.channels, packet->pts);
   return 0;
 }
 
 int TRealAudioDecoder::receive(AVFrame* frame) {
-  if (FPending.empty()) return FDraining ? AVERROR_EOF : AVERROR(EAGAIN);
-  const TPending& next = FPending.front();
-  if (const int err = MakeS16Frame(frame, next.pcm, FRecord.channels, int(FRecord.sample_rate), next.pts); err < 0)
-    return err;
-  FPending.pop_front();
-  return 0;
+  return FPending.Receive(frame, FRecord.channels, int(FRecord.sample_rate));
 }
 
 void TRealAudioDecoder::flush() {
-  FPending.clear();
-  FDraining = false;
+  FPending.Clear();
 }
 
 void TRealAudioDecoder::close() {

@@ -4,10 +4,10 @@
 // stream's packet size and decoded block by block to signed 16-bit samples, one frame
 // per packet. Registered after FFmpeg's own decoders of these codecs.
 
-#include <deque>
 #include <memory>
 #include <vector>
 
+#include "media/realaudio/PendingS16Frames.h"
 #include "media/realaudio/RealAudioLibrary.h"
 #include "media/registry/Decoder.h"
 
@@ -34,12 +34,7 @@ class TRealAudioDecoder : public IDecoder {
   AVCodecID FId = AV_CODEC_ID_NONE;
   int64_t FBitRate = 0;
   uint32_t FFirstOutput = 0;  // the output length of the first decoded block
-  struct TPending {
-    std::vector<uint8_t> pcm;
-    int64_t pts;
-  };
-  std::deque<TPending> FPending;
-  bool FDraining = false;
+  TPendingS16Frames FPending;
   DecodedParams FParams;
 };
 

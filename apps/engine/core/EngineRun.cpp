@@ -41,7 +41,7 @@ std::optional<int> ReadInt(const Registry& reg, const QString& name) {
 // when a run first probes or decodes audio.
 bool TEngineRun::MediaReady() {
   static const bool ready = [] {
-    const bool loaded = EnsureMediaComponents(true);
+    const bool loaded = ApplyMediaComponents(true);
     if (!loaded)
       AddToLog(LK_WARNING, QStringLiteral("The media libraries cannot be loaded; audio CDs cannot be written"));
     return loaded;
