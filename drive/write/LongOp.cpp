@@ -16,7 +16,9 @@ namespace {
 using fenwix::platform::Clock;
 
 constexpr int64_t kStallLimitMs = 10 * 60 * 1000;
-constexpr int kFirstBackoffMs = 50;
+// After the poll at once, the gaps between polls: from a floor that does not flood the
+// drive, doubling to a cap that catches a long operation's end within a second.
+constexpr int kFirstBackoffMs = 10;
 constexpr int kLastBackoffMs = 1000;
 
 QString DurationKey(const std::string& opName) {
@@ -63,7 +65,8 @@ void TLongOp::Start() {
   if (!FTimer) FTimer = LongOpScheduler().CreateTimer();
   FDone = false;
   if (OnStart) OnStart(this);
-  FTimer->Start(PollIntervalMs, [this] { Tick(); });
+  FTimerMs = PollIntervalMs;
+  FTimer->Start(FTimerMs, [this] { Tick(); });
 }
 
 void TLongOp::MarkSucceeded() {
@@ -80,15 +83,18 @@ void TLongOp::SetPollDelay(int64_t delayMs) { FPollStartMs = Clock().NowMs() + d
 void TLongOp::PollWithBackoff() {
   FPollStartMs = Clock().NowMs();
   FBackoffMs = kFirstBackoffMs;
-  if (FTimer && FInProgress) FTimer->Start(FBackoffMs, [this] { Tick(); });
+  FTimerMs = 0;
+  if (FTimer && FInProgress) FTimer->Start(FTimerMs, [this] { Tick(); });
 }
 
 void TLongOp::Tick() {
   if (!FInProgress || Clock().NowMs() < FPollStartMs) return;
   PollStep();
-  if (!FInProgress || FBackoffMs == 0 || FBackoffMs >= kLastBackoffMs) return;
+  // Backing off: each poll sets the next gap until the gaps reach the cap.
+  if (!FInProgress || FBackoffMs == 0 || FTimerMs == FBackoffMs) return;
+  FTimerMs = FBackoffMs;
+  FTimer->Start(FTimerMs, [this] { Tick(); });
   FBackoffMs = std::min(FBackoffMs * 2, kLastBackoffMs);
-  FTimer->Start(FBackoffMs, [this] { Tick(); });
 }
 
 void TLongOp::Complete(bool success) {

@@ -67,8 +67,9 @@ class TLongOp {
 
   // Polls begin delayMs from now.
   void SetPollDelay(int64_t delayMs);
-  // Polls begin at once, 50 ms apart, the gap doubling to a second: a short operation
-  // ends soon after the drive finishes, a long one is not polled more than needed.
+  // Polls begin at once, then 10 ms apart, the gap doubling to a second: a short
+  // operation ends soon after the drive finishes, a long one is not polled more than
+  // needed.
   void PollWithBackoff();
   // Builds the uid and loads the estimate (or the default one).
   void LoadEstimate();
@@ -115,7 +116,8 @@ class TLongOp {
   bool FDone = true;  // the sync event
   int64_t FStartMs = 0;
   int64_t FPollStartMs = 0;
-  int FBackoffMs = 0;  // 0: polled every PollIntervalMs
+  int FBackoffMs = 0;  // the next gap while backing off; 0: polled every PollIntervalMs
+  int FTimerMs = 0;    // the timer's interval now
   int64_t FElapsedMs = 0;
   TDateTime FEstimatedDays = 0;
   int64_t FLearnedMs = 0;  // the estimate as loaded, before it grows

@@ -60,18 +60,6 @@ void WriteFileAtomically(const std::string& file, const std::string& bytes) {
   }
 }
 
-FileLock::FileLock(const std::string& file, Kind kind) {
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw EQelIoError("cannot open " + file + ": " + std::strerror(errno));
-  while (::flock(fd_, kind == Kind::Exclusive ? LOCK_EX : LOCK_SH) != 0) {
-    if (errno == EINTR) continue;
-    int err = errno;
-    ::close(fd_);
-    fd_ = -1;
-    throw EQelIoError("cannot lock " + file + ": " + std::strerror(err));
-  }
-}
-
 FileLock FileLock::TryExclusive(const std::string& file) {
   FileLock lock;
   lock.fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

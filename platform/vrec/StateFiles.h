@@ -1,6 +1,5 @@
 #pragma once
-// Files of a virtual drive folder, and the lock that serialises the commands of every
-// process using the drive.
+// Files of a virtual drive folder, and the fd lock that marks an exclusive opener.
 
 #include <string>
 
@@ -21,12 +20,9 @@ struct DriveFiles {
 // Replaces the file by writing a sibling and renaming it over (readers see old or new).
 void WriteFileAtomically(const std::string& file, const std::string& bytes);
 
-// flock on a file; released when destroyed.
+// flock on a file; released when destroyed, or by the kernel with its process.
 class FileLock {
  public:
-  enum class Kind { Shared, Exclusive };
-  // Blocks until the lock is held. Throws EQelIoError when the file cannot be opened.
-  FileLock(const std::string& file, Kind kind);
   // Does not block: Held() is false when another process has it.
   static FileLock TryExclusive(const std::string& file);
   FileLock(FileLock&& other) noexcept;

@@ -7,7 +7,6 @@
 
 #include "platform/base/QelError.h"
 #include "platform/clock/Clock.h"
-#include "platform/vrec/WriteProgress.h"
 
 namespace fenwix::platform::vrec {
 
@@ -96,6 +95,11 @@ constexpr Sense kIncompatibleMedium{0x02, 0x30, 0x00};
 // often; the WRITEs in between go to the progress record.
 constexpr int64_t kStateSaveIntervalMs = 200;
 
+// During a run of WRITEs the state and fault files are looked at this often (real
+// time), so an edit made outside the recorder and the tool still takes effect; changes
+// the recorder or the tool count are seen at the next command.
+constexpr std::chrono::milliseconds kFileCheckInterval{50};
+
 // A WRITE that only moved written counts and addresses on: no track or session boundary.
 bool OnlyProgress(std::span<const uint8_t> cdb, const MediumState& before, const MediumState& after) {
   return cdb[0] == 0x2A && before.discStatus == after.discStatus && before.tracks.size() == after.tracks.size();
@@ -111,10 +115,33 @@ Sense NotReadySense(const MediumState& state) {
 VirtualRecorder::VirtualRecorder(const std::string& folder)
     : files_{folder},
       model_(LoadDriveModel(files_.Model())),
+      driveLock_(files_.Lock()),
+      progress_(files_.Progress()),
       image_(files_.Image()),
       audio_(files_.AudioImage(), SectorImage::kAudioSectorSize) {}
 
 VirtualRecorder::~VirtualRecorder() = default;
+
+bool VirtualRecorder::FilesMayHaveChanged(uint8_t opcode) {
+  const auto now = std::chrono::steady_clock::now();
+  const uint64_t changes = driveLock_.Changes();
+  if (opcode == 0x2A && stateLoaded_ && changes == seenChanges_ && now < nextFileCheck_) return false;
+  seenChanges_ = changes;
+  nextFileCheck_ = now + kFileCheckInterval;
+  return true;
+}
+
+void VirtualRecorder::LoadFaultsIfChanged() {
+  struct stat st {};
+  if (::stat(files_.Faults().c_str(), &st) != 0) {
+    faults_.clear();
+  } else if (!SameFile(st, faultStat_)) {
+    faults_ = LoadFaultRules(files_.Faults());
+    faultStat_ = st;
+    faultMatches_.assign(faults_.size(), 0);
+    faultFirstMs_.assign(faults_.size(), -1);
+  }
+}
 
 void VirtualRecorder::LoadStateIfChanged() {
   struct stat now {};
@@ -131,6 +158,8 @@ void VirtualRecorder::LoadStateIfChanged() {
 
 void VirtualRecorder::SaveState(int64_t now) {
   state_.saveToken = NewSaveToken();
+  driveLock_.CountChange();
+  seenChanges_ = driveLock_.Changes();
   SaveMediumState(state_, files_.State());
   ::stat(files_.State().c_str(), &stateStat_);
   lastSaveMs_ = now;
@@ -139,7 +168,7 @@ void VirtualRecorder::SaveState(int64_t now) {
 
 void VirtualRecorder::SaveChange(std::span<const uint8_t> cdb, const MediumState& before, int64_t now) {
   if (OnlyProgress(cdb, before, state_) && now - lastSaveMs_ < kStateSaveIntervalMs &&
-      SaveWriteProgress(state_, files_.Progress())) {
+      progress_.Save(state_)) {
     progressPending_ = true;
     return;
   }
@@ -172,15 +201,6 @@ void VirtualRecorder::FinishLongOperation(MediumState& state, int64_t now) {
 
 bool VirtualRecorder::ApplyFaults(std::span<const uint8_t> cdb, int64_t now, ExecuteResult& result, bool& removeMedium,
                                   std::vector<const FaultRule*>& replyRules) {
-  struct stat st {};
-  if (::stat(files_.Faults().c_str(), &st) != 0) {
-    faults_.clear();
-  } else if (!SameFile(st, faultStat_)) {
-    faults_ = LoadFaultRules(files_.Faults());
-    faultStat_ = st;
-    faultMatches_.assign(faults_.size(), 0);
-    faultFirstMs_.assign(faults_.size(), -1);
-  }
   handle_.slowBufferKBs = 0;
   handle_.longOpShapes.clear();
   for (size_t i = 0; i < faults_.size(); ++i) {
@@ -263,16 +283,19 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   if (!command) return fail(sense::kInvalidOpcode);
   if (cdb.size() != CdbLengthOf(cdb[0])) return fail(sense::kInvalidField);
 
+  std::unique_lock driveGuard(driveLock_);
+  const bool look = FilesMayHaveChanged(cdb[0]);
+  if (look) LoadFaultsIfChanged();
   bool removeMedium = false;
   std::vector<const FaultRule*> replyRules;
   if (ApplyFaults(cdb, now, result, removeMedium, replyRules)) {
+    driveGuard.unlock();
     if (result.timedOut) Clock().SleepMs(timeoutMs);
     return finish(result);
   }
 
-  FileLock stateLock(files_.Lock(), FileLock::Kind::Exclusive);
-  LoadStateIfChanged();
-  ApplyWriteProgress(state_, files_.Progress());
+  if (look) LoadStateIfChanged();
+  progress_.Apply(state_);
   MediumState before = state_;
   bool changed = false;
   if (removeMedium && !state_.medium.empty()) {
@@ -348,7 +371,8 @@ void VirtualRecorder::ClearCommandLog() {
 
 MediumState ReadDriveState(const std::string& folder) {
   DriveFiles files{folder};
-  FileLock lock(files.Lock(), FileLock::Kind::Shared);
+  DriveLock driveLock(files.Lock());
+  std::lock_guard lock(driveLock);
   MediumState state = LoadMediumState(files.State());
   ApplyWriteProgress(state, files.Progress());
   return state;
@@ -356,12 +380,14 @@ MediumState ReadDriveState(const std::string& folder) {
 
 void UpdateDriveState(const std::string& folder, const std::function<void(MediumState&, SectorImage&)>& change) {
   DriveFiles files{folder};
-  FileLock lock(files.Lock(), FileLock::Kind::Exclusive);
+  DriveLock driveLock(files.Lock());
+  std::lock_guard lock(driveLock);
   MediumState state = LoadMediumState(files.State());
   ApplyWriteProgress(state, files.Progress());
   SectorImage image(files.Image());
   change(state, image);
   state.saveToken = NewSaveToken();
+  driveLock.CountChange();
   SaveMediumState(state, files.State());
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // The emulated MMC recorder of one virtual drive folder. Each instance is one opener
 // (its own pending sense and buffer gauge); the disc state is shared through the
-// folder, locked while a command runs, so several processes see one disc.
+// folder, locked while a command runs, so several processes see one disc. A WRITE
+// costs one system call, the write of its sectors into the image: the lock and the
+// progress record are mapped memory, and the state and fault files are looked at only
+// when another opener counted a change or, during a run of WRITEs, every 50 ms.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,8 +17,10 @@
 #include <vector>
 
 #include "platform/vrec/CommandContext.h"
+#include "platform/vrec/DriveLock.h"
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/StateFiles.h"
+#include "platform/vrec/WriteProgress.h"
 
 namespace fenwix::platform::vrec {
 
@@ -55,8 +61,11 @@ class VirtualRecorder {
   // The faults that apply to this command: true when one answers in the drive's place.
   bool ApplyFaults(std::span<const uint8_t> cdb, int64_t now, ExecuteResult& result, bool& removeMedium,
                    std::vector<const FaultRule*>& replyRules);
+  // Under the drive lock: whether the state and fault files need a look for this command.
+  bool FilesMayHaveChanged(uint8_t opcode);
+  void LoadFaultsIfChanged();
   void LoadStateIfChanged();
-  // Rewrites state.json (atomically, under a new save token).
+  // Rewrites state.json (atomically, under a new save token), counting the change.
   void SaveState(int64_t now);
   // Saves what a command changed: a WRITE that only moved on, soon after the last save,
   // goes to the progress record; anything else to state.json.
@@ -66,6 +75,10 @@ class VirtualRecorder {
   DriveFiles files_;
   DriveModel model_;
   std::mutex lock_;  // one command at a time per handle
+  DriveLock driveLock_;
+  WriteProgressRecord progress_;
+  uint64_t seenChanges_ = 0;
+  std::chrono::steady_clock::time_point nextFileCheck_{};
   MediumState state_;
   struct stat stateStat_ {};
   bool stateLoaded_ = false;

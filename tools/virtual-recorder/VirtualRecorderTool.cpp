@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <sstream>
 #include <tuple>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "drive/mmc/CdVendorTable.h"
 #include "platform/base/QelError.h"
+#include "platform/vrec/DriveLock.h"
 #include "platform/vrec/DriveModel.h"
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/Media.h"
@@ -175,7 +177,8 @@ int Fault(const std::string& folder, const std::vector<std::string>& args) {
     SetQuirk(folder, args[3], args[4]);
     return 0;
   }
-  FileLock lock(files.Lock(), FileLock::Kind::Exclusive);
+  DriveLock driveLock(files.Lock());
+  std::lock_guard lock(driveLock);
   std::vector<FaultRule> rules = LoadFaultRules(files.Faults());
   if (action == "list") {
     for (size_t i = 0; i < rules.size(); ++i) std::cout << i + 1 << ": " << rules[i].Describe() << "\n";
@@ -209,6 +212,7 @@ int Fault(const std::string& folder, const std::vector<std::string>& args) {
     if (rule.action == FaultAction::OtherData && rule.lba < 0) throw UsageError("other-data needs --lba N");
     rules.push_back(rule);
   }
+  driveLock.CountChange();  // a write under way sees the new rules at its next command
   SaveFaultRules(rules, files.Faults());
   return 0;
 }
