@@ -6,7 +6,9 @@
 // finalising time are printed.
 //
 // FENWIX_BENCH_BDR_MIB (2048) MiB in 64 files, FENWIX_BENCH_BDR_ROUNDS (3) rounds; the
-// drive and the image sink live in FENWIX_BENCH_IMAGE_SINK (/dev/shm).
+// drive and the image sink live in FENWIX_BENCH_IMAGE_SINK (/dev/shm). With
+// FENWIX_BENCH_BDR_OTHER set to another Tarvex program (a copy of an earlier build),
+// each round runs it too and both are printed side by side.
 
 #include <sys/stat.h>
 
@@ -37,7 +39,7 @@ int64_t AllocatedBytes(const std::string& file) {
   return ::stat(file.c_str(), &st) == 0 ? int64_t{st.st_blocks} * 512 : 0;
 }
 
-TWrite TarvexToBdr(const TTree& t, int round) {
+TWrite TarvexToBdr(const std::string& tarvex, const TTree& t, int round) {
   const fs::path work = kSink + "/fenwix_bench_bdr_" + std::to_string(::getpid()) + "_" + std::to_string(round);
   fs::create_directories(work);
   const std::string drive = (work / "drive").string();
@@ -61,7 +63,7 @@ TWrite TarvexToBdr(const TTree& t, int round) {
       seen = size = now;
     }
   });
-  const auto run = fenwix::test::RunTool({FENWIX_TARVEX, "-answers=" + answers.string()},
+  const auto run = fenwix::test::RunTool({tarvex, "-answers=" + answers.string()},
                                          fenwix::test::ToolOptions()
                                              .Env("QT_QPA_PLATFORM", "offscreen")
                                              .Env("FENWIX_HOME", (work / "home").string())
@@ -83,20 +85,35 @@ TWrite TarvexToBdr(const TTree& t, int round) {
   return w;
 }
 
+struct TSeries {
+  std::vector<double> mbs, finalSeconds;
+  bool failed = false;
+  void Add(const TWrite& w) {
+    failed = failed || !w.ok;
+    mbs.push_back(w.dataSeconds > 0 ? double(w.bytes) / 1e6 / w.dataSeconds : 0);
+    finalSeconds.push_back(w.finalSeconds);
+  }
+};
+
+void PrintFinalising(const char* what, const std::vector<double>& seconds) {
+  std::printf("%-28s %9.2f s (median; smallest %.2f s)\n", what, Median(seconds),
+              *std::min_element(seconds.begin(), seconds.end()));
+}
+
 }  // namespace
 
 int main() {
   const int64_t mib = EnvOr("FENWIX_BENCH_BDR_MIB", 2048);
   const int rounds = static_cast<int>(EnvOr("FENWIX_BENCH_BDR_ROUNDS", 3));
+  const std::string other = EnvText("FENWIX_BENCH_BDR_OTHER", "");
   const TTreeShape shape{"bdr", 64, 1, (mib << 20) / 64, (mib << 20) / 64, false};
   const TTree t = MakeTree(shape);
-  std::vector<double> tarvexMBs, streamMBs, finalSeconds;
+  TSeries tarvex, otherTarvex;
+  std::vector<double> streamMBs;
   bool failed = false;
   for (int i = 0; i < rounds; ++i) {
-    const TWrite w = TarvexToBdr(t, i);
-    failed = failed || !w.ok;
-    tarvexMBs.push_back(w.dataSeconds > 0 ? double(w.bytes) / 1e6 / w.dataSeconds : 0);
-    finalSeconds.push_back(w.finalSeconds);
+    tarvex.Add(TarvexToBdr(FENWIX_TARVEX, t, i));
+    if (!other.empty()) otherTarvex.Add(TarvexToBdr(other, t, i));
     int64_t bytes = 0;
     const TRun s = Timed("bdr-stream", [&](const std::string& out) {
       TRun r = Tool({FENWIX_DEMO_BURN, "iso", t.dir.string(), out, "--label", "BENCH"});
@@ -108,11 +125,15 @@ int main() {
     streamMBs.push_back(s.seconds > 0 ? double(bytes) / 1e6 / s.seconds : 0);
   }
   fs::remove_all(t.dir);
-  if (failed) std::printf("a run failed\n");
+  if (failed || tarvex.failed || otherTarvex.failed) std::printf("a run failed\n");
   std::printf("%lld MiB in 64 files to a virtual BD-R, %d interleaved rounds\n", static_cast<long long>(mib), rounds);
   PrintRatioHeader();
-  PrintRatioRow("BD-R data phase", "stream alone", tarvexMBs, streamMBs, "MB");
-  std::printf("%-28s %9.2f s (median; smallest %.2f s)\n", "last sector to exit", Median(finalSeconds),
-              *std::min_element(finalSeconds.begin(), finalSeconds.end()));
+  PrintRatioRow("BD-R data phase", "stream alone", tarvex.mbs, streamMBs, "MB");
+  if (!other.empty()) {
+    PrintRatioRow("BD-R data phase, other", "stream alone", otherTarvex.mbs, streamMBs, "MB");
+    PrintRatioRow("BD-R data phase", "other Tarvex", tarvex.mbs, otherTarvex.mbs, "MB");
+  }
+  PrintFinalising("last sector to exit", tarvex.finalSeconds);
+  if (!other.empty()) PrintFinalising("last sector to exit, other", otherTarvex.finalSeconds);
   return 0;
 }

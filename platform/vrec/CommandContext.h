@@ -40,7 +40,7 @@ struct CommandContext {
   std::vector<uint8_t> reply;  // data in, cut to the allocation length afterwards
   std::optional<Sense> failure;
   bool changed = false;                 // the shared state must be saved
-  const MediumState* before = nullptr;  // the state as the command found it
+  const MediumState* before = nullptr;  // the state as the command found it (none for a WRITE)
 
   void Fail(const Sense& s) { failure = s; }
   // The write speeds of the disc in the tray as this drive writes it; with no disc,

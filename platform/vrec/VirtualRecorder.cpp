@@ -100,9 +100,11 @@ constexpr int64_t kStateSaveIntervalMs = 200;
 // the recorder or the tool count are seen at the next command.
 constexpr std::chrono::milliseconds kFileCheckInterval{50};
 
+constexpr size_t kLogRecords = 4096;
+
 // A WRITE that only moved written counts and addresses on: no track or session boundary.
-bool OnlyProgress(std::span<const uint8_t> cdb, const MediumState& before, const MediumState& after) {
-  return cdb[0] == 0x2A && before.discStatus == after.discStatus && before.tracks.size() == after.tracks.size();
+bool OnlyProgress(std::span<const uint8_t> cdb, const DiscSummary& before, const MediumState& after) {
+  return cdb[0] == 0x2A && before.discStatus == after.discStatus && before.tracks == after.tracks.size();
 }
 
 Sense NotReadySense(const MediumState& state) {
@@ -166,7 +168,7 @@ void VirtualRecorder::SaveState(int64_t now) {
   progressPending_ = false;
 }
 
-void VirtualRecorder::SaveChange(std::span<const uint8_t> cdb, const MediumState& before, int64_t now) {
+void VirtualRecorder::SaveChange(std::span<const uint8_t> cdb, const DiscSummary& before, int64_t now) {
   if (OnlyProgress(cdb, before, state_) && now - lastSaveMs_ < kStateSaveIntervalMs &&
       progress_.Save(state_)) {
     progressPending_ = true;
@@ -267,6 +269,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
     if (r.status == 2 && r.sense.size() >= 14)
       record.sense = Sense{uint8_t(r.sense[2] & 0x0F), r.sense[12], r.sense[13]};
     std::lock_guard logGuard(logLock_);
+    if (log_.size() == kLogRecords) log_.pop_front();
     log_.push_back(std::move(record));
     return r;
   };
@@ -296,7 +299,12 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
 
   if (look) LoadStateIfChanged();
   progress_.Apply(state_);
-  MediumState before = state_;
+  const DiscSummary before{state_.longOp.has_value(), state_.bgFormat,   state_.medium,
+                           state_.failedOperation,   state_.discStatus, state_.tracks.size()};
+  // The whole disc as the command found it, for a long operation that fails to put
+  // back; a WRITE starts none, and copying the state would be most of its cost.
+  std::optional<MediumState> whole;
+  if (cdb[0] != 0x2A) whole = state_;
   bool changed = false;
   if (removeMedium && !state_.medium.empty()) {
     state_.medium.clear();
@@ -305,7 +313,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
     changed = true;
   }
   FinishLongOperation(state_, now);
-  changed = changed || state_.longOp.has_value() != before.longOp.has_value() || state_.bgFormat != before.bgFormat ||
+  changed = changed || state_.longOp.has_value() != before.longOp || state_.bgFormat != before.bgFormat ||
             state_.medium != before.medium || state_.failedOperation != before.failedOperation;
 
   auto saveAndFail = [&](const Sense& s) {
@@ -337,7 +345,8 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
       return saveAndFail(sense::kParameterLength);
   }
 
-  CommandContext ctx{model_, state_, image_, audio_, handle_, cdb, dataOut, now, {}, std::nullopt, false, &before};
+  CommandContext ctx{model_, state_, image_, audio_, handle_,           cdb,
+                     dataOut, now,    {},     std::nullopt, false, whole ? &*whole : nullptr};
   command->handler(ctx);
   if (changed) {
     SaveState(now);
@@ -361,7 +370,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
 
 std::vector<CommandRecord> VirtualRecorder::CommandLog() const {
   std::lock_guard guard(logLock_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 
 void VirtualRecorder::ClearCommandLog() {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,15 @@ struct ExecuteResult {
 
 enum class DataDirection { None, In, Out };
 
+// What a command's saving compares of the disc as the command found it.
+struct DiscSummary {
+  bool longOp = false;
+  int bgFormat = 0;
+  std::string medium, failedOperation;
+  int discStatus = 0;
+  size_t tracks = 0;
+};
+
 class VirtualRecorder {
  public:
   // Throws EQelIoError / EQelBadInput when the folder holds no usable drive model.
@@ -52,6 +62,7 @@ class VirtualRecorder {
   ExecuteResult Execute(std::span<const uint8_t> cdb, DataDirection direction, std::span<uint8_t> buffer,
                         uint32_t timeoutMs);
 
+  // The newest commands (a long write keeps its last few thousand, not every WRITE).
   std::vector<CommandRecord> CommandLog() const;
   void ClearCommandLog();
   const DriveModel& Model() const { return model_; }
@@ -69,7 +80,7 @@ class VirtualRecorder {
   void SaveState(int64_t now);
   // Saves what a command changed: a WRITE that only moved on, soon after the last save,
   // goes to the progress record; anything else to state.json.
-  void SaveChange(std::span<const uint8_t> cdb, const MediumState& before, int64_t now);
+  void SaveChange(std::span<const uint8_t> cdb, const DiscSummary& before, int64_t now);
   void FinishLongOperation(MediumState& state, int64_t now);
 
   DriveFiles files_;
@@ -92,7 +103,7 @@ class VirtualRecorder {
   std::vector<int> faultMatches_;
   std::vector<int64_t> faultFirstMs_;
   mutable std::mutex logLock_;
-  std::vector<CommandRecord> log_;
+  std::deque<CommandRecord> log_;
 };
 
 // The disc state as the folder holds it now (for the tool and tests).
