@@ -1,5 +1,6 @@
-// How soon the finaliser sees each step end: the polls start right after the command
-// and back off to a second, so that a disc whose closes are quick takes no fixed wait.
+// How soon the finaliser sees each step end: the first poll comes right after the
+// command and the gaps back off from 10 ms to a second, so that a disc whose closes are
+// quick takes no fixed wait.
 #include <gtest/gtest.h>
 
 #include "drive/write/MediaFinalizer.h"
@@ -30,7 +31,8 @@ TimedFinalisation FinaliseTimed(Recorder& rec, TWriteEngine& e) {
   return out;
 }
 
-// A BD-R closed in four steps (flush, track, session, disc) that the drive ends at once.
+// A BD-R closed in four steps (flush, track, session, disc) that the drive ends at once:
+// only the flush's four good polls take time, 70 ms.
 TEST(FinalisePoll, QuickStepsTakeNoFixedWait) {
   Recorder rec("bd-r");
   TWriteEngine e(&rec.Drive());
@@ -38,7 +40,7 @@ TEST(FinalisePoll, QuickStepsTakeNoFixedWait) {
   const TimedFinalisation f = FinaliseTimed(rec, e);
   EXPECT_TRUE(f.success) << e.Finalise().Report().join("\n").toStdString();
   EXPECT_EQ(e.Finalise().Divisor(), 4u);
-  EXPECT_LT(f.elapsedMs, 1000);
+  EXPECT_LT(f.elapsedMs, 150);
 }
 
 // A close the drive takes five seconds for ends within the last gap after it, and the

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "platform/clock/Clock.h"
+#include "platform/vrec/DriveLock.h"
 #include "platform/vrec/DriveModel.h"
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/StateFiles.h"
@@ -99,6 +103,29 @@ TEST_F(Faults, WriteErrorAtAnLba) {
   EXPECT_EQ(Send(*device, Write10(32, 32), Pattern(32, 1)).Code(), 0x030C00u);
   Reply track = Send(*device, {0x52, 1, 0, 0, 0, 1, 0, 0, 48, 0}, {}, 48);
   EXPECT_EQ(Be(track.data, 12, 4), 32u);  // nothing of the failed write recorded
+}
+
+// A run of WRITEs looks at the fault file only now and then: a rule the tool adds (it
+// counts its change under the drive's lock) takes effect at the next WRITE, one written
+// by hand within the file check's 50 ms.
+TEST_F(Faults, ARuleAddedDuringAWriteTakesEffect) {
+  for (const bool counted : {true, false}) {
+    SCOPED_TRACE(counted ? "added as the tool adds it" : "written by hand");
+    SetUp();
+    auto device = OpenReady();
+    for (int64_t lba = 0; lba < 64; lba += 16) ASSERT_TRUE(Send(*device, Write10(lba, 16), Pattern(16, 1)).Good());
+    const FaultRule bad = SenseRule(0x2A, {0x03, 0x0C, 0x00}, 1, 0);
+    if (counted) {
+      DriveLock lock(DriveFiles{folder_}.Lock());
+      std::lock_guard held(lock);
+      lock.CountChange();
+      Set({bad});
+    } else {
+      Set({bad});
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    EXPECT_EQ(Send(*device, Write10(64, 16), Pattern(16, 1)).Code(), 0x030C00u);
+  }
 }
 
 TEST_F(Faults, OtherDataForOneLbaOfARead) {

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "platform/vrec/DriveLock.h"
+#include "platform/vrec/StateFiles.h"
 #include "platform/vrec/VirtualDrive.h"
 #include "platform/vrec/VirtualRecorder.h"
 #include "platform/vrec/tests/RecorderTestSupport.h"
@@ -97,6 +99,36 @@ TEST(StateSaving, AWriterKilledAnyTimeLosesNoAcknowledgedSector) {
       ASSERT_EQ(at, lba) << "sector " << lba << " after a kill at " << acked;
     }
   }
+}
+
+// The drive's lock dies with a holder killed in the middle of a command, and a lock
+// file an earlier build left (empty, or of another layout) is set up again.
+TEST(StateSaving, TheDrivesLockOutlivesNoHolderAndNoOldLockFile) {
+  const std::string folder = MakeDrive("bd", "bd-r");
+  const std::string lockFile = DriveFiles{folder}.Lock();
+  for (const std::string& old : {std::string(), std::string(200, 'x')}) fenwix::test::WriteFile(lockFile, old);
+  ClearAttention(*Open(folder));
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DriveLock lock(lockFile);
+    lock.lock();
+    const char held = 1;
+    if (::write(pipeFds[1], &held, 1) != 1) ::_exit(5);
+    ::pause();
+    ::_exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(::read(pipeFds[0], &held, 1), 1);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+  auto device = Open(folder);
+  ASSERT_TRUE(Send(*device, Write10(0, kBlocks), Sectors(0, kBlocks)).Good());
+  EXPECT_EQ(ReadDriveState(folder).tracks[0].written, kBlocks);
 }
 
 int64_t NextWritable(IScsiDevice& device) {
