@@ -70,6 +70,22 @@ FileLock FileLock::TryExclusive(const std::string& file) {
   return lock;
 }
 
+FileLock FileLock::Shared(const std::string& file) {
+  FileLock lock;
+  lock.fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock.fd_ < 0) throw EQelIoError("cannot open " + file + ": " + std::strerror(errno));
+  while (::flock(lock.fd_, LOCK_SH) != 0) {
+    if (errno == EINTR) continue;
+    const int err = errno;
+    ::close(lock.fd_);
+    lock.fd_ = -1;
+    throw EQelIoError("cannot lock " + file + ": " + std::strerror(err));
+  }
+  return lock;
+}
+
+bool TrayLockersGone(const DriveFiles& files) { return FileLock::TryExclusive(files.TrayLock()).Held(); }
+
 FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 FileLock::~FileLock() {

@@ -1,5 +1,6 @@
 #pragma once
-// Files of a virtual drive folder, and the fd lock that marks an exclusive opener.
+// Files of a virtual drive folder, and the fd locks that mark an exclusive opener and
+// the openers that lock the tray.
 
 #include <string>
 
@@ -15,7 +16,13 @@ struct DriveFiles {
   std::string Faults() const { return folder + "/faults.json"; }
   std::string Lock() const { return folder + "/state.lock"; }
   std::string Exclusive() const { return folder + "/exclusive.lock"; }
+  // Held shared by every opener whose PREVENT MEDIUM REMOVAL is in force.
+  std::string TrayLock() const { return folder + "/tray.lock"; }
 };
+
+// A tray marked locked whose lockers have all closed their drive or died: as a real
+// drive's door is unlocked when the last opener goes, the mark no longer holds.
+bool TrayLockersGone(const DriveFiles& files);
 
 // Replaces the file by writing a sibling and renaming it over (readers see old or new).
 void WriteFileAtomically(const std::string& file, const std::string& bytes);
@@ -23,8 +30,10 @@ void WriteFileAtomically(const std::string& file, const std::string& bytes);
 // flock on a file; released when destroyed, or by the kernel with its process.
 class FileLock {
  public:
-  // Does not block: Held() is false when another process has it.
+  // Does not block: Held() is false when another opener has it.
   static FileLock TryExclusive(const std::string& file);
+  // Blocks until a shared lock is held. Throws EQelIoError.
+  static FileLock Shared(const std::string& file);
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&&) = delete;
   ~FileLock();

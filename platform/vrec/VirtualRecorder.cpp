@@ -313,6 +313,12 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
     changed = true;
   }
   FinishLongOperation(state_, now);
+  // A WRITE never asks about the tray; other commands see a lock whose program has gone
+  // as free.
+  if (cdb[0] != 0x2A && state_.locked && !trayHold_ && TrayLockersGone(files_)) {
+    state_.locked = false;
+    changed = true;
+  }
   changed = changed || state_.longOp.has_value() != before.longOp || state_.bgFormat != before.bgFormat ||
             state_.medium != before.medium || state_.failedOperation != before.failedOperation;
 
@@ -355,6 +361,12 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   } else if (progressPending_ && cdb[0] == 0x35) {
     SaveState(now);  // a flush puts the disc's whole state back into state.json
   }
+  if (cdb[0] == 0x1E && !ctx.failure) {
+    if (!state_.locked)
+      trayHold_.reset();
+    else if (!trayHold_)
+      trayHold_.emplace(FileLock::Shared(files_.TrayLock()));
+  }
   if (ctx.failure) return fail(*ctx.failure);
   for (const FaultRule* rule : replyRules) ShapeReply(*rule, cdb, ctx.reply);
 
@@ -384,6 +396,7 @@ MediumState ReadDriveState(const std::string& folder) {
   std::lock_guard lock(driveLock);
   MediumState state = LoadMediumState(files.State());
   ApplyWriteProgress(state, files.Progress());
+  if (state.locked && TrayLockersGone(files)) state.locked = false;
   return state;
 }
 
@@ -393,6 +406,7 @@ void UpdateDriveState(const std::string& folder, const std::function<void(Medium
   std::lock_guard lock(driveLock);
   MediumState state = LoadMediumState(files.State());
   ApplyWriteProgress(state, files.Progress());
+  if (state.locked && TrayLockersGone(files)) state.locked = false;
   SectorImage image(files.Image());
   change(state, image);
   state.saveToken = NewSaveToken();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <sys/stat.h>
@@ -98,6 +99,7 @@ class VirtualRecorder {
   SectorImage image_;
   SectorImage audio_;
   HandleState handle_;
+  std::optional<FileLock> trayHold_;  // while this opener's PREVENT is in force
   std::vector<FaultRule> faults_;
   struct stat faultStat_ {};
   std::vector<int> faultMatches_;

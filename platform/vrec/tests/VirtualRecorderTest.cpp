@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/base/QelError.h"
 #include "platform/clock/Clock.h"
@@ -465,6 +468,45 @@ TEST(VirtualRecorder, SharesTheDiscBetweenProcesses) {
   device.reset();
   auto again = OpenScsiDevice(folder, DeviceOpenMode::Exclusive);
   EXPECT_TRUE(again);
+}
+
+// As a real drive's door is unlocked when its last opener goes, a tray lock lasts no
+// longer than the opener that set it: it holds while the program runs, and goes when it
+// closes the drive or is killed.
+TEST(VirtualRecorder, ATrayLockGoesWithItsOpener) {
+  std::string folder = MakeDrive("dvdrw", "dvd+r");
+  {
+    auto device = Open(folder);
+    ClearAttention(*device);
+    ASSERT_TRUE(Send(*device, {0x1E, 0, 0, 0, 1, 0}).Good());
+    auto other = Open(folder);
+    EXPECT_EQ(Send(*other, {0x1B, 0, 0, 0, 0x02, 0}).Code(), 0x055302u);
+  }
+  EXPECT_FALSE(ReadDriveState(folder).locked);
+
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto device = OpenScsiDevice(folder, DeviceOpenMode::Shared);
+    const char locked = device && Send(*device, {0x1E, 0, 0, 0, 1, 0}).Good();
+    if (::write(pipeFds[1], &locked, 1) != 1) ::_exit(5);
+    ::pause();
+    ::_exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(::read(pipeFds[0], &locked, 1), 1);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+  ASSERT_TRUE(locked);
+  EXPECT_TRUE(ReadDriveState(folder).locked);
+  EXPECT_THROW(EjectTray(folder), EQelIoError);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(ReadDriveState(folder).locked);
+  EjectTray(folder);
+  EXPECT_TRUE(ReadDriveState(folder).trayOpen);
 }
 
 }  // namespace
