@@ -100,6 +100,8 @@ constexpr int64_t kStateSaveIntervalMs = 200;
 // the recorder or the tool count are seen at the next command.
 constexpr std::chrono::milliseconds kFileCheckInterval{50};
 
+// The command log keeps the newest commands only: a write of gigabytes sends WRITEs by
+// the hundred thousand.
 constexpr size_t kLogRecords = 4096;
 
 // A WRITE that only moved written counts and addresses on: no track or session boundary.
@@ -169,8 +171,7 @@ void VirtualRecorder::SaveState(int64_t now) {
 }
 
 void VirtualRecorder::SaveChange(std::span<const uint8_t> cdb, const DiscSummary& before, int64_t now) {
-  if (OnlyProgress(cdb, before, state_) && now - lastSaveMs_ < kStateSaveIntervalMs &&
-      progress_.Save(state_)) {
+  if (OnlyProgress(cdb, before, state_) && now - lastSaveMs_ < kStateSaveIntervalMs && progress_.Save(state_)) {
     progressPending_ = true;
     return;
   }
@@ -300,7 +301,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   if (look) LoadStateIfChanged();
   progress_.Apply(state_);
   const DiscSummary before{state_.longOp.has_value(), state_.bgFormat,   state_.medium,
-                           state_.failedOperation,   state_.discStatus, state_.tracks.size()};
+                           state_.failedOperation,    state_.discStatus, state_.tracks.size()};
   // The whole disc as the command found it, for a long operation that fails to put
   // back; a WRITE starts none, and copying the state would be most of its cost.
   std::optional<MediumState> whole;
@@ -351,8 +352,8 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
       return saveAndFail(sense::kParameterLength);
   }
 
-  CommandContext ctx{model_, state_, image_, audio_, handle_,           cdb,
-                     dataOut, now,    {},     std::nullopt, false, whole ? &*whole : nullptr};
+  const MediumState* found = whole ? &*whole : nullptr;
+  CommandContext ctx{model_, state_, image_, audio_, handle_, cdb, dataOut, now, {}, std::nullopt, false, found};
   command->handler(ctx);
   if (changed) {
     SaveState(now);
