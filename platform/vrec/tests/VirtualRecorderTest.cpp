@@ -308,6 +308,20 @@ TEST(VirtualRecorder, ValidatesWriteParametersForTheMedium) {
   EXPECT_EQ(select.dataOut[8 + 2], 2);
 }
 
+// A handle's command log keeps the newest commands, not one record for every command
+// of a long write.
+TEST(VirtualRecorder, TheCommandLogKeepsTheNewestCommands) {
+  auto device = Open(MakeDrive("bd", "bd-r"));
+  ClearAttention(*device);
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(Send(*device, kTur).Good());
+  ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 3)).Good());
+  const auto log = RecorderOf(*device)->CommandLog();
+  EXPECT_LE(log.size(), 4096u);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().cdb[0], 0x2A);
+  EXPECT_EQ(log.back().dataOutSize, 16u * 2048);
+}
+
 TEST(VirtualRecorder, SnapsSpeedsAndShowsThemInPage2A) {
   auto device = Open(MakeDrive("dvdrw", "dvd+r"));
   ClearAttention(*device);
