@@ -131,10 +131,11 @@ class TBuffer {
   std::atomic<bool> FBuffering{false};
   std::atomic<bool> FAborted{false};
   std::atomic<bool> FWriteWaitToStart{false};
-  TBufferEventList FEvents;
-
   std::unique_ptr<uint8_t[]> FMemory;
   uint8_t* FSlots = nullptr;  // first 16-byte boundary inside FMemory
+  // The writer locks the list on every block: away from the fields above, which both
+  // threads read on every block.
+  alignas(64) TBufferEventList FEvents;
 
   // Each side's position and what only that side reads, then the fill count both
   // change: each on a cache line of its own, so that one side's stores do not evict
