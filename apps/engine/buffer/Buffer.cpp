@@ -65,6 +65,13 @@ TBuffer::~TBuffer() {
   FSelf.reset();
 }
 
+int32_t TBuffer::BufferOccupation() const {
+  if (!Buffering()) return 0;
+  // The writer's position first: the reader's, read after it, is never behind it.
+  const int32_t written = FWriterPosition.load();
+  return std::clamp(FReaderPosition.load() - written, 0, FBufferSize);
+}
+
 int64_t TBuffer::MemorySize() const { return (int64_t{FBufferSize} + FBlockSize) * FMaxSectorSize + 16; }
 
 void TBuffer::SetMaxSectorSize(int32_t value) {

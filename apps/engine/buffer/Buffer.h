@@ -72,7 +72,9 @@ class TBuffer {
   bool WriteWaitToStart() const { return FWriteWaitToStart.load(); }
   int32_t ReaderPosition() const { return FReaderPosition.load(); }
   int32_t WriterPosition() const { return FWriterPosition.load(); }
-  int32_t BufferOccupation() const { return Buffering() ? FBufferOccupation.load() : 0; }
+  // Sectors stored and not yet written (ReaderPosition - WriterPosition), 0 while idle.
+  // Exact at every block, although the threads hand sectors over in spans.
+  int32_t BufferOccupation() const;
   int32_t TotalSectors() const { return SectorIndexMax() - FSectorIndexMin; }
   int32_t WrittenSectors() const { return WriterPosition() - FSectorIndexMin; }
   // Bytes of the slot memory one Start allocates.
