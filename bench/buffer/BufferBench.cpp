@@ -158,8 +158,9 @@ std::string ThroughBuffer(TBuffer& buffer, LoopPoster& poster, TImageStream& str
   };
   buffer.SetSectorIndexMin(0);
   buffer.SetSectorIndexMax(sectors);
-  if (!buffer.Start(true)) return "buffer did not start";
+  // Taken before Start: the writer may be under way before Start returns.
   const int64_t before = moved;
+  if (!buffer.Start(true)) return "buffer did not start";
   poster.RunUntil(stopped);
   if (aborted) return "buffer aborted";
   if (moved - before != int64_t{sectors} * 2048) return "sectors lost";
@@ -170,7 +171,10 @@ void BM_ImageStreamAlone(benchmark::State& state) {
   int64_t moved = 0;
   for (auto _ : state) {
     auto stream = Image().Stream(state);
-    if (!ReadAlone(*stream, moved)) state.SkipWithError("image read short");
+    if (!ReadAlone(*stream, moved)) {
+      state.SkipWithError("image read short");
+      break;
+    }
   }
   state.SetBytesProcessed(moved);
 }
@@ -179,7 +183,10 @@ void BM_ImageStreamAloneIntoRing(benchmark::State& state) {
   int64_t moved = 0;
   for (auto _ : state) {
     auto stream = Image().Stream(state);
-    if (!ReadAloneIntoRing(*stream, moved)) state.SkipWithError("image read short");
+    if (!ReadAloneIntoRing(*stream, moved)) {
+      state.SkipWithError("image read short");
+      break;
+    }
   }
   state.SetBytesProcessed(moved);
 }
@@ -190,8 +197,10 @@ void BM_ImageStreamThroughBuffer(benchmark::State& state) {
   int64_t moved = 0;
   for (auto _ : state) {
     auto stream = Image().Stream(state);
-    if (const std::string error = ThroughBuffer(buffer, poster, *stream, moved); !error.empty())
+    if (const std::string error = ThroughBuffer(buffer, poster, *stream, moved); !error.empty()) {
       state.SkipWithError(error.c_str());
+      break;
+    }
   }
   state.SetBytesProcessed(moved);
 }
@@ -209,18 +218,26 @@ void BM_BufferAgainstPlainReadPaired(benchmark::State& state) {
     int64_t moved = 0;
     auto plain = Image().Stream(state);
     const auto t0 = std::chrono::steady_clock::now();
-    if (!ReadAlone(*plain, moved)) state.SkipWithError("image read short");
+    if (!ReadAlone(*plain, moved)) {
+      state.SkipWithError("image read short");
+      break;
+    }
     const auto t1 = std::chrono::steady_clock::now();
     plain.reset();
     auto ring = Image().Stream(state);
     const auto t2 = std::chrono::steady_clock::now();
-    if (!ReadAloneIntoRing(*ring, moved)) state.SkipWithError("image read short");
+    if (!ReadAloneIntoRing(*ring, moved)) {
+      state.SkipWithError("image read short");
+      break;
+    }
     const auto t3 = std::chrono::steady_clock::now();
     ring.reset();
     auto buffered = Image().Stream(state);
     const auto t4 = std::chrono::steady_clock::now();
-    if (const std::string error = ThroughBuffer(buffer, poster, *buffered, moved); !error.empty())
+    if (const std::string error = ThroughBuffer(buffer, poster, *buffered, moved); !error.empty()) {
       state.SkipWithError(error.c_str());
+      break;
+    }
     const auto t5 = std::chrono::steady_clock::now();
     plainRates.push_back(rate(t0, t1));
     ringRates.push_back(rate(t2, t3));

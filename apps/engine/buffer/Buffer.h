@@ -72,7 +72,9 @@ class TBuffer {
   bool WriteWaitToStart() const { return FWriteWaitToStart.load(); }
   int32_t ReaderPosition() const { return FReaderPosition.load(); }
   int32_t WriterPosition() const { return FWriterPosition.load(); }
-  int32_t BufferOccupation() const { return Buffering() ? FBufferOccupation.load() : 0; }
+  // Sectors stored and not yet written (ReaderPosition - WriterPosition), 0 while idle.
+  // Exact at every block, although the threads hand sectors over in spans.
+  int32_t BufferOccupation() const;
   int32_t TotalSectors() const { return SectorIndexMax() - FSectorIndexMin; }
   int32_t WrittenSectors() const { return WriterPosition() - FSectorIndexMin; }
   // Bytes of the slot memory one Start allocates.
@@ -96,10 +98,27 @@ class TBuffer {
   void CallData(const TDataSetProc& callback, uint8_t* data, int32_t& count, int32_t sector, bool& final);
   // Sectors a waiting side wants to find (free or filled) before it is woken.
   int32_t HandOverSpan() const;
-  bool ReaderStep();
+  // Sectors a side moves before it counts them in the fill count.
+  int32_t CountSpan() const;
+  // Adds what the reader stored to the fill count and wakes a writer waiting for it.
+  void ReaderCount(bool final);
+  // Takes what the writer wrote from the fill count and wakes a reader waiting for it.
+  void WriterCount();
+  // One block at position (in slot), or none at the end of the range; true when the
+  // range ended.
+  bool ReaderStep(int32_t position, int32_t slot);
   bool WriterStep();
+  // Sleeps until the writer has freed a span, after polling briefly; false when the
+  // reader is to stop.
+  bool ReaderWaitForRoom(int32_t wanted);
+  // Sleeps until the reader has filled a span (or ended), after polling briefly; false
+  // on an abort.
+  bool WriterWaitForData();
+  // Wakes a sleeping side; the lock is taken first, so the wake cannot fall between
+  // the sleeper's last look and its sleep.
+  void Wake(std::condition_variable& side);
   int32_t SlotIndex(int32_t sector) const;
-  uint8_t* Slot(int32_t sector) const;
+  uint8_t* Slot(int32_t index) const;
   void SetAbort();
   void ThreadEnded();
   void SignalEnd();
@@ -111,31 +130,44 @@ class TBuffer {
   int32_t FBlockSize;
   int32_t FSectorIndexMin = 0;
   std::atomic<int32_t> FSectorIndexMax{0};
-  std::atomic<int32_t> FReaderPosition{0};
-  std::atomic<int32_t> FWriterPosition{0};
-  std::atomic<int32_t> FBufferOccupation{0};
   std::atomic<bool> FBuffering{false};
   std::atomic<bool> FAborted{false};
   std::atomic<bool> FWriteWaitToStart{false};
-  TBufferEventList FEvents;
-
   std::unique_ptr<uint8_t[]> FMemory;
   uint8_t* FSlots = nullptr;  // first 16-byte boundary inside FMemory
+  // The writer locks the list on every block: away from the fields above, which both
+  // threads read on every block.
+  alignas(64) TBufferEventList FEvents;
 
-  // One lock for the threads' wait states; positions and occupation are atomics.
-  std::mutex FLock;
+  // Each side's position and what only that side reads, then the fill count both
+  // change: each on a cache line of its own, so that one side's stores do not evict
+  // what the other reads. A side counts what it moved in spans of several blocks
+  // (CountSpan), so the shared line changes hands once a span, not once a block.
+  alignas(64) std::atomic<int32_t> FReaderPosition{0};
+  int32_t FReaderHeld = 0;  // stored, not yet added to the fill count
+  int32_t FReaderRoom = 0;  // free slots the reader knows of
+  alignas(64) std::atomic<int32_t> FWriterPosition{0};
+  int32_t FWriterHeld = 0;       // written, not yet taken from the fill count
+  int32_t FWriterAvailable = 0;  // filled slots the writer knows of
+  alignas(64) std::atomic<int32_t> FBufferOccupation{0};
+  // Each side says it sleeps and what it waits for, so the other wakes it only then:
+  // set before the sleeper looks at the fill count a last time, read after each step.
+  alignas(64) std::atomic<bool> FReaderWaiting{false};
+  std::atomic<bool> FWriterWaiting{false};
+  std::atomic<int32_t> FReaderWants{0};
+  std::atomic<int32_t> FWriterWants{0};
+
+  // One lock for the threads' sleeps and their ends; a side takes it only to sleep or
+  // to wake the other.
+  alignas(64) std::mutex FLock;
   std::condition_variable FReaderWake;
   std::condition_variable FWriterWake;
   std::condition_variable FThreadsEnded;
   bool FAbort = false;
-  bool FReaderDone = false;
-  bool FWriterDone = false;
+  // Set under the lock; read without it between blocks.
+  std::atomic<bool> FReaderDone{false};
+  std::atomic<bool> FWriterDone{false};
   bool FWriterGo = false;
-  // Each side says it sleeps and what it waits for, so the other wakes it only then.
-  bool FReaderWaiting = false;
-  bool FWriterWaiting = false;
-  int32_t FReaderWants = 0;
-  int32_t FWriterWants = 0;
   int FLiveThreads = 0;
   std::thread FReader;
   std::thread FWriter;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -138,6 +139,32 @@ TEST(TBufferRanges, WriterWaitsForThreeQuartersOfTheRing) {
   ASSERT_TRUE(owner.Run(0, 4000));
   EXPECT_GE(firstWriteOccupation, 1200);
   EXPECT_TRUE(owner.inOrder);
+}
+
+// The threads hand sectors over in spans of blocks; the fill the window shows must
+// still be what the reader stored and the writer has not written, at every block.
+TEST(TBufferRanges, OccupationIsExactAtEveryBlock) {
+  Owner owner(1600, 16);
+  constexpr int32_t kReaderStopsAt = 1280;
+  std::atomic<bool> readerHeld{false}, checked{false};
+  std::vector<std::pair<int32_t, int32_t>> seen;  // shown, reader - writer position
+  owner.readHook = [&](int32_t sector, int32_t&, bool&) {
+    if (sector != kReaderStopsAt) return;
+    readerHeld = true;
+    while (!checked) std::this_thread::yield();
+  };
+  owner.writeHook = [&](int32_t, int32_t&, bool&) {
+    if (checked) return;
+    while (!readerHeld) std::this_thread::yield();
+    TBuffer& b = owner.buffer;
+    seen.emplace_back(b.BufferOccupation(), b.ReaderPosition() - b.WriterPosition());
+    if (seen.size() == 10) checked = true;
+  };
+  ASSERT_TRUE(owner.Run(0, 4000));
+  EXPECT_TRUE(owner.inOrder);
+  ASSERT_EQ(seen.size(), 10u);
+  for (const auto& [shown, stored] : seen) EXPECT_EQ(shown, stored);
+  EXPECT_EQ(seen.front().second, kReaderStopsAt);
 }
 
 TEST(TBufferRanges, StartsAgainAfterAStop) {
