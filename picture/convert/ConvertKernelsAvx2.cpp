@@ -164,8 +164,19 @@ struct TGather32 {
   }
 };
 
+// Whether every luma sum is at least the luma offset, which the kernel adds after clamping.
+bool LumaSharesNonNegative(const TRgbToYuvLut& lut) {
+  for (int j = 0; j < 3; ++j) {
+    const int16_t least = *std::min_element(lut.Y[j], lut.Y[j] + 256);
+    if (least < (j == 0 ? lut.lumaOffset : 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // How a table's exceptions are applied: none; one, on Y or on U, added where the byte
-// matches; two, each through a delta per row.
+// matches; two, each on the row its mask selects. Every delta is 1.
 enum class EExceptions { None, OneOnY, OneOnU, Two };
 
 // A table's multipliers and exceptions in vector form. The byte positions are held in
@@ -177,7 +188,7 @@ struct TRgbToYuvConstants {
   TGather32 gather32;
   __m256i mul[3][3];  // [Y, U, V][slot]
   struct {
-    __m256i value, delta[3];
+    __m256i value, rowMask[3];
   } exceptions[2];
   __m256i luma, round, lumaOrder, chromaHalves;
   __m128i chromaOrder;
@@ -185,12 +196,14 @@ struct TRgbToYuvConstants {
   EExceptions mode = EExceptions::None;
   bool swapChroma = false, usable = false;
   TRgbToYuvConstants(const TRgbToYuvLut& lut, int32_t bytesPerPixel, int32_t firstByte)
-      : luma(_mm256_set1_epi16(lut.lumaOffset)),
+      : luma(_mm256_set1_epi8(static_cast<char>(lut.lumaOffset))),
         round(_mm256_set1_epi16(512)),
         chromaHalves(_mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
         secondLoad(bytesPerPixel == 4 ? 32 : 16) {
     const int32_t count = lut.exceptionCount;
-    if (count > 2 || (count == 2 && lut.exceptions[0].position == lut.exceptions[1].position)) {
+    if (count > 2 || (count == 2 && lut.exceptions[0].position == lut.exceptions[1].position) ||
+        !std::all_of(lut.exceptions, lut.exceptions + count, [](const TRgbToYuvException& x) { return x.delta == 1; }) ||
+        !LumaSharesNonNegative(lut)) {
       return;
     }
     mode = count == 2 ? EExceptions::Two
@@ -219,7 +232,7 @@ struct TRgbToYuvConstants {
       const TRgbToYuvException& x = lut.exceptions[e];
       exceptions[e].value = _mm256_set1_epi16(x.value);
       for (int row = 0; row < 3; ++row) {
-        exceptions[e].delta[row] = _mm256_set1_epi16(rowOf[row] == x.row ? x.delta : 0);
+        exceptions[e].rowMask[row] = _mm256_set1_epi16(rowOf[row] == x.row ? -1 : 0);
       }
     }
     // A luma pack holds each lane's 8 pixels of line 0, then of line 1; chroma comes as U
@@ -239,7 +252,9 @@ struct TRgbToYuvConstants {
   }
 };
 
-// The vector columns; returns how many pairs it did.
+// The vector columns; returns how many pairs it did. One line at a time, so that its three
+// components, three sums and the chroma sums of the pair fit the 16 registers; the
+// multipliers are read as memory operands.
 template <EExceptions kMode, int32_t kBytesPerPixel>
 int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
                            uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
@@ -247,53 +262,44 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const
   const intptr_t secondLoad = k.secondLoad;
   int32_t i = 0;
   for (; i + 8 <= pairs; i += 8) {
-    // Both lines gathered first, so that each constant is loaded once for the two.
-    __m256i x[2][3];
+    __m256i y[2], su, sv;
     const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
     for (int line = 0; line < 2; ++line) {
       const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line]));
       const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line] + secondLoad));
+      __m256i x[3];
       if constexpr (kBytesPerPixel == 4) {
-        k.gather32.Apply(lo, hi, x[line]);
+        k.gather32.Apply(lo, hi, x);
       } else {
         for (int j = 0; j < 3; ++j) {
-          x[line][j] = k.gather[j].Apply(lo, hi);
+          x[j] = k.gather[j].Apply(lo, hi);
         }
       }
-    }
-    __m256i y[2] = {k.luma, k.luma}, su = _mm256_setzero_si256(), sv = _mm256_setzero_si256();
-    for (int j = 0; j < 3; ++j) {
-      const __m256i my = k.mul[0][j], mu = k.mul[1][j], mv = k.mul[2][j];
-      for (int line = 0; line < 2; ++line) {
-        y[line] = _mm256_add_epi16(y[line], _mm256_mulhrs_epi16(x[line][j], my));
-        su = _mm256_add_epi16(su, _mm256_mulhrs_epi16(x[line][j], mu));
-        sv = _mm256_add_epi16(sv, _mm256_mulhrs_epi16(x[line][j], mv));
+      const auto term = [&](int row, int j) { return _mm256_mulhrs_epi16(x[j], k.mul[row][j]); };
+      __m256i sums[3];
+      for (int row = 0; row < 3; ++row) {
+        sums[row] = _mm256_add_epi16(_mm256_add_epi16(term(row, 0), term(row, 1)), term(row, 2));
       }
-    }
-    if constexpr (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU) {
-      const auto& ex = k.exceptions[0];
-      const __m256i value = ex.value, delta = ex.delta[kMode == EExceptions::OneOnY ? 0 : 1];
-      for (int line = 0; line < 2; ++line) {
-        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(x[line][0], value), delta);
-        if constexpr (kMode == EExceptions::OneOnY) {
-          y[line] = _mm256_add_epi16(y[line], hit);
-        } else {
-          su = _mm256_add_epi16(su, hit);
+      // An exception's delta is 1: the compare's all-ones lanes are subtracted.
+      if constexpr (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU) {
+        const int row = kMode == EExceptions::OneOnY ? 0 : 1;
+        sums[row] = _mm256_sub_epi16(sums[row], _mm256_cmpeq_epi16(x[0], k.exceptions[0].value));
+      } else if constexpr (kMode == EExceptions::Two) {
+        for (int e = 0; e < 2; ++e) {
+          const __m256i hit = _mm256_cmpeq_epi16(x[e], k.exceptions[e].value);
+          for (int row = 0; row < 3; ++row) {
+            sums[row] = _mm256_sub_epi16(sums[row], _mm256_and_si256(hit, k.exceptions[e].rowMask[row]));
+          }
         }
       }
-    } else if constexpr (kMode == EExceptions::Two) {
-      for (int e = 0; e < 2; ++e) {
-        const auto& ex = k.exceptions[e];
-        for (int line = 0; line < 2; ++line) {
-          const __m256i hit = _mm256_cmpeq_epi16(x[line][e], ex.value);
-          y[line] = _mm256_add_epi16(y[line], _mm256_and_si256(hit, ex.delta[0]));
-          su = _mm256_add_epi16(su, _mm256_and_si256(hit, ex.delta[1]));
-          sv = _mm256_add_epi16(sv, _mm256_and_si256(hit, ex.delta[2]));
-        }
-      }
+      y[line] = sums[0];
+      su = line == 0 ? sums[1] : _mm256_add_epi16(su, sums[1]);
+      sv = line == 0 ? sums[2] : _mm256_add_epi16(sv, sums[2]);
     }
     // Both lines' luma in one pack: line 0 in the low 8 bytes of each lane, line 1 above.
-    const __m256i luma = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(y[0], y[1]), k.lumaOrder);
+    // The luma sums are never negative, so the offset is added after the clamp.
+    const __m256i luma = _mm256_permutevar8x32_epi32(
+        _mm256_adds_epu8(_mm256_packus_epi16(y[0], y[1]), k.luma), k.lumaOrder);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + 2 * i), _mm256_castsi256_si128(luma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + 2 * i), _mm256_extracti128_si256(luma, 1));
     const __m256i c = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), k.round), 2);

@@ -157,6 +157,17 @@ TEST(ConvertKernelVariants, RgbToYuv420MatchesPlain) {
                 << "standard " << standard << " full " << full << " bpp " << s.bpp << " pairs " << pairs;
           }
         }
+        // Every byte value at every byte position, which reaches each table's exceptions.
+        constexpr int32_t kSweepPairs = 128;
+        std::vector<uint8_t> sweep(4 * 2 * kSweepPairs * s.bpp);
+        for (size_t i = 0; i < sweep.size(); ++i) {
+          sweep[i] = static_cast<uint8_t>(i / s.bpp + 89 * (i % s.bpp) + 31 * (i / (2 * kSweepPairs * s.bpp)));
+        }
+        const TRgbOutput plain = RunRgbToYuv(convert_kernels::kPlain, lut, sweep, s.bpp, s.first, kSweepPairs);
+        for (const TConvertKernels* k : VectorVariants()) {
+          ASSERT_TRUE(RunRgbToYuv(*k, lut, sweep, s.bpp, s.first, kSweepPairs) == plain)
+              << "sweep: standard " << standard << " full " << full << " bpp " << s.bpp;
+        }
       }
     }
   }
