@@ -129,7 +129,7 @@ void Libyuv(benchmark::State& state, const TPath& path, bool vector) {
 const int kRegistered = [] {
   for (const TPath& path : kPaths) {
     const std::string name = path.name;
-    for (ESimdLevel level : {SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2}) {
+    for (ESimdLevel level : {SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2, SIMD_AVX512}) {
       if (ConvertKernelsAt(level)) {
         benchmark::RegisterBenchmark((name + "/ours-" + SimdLevelName(level)).c_str(), Ours, path, level);
       }

@@ -2,10 +2,10 @@
 #include "picture/convert/ConvertKernels.h"
 #include "picture/convert/MergeLines.h"
 #include "picture/convert/PlainKernels.h"
+#include "picture/convert/RgbToYuvVectorPlan.h"
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -142,20 +142,9 @@ struct TGather {
 struct TGather32 {
   __m256i pair, single;
   TGather32() = default;
-  TGather32(int32_t first, int32_t second, int32_t third) {
-    alignas(32) uint8_t a[32], b[32];
-    std::memset(a, 0x80, 32);
-    std::memset(b, 0x80, 32);
-    for (int32_t lane = 0; lane < 2; ++lane) {
-      for (int32_t px = 0; px < 4; ++px) {
-        a[16 * lane + 2 * px] = static_cast<uint8_t>(4 * px + first);
-        a[16 * lane + 8 + 2 * px] = static_cast<uint8_t>(4 * px + second);
-        b[16 * lane + 2 * px] = static_cast<uint8_t>(4 * px + third);
-      }
-    }
-    pair = _mm256_load_si256(reinterpret_cast<const __m256i*>(a));
-    single = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
-  }
+  explicit TGather32(const TRgbToYuvVectorPlan& plan)
+      : pair(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.pair32)))),
+        single(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.single32)))) {}
   void Apply(__m256i lo, __m256i hi, __m256i (&x)[3]) const {
     const __m256i a = _mm256_shuffle_epi8(lo, pair), b = _mm256_shuffle_epi8(hi, pair);
     x[0] = _mm256_unpacklo_epi64(a, b);
@@ -164,25 +153,8 @@ struct TGather32 {
   }
 };
 
-// Whether every luma sum is at least the luma offset, which the kernel adds after clamping.
-bool LumaSharesNonNegative(const TRgbToYuvLut& lut) {
-  for (int j = 0; j < 3; ++j) {
-    const int16_t least = *std::min_element(lut.Y[j], lut.Y[j] + 256);
-    if (least < (j == 0 ? lut.lumaOffset : 0)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// How a table's exceptions are applied: none; one, on Y or on U, added where the byte
-// matches; two, each on the row its mask selects. Every delta is 1.
-enum class EExceptions { None, OneOnY, OneOnU, Two };
-
-// A table's multipliers and exceptions in vector form. The byte positions are held in
-// slots ordered so that exception e reads slot e, and U and V swap roles when that puts a
-// lone chroma exception on U, which keeps every index and row fixed at compile time; that
-// needs the exceptions on distinct positions.
+// A table's multipliers and exceptions in vector form, laid out by its plan; exception e
+// reads slot e, so every index and row is fixed at compile time.
 struct TRgbToYuvConstants {
   TGather gather[3];
   TGather32 gather32;
@@ -193,46 +165,28 @@ struct TRgbToYuvConstants {
   __m256i luma, round, lumaOrder, chromaHalves;
   __m128i chromaOrder;
   int32_t secondLoad;
-  EExceptions mode = EExceptions::None;
-  bool swapChroma = false, usable = false;
-  TRgbToYuvConstants(const TRgbToYuvLut& lut, int32_t bytesPerPixel, int32_t firstByte)
+  TRgbToYuvConstants(const TRgbToYuvLut& lut, const TRgbToYuvVectorPlan& plan, int32_t bytesPerPixel,
+                     int32_t firstByte)
       : luma(_mm256_set1_epi8(static_cast<char>(lut.lumaOffset))),
         round(_mm256_set1_epi16(512)),
         chromaHalves(_mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
         secondLoad(bytesPerPixel == 4 ? 32 : 16) {
-    const int32_t count = lut.exceptionCount;
-    if (count > 2 || (count == 2 && lut.exceptions[0].position == lut.exceptions[1].position) ||
-        !std::all_of(lut.exceptions, lut.exceptions + count, [](const TRgbToYuvException& x) { return x.delta == 1; }) ||
-        !LumaSharesNonNegative(lut)) {
-      return;
-    }
-    mode = count == 2 ? EExceptions::Two
-           : count == 0 ? EExceptions::None
-           : lut.exceptions[0].row == 0 ? EExceptions::OneOnY
-                                        : EExceptions::OneOnU;
-    swapChroma = count == 1 && lut.exceptions[0].row == 2;
-    const int rowOf[3] = {0, swapChroma ? 2 : 1, swapChroma ? 1 : 2};
-    int positions[3] = {0, 1, 2};
-    for (int32_t e = 0; e < count; ++e) {
-      std::swap(positions[e], *std::find(positions, positions + 3, lut.exceptions[e].position));
-    }
     const TPixelLanes lanes{bytesPerPixel, secondLoad};
     for (int slot = 0; slot < 3; ++slot) {
       if (bytesPerPixel == 3) {
-        gather[slot] = TGather(lanes, firstByte + positions[slot]);
+        gather[slot] = TGather(lanes, firstByte + plan.position[slot]);
       }
       for (int row = 0; row < 3; ++row) {
-        mul[row][slot] = _mm256_set1_epi16(lut.mul[rowOf[row]][positions[slot]]);
+        mul[row][slot] = _mm256_set1_epi16(plan.mul[row][slot]);
       }
     }
     if (bytesPerPixel == 4) {
-      gather32 = TGather32(firstByte + positions[0], firstByte + positions[1], firstByte + positions[2]);
+      gather32 = TGather32(plan);
     }
-    for (int32_t e = 0; e < count; ++e) {
-      const TRgbToYuvException& x = lut.exceptions[e];
-      exceptions[e].value = _mm256_set1_epi16(x.value);
+    for (int32_t e = 0; e < 2; ++e) {
+      exceptions[e].value = _mm256_set1_epi16(plan.exceptionValue[e]);
       for (int row = 0; row < 3; ++row) {
-        exceptions[e].rowMask[row] = _mm256_set1_epi16(rowOf[row] == x.row ? -1 : 0);
+        exceptions[e].rowMask[row] = _mm256_set1_epi16(row == plan.exceptionRow[e] ? -1 : 0);
       }
     }
     // A luma pack holds each lane's 8 pixels of line 0, then of line 1; chroma comes as U
@@ -248,7 +202,6 @@ struct TRgbToYuvConstants {
       }
     }
     chromaOrder = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
-    usable = true;
   }
 };
 
@@ -312,7 +265,8 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const
 }
 
 void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte) {
-  const TRgbToYuvConstants k(lut, bytesPerPixel, firstByte);
+  const TRgbToYuvVectorPlan plan = PlanRgbToYuvVectors(lut, firstByte);
+  const TRgbToYuvConstants k(lut, plan, bytesPerPixel, firstByte);
   using TVectors = int32_t (*)(const TRgbToYuvConstants&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*,
                                uint8_t*, int32_t);
   constexpr TVectors kVectors[2][4] = {
@@ -320,13 +274,13 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t b
        RgbToYuv420Vectors<EExceptions::OneOnU, 3>, RgbToYuv420Vectors<EExceptions::Two, 3>},
       {RgbToYuv420Vectors<EExceptions::None, 4>, RgbToYuv420Vectors<EExceptions::OneOnY, 4>,
        RgbToYuv420Vectors<EExceptions::OneOnU, 4>, RgbToYuv420Vectors<EExceptions::Two, 4>}};
-  const TVectors vectors = lut.fixedExact && k.usable ? kVectors[bytesPerPixel == 4][static_cast<int>(k.mode)] : nullptr;
+  const TVectors vectors = plan.usable ? kVectors[bytesPerPixel == 4][static_cast<int>(plan.mode)] : nullptr;
   RgbToYuv420Stripe(lut, lines, bytesPerPixel, firstByte,
                     [&](const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
                       if (!vectors) {
                         return 0;
                       }
-                      return vectors(k, s0, s1, y0, y1, k.swapChroma ? v : u, k.swapChroma ? u : v, lines.pairs);
+                      return vectors(k, s0, s1, y0, y1, plan.swapChroma ? v : u, plan.swapChroma ? u : v, lines.pairs);
                     });
 }
 
@@ -367,4 +321,9 @@ void Packed422ToYuv420(const uint8_t* s0, const uint8_t* s1, int32_t lumaByte, u
 
 const TConvertKernels convert_kernels::kAvx2 = {
     Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, Packed422ToYuv420,
+};
+
+const TConvertKernels convert_kernels::kAvx512 = {
+    Yuv420ToRgb32,     convert_kernels::RgbToYuv420Avx512, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl,
+    Packed422ToYuv420,
 };

@@ -16,7 +16,7 @@ constexpr uint8_t kGuard = 0xA5;
 
 std::vector<const TConvertKernels*> VectorVariants() {
   std::vector<const TConvertKernels*> variants;
-  for (ESimdLevel level : {SIMD_SSE41, SIMD_AVX2}) {
+  for (ESimdLevel level : {SIMD_SSE41, SIMD_AVX2, SIMD_AVX512}) {
     if (const TConvertKernels* k = ConvertKernelsAt(level)) {
       variants.push_back(k);
     }
