@@ -162,14 +162,13 @@ struct TRgbToYuvConstants {
   struct {
     __m256i value, rowMask[3];
   } exceptions[2];
-  __m256i luma, round, lumaOrder, chromaHalves;
-  __m128i chromaOrder;
+  __m256i luma, round, lumaOrder, chromaGather, chromaOrder;
   int32_t secondLoad;
   TRgbToYuvConstants(const TRgbToYuvLut& lut, const TRgbToYuvVectorPlan& plan, int32_t bytesPerPixel,
                      int32_t firstByte)
       : luma(_mm256_set1_epi8(static_cast<char>(lut.lumaOffset))),
         round(_mm256_set1_epi16(512)),
-        chromaHalves(_mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
+        chromaGather(_mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7)),
         secondLoad(bytesPerPixel == 4 ? 32 : 16) {
     const TPixelLanes lanes{bytesPerPixel, secondLoad};
     for (int slot = 0; slot < 3; ++slot) {
@@ -189,77 +188,88 @@ struct TRgbToYuvConstants {
         exceptions[e].rowMask[row] = _mm256_set1_epi16(row == plan.exceptionRow[e] ? -1 : 0);
       }
     }
-    // A luma pack holds each lane's 8 pixels of line 0, then of line 1; chroma comes as U
-    // then V of each lane's four pairs, the lanes' halves brought together by chromaHalves.
+    // A luma pack holds each lane's 8 pixels of the first 16, then of the next 16. A chroma
+    // pack holds, per lane, U then V of the lane's four pairs of each 16; chromaGather puts
+    // all U in lane 0 and all V in lane 1, and chromaOrder the pairs of each in order.
     const bool ordered = bytesPerPixel == 3;
     lumaOrder = ordered ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7) : _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    alignas(16) uint8_t order[16];
-    for (int32_t w = 0; w < 4; ++w) {
-      for (int32_t lane = 0; lane < 2; ++lane) {
-        const int32_t pair = lanes.Pixel(lane, 2 * w) / 2;
-        order[pair] = static_cast<uint8_t>(4 * lane + w);
-        order[8 + pair] = static_cast<uint8_t>(8 + 4 * lane + w);
+    alignas(32) uint8_t order[32];
+    for (int32_t group = 0; group < 4; ++group) {  // first 16 lane 0, lane 1, next 16 lane 0, lane 1
+      for (int32_t w = 0; w < 4; ++w) {
+        const int32_t pair = 8 * (group / 2) + lanes.Pixel(group % 2, 2 * w) / 2;
+        order[pair] = order[16 + pair] = static_cast<uint8_t>(4 * group + w);
       }
     }
-    chromaOrder = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+    chromaOrder = _mm256_load_si256(reinterpret_cast<const __m256i*>(order));
   }
 };
 
-// The vector columns; returns how many pairs it did. One line at a time, so that its three
-// components, three sums and the chroma sums of the pair fit the 16 registers; the
-// multipliers are read as memory operands.
+// 16 pixels of each line of a pair, from the pixel at s0 and s1: both lines' luma sums
+// and the pair's chroma sums. One line at a time, so that its three components, three
+// sums and the chroma sums fit the 16 registers; the multipliers are memory operands.
+template <EExceptions kMode, int32_t kBytesPerPixel>
+void RgbToYuvSums(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, __m256i (&y)[2], __m256i& su,
+                  __m256i& sv) {
+  const uint8_t* ss[2] = {s0, s1};
+  for (int line = 0; line < 2; ++line) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line]));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line] + k.secondLoad));
+    __m256i x[3];
+    if constexpr (kBytesPerPixel == 4) {
+      k.gather32.Apply(lo, hi, x);
+    } else {
+      for (int j = 0; j < 3; ++j) {
+        x[j] = k.gather[j].Apply(lo, hi);
+      }
+    }
+    const auto term = [&](int row, int j) { return _mm256_mulhrs_epi16(x[j], k.mul[row][j]); };
+    __m256i sums[3];
+    for (int row = 0; row < 3; ++row) {
+      sums[row] = _mm256_add_epi16(_mm256_add_epi16(term(row, 0), term(row, 1)), term(row, 2));
+    }
+    // An exception's delta is 1: the compare's all-ones lanes are subtracted.
+    if constexpr (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU) {
+      const int row = kMode == EExceptions::OneOnY ? 0 : 1;
+      sums[row] = _mm256_sub_epi16(sums[row], _mm256_cmpeq_epi16(x[0], k.exceptions[0].value));
+    } else if constexpr (kMode == EExceptions::Two) {
+      for (int e = 0; e < 2; ++e) {
+        const __m256i hit = _mm256_cmpeq_epi16(x[e], k.exceptions[e].value);
+        for (int row = 0; row < 3; ++row) {
+          sums[row] = _mm256_sub_epi16(sums[row], _mm256_and_si256(hit, k.exceptions[e].rowMask[row]));
+        }
+      }
+    }
+    y[line] = sums[0];
+    su = line == 0 ? sums[1] : _mm256_add_epi16(su, sums[1]);
+    sv = line == 0 ? sums[2] : _mm256_add_epi16(sv, sums[2]);
+  }
+}
+
+// The vector columns, 32 pixels of each line per step; returns how many pairs it did.
 template <EExceptions kMode, int32_t kBytesPerPixel>
 int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
                            uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
-  constexpr int32_t bytesPerPixel = kBytesPerPixel;
-  const intptr_t secondLoad = k.secondLoad;
+  constexpr int32_t step = 16 * kBytesPerPixel;
   int32_t i = 0;
-  for (; i + 8 <= pairs; i += 8) {
-    __m256i y[2], su, sv;
-    const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
-    for (int line = 0; line < 2; ++line) {
-      const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line]));
-      const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line] + secondLoad));
-      __m256i x[3];
-      if constexpr (kBytesPerPixel == 4) {
-        k.gather32.Apply(lo, hi, x);
-      } else {
-        for (int j = 0; j < 3; ++j) {
-          x[j] = k.gather[j].Apply(lo, hi);
-        }
-      }
-      const auto term = [&](int row, int j) { return _mm256_mulhrs_epi16(x[j], k.mul[row][j]); };
-      __m256i sums[3];
-      for (int row = 0; row < 3; ++row) {
-        sums[row] = _mm256_add_epi16(_mm256_add_epi16(term(row, 0), term(row, 1)), term(row, 2));
-      }
-      // An exception's delta is 1: the compare's all-ones lanes are subtracted.
-      if constexpr (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU) {
-        const int row = kMode == EExceptions::OneOnY ? 0 : 1;
-        sums[row] = _mm256_sub_epi16(sums[row], _mm256_cmpeq_epi16(x[0], k.exceptions[0].value));
-      } else if constexpr (kMode == EExceptions::Two) {
-        for (int e = 0; e < 2; ++e) {
-          const __m256i hit = _mm256_cmpeq_epi16(x[e], k.exceptions[e].value);
-          for (int row = 0; row < 3; ++row) {
-            sums[row] = _mm256_sub_epi16(sums[row], _mm256_and_si256(hit, k.exceptions[e].rowMask[row]));
-          }
-        }
-      }
-      y[line] = sums[0];
-      su = line == 0 ? sums[1] : _mm256_add_epi16(su, sums[1]);
-      sv = line == 0 ? sums[2] : _mm256_add_epi16(sv, sums[2]);
+  for (; i + 16 <= pairs; i += 16) {
+    // Each half's chroma is rounded before the next half, which leaves fewer vectors live.
+    __m256i y[2][2], c[2];  // [half][line], [half]
+    for (int half = 0; half < 2; ++half) {
+      const intptr_t at = 2 * i * kBytesPerPixel + half * step;
+      __m256i su, sv;
+      RgbToYuvSums<kMode, kBytesPerPixel>(k, s0 + at, s1 + at, y[half], su, sv);
+      c[half] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), k.round), 2);
     }
-    // Both lines' luma in one pack: line 0 in the low 8 bytes of each lane, line 1 above.
     // The luma sums are never negative, so the offset is added after the clamp.
-    const __m256i luma = _mm256_permutevar8x32_epi32(
-        _mm256_adds_epu8(_mm256_packus_epi16(y[0], y[1]), k.luma), k.lumaOrder);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + 2 * i), _mm256_castsi256_si128(luma));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + 2 * i), _mm256_extracti128_si256(luma, 1));
-    const __m256i c = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), k.round), 2);
-    const __m128i halves = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(c, c), k.chromaHalves));
-    const __m128i bytes = _mm_shuffle_epi8(halves, k.chromaOrder);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(u + i), bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + i), _mm_srli_si128(bytes, 8));
+    uint8_t* const yy[2] = {y0 + 2 * i, y1 + 2 * i};
+    for (int line = 0; line < 2; ++line) {
+      const __m256i bytes = _mm256_adds_epu8(_mm256_packus_epi16(y[0][line], y[1][line]), k.luma);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(yy[line]), _mm256_permutevar8x32_epi32(bytes, k.lumaOrder));
+    }
+    const __m256i chroma = _mm256_shuffle_epi8(
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c[0], c[1]), k.chromaGather), k.chromaOrder);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_castsi256_si128(chroma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm256_extracti128_si256(chroma, 1));
   }
   return i;
 }
