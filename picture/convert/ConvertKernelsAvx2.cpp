@@ -164,8 +164,7 @@ struct TRgbToYuvConstants {
   } exceptions[2];
   __m256i luma, round, lumaOrder, chromaGather, chromaOrder;
   int32_t secondLoad;
-  TRgbToYuvConstants(const TRgbToYuvLut& lut, const TRgbToYuvVectorPlan& plan, int32_t bytesPerPixel,
-                     int32_t firstByte)
+  TRgbToYuvConstants(const TRgbToYuvLut& lut, const TRgbToYuvVectorPlan& plan, int32_t bytesPerPixel, int32_t firstByte)
       : luma(_mm256_set1_epi8(static_cast<char>(lut.lumaOffset))),
         round(_mm256_set1_epi16(512)),
         chromaGather(_mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7)),

@@ -64,8 +64,8 @@ int32_t Vectors(const TConstants& k, const uint8_t* s0, const uint8_t* s1, uint8
       }
       if constexpr (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU) {
         const int row = kMode == EExceptions::OneOnY ? 0 : 1;
-        sums[row] = _mm512_mask_add_epi16(sums[row], _mm512_cmpeq_epi16_mask(x[0], k.exceptionValue[0]), sums[row],
-                                          k.one);
+        sums[row] =
+            _mm512_mask_add_epi16(sums[row], _mm512_cmpeq_epi16_mask(x[0], k.exceptionValue[0]), sums[row], k.one);
       } else if constexpr (kMode == EExceptions::Two) {
         for (int e = 0; e < 2; ++e) {
           const __mmask32 hit = _mm512_cmpeq_epi16_mask(x[e], k.exceptionValue[e]);
@@ -103,8 +103,8 @@ void convert_kernels::RgbToYuv420Avx512(const TRgbToYuvLut& lut, const TRgbToYuv
     return;
   }
   const TConstants k(lut, plan);
-  using TVectors = int32_t (*)(const TConstants&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*,
-                               uint8_t*, int32_t);
+  using TVectors =
+      int32_t (*)(const TConstants&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*, int32_t);
   constexpr TVectors kVectors[4] = {Vectors<EExceptions::None>, Vectors<EExceptions::OneOnY>,
                                     Vectors<EExceptions::OneOnU>, Vectors<EExceptions::Two>};
   const TVectors vectors = kVectors[static_cast<int>(plan.mode)];

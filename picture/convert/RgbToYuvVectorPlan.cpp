@@ -24,8 +24,8 @@ TRgbToYuvVectorPlan PlanRgbToYuvVectors(const TRgbToYuvLut& lut, int32_t firstBy
       !std::all_of(lut.exceptions, lut.exceptions + count, deltaOne) || !LumaSharesNonNegative(lut)) {
     return plan;
   }
-  plan.mode = count == 2 ? EExceptions::Two
-              : count == 0 ? EExceptions::None
+  plan.mode = count == 2                   ? EExceptions::Two
+              : count == 0                 ? EExceptions::None
               : lut.exceptions[0].row == 0 ? EExceptions::OneOnY
                                            : EExceptions::OneOnU;
   plan.swapChroma = count == 1 && lut.exceptions[0].row == 2;

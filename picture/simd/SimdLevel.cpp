@@ -16,7 +16,8 @@ ESimdLevel gLevel = SIMD_PLAIN;
 
 ESimdLevel SimdLevelOf(const TCpuInformation& info, bool avx512) {
   // The AVX2 kernels also use SSE4.1 instructions, and the AVX-512 ones fall back on AVX2.
-  if ((info.instruction_sets & CPU_AVX2) && (info.instruction_sets & CPU_SSE41)) return avx512 ? SIMD_AVX512 : SIMD_AVX2;
+  if ((info.instruction_sets & CPU_AVX2) && (info.instruction_sets & CPU_SSE41))
+    return avx512 ? SIMD_AVX512 : SIMD_AVX2;
   if (info.instruction_sets & CPU_SSE41) return SIMD_SSE41;
   return SIMD_PLAIN;
 }

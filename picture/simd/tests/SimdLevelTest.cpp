@@ -66,7 +66,8 @@ TEST(SimdLevelTest, CapFromTheEnvironmentOrTheCall) {
 }
 
 TEST(SimdLevelTest, NamesRoundTrip) {
-  for (ESimdLevel l : {SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2, SIMD_AVX512}) EXPECT_EQ(SimdLevelFromName(SimdLevelName(l)), l);
+  for (ESimdLevel l : {SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2, SIMD_AVX512})
+    EXPECT_EQ(SimdLevelFromName(SimdLevelName(l)), l);
   EXPECT_EQ(SimdLevelFromName("AVX2"), std::nullopt);
 }
 
