@@ -12,6 +12,8 @@ extern "C" {
 }
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -85,12 +87,24 @@ class TFrames {
   TQelPictureBase src{}, dst{};
 };
 
+// One pair of frames per path for all its benchmarks: where a frame lies changes the
+// cache-set and 4 KiB-alias pattern of its lines against the others, and with fresh
+// frames per benchmark that differed by order of allocation, by up to a third.
+TFrames& FramesOf(const TPath& path) {
+  static std::map<const TPath*, std::unique_ptr<TFrames>> frames;
+  std::unique_ptr<TFrames>& f = frames[&path];
+  if (!f) {
+    f = std::make_unique<TFrames>(path);
+  }
+  return *f;
+}
+
 void SetRate(benchmark::State& state) {
   state.counters["MPix/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void Ours(benchmark::State& state, const TPath& path, ESimdLevel level) {
-  TFrames frames(path);
+  TFrames& frames = FramesOf(path);
   std::unique_ptr<TColorConverterBase> converter = TColorConverters::Converter(path.src, path.dst);
   converter->UseKernels(*ConvertKernelsAt(level));
   for (auto _ : state) {
@@ -102,7 +116,7 @@ void Ours(benchmark::State& state, const TPath& path, ESimdLevel level) {
 
 // Unscaled paths, as a caller that only converts would ask for them.
 void Swscale(benchmark::State& state, const TPath& path, bool vector) {
-  TFrames frames(path);
+  TFrames& frames = FramesOf(path);
   av_force_cpu_flags(vector ? -1 : 0);
   SwsContext* ctx =
       sws_getContext(kWidth, kHeight, path.ffSrc, kWidth, kHeight, path.ffDst, SWS_POINT, nullptr, nullptr, nullptr);
@@ -116,7 +130,7 @@ void Swscale(benchmark::State& state, const TPath& path, bool vector) {
 }
 
 void Libyuv(benchmark::State& state, const TPath& path, bool vector) {
-  TFrames frames(path);
+  TFrames& frames = FramesOf(path);
   libyuv::MaskCpuFlags(vector ? -1 : 1);
   for (auto _ : state) {
     path.libyuv(frames.src, frames.dst);
@@ -129,7 +143,7 @@ void Libyuv(benchmark::State& state, const TPath& path, bool vector) {
 const int kRegistered = [] {
   for (const TPath& path : kPaths) {
     const std::string name = path.name;
-    for (ESimdLevel level : {SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2}) {
+    for (ESimdLevel level : {SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2, SIMD_AVX512}) {
       if (ConvertKernelsAt(level)) {
         benchmark::RegisterBenchmark((name + "/ours-" + SimdLevelName(level)).c_str(), Ours, path, level);
       }

@@ -1,8 +1,9 @@
 #pragma once
-// The hot per-line-pair kernels of the colour converters, in plain, SSE4.1 and AVX2
-// variants bound once. The plain variants read the converters' tables, which define the
-// results; the vector variants compute the same numbers in fixed point and are used only
-// when the converter has checked that fixed point reproduces its tables for every input.
+// The hot per-line-pair kernels of the colour converters, in plain, SSE4.1, AVX2 and
+// AVX-512 variants bound once. The plain variants read the converters' tables, which
+// define the results; the vector variants compute the same numbers in fixed point and are
+// used only when the converter has checked that fixed point reproduces its tables for
+// every input.
 
 #include "picture/simd/SimdLevel.h"
 
@@ -82,4 +83,8 @@ namespace convert_kernels {
 extern const TConvertKernels kPlain;
 extern const TConvertKernels kSse41;
 extern const TConvertKernels kAvx2;
+// AVX2's kernels but for 32-bit RGB to YUV 4:2:0, which runs in 512-bit vectors.
+extern const TConvertKernels kAvx512;
+// That kernel; 24-bit pixels and tables it cannot reproduce go to AVX2's.
+void RgbToYuv420Avx512(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte);
 }  // namespace convert_kernels

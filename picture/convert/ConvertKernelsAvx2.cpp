@@ -2,10 +2,10 @@
 #include "picture/convert/ConvertKernels.h"
 #include "picture/convert/MergeLines.h"
 #include "picture/convert/PlainKernels.h"
+#include "picture/convert/RgbToYuvVectorPlan.h"
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -142,20 +142,9 @@ struct TGather {
 struct TGather32 {
   __m256i pair, single;
   TGather32() = default;
-  TGather32(int32_t first, int32_t second, int32_t third) {
-    alignas(32) uint8_t a[32], b[32];
-    std::memset(a, 0x80, 32);
-    std::memset(b, 0x80, 32);
-    for (int32_t lane = 0; lane < 2; ++lane) {
-      for (int32_t px = 0; px < 4; ++px) {
-        a[16 * lane + 2 * px] = static_cast<uint8_t>(4 * px + first);
-        a[16 * lane + 8 + 2 * px] = static_cast<uint8_t>(4 * px + second);
-        b[16 * lane + 2 * px] = static_cast<uint8_t>(4 * px + third);
-      }
-    }
-    pair = _mm256_load_si256(reinterpret_cast<const __m256i*>(a));
-    single = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
-  }
+  explicit TGather32(const TRgbToYuvVectorPlan& plan)
+      : pair(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.pair32)))),
+        single(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.single32)))) {}
   void Apply(__m256i lo, __m256i hi, __m256i (&x)[3]) const {
     const __m256i a = _mm256_shuffle_epi8(lo, pair), b = _mm256_shuffle_epi8(hi, pair);
     x[0] = _mm256_unpacklo_epi64(a, b);
@@ -164,149 +153,129 @@ struct TGather32 {
   }
 };
 
-// How a table's exceptions are applied: none; one, on Y or on U, added where the byte
-// matches; two, each through a delta per row.
-enum class EExceptions { None, OneOnY, OneOnU, Two };
-
-// A table's multipliers and exceptions in vector form. The byte positions are held in
-// slots ordered so that exception e reads slot e, and U and V swap roles when that puts a
-// lone chroma exception on U, which keeps every index and row fixed at compile time; that
-// needs the exceptions on distinct positions.
+// A table's multipliers and exceptions in vector form, laid out by its plan; exception e
+// reads slot e, so every index and row is fixed at compile time.
 struct TRgbToYuvConstants {
   TGather gather[3];
   TGather32 gather32;
   __m256i mul[3][3];  // [Y, U, V][slot]
   struct {
-    __m256i value, delta[3];
+    __m256i value, rowMask[3];
   } exceptions[2];
-  __m256i luma, round, lumaOrder, chromaHalves;
-  __m128i chromaOrder;
+  __m256i luma, round, lumaOrder, chromaGather, chromaOrder;
   int32_t secondLoad;
-  EExceptions mode = EExceptions::None;
-  bool swapChroma = false, usable = false;
-  TRgbToYuvConstants(const TRgbToYuvLut& lut, int32_t bytesPerPixel, int32_t firstByte)
-      : luma(_mm256_set1_epi16(lut.lumaOffset)),
+  TRgbToYuvConstants(const TRgbToYuvLut& lut, const TRgbToYuvVectorPlan& plan, int32_t bytesPerPixel, int32_t firstByte)
+      : luma(_mm256_set1_epi8(static_cast<char>(lut.lumaOffset))),
         round(_mm256_set1_epi16(512)),
-        chromaHalves(_mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
+        chromaGather(_mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7)),
         secondLoad(bytesPerPixel == 4 ? 32 : 16) {
-    const int32_t count = lut.exceptionCount;
-    if (count > 2 || (count == 2 && lut.exceptions[0].position == lut.exceptions[1].position)) {
-      return;
-    }
-    mode = count == 2 ? EExceptions::Two
-           : count == 0 ? EExceptions::None
-           : lut.exceptions[0].row == 0 ? EExceptions::OneOnY
-                                        : EExceptions::OneOnU;
-    swapChroma = count == 1 && lut.exceptions[0].row == 2;
-    const int rowOf[3] = {0, swapChroma ? 2 : 1, swapChroma ? 1 : 2};
-    int positions[3] = {0, 1, 2};
-    for (int32_t e = 0; e < count; ++e) {
-      std::swap(positions[e], *std::find(positions, positions + 3, lut.exceptions[e].position));
-    }
     const TPixelLanes lanes{bytesPerPixel, secondLoad};
     for (int slot = 0; slot < 3; ++slot) {
       if (bytesPerPixel == 3) {
-        gather[slot] = TGather(lanes, firstByte + positions[slot]);
+        gather[slot] = TGather(lanes, firstByte + plan.position[slot]);
       }
       for (int row = 0; row < 3; ++row) {
-        mul[row][slot] = _mm256_set1_epi16(lut.mul[rowOf[row]][positions[slot]]);
+        mul[row][slot] = _mm256_set1_epi16(plan.mul[row][slot]);
       }
     }
     if (bytesPerPixel == 4) {
-      gather32 = TGather32(firstByte + positions[0], firstByte + positions[1], firstByte + positions[2]);
+      gather32 = TGather32(plan);
     }
-    for (int32_t e = 0; e < count; ++e) {
-      const TRgbToYuvException& x = lut.exceptions[e];
-      exceptions[e].value = _mm256_set1_epi16(x.value);
+    for (int32_t e = 0; e < 2; ++e) {
+      exceptions[e].value = _mm256_set1_epi16(plan.exceptionValue[e]);
       for (int row = 0; row < 3; ++row) {
-        exceptions[e].delta[row] = _mm256_set1_epi16(rowOf[row] == x.row ? x.delta : 0);
+        exceptions[e].rowMask[row] = _mm256_set1_epi16(row == plan.exceptionRow[e] ? -1 : 0);
       }
     }
-    // A luma pack holds each lane's 8 pixels of line 0, then of line 1; chroma comes as U
-    // then V of each lane's four pairs, the lanes' halves brought together by chromaHalves.
+    // A luma pack holds each lane's 8 pixels of the first 16, then of the next 16. A chroma
+    // pack holds, per lane, U then V of the lane's four pairs of each 16; chromaGather puts
+    // all U in lane 0 and all V in lane 1, and chromaOrder the pairs of each in order.
     const bool ordered = bytesPerPixel == 3;
     lumaOrder = ordered ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7) : _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    alignas(16) uint8_t order[16];
-    for (int32_t w = 0; w < 4; ++w) {
-      for (int32_t lane = 0; lane < 2; ++lane) {
-        const int32_t pair = lanes.Pixel(lane, 2 * w) / 2;
-        order[pair] = static_cast<uint8_t>(4 * lane + w);
-        order[8 + pair] = static_cast<uint8_t>(8 + 4 * lane + w);
+    alignas(32) uint8_t order[32];
+    for (int32_t group = 0; group < 4; ++group) {  // first 16 lane 0, lane 1, next 16 lane 0, lane 1
+      for (int32_t w = 0; w < 4; ++w) {
+        const int32_t pair = 8 * (group / 2) + lanes.Pixel(group % 2, 2 * w) / 2;
+        order[pair] = order[16 + pair] = static_cast<uint8_t>(4 * group + w);
       }
     }
-    chromaOrder = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
-    usable = true;
+    chromaOrder = _mm256_load_si256(reinterpret_cast<const __m256i*>(order));
   }
 };
 
-// The vector columns; returns how many pairs it did.
+// 16 pixels of each line of a pair, from the pixel at s0 and s1: both lines' luma sums
+// and the pair's chroma sums. One line at a time, so that its three components, three
+// sums and the chroma sums fit the 16 registers; the multipliers are memory operands.
+template <EExceptions kMode, int32_t kBytesPerPixel>
+void RgbToYuvSums(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, __m256i (&y)[2], __m256i& su,
+                  __m256i& sv) {
+  const uint8_t* ss[2] = {s0, s1};
+  for (int line = 0; line < 2; ++line) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line]));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line] + k.secondLoad));
+    __m256i x[3];
+    if constexpr (kBytesPerPixel == 4) {
+      k.gather32.Apply(lo, hi, x);
+    } else {
+      for (int j = 0; j < 3; ++j) {
+        x[j] = k.gather[j].Apply(lo, hi);
+      }
+    }
+    const auto term = [&](int row, int j) { return _mm256_mulhrs_epi16(x[j], k.mul[row][j]); };
+    __m256i sums[3];
+    for (int row = 0; row < 3; ++row) {
+      sums[row] = _mm256_add_epi16(_mm256_add_epi16(term(row, 0), term(row, 1)), term(row, 2));
+    }
+    // An exception's delta is 1: the compare's all-ones lanes are subtracted.
+    if constexpr (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU) {
+      const int row = kMode == EExceptions::OneOnY ? 0 : 1;
+      sums[row] = _mm256_sub_epi16(sums[row], _mm256_cmpeq_epi16(x[0], k.exceptions[0].value));
+    } else if constexpr (kMode == EExceptions::Two) {
+      for (int e = 0; e < 2; ++e) {
+        const __m256i hit = _mm256_cmpeq_epi16(x[e], k.exceptions[e].value);
+        for (int row = 0; row < 3; ++row) {
+          sums[row] = _mm256_sub_epi16(sums[row], _mm256_and_si256(hit, k.exceptions[e].rowMask[row]));
+        }
+      }
+    }
+    y[line] = sums[0];
+    su = line == 0 ? sums[1] : _mm256_add_epi16(su, sums[1]);
+    sv = line == 0 ? sums[2] : _mm256_add_epi16(sv, sums[2]);
+  }
+}
+
+// The vector columns, 32 pixels of each line per step; returns how many pairs it did.
 template <EExceptions kMode, int32_t kBytesPerPixel>
 int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
                            uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
-  constexpr int32_t bytesPerPixel = kBytesPerPixel;
-  const intptr_t secondLoad = k.secondLoad;
+  constexpr int32_t step = 16 * kBytesPerPixel;
   int32_t i = 0;
-  for (; i + 8 <= pairs; i += 8) {
-    // Both lines gathered first, so that each constant is loaded once for the two.
-    __m256i x[2][3];
-    const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};
+  for (; i + 16 <= pairs; i += 16) {
+    // Each half's chroma is rounded before the next half, which leaves fewer vectors live.
+    __m256i y[2][2], c[2];  // [half][line], [half]
+    for (int half = 0; half < 2; ++half) {
+      const intptr_t at = 2 * i * kBytesPerPixel + half * step;
+      __m256i su, sv;
+      RgbToYuvSums<kMode, kBytesPerPixel>(k, s0 + at, s1 + at, y[half], su, sv);
+      c[half] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), k.round), 2);
+    }
+    // The luma sums are never negative, so the offset is added after the clamp.
+    uint8_t* const yy[2] = {y0 + 2 * i, y1 + 2 * i};
     for (int line = 0; line < 2; ++line) {
-      const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line]));
-      const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[line] + secondLoad));
-      if constexpr (kBytesPerPixel == 4) {
-        k.gather32.Apply(lo, hi, x[line]);
-      } else {
-        for (int j = 0; j < 3; ++j) {
-          x[line][j] = k.gather[j].Apply(lo, hi);
-        }
-      }
+      const __m256i bytes = _mm256_adds_epu8(_mm256_packus_epi16(y[0][line], y[1][line]), k.luma);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(yy[line]), _mm256_permutevar8x32_epi32(bytes, k.lumaOrder));
     }
-    __m256i y[2] = {k.luma, k.luma}, su = _mm256_setzero_si256(), sv = _mm256_setzero_si256();
-    for (int j = 0; j < 3; ++j) {
-      const __m256i my = k.mul[0][j], mu = k.mul[1][j], mv = k.mul[2][j];
-      for (int line = 0; line < 2; ++line) {
-        y[line] = _mm256_add_epi16(y[line], _mm256_mulhrs_epi16(x[line][j], my));
-        su = _mm256_add_epi16(su, _mm256_mulhrs_epi16(x[line][j], mu));
-        sv = _mm256_add_epi16(sv, _mm256_mulhrs_epi16(x[line][j], mv));
-      }
-    }
-    if constexpr (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU) {
-      const auto& ex = k.exceptions[0];
-      const __m256i value = ex.value, delta = ex.delta[kMode == EExceptions::OneOnY ? 0 : 1];
-      for (int line = 0; line < 2; ++line) {
-        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(x[line][0], value), delta);
-        if constexpr (kMode == EExceptions::OneOnY) {
-          y[line] = _mm256_add_epi16(y[line], hit);
-        } else {
-          su = _mm256_add_epi16(su, hit);
-        }
-      }
-    } else if constexpr (kMode == EExceptions::Two) {
-      for (int e = 0; e < 2; ++e) {
-        const auto& ex = k.exceptions[e];
-        for (int line = 0; line < 2; ++line) {
-          const __m256i hit = _mm256_cmpeq_epi16(x[line][e], ex.value);
-          y[line] = _mm256_add_epi16(y[line], _mm256_and_si256(hit, ex.delta[0]));
-          su = _mm256_add_epi16(su, _mm256_and_si256(hit, ex.delta[1]));
-          sv = _mm256_add_epi16(sv, _mm256_and_si256(hit, ex.delta[2]));
-        }
-      }
-    }
-    // Both lines' luma in one pack: line 0 in the low 8 bytes of each lane, line 1 above.
-    const __m256i luma = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(y[0], y[1]), k.lumaOrder);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + 2 * i), _mm256_castsi256_si128(luma));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + 2 * i), _mm256_extracti128_si256(luma, 1));
-    const __m256i c = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), k.round), 2);
-    const __m128i halves = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(c, c), k.chromaHalves));
-    const __m128i bytes = _mm_shuffle_epi8(halves, k.chromaOrder);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(u + i), bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + i), _mm_srli_si128(bytes, 8));
+    const __m256i chroma = _mm256_shuffle_epi8(
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c[0], c[1]), k.chromaGather), k.chromaOrder);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_castsi256_si128(chroma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm256_extracti128_si256(chroma, 1));
   }
   return i;
 }
 
 void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte) {
-  const TRgbToYuvConstants k(lut, bytesPerPixel, firstByte);
+  const TRgbToYuvVectorPlan plan = PlanRgbToYuvVectors(lut, firstByte);
+  const TRgbToYuvConstants k(lut, plan, bytesPerPixel, firstByte);
   using TVectors = int32_t (*)(const TRgbToYuvConstants&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*,
                                uint8_t*, int32_t);
   constexpr TVectors kVectors[2][4] = {
@@ -314,13 +283,13 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t b
        RgbToYuv420Vectors<EExceptions::OneOnU, 3>, RgbToYuv420Vectors<EExceptions::Two, 3>},
       {RgbToYuv420Vectors<EExceptions::None, 4>, RgbToYuv420Vectors<EExceptions::OneOnY, 4>,
        RgbToYuv420Vectors<EExceptions::OneOnU, 4>, RgbToYuv420Vectors<EExceptions::Two, 4>}};
-  const TVectors vectors = lut.fixedExact && k.usable ? kVectors[bytesPerPixel == 4][static_cast<int>(k.mode)] : nullptr;
+  const TVectors vectors = plan.usable ? kVectors[bytesPerPixel == 4][static_cast<int>(plan.mode)] : nullptr;
   RgbToYuv420Stripe(lut, lines, bytesPerPixel, firstByte,
                     [&](const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
                       if (!vectors) {
                         return 0;
                       }
-                      return vectors(k, s0, s1, y0, y1, k.swapChroma ? v : u, k.swapChroma ? u : v, lines.pairs);
+                      return vectors(k, s0, s1, y0, y1, plan.swapChroma ? v : u, plan.swapChroma ? u : v, lines.pairs);
                     });
 }
 
@@ -361,4 +330,9 @@ void Packed422ToYuv420(const uint8_t* s0, const uint8_t* s1, int32_t lumaByte, u
 
 const TConvertKernels convert_kernels::kAvx2 = {
     Yuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, Packed422ToYuv420,
+};
+
+const TConvertKernels convert_kernels::kAvx512 = {
+    Yuv420ToRgb32,     convert_kernels::RgbToYuv420Avx512, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl,
+    Packed422ToYuv420,
 };

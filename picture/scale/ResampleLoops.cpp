@@ -5,7 +5,8 @@ const TResampleLoops* ResampleLoopsAt(ESimdLevel level) {
   switch (level) {
     case SIMD_PLAIN: return &PlainResampleLoops();
     case SIMD_SSE41: return &Sse41ResampleLoops();
-    case SIMD_AVX2: return &Avx2ResampleLoops();
+    case SIMD_AVX2:
+    case SIMD_AVX512: return &Avx2ResampleLoops();
   }
   return nullptr;
 }

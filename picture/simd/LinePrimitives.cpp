@@ -7,7 +7,8 @@ const TLinePrimitives* LinePrimitivesAt(ESimdLevel level) {
   switch (level) {
     case SIMD_PLAIN: return &PlainLineTable();
     case SIMD_SSE41: return &Sse41LineTable();
-    case SIMD_AVX2: return &Avx2LineTable();
+    case SIMD_AVX2:
+    case SIMD_AVX512: return &Avx2LineTable();
   }
   return nullptr;
 }

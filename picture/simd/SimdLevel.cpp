@@ -14,14 +14,19 @@ ESimdLevel gLevel = SIMD_PLAIN;
 
 }  // namespace
 
-ESimdLevel SimdLevelOf(const TCpuInformation& info) {
-  // The AVX2 kernels also use SSE4.1 instructions.
-  if ((info.instruction_sets & CPU_AVX2) && (info.instruction_sets & CPU_SSE41)) return SIMD_AVX2;
+ESimdLevel SimdLevelOf(const TCpuInformation& info, bool avx512) {
+  // The AVX2 kernels also use SSE4.1 instructions, and the AVX-512 ones fall back on AVX2.
+  if ((info.instruction_sets & CPU_AVX2) && (info.instruction_sets & CPU_SSE41))
+    return avx512 ? SIMD_AVX512 : SIMD_AVX2;
   if (info.instruction_sets & CPU_SSE41) return SIMD_SSE41;
   return SIMD_PLAIN;
 }
 
-ESimdLevel HostSimdLevel() { return SimdLevelOf(CpuInformation()); }
+// The builtin also checks that the system saves the 512-bit state.
+ESimdLevel HostSimdLevel() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return SimdLevelOf(CpuInformation(), avx512);
+}
 
 ESimdLevel SimdLevel() {
   std::call_once(gFixed, [] {
@@ -48,6 +53,7 @@ const char* SimdLevelName(ESimdLevel level) {
     case SIMD_PLAIN: return "plain";
     case SIMD_SSE41: return "sse4.1";
     case SIMD_AVX2: return "avx2";
+    case SIMD_AVX512: return "avx512bw";
   }
   return "plain";
 }

@@ -16,7 +16,7 @@ constexpr uint8_t kGuard = 0xA5;
 
 std::vector<const TConvertKernels*> VectorVariants() {
   std::vector<const TConvertKernels*> variants;
-  for (ESimdLevel level : {SIMD_SSE41, SIMD_AVX2}) {
+  for (ESimdLevel level : {SIMD_SSE41, SIMD_AVX2, SIMD_AVX512}) {
     if (const TConvertKernels* k = ConvertKernelsAt(level)) {
       variants.push_back(k);
     }
@@ -156,6 +156,17 @@ TEST(ConvertKernelVariants, RgbToYuv420MatchesPlain) {
             ASSERT_TRUE(RunRgbToYuv(*k, lut, src, s.bpp, s.first, pairs) == plain)
                 << "standard " << standard << " full " << full << " bpp " << s.bpp << " pairs " << pairs;
           }
+        }
+        // Every byte value at every byte position, which reaches each table's exceptions.
+        constexpr int32_t kSweepPairs = 128;
+        std::vector<uint8_t> sweep(4 * 2 * kSweepPairs * s.bpp);
+        for (size_t i = 0; i < sweep.size(); ++i) {
+          sweep[i] = static_cast<uint8_t>(i / s.bpp + 89 * (i % s.bpp) + 31 * (i / (2 * kSweepPairs * s.bpp)));
+        }
+        const TRgbOutput plain = RunRgbToYuv(convert_kernels::kPlain, lut, sweep, s.bpp, s.first, kSweepPairs);
+        for (const TConvertKernels* k : VectorVariants()) {
+          ASSERT_TRUE(RunRgbToYuv(*k, lut, sweep, s.bpp, s.first, kSweepPairs) == plain)
+              << "sweep: standard " << standard << " full " << full << " bpp " << s.bpp;
         }
       }
     }

@@ -14,23 +14,28 @@ namespace {
 TEST(SimdLevelTest, LevelFollowsTheRecordsInstructionSets) {
   const struct {
     uint16_t sets;
+    bool avx512;
     ESimdLevel want;
   } cases[] = {
-      {CPU_SSE | CPU_SSE2, SIMD_PLAIN},
-      {CPU_SSE2 | CPU_SSE3 | CPU_SSSE3, SIMD_PLAIN},
-      {CPU_SSE2 | CPU_SSSE3 | CPU_SSE41, SIMD_SSE41},
-      {CPU_SSE2 | CPU_SSE41 | CPU_SSE42 | CPU_AVX, SIMD_SSE41},
-      {CPU_SSE2 | CPU_SSE41 | CPU_AVX | CPU_AVX2, SIMD_AVX2},
+      {CPU_SSE | CPU_SSE2, false, SIMD_PLAIN},
+      {CPU_SSE2 | CPU_SSE3 | CPU_SSSE3, false, SIMD_PLAIN},
+      {CPU_SSE2 | CPU_SSSE3 | CPU_SSE41, false, SIMD_SSE41},
+      {CPU_SSE2 | CPU_SSE41 | CPU_SSE42 | CPU_AVX, false, SIMD_SSE41},
+      {CPU_SSE2 | CPU_SSE41 | CPU_AVX | CPU_AVX2, false, SIMD_AVX2},
+      {CPU_SSE2 | CPU_SSE41 | CPU_AVX | CPU_AVX2, true, SIMD_AVX512},
+      // The AVX-512 kernels fall back on AVX2 ones, so AVX-512 alone raises nothing.
+      {CPU_SSE2 | CPU_SSE41 | CPU_AVX, true, SIMD_SSE41},
   };
   for (const auto& c : cases) {
     TCpuInformation info;
     info.instruction_sets = c.sets;
-    EXPECT_EQ(SimdLevelOf(info), c.want) << std::hex << c.sets;
+    EXPECT_EQ(SimdLevelOf(info, c.avx512), c.want) << std::hex << c.sets << " " << c.avx512;
   }
 }
 
 TEST(SimdLevelTest, HostLevelAgreesWithTheCompilersCheck) {
-  const ESimdLevel want = __builtin_cpu_supports("avx2")     ? SIMD_AVX2
+  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  const ESimdLevel want = __builtin_cpu_supports("avx2")     ? (avx512 ? SIMD_AVX512 : SIMD_AVX2)
                           : __builtin_cpu_supports("sse4.1") ? SIMD_SSE41
                                                              : SIMD_PLAIN;
   EXPECT_EQ(HostSimdLevel(), want);
@@ -53,7 +58,7 @@ TEST(SimdLevelTest, CapFromTheEnvironmentOrTheCall) {
   setenv("FENWIX_SIMD_LEVEL", "plain", 1);
   auto byEnvironment = fenwix::test::StartChild("simd_level_bound", {"plain", "env"});
   setenv("FENWIX_SIMD_LEVEL", "no-such-level", 1);  // ignored
-  auto byBadName = fenwix::test::StartChild("simd_level_bound", {"avx2", "env"});
+  auto byBadName = fenwix::test::StartChild("simd_level_bound", {"avx512bw", "env"});
   unsetenv("FENWIX_SIMD_LEVEL");
   EXPECT_EQ(byEnvironment.Wait(), 0);
   EXPECT_EQ(byBadName.Wait(), 0);
@@ -61,7 +66,8 @@ TEST(SimdLevelTest, CapFromTheEnvironmentOrTheCall) {
 }
 
 TEST(SimdLevelTest, NamesRoundTrip) {
-  for (ESimdLevel l : {SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2}) EXPECT_EQ(SimdLevelFromName(SimdLevelName(l)), l);
+  for (ESimdLevel l : {SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2, SIMD_AVX512})
+    EXPECT_EQ(SimdLevelFromName(SimdLevelName(l)), l);
   EXPECT_EQ(SimdLevelFromName("AVX2"), std::nullopt);
 }
 
