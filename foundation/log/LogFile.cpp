@@ -48,6 +48,17 @@ bool ReadAll(int fd, QByteArray& bytes) {
   }
 }
 
+// The first count lines of text, each with its end (CR LF, CR or LF), as the
+// decoding counts them.
+QByteArrayView FirstLines(QByteArrayView text, qsizetype count) {
+  qsizetype at = 0;
+  for (; count > 0 && at < text.size(); --count) {
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+    if (at < text.size() && text[at++] == '\r' && at < text.size() && text[at] == '\n') ++at;
+  }
+  return text.first(at);
+}
+
 // Where block stands in lines, looked for first at the place this process put it.
 qsizetype FindBlock(const QStringList& lines, const QStringList& block, bool atTop) {
   if (block.isEmpty() || block.size() > lines.size()) return -1;
@@ -219,23 +230,36 @@ bool TLogFile::SaveWhole() {
   const std::optional<QStringList> archived = FArchive.Arranged(top);
   if (!archived) return false;
 
-  QStringList lines;
-  if (appended) {
-    QByteArray existing;
-    if (!ReadAll(fd.get(), existing)) return false;
-    lines = DecodeLogLines(existing);
-    // This process's earlier block goes; lines that others wrote since stay.
-    const qsizetype at = FindBlock(lines, FSavedBlock, top);
-    if (at >= 0) {
-      const qsizetype start = top ? at : at - FSavedArchived - FSavedSeparators;
-      const qsizetype count = FSavedBlock.size() + FSavedArchived + FSavedSeparators;
-      if (start >= 0 && start + count <= lines.size()) lines.remove(start, count);
-    }
-  }
+  QByteArray existing;
+  if (appended && !ReadAll(fd.get(), existing)) return false;
   const QStringList separators = appended ? QStringList{kSeparator, kSeparator} : QStringList{};
   const QStringList block = top ? recordLines + *archived + separators : separators + *archived + recordLines;
-  lines = top ? block + lines : lines + block;
-  if (limit >= 0 && lines.size() > limit) lines = top ? lines.first(limit) : lines.last(limit);
+  QStringList lines;
+  QByteArray bytes;
+  if (top && FSavedBlock.isEmpty() && (existing.isEmpty() || existing.startsWith(kBom))) {
+    // Nothing of this process in the file yet: the older sessions go below the block
+    // as they are, so a long history costs a copy rather than a decoding.
+    lines = limit >= 0 && block.size() > limit ? block.first(limit) : block;
+    const QByteArrayView older = QByteArrayView(existing).sliced(existing.isEmpty() ? 0 : 3);
+    const QByteArrayView kept = limit >= 0 ? FirstLines(older, limit - lines.size()) : older;
+    bytes = QByteArray(kBom) + Encode(lines);
+    bytes.append(kept);
+    if (!kept.isEmpty() && !kept.endsWith('\r') && !kept.endsWith('\n')) bytes += "\r\n";
+  } else {
+    if (appended) {
+      lines = DecodeLogLines(existing);
+      // This process's earlier block goes; lines that others wrote since stay.
+      const qsizetype at = FindBlock(lines, FSavedBlock, top);
+      if (at >= 0) {
+        const qsizetype start = top ? at : at - FSavedArchived - FSavedSeparators;
+        const qsizetype count = FSavedBlock.size() + FSavedArchived + FSavedSeparators;
+        if (start >= 0 && start + count <= lines.size()) lines.remove(start, count);
+      }
+    }
+    lines = top ? block + lines : lines + block;
+    if (limit >= 0 && lines.size() > limit) lines = top ? lines.first(limit) : lines.last(limit);
+    bytes = QByteArray(kBom) + Encode(lines);
+  }
   // What of the block the limit kept, part by part from the side it keeps.
   qsizetype kept = std::min(block.size(), lines.size());
   const auto take = [&kept](qsizetype part) {
@@ -248,7 +272,6 @@ bool TLogFile::SaveWhole() {
   FSavedSeparators = take(separators.size());
   FSavedBlock = top ? lines.first(live) : lines.last(live);
 
-  const QByteArray bytes = QByteArray(kBom) + Encode(lines);
   const bool written =
       ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteBytes(fd.get(), bytes) && ::ftruncate(fd.get(), bytes.size()) == 0;
   FNbSavedLine = static_cast<int>(recordLines.size() + FSavedArchived) + 2;
