@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/log/FatalSignals.h"
@@ -37,15 +38,34 @@ QByteArray Encode(const QStringList& lines) {
   return bytes;
 }
 
+// Read straight into an array of the file's size (with room for what another program
+// adds meanwhile): appending in small pieces copied a long log over and over.
 bool ReadAll(int fd, QByteArray& bytes) {
-  char buffer[65536];
+  struct stat st {};
+  const qsizetype expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<qsizetype>(st.st_size) : 0;
+  bytes.resize(expected + 65536);
+  qsizetype got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(buffer, n);
+    if (n == 0) break;
+    got += n;
   }
+  bytes.resize(got);
+  return true;
+}
+
+// The first count lines of text, each with its end (CR LF, CR or LF), as the
+// decoding counts them.
+QByteArrayView FirstLines(QByteArrayView text, qsizetype count) {
+  qsizetype at = 0;
+  for (; count > 0 && at < text.size(); --count) {
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+    if (at < text.size() && text[at++] == '\r' && at < text.size() && text[at] == '\n') ++at;
+  }
+  return text.first(at);
 }
 
 // Where block stands in lines, looked for first at the place this process put it.
@@ -219,23 +239,35 @@ bool TLogFile::SaveWhole() {
   const std::optional<QStringList> archived = FArchive.Arranged(top);
   if (!archived) return false;
 
-  QStringList lines;
-  if (appended) {
-    QByteArray existing;
-    if (!ReadAll(fd.get(), existing)) return false;
-    lines = DecodeLogLines(existing);
-    // This process's earlier block goes; lines that others wrote since stay.
-    const qsizetype at = FindBlock(lines, FSavedBlock, top);
-    if (at >= 0) {
-      const qsizetype start = top ? at : at - FSavedArchived - FSavedSeparators;
-      const qsizetype count = FSavedBlock.size() + FSavedArchived + FSavedSeparators;
-      if (start >= 0 && start + count <= lines.size()) lines.remove(start, count);
-    }
-  }
+  QByteArray existing;
+  if (appended && !ReadAll(fd.get(), existing)) return false;
   const QStringList separators = appended ? QStringList{kSeparator, kSeparator} : QStringList{};
   const QStringList block = top ? recordLines + *archived + separators : separators + *archived + recordLines;
-  lines = top ? block + lines : lines + block;
-  if (limit >= 0 && lines.size() > limit) lines = top ? lines.first(limit) : lines.last(limit);
+  QStringList lines;
+  QByteArray bytes;
+  QByteArrayView older;  // written as it is after bytes
+  if (top && FSavedBlock.isEmpty() && (existing.isEmpty() || existing.startsWith(kBom))) {
+    // Nothing of this process in the file yet: the older sessions go below the block
+    // as they were read, so a long history costs its reading and writing alone.
+    lines = limit >= 0 && block.size() > limit ? block.first(limit) : block;
+    older = QByteArrayView(existing).sliced(existing.isEmpty() ? 0 : 3);
+    if (limit >= 0) older = FirstLines(older, limit - lines.size());
+    bytes = QByteArray(kBom) + Encode(lines);
+  } else {
+    if (appended) {
+      lines = DecodeLogLines(existing);
+      // This process's earlier block goes; lines that others wrote since stay.
+      const qsizetype at = FindBlock(lines, FSavedBlock, top);
+      if (at >= 0) {
+        const qsizetype start = top ? at : at - FSavedArchived - FSavedSeparators;
+        const qsizetype count = FSavedBlock.size() + FSavedArchived + FSavedSeparators;
+        if (start >= 0 && start + count <= lines.size()) lines.remove(start, count);
+      }
+    }
+    lines = top ? block + lines : lines + block;
+    if (limit >= 0 && lines.size() > limit) lines = top ? lines.first(limit) : lines.last(limit);
+    bytes = QByteArray(kBom) + Encode(lines);
+  }
   // What of the block the limit kept, part by part from the side it keeps.
   qsizetype kept = std::min(block.size(), lines.size());
   const auto take = [&kept](qsizetype part) {
@@ -248,9 +280,12 @@ bool TLogFile::SaveWhole() {
   FSavedSeparators = take(separators.size());
   FSavedBlock = top ? lines.first(live) : lines.last(live);
 
-  const QByteArray bytes = QByteArray(kBom) + Encode(lines);
-  const bool written =
-      ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteBytes(fd.get(), bytes) && ::ftruncate(fd.get(), bytes.size()) == 0;
+  // A last older line without its end gets one.
+  const bool ended = older.isEmpty() || older.endsWith('\r') || older.endsWith('\n');
+  const qsizetype size = bytes.size() + older.size() + (ended ? 0 : 2);
+  const bool written = ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteBytes(fd.get(), bytes) &&
+                       fenwix::platform::WriteAll(fd.get(), older.data(), static_cast<std::size_t>(older.size())) &&
+                       (ended || fenwix::platform::WriteAll(fd.get(), "\r\n", 2)) && ::ftruncate(fd.get(), size) == 0;
   FNbSavedLine = static_cast<int>(recordLines.size() + FSavedArchived) + 2;
   FSaveClockMs.store(fenwix::platform::Clock().NowMs());
   return written;

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace fenwix::platform {
@@ -80,17 +83,50 @@ void CheckKeyAndName(const QString& key, const QString& name) {
   CheckName(name);
 }
 
-// One prepared statement; parameters bind by position from 1.
-class Statement {
+// Prepared statements kept for the connection's life: preparing a query costs far more
+// than running it on a registry this size, and loading the settings runs hundreds.
+class StatementCache {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-      std::string message = sqlite3_errmsg(db);
-      sqlite3_finalize(stmt_);
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  // The connection closes only once every statement is finalised.
+  ~StatementCache() {
+    for (const auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+  }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  // A statement ready to bind, prepared now unless an idle one is kept.
+  sqlite3_stmt* Take(const char* sql) {
+    if (auto it = idle_.find(sql); it != idle_.end()) {
+      sqlite3_stmt* stmt = it->second;
+      idle_.erase(it);
+      return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_finalize(stmt);
       throw ERegistryException("Registry query failed: " + message);
     }
+    return stmt;
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  // Keeps one idle copy per query; a second one taken while the first was in use goes.
+  void Give(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!idle_.try_emplace(sqlite3_sql(stmt), stmt).second) sqlite3_finalize(stmt);
+  }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<std::string, sqlite3_stmt*> idle_;
+};
+
+// One prepared statement from the cache; parameters bind by position from 1.
+class Statement {
+ public:
+  Statement(StatementCache& cache, const char* sql) : cache_(cache), stmt_(cache.Take(sql)) {}
+  ~Statement() { cache_.Give(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -123,7 +159,8 @@ class Statement {
   QString Text(int column) const { return QString::fromUtf8(Bytes(column)); }
 
  private:
-  sqlite3_stmt* stmt_ = nullptr;
+  StatementCache& cache_;
+  sqlite3_stmt* stmt_;
 };
 
 void Exec(sqlite3* db, const char* sql) {
@@ -202,11 +239,14 @@ class RegistryStore::Db {
       sqlite3_close(db_);
       throw ERegistryException("Cannot open the registry " + file.string() + ": " + message);
     }
+    cache_.emplace(db_);
     try {
       sqlite3_busy_timeout(db_, kBusyTimeoutMs);
       Exec(db_, "PRAGMA journal_mode=WAL");
-      // FULL: a commit is on disk before the write returns, even across a power cut.
-      Exec(db_, "PRAGMA synchronous=FULL");
+      // NORMAL with a write-ahead log: the database stays consistent after a crash or a
+      // power cut, and a commit survives the program crashing; only a power cut can undo
+      // the last commits. Commits then wait for no disk flush (checkpoints still do).
+      Exec(db_, "PRAGMA synchronous=NORMAL");
       Transaction tx(*this);
       if (const int64_t version = SchemaVersion(); version != kSchemaVersion) {
         if (version > kSchemaVersion)
@@ -216,16 +256,21 @@ class RegistryStore::Db {
       }
       tx.Commit();
     } catch (...) {
+      cache_.reset();
       sqlite3_close(db_);
       throw;
     }
   }
-  ~Db() { sqlite3_close(db_); }
+  ~Db() {
+    cache_.reset();
+    sqlite3_close(db_);
+  }
 
   sqlite3* handle() const { return db_; }
+  StatementCache& cache() { return *cache_; }
 
   int64_t SchemaVersion() {
-    Statement st(db_, "PRAGMA user_version");
+    Statement st(cache(), "PRAGMA user_version");
     return st.Step() ? st.Int(0) : 0;
   }
 
@@ -233,17 +278,19 @@ class RegistryStore::Db {
   // the busy time-out), so two writers never deadlock upgrading a read lock.
   class Transaction {
    public:
-    explicit Transaction(Db& db, bool write = true) : db_(db.db_) { Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    explicit Transaction(Db& db, bool write = true) : db_(db) {
+      Statement(db_.cache(), write ? "BEGIN IMMEDIATE" : "BEGIN").Step();
+    }
     ~Transaction() {
-      if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (!done_) sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void Commit() {
-      Exec(db_, "COMMIT");
+      Statement(db_.cache(), "COMMIT").Step();
       done_ = true;
     }
 
    private:
-    sqlite3* db_;
+    Db& db_;
     bool done_ = false;
   };
 
@@ -251,7 +298,7 @@ class RegistryStore::Db {
   int64_t FindKey(const QStringList& names) {
     int64_t id = kRootId;
     for (const QString& name : names) {
-      Statement st(db_, "SELECT id FROM reg_keys WHERE parent=?1 AND fold=?2");
+      Statement st(cache(), "SELECT id FROM reg_keys WHERE parent=?1 AND fold=?2");
       st.Bind(1, id).Bind(2, Utf8(Fold(name)));
       if (!st.Step()) return 0;
       id = st.Int(0);
@@ -262,10 +309,10 @@ class RegistryStore::Db {
   int64_t CreateKey(const QStringList& names) {
     int64_t id = kRootId;
     for (const QString& name : names) {
-      Statement insert(db_, "INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+      Statement insert(cache(), "INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES(?1, ?2, ?3)");
       insert.Bind(1, id).Bind(2, Utf8(name)).Bind(3, Utf8(Fold(name)));
       insert.Step();
-      Statement find(db_, "SELECT id FROM reg_keys WHERE parent=?1 AND fold=?2");
+      Statement find(cache(), "SELECT id FROM reg_keys WHERE parent=?1 AND fold=?2");
       find.Bind(1, id).Bind(2, Utf8(Fold(name)));
       find.Step();
       id = find.Int(0);
@@ -275,21 +322,21 @@ class RegistryStore::Db {
 
   QStringList Names(const char* sql, int64_t id) {
     QStringList names;
-    Statement st(db_, sql);
+    Statement st(cache(), sql);
     st.Bind(1, id);
     while (st.Step()) names << st.Text(0);
     return names;
   }
 
   bool HasValue(int64_t key, const QString& name) {
-    Statement st(db_, "SELECT 1 FROM reg_values WHERE key=?1 AND fold=?2");
+    Statement st(cache(), "SELECT 1 FROM reg_values WHERE key=?1 AND fold=?2");
     st.Bind(1, key).Bind(2, Utf8(Fold(name)));
     return st.Step();
   }
 
   void PutValue(int64_t key, const QString& name, const RegValue& value) {
     // The conflict clause keeps the name's first spelling.
-    Statement st(db_,
+    Statement st(cache(),
                  "INSERT INTO reg_values(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                  "ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data");
     st.Bind(1, key).Bind(2, Utf8(name)).Bind(3, Utf8(Fold(name)));
@@ -300,6 +347,7 @@ class RegistryStore::Db {
 
  private:
   sqlite3* db_ = nullptr;
+  std::optional<StatementCache> cache_;  // emptied before the connection closes
 };
 
 RegistryStore::RegistryStore(const std::filesystem::path& file) : file_(file) {
@@ -353,7 +401,7 @@ std::optional<RegValue> RegistryStore::GetValue(const QString& key, const QStrin
   Db::Transaction tx(*db_, false);
   int64_t id = db_->FindKey(SplitKeyPath(key));
   if (id == 0) return std::nullopt;
-  Statement st(db_->handle(), "SELECT type, data FROM reg_values WHERE key=?1 AND fold=?2");
+  Statement st(db_->cache(), "SELECT type, data FROM reg_values WHERE key=?1 AND fold=?2");
   st.Bind(1, id).Bind(2, Utf8(Fold(name)));
   if (!st.Step()) return std::nullopt;
   return ReadData(st, 0, 1);
@@ -414,7 +462,7 @@ bool RegistryStore::DeleteValue(const QString& key, const QString& name) {
     Db::Transaction tx(*db_);
     int64_t id = db_->FindKey(SplitKeyPath(key));
     if (id == 0) return false;
-    Statement st(db_->handle(), "DELETE FROM reg_values WHERE key=?1 AND fold=?2");
+    Statement st(db_->cache(), "DELETE FROM reg_values WHERE key=?1 AND fold=?2");
     st.Bind(1, id).Bind(2, Utf8(Fold(name)));
     st.Step();
     bool deleted = sqlite3_changes(db_->handle()) > 0;
@@ -437,9 +485,9 @@ bool RegistryStore::DeleteKey(const QString& key) {
     const char* subtree =
         "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
         "SELECT k.id FROM reg_keys k JOIN sub ON k.parent=sub.id) ";
-    Statement values(db_->handle(), (std::string(subtree) + "DELETE FROM reg_values WHERE key IN sub").c_str());
+    Statement values(db_->cache(), (std::string(subtree) + "DELETE FROM reg_values WHERE key IN sub").c_str());
     values.Bind(1, id).Step();
-    Statement keys(db_->handle(), (std::string(subtree) + "DELETE FROM reg_keys WHERE id IN sub").c_str());
+    Statement keys(db_->cache(), (std::string(subtree) + "DELETE FROM reg_keys WHERE id IN sub").c_str());
     keys.Bind(1, id).Step();
     tx.Commit();
     return true;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <memory>
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/manager/project/FenwixProject.h"
@@ -284,16 +285,19 @@ bool TEngineRun::WriteIsoTarget() {
   int64_t written = 0;
   try {
     TImageStream stream(*UdfImage, FTemporaryImageFile);
-    // A megabyte per write; small sources are read ahead only for a read that takes them whole.
-    std::vector<char> buffer(512 * kSector);
-    for (int64_t n; (n = stream.Read(buffer.data(), int64_t(buffer.size()))) > 0;) {
+    // A megabyte per write; small sources are read ahead only for a read that takes them
+    // whole. Left unfilled: the stream fills what is written, and a small image touches
+    // only the pages it needs.
+    constexpr int64_t kBufferBytes = 512 * kSector;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+    for (int64_t n; (n = stream.Read(buffer.get(), kBufferBytes)) > 0;) {
       if (FCancelled || UdfImage->Abort_Query) {
         AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
         return false;
       }
       // A short write is no error yet: the next one brings the system's reason.
       for (int64_t at = 0; at < n;) {
-        const int64_t put = out.write(buffer.data() + at, n - at);
+        const int64_t put = out.write(buffer.get() + at, n - at);
         if (put <= 0) throw std::runtime_error(out.errorString().toStdString());
         at += put;
       }

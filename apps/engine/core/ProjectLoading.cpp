@@ -2,6 +2,7 @@
 // image tree, the offer of DVD-Video, Blu-ray or audio CD, and the first size figure.
 
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
@@ -67,13 +68,21 @@ QString StructureRoot(const QString& holder, std::initializer_list<const char*> 
 // The audio CD's playing time in microseconds, from the files the first scan put into
 // the tree: those with an audio extension, probed when the project can probe media.
 int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree) {
+  if (!p.MediaProbe) return 0;
   QList<TFileEntry*> files;
   tree.rootdir().GetAllFiles(files, true);
   const TExtensionTypes audio = MakeExtensionTypes({2, 3});
+  // The filter answers by what follows a path's last dot alone, so it is asked once per
+  // such ending rather than once per file (its masks are matched one by one).
+  QHash<QString, bool> audioByEnding;
   int64_t total = 0;
   for (const TFileEntry* f : files) {
     const QString path = f->OriginalFilePath();
-    if (!p.MediaProbe || !p.FileMatch(path, audio)) continue;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString ending = dot < 0 ? QStringLiteral("/") : path.mid(dot);
+    auto known = audioByEnding.constFind(ending);
+    if (known == audioByEnding.cend()) known = audioByEnding.insert(ending, p.FileMatch(path, audio));
+    if (!*known) continue;
     int64_t duration = 0;
     int streams = 0;
     try {

@@ -66,6 +66,25 @@ TEST(LogFile, LineLimitKeepsTheNewestLinesOfTheSession) {
   EXPECT_TRUE(lines.filter("old line").isEmpty());
 }
 
+// Older sessions go below the new block as they were written; the limit counts their
+// lines as a reader does (CR LF, CR or LF), and a last line without its end gets one.
+TEST(LogFile, OlderSessionsStayAsWrittenBelowTheNewBlock) {
+  const std::string older = "a\r\nb\nc\rd\r\ne";
+  for (const auto& [maxLines, kept] : {std::pair{0, older + "\r\n"}, {8, std::string("a\r\nb\nc\r")}}) {
+    const fs::path folder = fenwix::test::MakeTempDir("older");
+    fenwix::test::WriteFile(folder / "Fenwix.log", "\xEF\xBB\xBF" + older);
+    RunSession(folder, "new", 1, maxLines);
+    const std::string bytes = fenwix::test::ReadFile(folder / "Fenwix.log");
+    const std::size_t blockEnd = bytes.find(" \r\n \r\n");
+    ASSERT_NE(blockEnd, std::string::npos);
+    EXPECT_EQ(bytes.substr(blockEnd + 6), kept) << maxLines;
+    const QStringList block = ReadLogLines(folder / "Fenwix.log").first(5);
+    EXPECT_TRUE(IsStop(block[0]));
+    EXPECT_EQ(TextOf(block[1]), "new line 0");
+    EXPECT_TRUE(IsStart(block[2]));
+  }
+}
+
 TEST(LogFile, SavingAgainReplacesTheBlockAndKeepsOthersLines) {
   fenwix::platform::VirtualClock clock;
   fenwix::platform::ScopedClock scoped(clock);

@@ -91,7 +91,8 @@ TEST(ContentDetection, AudioIsFoundInTheFirstScan) {
       WriteFile(root / ("d" + std::to_string(d)) / ("f" + std::to_string(f) + ".txt"), "x");
   WriteFile(root / "song.wav", "RIFF");
   WriteFile(root / "d0" / "tune.mp3", "ID3");
-  files += 2;
+  WriteFile(root / "d1" / "again.wav", "RIFF");  // an ending already seen
+  files += 3;
   const struct {
     int64_t seconds;  // each audio file's
     TAnswer answer;
@@ -119,11 +120,11 @@ TEST(ContentDetection, AudioIsFoundInTheFirstScan) {
       // files alone probed; the tree has it all.
       EXPECT_EQ(l.project().ScannedFiles, 0);
       EXPECT_EQ(l.run.ImageTree().rootdir().RecurseFileCount(), files);
-      EXPECT_EQ(probed, (QStringList{"song.wav", "tune.mp3"}));
+      EXPECT_EQ(probed, (QStringList{"again.wav", "song.wav", "tune.mp3"}));
       EXPECT_NE(l.run.ImageTree().FindMediaFile("\\Mixed\\d3\\f24.txt"), nullptr);
       EXPECT_EQ(l.project().ProjectName(), "Mixed");
     } else {
-      EXPECT_EQ(l.run.RequiredSize(), 2 * c.seconds * 176400);
+      EXPECT_EQ(l.run.RequiredSize(), 3 * c.seconds * 176400);
       EXPECT_EQ(l.run.ImageTree().rootdir().FindAnyFileEntry(QStringLiteral("f0.txt"), true), nullptr);
     }
   }
