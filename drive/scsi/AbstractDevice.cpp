@@ -38,9 +38,8 @@ std::string Printable(const uint8_t* p, int n) {
   return out;
 }
 
-std::string PadTo(std::string s, size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
+void PadTo(std::string& s, size_t width) {
+  if (s.size() < width) s.resize(width, ' ');
 }
 
 std::string Format(const char* fmt, auto... args) {
@@ -329,7 +328,14 @@ std::string TAbstractDevice::UnitStringForDB() const {
 }
 
 std::string TAbstractDevice::UnitStringForNewDb() const {
-  return PadTo(PadTo(PadTo(FVendorID, 8) + FProductId, 24) + FProductRev, 28);
+  // Built in place: GCC 12 warns falsely about the temporaries of nested concatenations.
+  std::string s = FVendorID;
+  PadTo(s, 8);
+  s += FProductId;
+  PadTo(s, 24);
+  s += FProductRev;
+  PadTo(s, 28);
+  return s;
 }
 
 bool TAbstractDevice::RefreshOnlineStatus() {
