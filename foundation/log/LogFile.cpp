@@ -244,15 +244,13 @@ bool TLogFile::SaveWhole() {
   const QStringList separators = appended ? QStringList{kSeparator, kSeparator} : QStringList{};
   const QStringList block = top ? recordLines + *archived + separators : separators + *archived + recordLines;
   QStringList lines;
-  QByteArray bytes;
-  QByteArrayView older;  // written as it is after bytes
+  QByteArrayView older;  // written as it is after the new lines
   if (top && FSavedBlock.isEmpty() && (existing.isEmpty() || existing.startsWith(kBom))) {
     // Nothing of this process in the file yet: the older sessions go below the block
     // as they were read, so a long history costs its reading and writing alone.
     lines = limit >= 0 && block.size() > limit ? block.first(limit) : block;
     older = QByteArrayView(existing).sliced(existing.isEmpty() ? 0 : 3);
     if (limit >= 0) older = FirstLines(older, limit - lines.size());
-    bytes = QByteArray(kBom) + Encode(lines);
   } else {
     if (appended) {
       lines = DecodeLogLines(existing);
@@ -266,8 +264,8 @@ bool TLogFile::SaveWhole() {
     }
     lines = top ? block + lines : lines + block;
     if (limit >= 0 && lines.size() > limit) lines = top ? lines.first(limit) : lines.last(limit);
-    bytes = QByteArray(kBom) + Encode(lines);
   }
+  const QByteArray bytes = QByteArray(kBom) + Encode(lines);
   // What of the block the limit kept, part by part from the side it keeps.
   qsizetype kept = std::min(block.size(), lines.size());
   const auto take = [&kept](qsizetype part) {

@@ -391,23 +391,31 @@ void VirtualRecorder::ClearCommandLog() {
   log_.clear();
 }
 
-MediumState ReadDriveState(const std::string& folder) {
-  DriveFiles files{folder};
-  DriveLock driveLock(files.Lock());
-  std::lock_guard lock(driveLock);
+namespace {
+
+// The drive's state as its files give it, under the drive lock: the saved state, the
+// WRITEs since, and a tray lock whose program has gone seen as free.
+MediumState LoadDriveState(const DriveFiles& files) {
   MediumState state = LoadMediumState(files.State());
   ApplyWriteProgress(state, files.Progress());
   if (state.locked && TrayLockersGone(files)) state.locked = false;
   return state;
 }
 
+}  // namespace
+
+MediumState ReadDriveState(const std::string& folder) {
+  DriveFiles files{folder};
+  DriveLock driveLock(files.Lock());
+  std::lock_guard lock(driveLock);
+  return LoadDriveState(files);
+}
+
 void UpdateDriveState(const std::string& folder, const std::function<void(MediumState&, SectorImage&)>& change) {
   DriveFiles files{folder};
   DriveLock driveLock(files.Lock());
   std::lock_guard lock(driveLock);
-  MediumState state = LoadMediumState(files.State());
-  ApplyWriteProgress(state, files.Progress());
-  if (state.locked && TrayLockersGone(files)) state.locked = false;
+  MediumState state = LoadDriveState(files);
   SectorImage image(files.Image());
   change(state, image);
   state.saveToken = NewSaveToken();
