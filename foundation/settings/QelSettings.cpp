@@ -20,6 +20,7 @@ namespace {
 using fenwix::platform::ERegistryException;
 using fenwix::platform::HKEY_CURRENT_USER;
 using fenwix::platform::RegDataType;
+using fenwix::platform::RegistryStore;
 using fenwix::platform::Registry;
 using fenwix::platform::RegValue;
 using Kind = TQelSettings::TSettingKind;
@@ -187,18 +188,18 @@ bool TQelSettings::LoadFromRegistry() {
       AddToLog(LK_WARNING, QStringLiteral("Settings %1: the key cannot be opened").arg(FFullRegistryPath));
       return false;
     }
+    // One read for the whole key.
+    const QHash<QString, RegistryStore::StoredValue> stored = reg.ReadValues();
     for (const QMetaProperty& p : properties) {
       const QString name = QString::fromLatin1(p.name());
-      std::optional<RegValue> stored;
-      try {
-        stored = reg.ReadValue(name);
-      } catch (const ERegistryException& e) {
-        ReportUnreadSetting(FFullRegistryPath, name, e);
+      const auto found = stored.constFind(name.toCaseFolded());
+      if (found == stored.constEnd()) continue;
+      if (!found->value) {
+        ReportUnreadSetting(FFullRegistryPath, name, ERegistryException(found->error));
         unread.insert(name);
         continue;
       }
-      if (!stored) continue;
-      const std::optional<QVariant> value = ReadSetting(*stored, p);
+      const std::optional<QVariant> value = ReadSetting(*found->value, p);
       if (!value) {
         ReportDamagedSetting(FFullRegistryPath, name, p.typeName());
         continue;

@@ -92,6 +92,11 @@ std::optional<RegValue> Registry::ReadValue(const QString& name) const {
   return store ? store->GetValue(current_, name) : std::nullopt;
 }
 
+QHash<QString, RegistryStore::StoredValue> Registry::ReadValues() const {
+  RegistryStore* store = open_ ? Store() : nullptr;
+  return store ? store->GetValues(current_) : QHash<QString, RegistryStore::StoredValue>();
+}
+
 void Registry::WriteValue(const QString& name, const RegValue& value) {
   if (!open_) Fail(QStringLiteral("No registry key is open to write '%1'").arg(name));
   if (readOnly_) Fail(QStringLiteral("The registry key is open read-only to write '%1'").arg(name));

@@ -81,6 +81,9 @@ class Registry {
 
   // The whole value of the open key, any type; none when missing.
   std::optional<RegValue> ReadValue(const QString& name) const;
+  // Every value of the open key in one read (see RegistryStore::GetValues); empty when
+  // no key is open.
+  QHash<QString, RegistryStore::StoredValue> ReadValues() const;
   void WriteValue(const QString& name, const RegValue& value);
   // Several values of the open key at once, all or none, in one commit.
   void WriteValues(const std::vector<std::pair<QString, RegValue>>& values);

@@ -328,6 +328,21 @@ class RegistryStore::Db {
     return names;
   }
 
+  QHash<QString, StoredValue> Values(int64_t key) {
+    QHash<QString, StoredValue> values;
+    Statement st(cache(), "SELECT fold, type, data FROM reg_values WHERE key=?1");
+    st.Bind(1, key);
+    while (st.Step()) {
+      StoredValue& stored = values[st.Text(0)];
+      try {
+        stored.value = ReadData(st, 1, 2);
+      } catch (const ERegistryException& e) {
+        stored.error = e.what();
+      }
+    }
+    return values;
+  }
+
   bool HasValue(int64_t key, const QString& name) {
     Statement st(cache(), "SELECT 1 FROM reg_values WHERE key=?1 AND fold=?2");
     st.Bind(1, key).Bind(2, Utf8(Fold(name)));
@@ -407,6 +422,14 @@ std::optional<RegValue> RegistryStore::GetValue(const QString& key, const QStrin
   return ReadData(st, 0, 1);
 }
 
+QHash<QString, RegistryStore::StoredValue> RegistryStore::GetValues(const QString& key) {
+  CheckName(key);
+  std::lock_guard lock(mutex_);
+  Db::Transaction tx(*db_, false);
+  const int64_t id = db_->FindKey(SplitKeyPath(key));
+  return id == 0 ? QHash<QString, StoredValue>() : db_->Values(id);
+}
+
 bool RegistryStore::SetValue(const QString& key, const QString& name, const RegValue& value) {
   CheckKeyAndName(key, name);
   if (value.IsNone()) return false;
@@ -431,7 +454,13 @@ bool RegistryStore::SetValues(const QString& key, const std::vector<std::pair<QS
   try {
     Db::Transaction tx(*db_);
     const int64_t id = db_->CreateKey(SplitKeyPath(key));
-    for (const auto& [name, value] : values) db_->PutValue(id, name, value);
+    // A value stored as it is stays untouched: saving a whole set of settings then costs
+    // one read, and a set that did not change commits nothing.
+    const QHash<QString, StoredValue> stored = db_->Values(id);
+    for (const auto& [name, value] : values) {
+      const auto found = stored.constFind(Fold(name));
+      if (found == stored.constEnd() || found->value != value) db_->PutValue(id, name, value);
+    }
     tx.Commit();
     return true;
   } catch (const ERegistryException&) {

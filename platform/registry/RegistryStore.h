@@ -16,12 +16,14 @@
 // $FENWIX_MACHINE/registry/HKLM.db (FENWIX_MACHINE defaults to /var/lib/fenwix, and
 // when that cannot be written to, to $XDG_DATA_HOME/fenwix/machine).
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,14 @@ class RegistryStore {
 
   // A missing key or value gives no value.
   std::optional<RegValue> GetValue(const QString& key, const QString& name);
+  // Every value of the key in one read, by case-folded name (QString::toCaseFolded);
+  // empty for a missing key. A value whose stored data cannot be read holds, in place of
+  // its value, what GetValue would raise for it, so one damaged value costs no other.
+  struct StoredValue {
+    std::optional<RegValue> value;
+    std::string error;
+  };
+  QHash<QString, StoredValue> GetValues(const QString& key);
   // Writes the value, creating the key when needed. A value that exists keeps the
   // case of its name. False when the database could not be written.
   bool SetValue(const QString& key, const QString& name, const RegValue& value);

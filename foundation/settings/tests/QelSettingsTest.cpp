@@ -90,6 +90,42 @@ TEST(QelSettings, AMissingValueKeepsTheCurrentOneAndIsWrittenAgain) {
   EXPECT_EQ(Stored("Gen_PollPeriodDays"), Dword(3));
 }
 
+// How many commits other connections have made to the user hive, as a connection of
+// its own sees them.
+class THiveCommits {
+ public:
+  THiveCommits() { sqlite3_open(fenwix::platform::HiveFile(HKEY_CURRENT_USER).c_str(), &db_); }
+  ~THiveCommits() { sqlite3_close(db_); }
+  int64_t Version() const {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr);
+    const int64_t version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return version;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST(QelSettings, OnlyValuesWhoseStoredFormChangesAreWritten) {
+  { TFenwixSettings first(kKey); }
+  const THiveCommits commits;
+  const int64_t before = commits.Version();
+  {
+    TFenwixSettings again(kKey);
+    EXPECT_EQ(commits.Version(), before) << "every value was in place: nothing to write";
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(commits.Version(), before) << "a save of the same values changes nothing";
+  }
+  Store("Disp_Opacity", Text("80"));
+  const int64_t stored = commits.Version();
+  TFenwixSettings tolerant(kKey);
+  EXPECT_EQ(tolerant.Disp_Opacity(), 80);
+  EXPECT_NE(commits.Version(), stored);
+  EXPECT_EQ(Stored("Disp_Opacity"), Dword(80));
+}
+
 TEST(QelSettings, TolerantReadsAreWrittenBackCanonically) {
   const struct {
     const char* name;

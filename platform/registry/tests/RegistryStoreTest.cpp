@@ -40,11 +40,36 @@ TEST_F(RegistryStoreTest, EveryTypeReadsBackAfterReopening) {
     for (const auto& c : cases) ASSERT_TRUE(store.SetValue("\\K", c.label, c.value)) << c.label;
   }
   RegistryStore store(file);
+  const auto all = store.GetValues("k");
+  EXPECT_EQ(all.size(), std::size(cases));
   for (const auto& c : cases) {
     auto value = store.GetValue("K", c.label);
     ASSERT_TRUE(value) << c.label;
     EXPECT_EQ(*value, c.value) << c.label;
+    EXPECT_EQ(all.value(QString::fromUtf8(c.label).toCaseFolded()).value, c.value) << c.label;
   }
+}
+
+TEST_F(RegistryStoreTest, AKeyReadAtOnceKeepsADamagedValueApart) {
+  const auto file = NewDbFile();
+  {
+    RegistryStore store(file);
+    ASSERT_TRUE(store.SetValues("\\Software\\Qel", {{"Good", RegValue::Dword(7)}, {"Broken", RegValue::Dword(8)}}));
+    ASSERT_TRUE(store.SetValue("\\Software\\Qel\\Sub", "Elsewhere", RegValue::Dword(9)));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE reg_values SET type=77 WHERE fold='broken'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  RegistryStore store(file);
+  const auto all = store.GetValues("software\\QEL");
+  ASSERT_EQ(all.size(), 2u) << "the sub-key's value is not the key's";
+  EXPECT_EQ(all.value("good").value, RegValue::Dword(7));
+  EXPECT_FALSE(all.value("broken").value);
+  EXPECT_NE(all.value("broken").error.find("unknown type 77"), std::string::npos) << all.value("broken").error;
+  EXPECT_THROW(store.GetValue("Software\\Qel", "Broken"), ERegistryException);
+  EXPECT_TRUE(store.GetValues("\\Nowhere").isEmpty());
 }
 
 TEST_F(RegistryStoreTest, NamesCompareWithoutCaseAndKeepTheFirstSpelling) {
