@@ -11,7 +11,10 @@ class THandleStream : public TStream {
 
   int Handle() const { return FHandle; }
 
+  // Reads until Count bytes arrived or the file ends (only a read of 0 is the end).
   int64_t Read(void* Buffer, int64_t Count) override;
+  // Read already goes on to the end: a second call would only meet the end again.
+  int64_t ReadUpTo(void* Buffer, int64_t Count) override { return Read(Buffer, Count); }
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   int64_t GetSize() override;

@@ -43,7 +43,7 @@ class TStream {
   void SetPosition(int64_t Pos) { Seek(Pos, TSeekOrigin::soBeginning); }
 
   // Reads until Count bytes arrived or the stream has no more; answers the bytes read.
-  int64_t ReadUpTo(void* Buffer, int64_t Count);
+  virtual int64_t ReadUpTo(void* Buffer, int64_t Count);
   // Transfer exactly Count bytes or raise EReadError / EWriteError.
   void ReadBuffer(void* Buffer, int64_t Count);
   void WriteBuffer(const void* Buffer, int64_t Count);

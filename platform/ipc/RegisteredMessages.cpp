@@ -1,5 +1,4 @@
 #include <QHash>
-#include <array>
 #include <mutex>
 
 #include "platform/ipc/WindowMessages.h"
@@ -31,7 +30,7 @@ uint32_t Hash(const QString& folded) {
 struct MessageTable {
   std::mutex lock;
   QHash<QString, uint32_t> byName;    // folded name -> number
-  std::array<QString, kCount> names;  // slot -> name as first registered
+  QHash<uint32_t, QString> names;     // slot -> name as first registered (a process uses few)
   uint32_t used = 0;
 };
 
@@ -52,8 +51,8 @@ uint32_t RegisterWindowMessage(const QString& name) {
   // Two names of one hash take the next free slot; a broadcast carries the name, so a
   // receiver that probed differently still maps it to its own number.
   uint32_t slot = Hash(folded) % kCount;
-  while (!t.names[slot].isEmpty()) slot = (slot + 1) % kCount;
-  t.names[slot] = name;
+  while (t.names.contains(slot)) slot = (slot + 1) % kCount;
+  t.names.insert(slot, name);
   ++t.used;
   const uint32_t msg = kFirst + slot;
   t.byName.insert(folded, msg);
@@ -70,7 +69,7 @@ QString RegisteredMessageName(uint32_t msg) {
   if (msg < kFirst || msg >= kFirst + kCount) return {};
   MessageTable& t = TheTable();
   std::lock_guard l(t.lock);
-  return t.names[msg - kFirst];
+  return t.names.value(msg - kFirst);
 }
 
 }  // namespace fenwix::platform
