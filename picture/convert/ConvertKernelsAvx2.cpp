@@ -163,13 +163,13 @@ struct TRgbToYuvConstants {
     __m256i value, rowMask[3];
   } exceptions[2];
   __m256i highOffset, highMul;
-  __m256i luma, round, ones, lumaOrder, chromaGather, chromaOrder;
+  __m256i luma, top, ones, lumaOrder, chromaGather, chromaOrder;
   int32_t secondLoad;
   TRgbToYuvConstants(const TRgbToYuvLut& lut, const TRgbToYuvVectorPlan& plan, int32_t bytesPerPixel, int32_t firstByte)
       : highOffset(_mm256_set1_epi16(plan.highOffset)),
         highMul(_mm256_set1_epi16(plan.highMul)),
         luma(_mm256_set1_epi8(static_cast<char>(lut.lumaOffset))),
-        round(_mm256_set1_epi16(512)),
+        top(_mm256_set1_epi8(-128)),
         ones(_mm256_set1_epi16(1)),
         chromaGather(_mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7)),
         secondLoad(bytesPerPixel == 4 ? 32 : 16) {
@@ -271,7 +271,7 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const
       const intptr_t at = 2 * i * kBytesPerPixel + half * step;
       __m256i su, sv;
       RgbToYuvSums<kMode, kHigh, kBytesPerPixel>(k, s0 + at, s1 + at, y[half], su, sv);
-      c[half] = _mm256_srai_epi16(_mm256_add_epi16(PairSums(su, sv, k.ones), k.round), 2);
+      c[half] = _mm256_srai_epi16(PairSums(su, sv, k.ones), 2);
     }
     // The luma sums are never negative, so the offset is added after the clamp.
     uint8_t* const yy[2] = {y0 + 2 * i, y1 + 2 * i};
@@ -279,8 +279,11 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const
       const __m256i bytes = _mm256_adds_epu8(_mm256_packus_epi16(y[0][line], y[1][line]), k.luma);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(yy[line]), _mm256_permutevar8x32_epi32(bytes, k.lumaOrder));
     }
+    // clamp((s + 512) >> 2, 0, 255) is clamp(s >> 2, -128, 127) + 128: a signed pack and a
+    // flip of the top bit.
     const __m256i chroma = _mm256_shuffle_epi8(
-        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c[0], c[1]), k.chromaGather), k.chromaOrder);
+        _mm256_permutevar8x32_epi32(_mm256_xor_si256(_mm256_packs_epi16(c[0], c[1]), k.top), k.chromaGather),
+        k.chromaOrder);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_castsi256_si128(chroma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm256_extracti128_si256(chroma, 1));
   }
