@@ -42,6 +42,7 @@ int FitTerm(const int16_t (&table)[256], int32_t offset, float k, int16_t& mul, 
 // The high-half form of a share that mulhrs misses: its multiplier has one more fraction
 // bit, and the input offset sets where it rounds.
 void FitHighTerm(const int16_t (&table)[256], int32_t offset, float k, TRgbToYuvException& exception) {
+  exception.highExact = false;
   const int32_t centre = static_cast<int32_t>(std::lround(k * 65536.0));
   for (int32_t c = -64; c <= 64; ++c) {
     for (int32_t m = std::max(-32768, centre - 4); m <= std::min(32767, centre + 4); ++m) {
