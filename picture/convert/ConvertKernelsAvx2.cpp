@@ -258,6 +258,8 @@ __m256i PairSums(__m256i a, __m256i b, __m256i ones) {
   return _mm256_packs_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones));
 }
 
+constexpr intptr_t kPrefetchAhead = 2048;
+
 // The vector columns, 32 pixels of each line per step; returns how many pairs it did.
 template <EExceptions kMode, bool kHigh, int32_t kBytesPerPixel>
 int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
@@ -265,6 +267,12 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const
   constexpr int32_t step = 16 * kBytesPerPixel;
   int32_t i = 0;
   for (; i + 16 <= pairs; i += 16) {
+    // Both source lines 2 KiB ahead, one prefetch per cache line: the loop runs two load
+    // and four store streams, and whole frames came out a few percent faster with it.
+    for (int32_t at = 0; at < 2 * step; at += 64) {
+      _mm_prefetch(reinterpret_cast<const char*>(s0 + 2 * i * kBytesPerPixel + at + kPrefetchAhead), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(s1 + 2 * i * kBytesPerPixel + at + kPrefetchAhead), _MM_HINT_T0);
+    }
     // Each half's chroma is rounded before the next half, which leaves fewer vectors live.
     __m256i y[2][2], c[2];  // [half][line], [half]
     for (int half = 0; half < 2; ++half) {
