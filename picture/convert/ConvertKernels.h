@@ -27,10 +27,14 @@ struct TYuvToRgb32Lut {
 };
 
 // Where a multiplier misses its table at one byte value: the sum of row (0 Y, 1 U, 2 V) gets
-// delta where the byte at position is value.
+// delta where the byte at position is value. Where highExact, the share is also exactly
+// ((i + highOffset) * highMul) >> 16 for every byte i, the high half of a 16-bit product,
+// whose finer multiplier and free rounding point need no patch.
 struct TRgbToYuvException {
   int8_t row = 0, position = 0;
   int16_t value = 0, delta = 0;
+  bool highExact = false;
+  int16_t highOffset = 0, highMul = 0;
 };
 
 // RGB to YUV contributions by byte position of a pixel (Y with the luma offset in

@@ -162,11 +162,15 @@ struct TRgbToYuvConstants {
   struct {
     __m256i value, rowMask[3];
   } exceptions[2];
-  __m256i luma, round, lumaOrder, chromaGather, chromaOrder;
+  __m256i highOffset, highMul;
+  __m256i luma, top, ones, lumaOrder, chromaGather, chromaOrder;
   int32_t secondLoad;
   TRgbToYuvConstants(const TRgbToYuvLut& lut, const TRgbToYuvVectorPlan& plan, int32_t bytesPerPixel, int32_t firstByte)
-      : luma(_mm256_set1_epi8(static_cast<char>(lut.lumaOffset))),
-        round(_mm256_set1_epi16(512)),
+      : highOffset(_mm256_set1_epi16(plan.highOffset)),
+        highMul(_mm256_set1_epi16(plan.highMul)),
+        luma(_mm256_set1_epi8(static_cast<char>(lut.lumaOffset))),
+        top(_mm256_set1_epi8(-128)),
+        ones(_mm256_set1_epi16(1)),
         chromaGather(_mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7)),
         secondLoad(bytesPerPixel == 4 ? 32 : 16) {
     const TPixelLanes lanes{bytesPerPixel, secondLoad};
@@ -206,7 +210,8 @@ struct TRgbToYuvConstants {
 // 16 pixels of each line of a pair, from the pixel at s0 and s1: both lines' luma sums
 // and the pair's chroma sums. One line at a time, so that its three components, three
 // sums and the chroma sums fit the 16 registers; the multipliers are memory operands.
-template <EExceptions kMode, int32_t kBytesPerPixel>
+// With kHigh, the lone exception's share is taken in its high-half form.
+template <EExceptions kMode, bool kHigh, int32_t kBytesPerPixel>
 void RgbToYuvSums(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, __m256i (&y)[2], __m256i& su,
                   __m256i& sv) {
   const uint8_t* ss[2] = {s0, s1};
@@ -221,13 +226,17 @@ void RgbToYuvSums(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t*
         x[j] = k.gather[j].Apply(lo, hi);
       }
     }
-    const auto term = [&](int row, int j) { return _mm256_mulhrs_epi16(x[j], k.mul[row][j]); };
+    constexpr int kHighRow = !kHigh ? -1 : kMode == EExceptions::OneOnY ? 0 : 1;
+    const auto term = [&](int row, int j) {
+      return j == 0 && row == kHighRow ? _mm256_mulhi_epi16(_mm256_add_epi16(x[0], k.highOffset), k.highMul)
+                                       : _mm256_mulhrs_epi16(x[j], k.mul[row][j]);
+    };
     __m256i sums[3];
     for (int row = 0; row < 3; ++row) {
       sums[row] = _mm256_add_epi16(_mm256_add_epi16(term(row, 0), term(row, 1)), term(row, 2));
     }
     // An exception's delta is 1: the compare's all-ones lanes are subtracted.
-    if constexpr (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU) {
+    if constexpr (!kHigh && (kMode == EExceptions::OneOnY || kMode == EExceptions::OneOnU)) {
       const int row = kMode == EExceptions::OneOnY ? 0 : 1;
       sums[row] = _mm256_sub_epi16(sums[row], _mm256_cmpeq_epi16(x[0], k.exceptions[0].value));
     } else if constexpr (kMode == EExceptions::Two) {
@@ -244,20 +253,33 @@ void RgbToYuvSums(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t*
   }
 }
 
+// What phaddw gives, in cheaper steps: per lane the sums of the word pairs of a, then of b.
+__m256i PairSums(__m256i a, __m256i b, __m256i ones) {
+  return _mm256_packs_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones));
+}
+
+constexpr intptr_t kPrefetchAhead = 2048;
+
 // The vector columns, 32 pixels of each line per step; returns how many pairs it did.
-template <EExceptions kMode, int32_t kBytesPerPixel>
+template <EExceptions kMode, bool kHigh, int32_t kBytesPerPixel>
 int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
                            uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
   constexpr int32_t step = 16 * kBytesPerPixel;
   int32_t i = 0;
   for (; i + 16 <= pairs; i += 16) {
+    // Both source lines 2 KiB ahead, one prefetch per cache line: the loop runs two load
+    // and four store streams, and whole frames came out a few percent faster with it.
+    for (int32_t at = 0; at < 2 * step; at += 64) {
+      _mm_prefetch(reinterpret_cast<const char*>(s0 + 2 * i * kBytesPerPixel + at + kPrefetchAhead), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(s1 + 2 * i * kBytesPerPixel + at + kPrefetchAhead), _MM_HINT_T0);
+    }
     // Each half's chroma is rounded before the next half, which leaves fewer vectors live.
     __m256i y[2][2], c[2];  // [half][line], [half]
     for (int half = 0; half < 2; ++half) {
       const intptr_t at = 2 * i * kBytesPerPixel + half * step;
       __m256i su, sv;
-      RgbToYuvSums<kMode, kBytesPerPixel>(k, s0 + at, s1 + at, y[half], su, sv);
-      c[half] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_hadd_epi16(su, sv), k.round), 2);
+      RgbToYuvSums<kMode, kHigh, kBytesPerPixel>(k, s0 + at, s1 + at, y[half], su, sv);
+      c[half] = _mm256_srai_epi16(PairSums(su, sv, k.ones), 2);
     }
     // The luma sums are never negative, so the offset is added after the clamp.
     uint8_t* const yy[2] = {y0 + 2 * i, y1 + 2 * i};
@@ -265,8 +287,11 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const
       const __m256i bytes = _mm256_adds_epu8(_mm256_packus_epi16(y[0][line], y[1][line]), k.luma);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(yy[line]), _mm256_permutevar8x32_epi32(bytes, k.lumaOrder));
     }
+    // clamp((s + 512) >> 2, 0, 255) is clamp(s >> 2, -128, 127) + 128: a signed pack and a
+    // flip of the top bit.
     const __m256i chroma = _mm256_shuffle_epi8(
-        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c[0], c[1]), k.chromaGather), k.chromaOrder);
+        _mm256_permutevar8x32_epi32(_mm256_xor_si256(_mm256_packs_epi16(c[0], c[1]), k.top), k.chromaGather),
+        k.chromaOrder);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_castsi256_si128(chroma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm256_extracti128_si256(chroma, 1));
   }
@@ -278,12 +303,19 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t b
   const TRgbToYuvConstants k(lut, plan, bytesPerPixel, firstByte);
   using TVectors = int32_t (*)(const TRgbToYuvConstants&, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*,
                                uint8_t*, int32_t);
+  // [32-bit pixels][mode], and the lone exceptions in high-half form.
   constexpr TVectors kVectors[2][4] = {
-      {RgbToYuv420Vectors<EExceptions::None, 3>, RgbToYuv420Vectors<EExceptions::OneOnY, 3>,
-       RgbToYuv420Vectors<EExceptions::OneOnU, 3>, RgbToYuv420Vectors<EExceptions::Two, 3>},
-      {RgbToYuv420Vectors<EExceptions::None, 4>, RgbToYuv420Vectors<EExceptions::OneOnY, 4>,
-       RgbToYuv420Vectors<EExceptions::OneOnU, 4>, RgbToYuv420Vectors<EExceptions::Two, 4>}};
-  const TVectors vectors = plan.usable ? kVectors[bytesPerPixel == 4][static_cast<int>(plan.mode)] : nullptr;
+      {RgbToYuv420Vectors<EExceptions::None, false, 3>, RgbToYuv420Vectors<EExceptions::OneOnY, false, 3>,
+       RgbToYuv420Vectors<EExceptions::OneOnU, false, 3>, RgbToYuv420Vectors<EExceptions::Two, false, 3>},
+      {RgbToYuv420Vectors<EExceptions::None, false, 4>, RgbToYuv420Vectors<EExceptions::OneOnY, false, 4>,
+       RgbToYuv420Vectors<EExceptions::OneOnU, false, 4>, RgbToYuv420Vectors<EExceptions::Two, false, 4>}};
+  constexpr TVectors kHighVectors[2][2] = {
+      {RgbToYuv420Vectors<EExceptions::OneOnY, true, 3>, RgbToYuv420Vectors<EExceptions::OneOnU, true, 3>},
+      {RgbToYuv420Vectors<EExceptions::OneOnY, true, 4>, RgbToYuv420Vectors<EExceptions::OneOnU, true, 4>}};
+  const bool wide = bytesPerPixel == 4;
+  const TVectors vectors = !plan.usable ? nullptr
+                           : plan.high  ? kHighVectors[wide][plan.mode == EExceptions::OneOnU]
+                                        : kVectors[wide][static_cast<int>(plan.mode)];
   RgbToYuv420Stripe(lut, lines, bytesPerPixel, firstByte,
                     [&](const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
                       if (!vectors) {

@@ -39,6 +39,27 @@ int FitTerm(const int16_t (&table)[256], int32_t offset, float k, int16_t& mul, 
   return best;
 }
 
+// The high-half form of a share that mulhrs misses: its multiplier has one more fraction
+// bit, and the input offset sets where it rounds.
+void FitHighTerm(const int16_t (&table)[256], int32_t offset, float k, TRgbToYuvException& exception) {
+  exception.highExact = false;
+  const int32_t centre = static_cast<int32_t>(std::lround(k * 65536.0));
+  for (int32_t c = -64; c <= 64; ++c) {
+    for (int32_t m = std::max(-32768, centre - 4); m <= std::min(32767, centre + 4); ++m) {
+      int i = 0;
+      while (i < 256 && table[i] - offset == ((i + c) * m) >> 16) {
+        ++i;
+      }
+      if (i == 256) {
+        exception.highExact = true;
+        exception.highOffset = static_cast<int16_t>(c);
+        exception.highMul = static_cast<int16_t>(m);
+        return;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void BuildRgbToYuvLut(TYUVStandard standard, bool fullRange, const int order[3], TRgbToYuvLut& lut) {
@@ -58,6 +79,7 @@ void BuildRgbToYuvLut(TYUVStandard standard, bool fullRange, const int order[3],
       const int misses = FitTerm(tables[t][j], offset, coefficient, lut.mul[t][j], exception);
       lut.fixedExact = lut.fixedExact && misses < 2;
       if (misses == 1) {
+        FitHighTerm(tables[t][j], offset, coefficient, exception);
         exception.row = static_cast<int8_t>(t);
         exception.position = static_cast<int8_t>(j);
         ++lut.exceptionCount;

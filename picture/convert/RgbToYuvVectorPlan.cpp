@@ -35,6 +35,11 @@ TRgbToYuvVectorPlan PlanRgbToYuvVectors(const TRgbToYuvLut& lut, int32_t firstBy
     plan.exceptionValue[e] = lut.exceptions[e].value;
     plan.exceptionRow[e] = static_cast<int8_t>(std::find(rowOf, rowOf + 3, lut.exceptions[e].row) - rowOf);
   }
+  if (count == 1 && lut.exceptions[0].highExact) {
+    plan.high = true;
+    plan.highOffset = lut.exceptions[0].highOffset;
+    plan.highMul = lut.exceptions[0].highMul;
+  }
   for (int slot = 0; slot < 3; ++slot) {
     for (int row = 0; row < 3; ++row) {
       plan.mul[row][slot] = lut.mul[rowOf[row]][plan.position[slot]];

@@ -24,6 +24,10 @@ struct TRgbToYuvVectorPlan {
   int32_t position[3] = {0, 1, 2};  // byte position of slot s, from the pixel's first colour byte
   int16_t mul[3][3] = {};           // [Y, U, V as the kernel sees them][slot]
   int16_t exceptionValue[2] = {};
+  // A lone exception whose share has the exact high-half form: kernels that take it compute
+  // that share as ((x + highOffset) * highMul) >> 16 in place of the compare.
+  bool high = false;
+  int16_t highOffset = 0, highMul = 0;
   int8_t exceptionRow[2] = {};  // the kernel's row of exception e, which reads slot e
   // The 32-bit gather of one 128-bit lane of four pixels starting at firstByte: pair puts
   // slots 0 and 1 into 16-bit lanes 0-3 and 4-7, single puts slot 2 into lanes 0-3.
