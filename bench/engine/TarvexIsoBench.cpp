@@ -1,8 +1,10 @@
 // Tarvex making an ISO file without a screen (an answer file: the folder, Writer=ISO,
 // the image file) against the image library alone (fenwix-demo-burn iso), genisoimage
-// -J and -J -r, and the copy floor, over the same generated trees.
+// -J -D and -J -r, and the copy floor, over the same generated trees. Without -D or -r,
+// genisoimage leaves out every folder nested deeper than ISO 9660 allows (7 200 of the
+// small tree's 20 000 files), so it would be timed on less than the others write.
 //
-// Runs go in interleaved rounds (Tarvex, library, genisoimage -J, genisoimage -J -r,
+// Runs go in interleaved rounds (Tarvex, library, genisoimage -J -D, genisoimage -J -r,
 // copy floor, again), each a child process timed from start to exit, with its peak
 // memory; the median and smallest per-round ratio (Tarvex / other) are printed per tree,
 // with the library against the copy floor and Tarvex's time per file. Tarvex runs with
@@ -85,7 +87,7 @@ int main() {
     const TTree t = MakeTree(shape);
     std::vector<std::string> jolietLong;
     if (shape.colliding) jolietLong.push_back("-joliet-long");
-    std::vector<std::string> geniso{"genisoimage", "-quiet", "-J"}, genisoRr{"genisoimage", "-quiet", "-J", "-r"};
+    std::vector<std::string> geniso{"genisoimage", "-quiet", "-J", "-D"}, genisoRr{"genisoimage", "-quiet", "-J", "-r"};
     geniso.insert(geniso.end(), jolietLong.begin(), jolietLong.end());
     genisoRr.insert(genisoRr.end(), jolietLong.begin(), jolietLong.end());
     // One unmeasured copy first, so that every contender finds the files in the page cache.
@@ -109,7 +111,7 @@ int main() {
                                   {"copy floor", &copy}})
       if (s->failed) std::printf("%s: a %s run failed\n", what.c_str(), name);
     PrintRatioRow(what.c_str(), "library", tarvex.seconds, library.seconds, "s");
-    PrintRatioRow(what.c_str(), "genisoimage -J", tarvex.seconds, g.seconds, "s");
+    PrintRatioRow(what.c_str(), "genisoimage -J -D", tarvex.seconds, g.seconds, "s");
     PrintRatioRow(what.c_str(), "genisoimage -J -r", tarvex.seconds, gr.seconds, "s");
     PrintRatioRow(what.c_str(), "copy floor", tarvex.seconds, copy.seconds, "s");
     PrintRatioRow(what.c_str(), "library/copy", library.seconds, copy.seconds, "s");

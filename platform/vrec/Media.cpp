@@ -70,10 +70,13 @@ std::vector<std::string> MediumNames() {
   return out;
 }
 
-std::optional<MediumKind> FindMediumKind(const std::string& name) {
+const MediumKind* FindMediumKind(const std::string& name) {
+  // Every command asks for the loaded disc's kind, mostly the one asked last.
+  thread_local const MediumKind* last = nullptr;
+  if (last && last->name == name) return last;
   for (const MediumKind& k : Kinds())
-    if (k.name == name) return k;
-  return std::nullopt;
+    if (k.name == name) return last = &k;
+  return nullptr;
 }
 
 bool IsCdProfile(int profile) { return profile >= 0x08 && profile <= 0x0A; }

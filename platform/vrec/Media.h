@@ -2,7 +2,6 @@
 // The blank media a virtual drive takes, and what each one is to MMC.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,8 @@ struct MediumKind {
 };
 
 std::vector<std::string> MediumNames();
-std::optional<MediumKind> FindMediumKind(const std::string& name);
+// The kind of that name from the fixed table, or none. Asked on every command, so no copy.
+const MediumKind* FindMediumKind(const std::string& name);
 
 // "cd", "dvd", "bd" or "hddvd" for a profile.
 std::string MediumClassOf(int profile);

@@ -72,7 +72,7 @@ struct MediumState {
   uint64_t saveToken = 0;
 
   bool HasDisc() const { return !trayOpen && !medium.empty(); }
-  std::optional<MediumKind> Kind() const { return FindMediumKind(medium); }
+  const MediumKind* Kind() const { return FindMediumKind(medium); }
   bool Sequential() const;
   bool IsCd() const { return IsCdProfile(profile); }
   // The number of sessions as READ DISC INFORMATION counts them (the open one included).
