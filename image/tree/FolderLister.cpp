@@ -59,42 +59,75 @@ TFolderListing ListFolder(const QByteArray& folder, std::size_t sliceFrom) {
   return entries;
 }
 
-TFolderLister::TFolderLister(int Workers)
-    : FWorkers(Workers > 0 ? Workers : std::clamp(GetUsableProcessorCount() - 1, 1, kMaxDefaultWorkers)) {}
+TFolderLister::TFolderLister(bool FollowLinks, int Workers)
+    : FFollowLinks(FollowLinks),
+      FWorkers(Workers > 0 ? Workers : std::clamp(GetUsableProcessorCount() - 1, 1, kMaxDefaultWorkers)) {}
 
 TFolderLister::~TFolderLister() {
   for (auto& t : FThreads) t.request_stop();
   FThreads.clear();
 }
 
-int TFolderLister::Ask(const QByteArray& Folder) {
-  auto job = std::make_shared<TJob>();
-  job->folder = Folder;
-  const int key = FNextKey++;
+void TFolderLister::QueueFirst(std::vector<std::shared_ptr<TJob>> Jobs) {
+  for (auto it = Jobs.rbegin(); it != Jobs.rend(); ++it) {
+    FJobs.insert((*it)->folder, *it);
+    FQueue.push_front(std::move(*it));
+  }
+  if (FIdle > 0 && !Jobs.empty()) FWorkReady.notify_all();
+}
+
+void TFolderLister::Ask(const std::vector<TFolder>& Folders, const std::vector<TFolderId>& Above) {
+  std::vector<std::shared_ptr<TJob>> jobs;
   std::unique_lock lock(FLock);
-  FJobs.emplace(key, job);
-  FQueue.push_back(std::move(job));
+  for (const TFolder& f : Folders) {
+    if (FJobs.contains(f.path)) continue;
+    auto job = std::make_shared<TJob>();
+    job->folder = f.path;
+    job->id = f.id;
+    job->above = Above;
+    jobs.push_back(std::move(job));
+  }
+  if (jobs.empty()) return;
+  QueueFirst(std::move(jobs));
   if (FThreads.empty()) {
     lock.unlock();
     for (int i = 0; i < FWorkers; ++i) FThreads.emplace_back([this](std::stop_token s) { Work(s); });
-  } else if (FIdle > 0) {
-    FWorkReady.notify_one();
   }
-  return key;
 }
 
-TFolderListing TFolderLister::Take(int Key) {
-  std::unique_lock lock(FLock);
-  const auto it = FJobs.find(Key);
-  if (it == FJobs.end()) return std::nullopt;
-  const std::shared_ptr<TJob> job = std::move(it->second);
-  FJobs.erase(it);
-  if (!job->started) {
-    // Waiting for a worker to get to it would only leave this thread idle.
-    job->started = true;
-    lock.unlock();
-    return ListFolder(job->folder, kSliceFrom);
+void TFolderLister::QueueBelow(const TJob& Job) {
+  // A link back to a folder on the walk's path is listed and not gone into.
+  if (!Job.listing || std::find(Job.above.begin(), Job.above.end(), Job.id) != Job.above.end()) return;
+  const QByteArray prefix = Job.folder.endsWith('/') ? Job.folder : Job.folder + '/';
+  std::vector<std::shared_ptr<TJob>> jobs;
+  for (const TListedEntry& e : *Job.listing) {
+    if (FJobs.size() + jobs.size() >= kListedAhead) break;
+    if (!e.found || e.dangling || !S_ISDIR(e.st.st_mode) || (e.isLink && !FFollowLinks)) continue;
+    auto job = std::make_shared<TJob>();
+    job->folder = prefix + e.name;
+    if (FJobs.contains(job->folder)) continue;
+    job->id = {e.st.st_dev, e.st.st_ino};
+    job->above = Job.above;
+    job->above.push_back(Job.id);
+    jobs.push_back(std::move(job));
   }
+  QueueFirst(std::move(jobs));
+}
+
+TFolderListing TFolderLister::Take(const QByteArray& Folder) {
+  std::unique_lock lock(FLock);
+  const auto it = FJobs.find(Folder);
+  if (it == FJobs.end() || !it.value()->started) {
+    // Waiting for a worker to get to it would only leave this thread idle.
+    if (it != FJobs.end()) {
+      it.value()->started = true;
+      FJobs.erase(it);
+    }
+    lock.unlock();
+    return ListFolder(Folder, kSliceFrom);
+  }
+  const std::shared_ptr<TJob> job = it.value();
+  FJobs.erase(it);
   FAwaited = job.get();
   FJobDone.wait(lock, [&] { return job->done; });
   FAwaited = nullptr;
@@ -105,17 +138,13 @@ TFolderListing TFolderLister::Take(int Key) {
 void TFolderLister::Work(std::stop_token Stop) {
   std::unique_lock lock(FLock);
   while (true) {
-    while (!FQueue.empty() && FQueue.front()->started) FQueue.pop_front();
-    if (FQueue.empty()) {
-      ++FIdle;
-      const bool ready = FWorkReady.wait(lock, Stop, [&] {
-        while (!FQueue.empty() && FQueue.front()->started) FQueue.pop_front();
-        return !FQueue.empty();
-      });
-      --FIdle;
-      if (!ready) return;
-    }
-    if (Stop.stop_requested()) return;
+    ++FIdle;
+    const bool ready = FWorkReady.wait(lock, Stop, [&] {
+      while (!FQueue.empty() && FQueue.front()->started) FQueue.pop_front();
+      return !FQueue.empty();
+    });
+    --FIdle;
+    if (!ready || Stop.stop_requested()) return;
     const std::shared_ptr<TJob> job = std::move(FQueue.front());
     FQueue.pop_front();
     job->started = true;
@@ -131,6 +160,8 @@ void TFolderLister::Work(std::stop_token Stop) {
     job->listing = std::move(listing);
     job->error = error;
     job->done = true;
+    // Only while the job is still wanted: one the owner took is waited for or done.
+    if (FJobs.contains(job->folder) || FAwaited == job.get()) QueueBelow(*job);
     if (FAwaited == job.get()) FJobDone.notify_one();
   }
 }

@@ -185,7 +185,7 @@ bool TImageTree::ScanFolder(const QString& source) {
   struct stat st {};
   if (::stat(native.constData(), &st) != 0) return !Abort_Query;
   std::vector<std::pair<dev_t, ino_t>> onPath;
-  TFolderLister lister;
+  TFolderLister lister(FollowFolderLinks);
   ScanFolderInto(*dest, native, {st.st_dev, st.st_ino}, *names, onPath, lister);
   return !Abort_Query;
 }
@@ -203,19 +203,22 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
   if (dir.SourceFolder().isNull()) dir.SetSourceFolder(shownPrefix);
   const bool inFolder = dir.SourceFolder() == shownPrefix;
   const bool prefixDecodes = QFile::encodeName(shownPrefix) == prefix;
-  // The subfolders gone into are listed ahead, a few at a time: the listings waiting
-  // are bounded by the depth, and one of a folder on the path is made once and ends
+  // The subfolders gone into are listed ahead, a few at a time (and the lister's
+  // workers list on below them): one of a folder on the path is listed once and ends
   // there, as when it was listed on reaching it.
   std::vector<std::size_t> subfolders;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TListedEntry& e = entries[i];
     if (e.found && !e.dangling && S_ISDIR(e.st.st_mode) && (!e.isLink || FollowFolderLinks)) subfolders.push_back(i);
   }
-  std::vector<int> keys;
-  std::size_t reached = 0;
+  std::size_t asked = 0, reached = 0;
   const auto askAhead = [&] {
-    while (keys.size() < subfolders.size() && keys.size() < reached + kFoldersListedAhead)
-      keys.push_back(lister.Ask(prefix + entries[subfolders[keys.size()]].name));
+    std::vector<TFolderLister::TFolder> next;
+    for (; asked < subfolders.size() && asked < reached + kFoldersListedAhead; ++asked) {
+      const TListedEntry& e = entries[subfolders[asked]];
+      next.push_back({prefix + e.name, {e.st.st_dev, e.st.st_ino}});
+    }
+    if (!next.empty()) lister.Ask(next, onPath);
   };
   askAhead();
   for (const auto& entry : entries) {
@@ -254,8 +257,9 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
              {shown()});
     if (isDir) {
       const QByteArray path = prefix + name;
-      const auto inner = lister.Take(keys[reached++]);
+      ++reached;
       askAhead();
+      const auto inner = lister.Take(path);
       if (!inner) {
         ReportScanProblem(SPK_UNREADABLE_DIR, shown());
         continue;

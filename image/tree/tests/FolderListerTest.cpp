@@ -21,33 +21,48 @@ using fenwix::test::WriteFile;
 
 QByteArray Native(const fs::path& p) { return QByteArray::fromStdString(p.string()); }
 
+TFolderLister::TFolder Folder(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return {Native(p), {st.st_dev, st.st_ino}};
+}
+
 TEST(FolderLister, ListingsTakenInAnyOrder) {
   const fs::path dir = MakeTempDir("lister");
   WriteFile(dir / "a" / "y", "yy");
   WriteFile(dir / "a" / "x", "x");
+  WriteFile(dir / "a" / "deeper" / "z", "zzz");
   fs::create_directories(dir / "b");
   for (const int workers : {1, 4}) {
     SCOPED_TRACE(workers);
-    TFolderLister lister(workers);
-    const int a = lister.Ask(Native(dir / "a"));
-    const int b = lister.Ask(Native(dir / "b"));
-    const int missing = lister.Ask(Native(dir / "missing"));
-    EXPECT_FALSE(lister.Take(missing).has_value()) << "a folder that cannot be listed";
-    const TFolderListing listed = lister.Take(a);
+    TFolderLister lister(true, workers);
+    lister.Ask({Folder(dir / "a"), Folder(dir / "b"), Folder(dir / "missing")}, {});
+    EXPECT_FALSE(lister.Take(Native(dir / "missing")).has_value()) << "a folder that cannot be listed";
+    const TFolderListing listed = lister.Take(Native(dir / "a"));
     ASSERT_TRUE(listed.has_value());
-    ASSERT_EQ(2u, listed->size());
-    EXPECT_EQ("x", (*listed)[0].name);
-    EXPECT_EQ(1, (*listed)[0].st.st_size);
-    EXPECT_EQ("y", (*listed)[1].name);
-    EXPECT_EQ(2, (*listed)[1].st.st_size);
-    const TFolderListing empty = lister.Take(b);
+    ASSERT_EQ(3u, listed->size());
+    EXPECT_EQ("deeper", (*listed)[0].name);
+    EXPECT_TRUE(S_ISDIR((*listed)[0].st.st_mode));
+    EXPECT_EQ("x", (*listed)[1].name);
+    EXPECT_EQ(1, (*listed)[1].st.st_size);
+    EXPECT_EQ("y", (*listed)[2].name);
+    EXPECT_EQ(2, (*listed)[2].st.st_size);
+    // Listed below a by a worker, or now: the same listing.
+    const TFolderListing deeper = lister.Take(Native(dir / "a" / "deeper"));
+    ASSERT_TRUE(deeper.has_value());
+    ASSERT_EQ(1u, deeper->size());
+    EXPECT_EQ(3, (*deeper)[0].st.st_size);
+    const TFolderListing empty = lister.Take(Native(dir / "b"));
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
-    EXPECT_FALSE(lister.Take(a).has_value()) << "taken once";
+    const TFolderListing again = lister.Take(Native(dir / "a"));
+    ASSERT_TRUE(again.has_value()) << "a folder not asked for is listed now";
+    EXPECT_EQ(3u, again->size());
   }
-  // Listings asked for and never taken go with the lister.
-  TFolderLister left(2);
-  for (int i = 0; i < 40; ++i) left.Ask(Native(dir / (i % 2 ? "a" : "b")));
+  // Listings made ahead and never taken go with the lister, links back up included.
+  fs::create_directory_symlink(dir, dir / "a" / "up");
+  TFolderLister left(true, 2);
+  left.Ask({Folder(dir / "a"), Folder(dir / "b")}, {Folder(dir).id});
 }
 
 // More subfolders than are listed ahead at once, each with problems before and after a
