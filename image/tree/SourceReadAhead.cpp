@@ -1,6 +1,7 @@
 #include "image/tree/SourceReadAhead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 
@@ -14,7 +15,8 @@ struct TSourceReadAhead::TJob {
   int key;
   const TFileEntry* file;
   std::int64_t capacity;
-  bool done = false;
+  // Set last by the worker, with no lock: the owner may take the job at once.
+  std::atomic<bool> done = false;
   // What the stream's own calls met, in their order: the open, the one read, the size.
   std::exception_ptr openError;
   bool opened = false;
@@ -225,11 +227,14 @@ void TSourceReadAhead::Work(std::stop_token Stop) {
     lock.unlock();
     for (TJob* job : batch) {
       ReadOne(*job, folder);
-      lock.lock();
       job->done = true;
-      if (FOwnerWaiting && OwnerMayGoOn()) FJobDone.notify_one();
-      // The last one keeps the lock to look for more work.
-      if (job != batch.back()) lock.unlock();
+      // The owner sets its flag before it looks at the jobs, this the other way round:
+      // one of the two sees the other, so a wake-up is never lost.
+      if (FOwnerWaiting) {
+        std::lock_guard guard(FLock);
+        if (OwnerMayGoOn()) FJobDone.notify_one();
+      }
     }
+    lock.lock();
   }
 }

@@ -17,6 +17,7 @@
 // while they are queued. Destruction stops the workers and joins them; files not taken
 // are dropped.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -88,6 +89,6 @@ class TSourceReadAhead {
   std::deque<std::unique_ptr<TJob>> FJobs;  // oldest first; a job is popped only once done
   std::size_t FNextToRun = 0;               // index in FJobs of the first job no worker took
   int FIdle = 0;
-  bool FOwnerWaiting = false;
+  std::atomic<bool> FOwnerWaiting = false;  // set and cleared under FLock, read without it
   std::vector<std::jthread> FThreads;  // last: joined before the rest goes
 };
