@@ -32,7 +32,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::int32_t DvdFileWeight(const QByteArray& folderIsoName, const QByteArray& isoName) {
+std::int32_t DvdFileWeight(QByteArrayView folderIsoName, QByteArrayView isoName) {
   if (folderIsoName != "AUDIO_TS" && folderIsoName != "VIDEO_TS") return 0;
   if (isoName.isEmpty() || (isoName[0] != 'A' && isoName[0] != 'V')) return 0;
   bool video;
@@ -54,7 +54,8 @@ std::int32_t DvdFileWeight(const QByteArray& folderIsoName, const QByteArray& is
     t = (isoName[4] - '0') * 10 + (isoName[5] - '0');
     p = isoName[7] - '0';
   }
-  const QByteArray ext = isoName.mid(8);
+  // Every name that gets here holds at least its eight-character stem.
+  const QByteArrayView ext = isoName.sliced(8);
   if (video) {
     if (ext == ".VOB") return 11198 - 12 * t - p;
     if (ext == ".IFO") return 11199 - 12 * t;
@@ -187,7 +188,7 @@ void TFileEntry::LinkIntoFolder() {
 }
 
 void TFileEntry::ComputeWeight() {
-  FWeight = FParentDir->Root() ? 0 : DvdFileWeight(FParentDir->CompIsoName(), CompIsoName());
+  FWeight = FParentDir->Root() ? 0 : DvdFileWeight(FParentDir->CompIsoNameView(), CompIsoNameView());
 }
 
 TFileEntry::~TFileEntry() {

@@ -181,4 +181,4 @@ bool SplitIsoSourcePath(const QString& name, QString& imagePath, QString& innerP
 
 // The DVD-Video / DVD-Audio sort weight of a file of ISO name isoName in a folder of
 // ISO name folderIsoName (empty for the root).
-std::int32_t DvdFileWeight(const QByteArray& folderIsoName, const QByteArray& isoName);
+std::int32_t DvdFileWeight(QByteArrayView folderIsoName, QByteArrayView isoName);
