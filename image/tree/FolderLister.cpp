@@ -68,66 +68,69 @@ TFolderLister::~TFolderLister() {
   FThreads.clear();
 }
 
-void TFolderLister::QueueFirst(std::vector<std::shared_ptr<TJob>> Jobs) {
-  for (auto it = Jobs.rbegin(); it != Jobs.rend(); ++it) {
-    FJobs.insert((*it)->folder, *it);
-    FQueue.push_front(std::move(*it));
-  }
-  if (FIdle > 0 && !Jobs.empty()) FWorkReady.notify_all();
+bool TFolderLister::TWalkOrder::operator()(const QByteArray& a, const QByteArray& b) const {
+  const auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i)
+    if (a[i] != b[i]) return rank(a[i]) < rank(b[i]);
+  return a.size() < b.size();
+}
+
+bool TFolderLister::Queue(const QByteArray& path, TFolderId id, std::vector<TFolderId> above) {
+  auto job = std::make_shared<TJob>();
+  job->id = id;
+  job->above = std::move(above);
+  return FJobs.try_emplace(path, std::move(job)).second;
+}
+
+TFolderLister::TJobs::iterator TFolderLister::NextToRun() {
+  if (FBegun >= kListedAhead) return FJobs.end();
+  auto it = FJobs.begin();
+  while (it != FJobs.end() && it->second->started) ++it;
+  return it;
 }
 
 void TFolderLister::Ask(const std::vector<TFolder>& Folders, const std::vector<TFolderId>& Above) {
-  std::vector<std::shared_ptr<TJob>> jobs;
   std::unique_lock lock(FLock);
-  for (const TFolder& f : Folders) {
-    if (FJobs.contains(f.path)) continue;
-    auto job = std::make_shared<TJob>();
-    job->folder = f.path;
-    job->id = f.id;
-    job->above = Above;
-    jobs.push_back(std::move(job));
-  }
-  if (jobs.empty()) return;
-  QueueFirst(std::move(jobs));
+  bool queued = false;
+  for (const TFolder& f : Folders) queued = Queue(f.path, f.id, Above) || queued;
+  if (!queued) return;
   if (FThreads.empty()) {
     lock.unlock();
     for (int i = 0; i < FWorkers; ++i) FThreads.emplace_back([this](std::stop_token s) { Work(s); });
+  } else if (FIdle > 0) {
+    FWorkReady.notify_all();
   }
 }
 
-void TFolderLister::QueueBelow(const TJob& Job) {
+void TFolderLister::QueueBelow(const QByteArray& path, const TJob& Job) {
   // A link back to a folder on the walk's path is listed and not gone into.
   if (!Job.listing || std::find(Job.above.begin(), Job.above.end(), Job.id) != Job.above.end()) return;
-  const QByteArray prefix = Job.folder.endsWith('/') ? Job.folder : Job.folder + '/';
-  std::vector<std::shared_ptr<TJob>> jobs;
+  const QByteArray prefix = path.endsWith('/') ? path : path + '/';
+  std::vector<TFolderId> above = Job.above;
+  above.push_back(Job.id);
+  bool queued = false;
   for (const TListedEntry& e : *Job.listing) {
-    if (FJobs.size() + jobs.size() >= kListedAhead) break;
     if (!e.found || e.dangling || !S_ISDIR(e.st.st_mode) || (e.isLink && !FFollowLinks)) continue;
-    auto job = std::make_shared<TJob>();
-    job->folder = prefix + e.name;
-    if (FJobs.contains(job->folder)) continue;
-    job->id = {e.st.st_dev, e.st.st_ino};
-    job->above = Job.above;
-    job->above.push_back(Job.id);
-    jobs.push_back(std::move(job));
+    queued = Queue(prefix + e.name, {e.st.st_dev, e.st.st_ino}, above) || queued;
   }
-  QueueFirst(std::move(jobs));
+  if (queued && FIdle > 0) FWorkReady.notify_all();
 }
 
 TFolderListing TFolderLister::Take(const QByteArray& Folder) {
   std::unique_lock lock(FLock);
   const auto it = FJobs.find(Folder);
-  if (it == FJobs.end() || !it.value()->started) {
+  if (it == FJobs.end() || !it->second->started) {
     // Waiting for a worker to get to it would only leave this thread idle.
-    if (it != FJobs.end()) {
-      it.value()->started = true;
-      FJobs.erase(it);
-    }
+    if (it != FJobs.end()) FJobs.erase(it);
     lock.unlock();
     return ListFolder(Folder, kSliceFrom);
   }
-  const std::shared_ptr<TJob> job = it.value();
+  const std::shared_ptr<TJob> job = std::move(it->second);
   FJobs.erase(it);
+  --FBegun;
+  // Room for one more listing ahead.
+  if (FIdle > 0) FWorkReady.notify_one();
   FAwaited = job.get();
   FJobDone.wait(lock, [&] { return job->done; });
   FAwaited = nullptr;
@@ -138,21 +141,20 @@ TFolderListing TFolderLister::Take(const QByteArray& Folder) {
 void TFolderLister::Work(std::stop_token Stop) {
   std::unique_lock lock(FLock);
   while (true) {
+    TJobs::iterator next;
     ++FIdle;
-    const bool ready = FWorkReady.wait(lock, Stop, [&] {
-      while (!FQueue.empty() && FQueue.front()->started) FQueue.pop_front();
-      return !FQueue.empty();
-    });
+    const bool ready = FWorkReady.wait(lock, Stop, [&] { return (next = NextToRun()) != FJobs.end(); });
     --FIdle;
     if (!ready || Stop.stop_requested()) return;
-    const std::shared_ptr<TJob> job = std::move(FQueue.front());
-    FQueue.pop_front();
+    const QByteArray path = next->first;
+    const std::shared_ptr<TJob> job = next->second;
     job->started = true;
+    ++FBegun;
     lock.unlock();
     TFolderListing listing;
     std::exception_ptr error;
     try {
-      listing = ListFolder(job->folder, kSliceFrom);
+      listing = ListFolder(path, kSliceFrom);
     } catch (...) {
       error = std::current_exception();
     }
@@ -161,7 +163,7 @@ void TFolderLister::Work(std::stop_token Stop) {
     job->error = error;
     job->done = true;
     // Only while the job is still wanted: one the owner took is waited for or done.
-    if (FJobs.contains(job->folder) || FAwaited == job.get()) QueueBelow(*job);
+    if (FAwaited == job.get() || FJobs.contains(path)) QueueBelow(path, *job);
     if (FAwaited == job.get()) FJobDone.notify_one();
   }
 }

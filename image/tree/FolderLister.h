@@ -11,10 +11,9 @@
 #include <sys/stat.h>
 
 #include <QByteArray>
-#include <QHash>
 #include <condition_variable>
-#include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,7 +47,7 @@ class TFolderLister {
   // The workers list folders side by side: only a folder this large is worth splitting
   // further on the task pool.
   static constexpr std::size_t kSliceFrom = 2048;
-  // The most listings made ahead and not yet taken.
+  // The most listings begun or made ahead and not yet taken.
   static constexpr std::size_t kListedAhead = 32;
 
   struct TFolder {
@@ -65,10 +64,10 @@ class TFolderLister {
   TFolderLister& operator=(const TFolderLister&) = delete;
 
   // Queues the listings of Folders, the subfolders of the last folder of Above (the
-  // folders from the top of the walk down), before every listing queued earlier: the
-  // walk goes into them next, first to last. A folder asked for already is left where
-  // it is. A worker that lists a folder queues its subfolders the same way while fewer
-  // than kListedAhead listings wait, except below a folder that is on its own path.
+  // folders from the top of the walk down); a folder asked for already is left as it
+  // is. A worker that lists a folder queues its subfolders the same way, except below
+  // a folder that is on its own path. Folders are listed in the order of a walk that
+  // goes into each subfolder in name order, at most kListedAhead ahead of the owner.
   void Ask(const std::vector<TFolder>& Folders, const std::vector<TFolderId>& Above);
   // The listing of Folder: the one made ahead, waited for, else made now. Rethrows
   // what listing it threw.
@@ -76,7 +75,6 @@ class TFolderLister {
 
  private:
   struct TJob {
-    QByteArray folder;
     TFolderId id;
     std::vector<TFolderId> above;  // the folders above it, from the top down
     bool started = false;
@@ -84,10 +82,18 @@ class TFolderLister {
     TFolderListing listing;
     std::exception_ptr error;  // what listing threw on a worker, rethrown by Take
   };
-  // Queues jobs at the front of the queue, in order (under FLock).
-  void QueueFirst(std::vector<std::shared_ptr<TJob>> Jobs);
-  // The subfolders of a job just listed, queued while there is room (under FLock).
-  void QueueBelow(const TJob& Job);
+  // Paths in the order of the walk: a folder's path before its subfolders', and those
+  // before its next sibling's ("/" ranks below every byte of a name).
+  struct TWalkOrder {
+    bool operator()(const QByteArray& a, const QByteArray& b) const;
+  };
+  using TJobs = std::map<QByteArray, std::shared_ptr<TJob>, TWalkOrder>;
+  // Queues a job for path (under FLock); false when one is there already.
+  bool Queue(const QByteArray& path, TFolderId id, std::vector<TFolderId> above);
+  // The subfolders of a job just listed (under FLock).
+  void QueueBelow(const QByteArray& path, const TJob& Job);
+  // The first job in the walk's order that no one began, when there is room (under FLock).
+  TJobs::iterator NextToRun();
   void Work(std::stop_token Stop);
 
   const bool FFollowLinks;
@@ -95,8 +101,8 @@ class TFolderLister {
   std::mutex FLock;
   std::condition_variable_any FWorkReady;  // a job to run, or stop
   std::condition_variable FJobDone;        // the owner waits on the job it takes
-  QHash<QByteArray, std::shared_ptr<TJob>> FJobs;  // asked for and not taken
-  std::deque<std::shared_ptr<TJob>> FQueue;        // next first; a job the owner began is skipped
+  TJobs FJobs;                             // asked for and not taken
+  std::size_t FBegun = 0;                  // jobs of FJobs begun by a worker
   int FIdle = 0;
   const TJob* FAwaited = nullptr;
   std::vector<std::jthread> FThreads;  // last: joined before the rest goes
