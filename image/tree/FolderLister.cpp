@@ -111,8 +111,7 @@ void TFolderLister::QueueBelow(const QByteArray& path, const TJob& Job) {
   above.push_back(Job.id);
   bool queued = false;
   for (const TListedEntry& e : *Job.listing) {
-    if (!e.found || e.dangling || !S_ISDIR(e.st.st_mode) || (e.isLink && !FFollowLinks)) continue;
-    queued = Queue(prefix + e.name, {e.st.st_dev, e.st.st_ino}, above) || queued;
+    if (GoneInto(e, FFollowLinks)) queued = Queue(prefix + e.name, {e.st.st_dev, e.st.st_ino}, above) || queued;
   }
   if (queued && FIdle > 0) FWorkReady.notify_all();
 }

@@ -33,6 +33,11 @@ struct TListedEntry {
 
 using TFolderListing = std::optional<std::vector<TListedEntry>>;
 
+// A scan goes into the entry: a folder, or a link to one when links are followed.
+inline bool GoneInto(const TListedEntry& e, bool followLinks) {
+  return e.found && !e.dangling && S_ISDIR(e.st.st_mode) && (!e.isLink || followLinks);
+}
+
 // The entries of folder in name order; none when it cannot be listed. The folder is
 // closed again before this returns, so a deep tree holds no descriptor per level. The
 // status of a folder of sliceFrom entries or more is read on the task pool.

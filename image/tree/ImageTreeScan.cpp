@@ -45,9 +45,6 @@ bool SkippedByAttributes(const TFindData& fd, bool includeHidden) {
 
 enum class TSourceKind { None, Folder, File };
 
-// Enough to keep the listing workers busy while the scan builds entries.
-constexpr std::size_t kFoldersListedAhead = 8;
-
 // What a listed source is, its link followed, from one status call (two for a link);
 // a file's find data comes with it. folders, when given, holds the source's folder open.
 TSourceKind SourceKind(const QString& path, TFindData& fd, TOpenFolder* folders = nullptr) {
@@ -203,24 +200,13 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
   if (dir.SourceFolder().isNull()) dir.SetSourceFolder(shownPrefix);
   const bool inFolder = dir.SourceFolder() == shownPrefix;
   const bool prefixDecodes = QFile::encodeName(shownPrefix) == prefix;
-  // The subfolders gone into are listed ahead, a few at a time (and the lister's
-  // workers list on below them): one of a folder on the path is listed once and ends
-  // there, as when it was listed on reaching it.
-  std::vector<std::size_t> subfolders;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const TListedEntry& e = entries[i];
-    if (e.found && !e.dangling && S_ISDIR(e.st.st_mode) && (!e.isLink || FollowFolderLinks)) subfolders.push_back(i);
-  }
-  std::size_t asked = 0, reached = 0;
-  const auto askAhead = [&] {
-    std::vector<TFolderLister::TFolder> next;
-    for (; asked < subfolders.size() && asked < reached + kFoldersListedAhead; ++asked) {
-      const TListedEntry& e = entries[subfolders[asked]];
-      next.push_back({prefix + e.name, {e.st.st_dev, e.st.st_ino}});
-    }
-    if (!next.empty()) lister.Ask(next, onPath);
-  };
-  askAhead();
+  // The subfolders gone into are listed ahead (and the lister's workers list on below
+  // them): one of a folder on the path is listed once and ends there, as when it was
+  // listed on reaching it.
+  std::vector<TFolderLister::TFolder> subfolders;
+  for (const TListedEntry& e : entries)
+    if (GoneInto(e, FollowFolderLinks)) subfolders.push_back({prefix + e.name, {e.st.st_dev, e.st.st_ino}});
+  if (!subfolders.empty()) lister.Ask(subfolders, onPath);
   for (const auto& entry : entries) {
     if (Abort_Query) break;
     const QByteArray& name = entry.name;
@@ -257,8 +243,6 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
              {shown()});
     if (isDir) {
       const QByteArray path = prefix + name;
-      ++reached;
-      askAhead();
       const auto inner = lister.Take(path);
       if (!inner) {
         ReportScanProblem(SPK_UNREADABLE_DIR, shown());
