@@ -7,64 +7,20 @@
 // FENWIX_BENCH_IMAGE_TREES picks trees (default small,collide), FENWIX_BENCH_IMAGE_PAIRS
 // (7) sets the rounds; the sink is in FENWIX_BENCH_IMAGE_SINK as for bench_image.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/image/BuilderRun.h"
 #include "bench/support/ImageRuns.h"
 #include "bench/support/PairedRatios.h"
-#include "image/tree/ImageStream.h"
-#include "image/tree/ImageTree.h"
-
-namespace {
-
-using namespace fenwix::bench;
-using TPhases = std::array<double, 3>;
-
-double Since(Clock::time_point& at) {
-  const auto now = Clock::now();
-  const double s = std::chrono::duration<double>(now - at).count();
-  at = now;
-  return s;
-}
-
-// One build of t into out; false when a phase failed.
-bool Phases(const TTree& t, const std::string& out, TPhases& times) {
-  const std::string cachePath = out + ".cache";
-  const QString cache = QString::fromStdString(cachePath);
-  TImageTree tree;
-  tree.IncludeUdf = false;
-  tree.IncludeIso = tree.IncludeJoliet = true;
-  tree.IncludeIsoFileVersion = true;
-  auto at = Clock::now();
-  if (!tree.ScanList({QString::fromStdString(t.dir.string())}, false, false)) return false;
-  times[0] = Since(at);
-  if (!tree.BuildStructures(cache, true)) return false;
-  times[1] = Since(at);
-  bool ok = true;
-  {
-    TImageStream stream(tree, cache);
-    const int fd = ::open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    if (fd < 0) return false;
-    std::vector<uint8_t> buffer(4 << 20);
-    for (int64_t n; ok && (n = stream.Read(buffer.data(), static_cast<int64_t>(buffer.size()))) > 0;)
-      ok = ::write(fd, buffer.data(), static_cast<std::size_t>(n)) == n;
-    ::close(fd);
-  }
-  times[2] = Since(at);
-  ::unlink(cachePath.c_str());
-  return ok;
-}
-
-}  // namespace
 
 int main() {
+  using namespace fenwix::bench;
   const QStringList picked = QString::fromStdString(EnvText("FENWIX_BENCH_IMAGE_TREES", "small,collide")).split(u',');
   const int rounds = static_cast<int>(EnvOr("FENWIX_BENCH_IMAGE_PAIRS", 7));
   std::printf("%d rounds, each in a child process; medians\n", rounds);
@@ -80,11 +36,11 @@ int main() {
       int link[2];
       if (::pipe(link) != 0) return 1;
       const TRun run = TimedInChild("phases", [&](const std::string& out) {
-        TPhases times{};
-        const bool ok = Phases(t, out, times);
-        return ok && ::write(link[1], times.data(), sizeof times) == sizeof times ? 0 : 2;
+        TBuilderPhases times{};
+        if (const int step = RunBuilder(t, out, &times)) return step;
+        return ::write(link[1], times.data(), sizeof times) == sizeof times ? 0 : 6;
       });
-      TPhases times{};
+      TBuilderPhases times{};
       ::close(link[1]);
       failed = failed || !run.ok || ::read(link[0], times.data(), sizeof times) != sizeof times;
       ::close(link[0]);

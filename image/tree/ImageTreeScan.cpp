@@ -188,8 +188,8 @@ bool TImageTree::ScanFolder(const QString& source) {
 }
 
 void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::pair<dev_t, ino_t> id,
-                                const std::vector<TListedEntry>& entries,
-                                std::vector<std::pair<dev_t, ino_t>>& onPath, TFolderLister& lister) {
+                                const std::vector<TListedEntry>& entries, std::vector<std::pair<dev_t, ino_t>>& onPath,
+                                TFolderLister& lister) {
   // A link back to a folder being scanned would never end.
   if (std::find(onPath.begin(), onPath.end(), id) != onPath.end()) return;
   onPath.push_back(id);

@@ -220,8 +220,7 @@ void TSourceReadAhead::Work(std::stop_token Stop) {
     // A few files at once when many wait, so that the lock is taken less often; never
     // so many that the other workers go without.
     const std::size_t waiting = FJobs.size() - FNextToRun;
-    const std::size_t take =
-        std::clamp<std::size_t>(waiting / static_cast<std::size_t>(FWorkers * 2), 1, kJobsPerTake);
+    const std::size_t take = std::clamp<std::size_t>(waiting / static_cast<std::size_t>(FWorkers * 2), 1, kJobsPerTake);
     batch.clear();
     for (std::size_t i = 0; i < take; ++i) batch.push_back(FJobs[FNextToRun++].get());
     lock.unlock();

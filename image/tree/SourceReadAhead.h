@@ -90,5 +90,5 @@ class TSourceReadAhead {
   std::size_t FNextToRun = 0;               // index in FJobs of the first job no worker took
   int FIdle = 0;
   std::atomic<bool> FOwnerWaiting = false;  // set and cleared under FLock, read without it
-  std::vector<std::jthread> FThreads;  // last: joined before the rest goes
+  std::vector<std::jthread> FThreads;       // last: joined before the rest goes
 };

@@ -97,7 +97,9 @@ TEST(ScanSingle, ProblemsOfADeepTreeComeInTheOrderOfTheWalk) {
   std::vector<std::pair<std::string, TSCAN_PROBLEM_KIND>> problems;
   TImageTree tree;
   tree.IncludeIso = tree.IncludeJoliet = true;
-  tree.OnScanProblem = [&](QObject*, TSCAN_PROBLEM_KIND k, const QString& p) { problems.emplace_back(p.toStdString(), k); };
+  tree.OnScanProblem = [&](QObject*, TSCAN_PROBLEM_KIND k, const QString& p) {
+    problems.emplace_back(p.toStdString(), k);
+  };
   tree.SetSourceRoot(Q(src));
   ASSERT_TRUE(tree.ScanSingle());
   EXPECT_EQ(expected, problems);
