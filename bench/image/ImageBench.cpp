@@ -16,47 +16,18 @@
 // 1-4 KiB. FENWIX_BENCH_IMAGE_TREES picks some (comma-separated names), and
 // FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of pairs.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/image/BuilderRun.h"
 #include "bench/support/ImageRuns.h"
 #include "bench/support/PairedRatios.h"
-#include "image/tree/ImageStream.h"
-#include "image/tree/ImageTree.h"
-
-namespace {
-
-using namespace fenwix::bench;
-
-int Builder(const TTree& t, const std::string& out) {
-  const std::string cachePath = out + ".cache";
-  const QString cache = QString::fromStdString(cachePath);
-  TImageTree tree;
-  tree.IncludeUdf = false;
-  tree.IncludeIso = tree.IncludeJoliet = true;
-  tree.IncludeIsoFileVersion = true;
-  if (!tree.ScanList({QString::fromStdString(t.dir.string())}, false, false)) return 2;
-  if (!tree.BuildStructures(cache, true)) return 3;
-  TImageStream stream(tree, cache);
-  const int fd = ::open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-  if (fd < 0) return 4;
-  std::vector<uint8_t> buffer(4 << 20);
-  for (int64_t n; (n = stream.Read(buffer.data(), static_cast<int64_t>(buffer.size()))) > 0;)
-    if (::write(fd, buffer.data(), static_cast<std::size_t>(n)) != n) return 5;
-  ::close(fd);
-  ::unlink(cachePath.c_str());
-  return 0;
-}
-
-}  // namespace
 
 int main() {
+  using namespace fenwix::bench;
   const QStringList picked =
       QString::fromStdString(EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k")).split(u',');
   const int pairs = static_cast<int>(EnvOr("FENWIX_BENCH_IMAGE_PAIRS", 3));
@@ -76,7 +47,7 @@ int main() {
     std::vector<double> ours, geniso, xorr, copy, oursMiB, genisoMiB;
     bool failed = false;
     for (int p = 0; p < pairs; ++p) {
-      const TRun b = TimedInChild("builder", [&](const std::string& out) { return Builder(t, out); });
+      const TRun b = TimedInChild("builder", [&](const std::string& out) { return RunBuilder(t, out); });
       const TRun g = TimedTool("genisoimage", genisoimage, t);
       const TRun x = TimedTool("xorriso", xorriso, t);
       const TRun c = TimedInChild("copy", [&](const std::string& out) { return CopyFloor(t, out); });

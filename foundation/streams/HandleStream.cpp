@@ -18,7 +18,13 @@ THandleStream::~THandleStream() {
   if (FHandle >= 0) ::close(FHandle);
 }
 
-int64_t THandleStream::Read(void* Buffer, int64_t Count) {
+int64_t THandleStream::Read(void* Buffer, int64_t Count) { return ReadUntil(Buffer, Count, -1); }
+
+int64_t THandleStream::ReadKnownSize(void* Buffer, int64_t Count, int64_t Known) {
+  return ReadUntil(Buffer, Count, Known < Count ? Known : -1);
+}
+
+int64_t THandleStream::ReadUntil(void* Buffer, int64_t Count, int64_t stopAt) {
   if (FHandle < 0 || Count <= 0) return 0;
   auto* out = static_cast<char*>(Buffer);
   int64_t total = 0;
@@ -32,6 +38,7 @@ int64_t THandleStream::Read(void* Buffer, int64_t Count) {
     }
     if (got == 0) break;
     total += got;
+    if (total == stopAt) break;
   }
   return total;
 }

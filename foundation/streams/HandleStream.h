@@ -13,6 +13,10 @@ class THandleStream : public TStream {
 
   // Reads until Count bytes arrived or the file ends (only a read of 0 is the end).
   int64_t Read(void* Buffer, int64_t Count) override;
+  // As Read, for a regular file expected to hold Known bytes: a read that reaches
+  // them short of Count met the end, so no further read is made to confirm it. A file
+  // of another size is read on to its end as Read does.
+  int64_t ReadKnownSize(void* Buffer, int64_t Count, int64_t Known);
   // Read already goes on to the end: a second call would only meet the end again.
   int64_t ReadUpTo(void* Buffer, int64_t Count) override { return Read(Buffer, Count); }
   int64_t Write(const void* Buffer, int64_t Count) override;
@@ -26,5 +30,7 @@ class THandleStream : public TStream {
   void SetHandle(int Handle) { FHandle = Handle; }
 
  private:
+  // Read's loop; it ends early once stopAt bytes arrived (never when stopAt < 0).
+  int64_t ReadUntil(void* Buffer, int64_t Count, int64_t stopAt);
   int FHandle = -1;
 };

@@ -17,6 +17,7 @@
 #include "image/tree/DirEntry.h"
 #include "image/tree/FindDataTime.h"
 #include "image/tree/ImageTree.h"
+#include "image/tree/OpenFolder.h"
 #include "image/tree/SectorPadding.h"
 #include "image/udf/UdfPrimitives.h"
 
@@ -31,7 +32,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::int32_t DvdFileWeight(const QByteArray& folderIsoName, const QByteArray& isoName) {
+std::int32_t DvdFileWeight(QByteArrayView folderIsoName, QByteArrayView isoName) {
   if (folderIsoName != "AUDIO_TS" && folderIsoName != "VIDEO_TS") return 0;
   if (isoName.isEmpty() || (isoName[0] != 'A' && isoName[0] != 'V')) return 0;
   bool video;
@@ -53,7 +54,8 @@ std::int32_t DvdFileWeight(const QByteArray& folderIsoName, const QByteArray& is
     t = (isoName[4] - '0') * 10 + (isoName[5] - '0');
     p = isoName[7] - '0';
   }
-  const QByteArray ext = isoName.mid(8);
+  // Every name that gets here holds at least its eight-character stem.
+  const QByteArrayView ext = isoName.sliced(8);
   if (video) {
     if (ext == ".VOB") return 11198 - 12 * t - p;
     if (ext == ".IFO") return 11199 - 12 * t;
@@ -186,7 +188,7 @@ void TFileEntry::LinkIntoFolder() {
 }
 
 void TFileEntry::ComputeWeight() {
-  FWeight = FParentDir->Root() ? 0 : DvdFileWeight(FParentDir->CompIsoName(), CompIsoName());
+  FWeight = FParentDir->Root() ? 0 : DvdFileWeight(FParentDir->CompIsoNameView(), CompIsoNameView());
 }
 
 TFileEntry::~TFileEntry() {
@@ -326,15 +328,36 @@ bool TFileEntry::Remove() { return FParentDir && FParentDir->RemoveFile(this); }
 std::unique_ptr<TStream> TFileEntry::GetMediaReadStream(TStream* RawStream) const {
   if (const TFileEntry* source = Source_FileEntry()) return source->GetMediaReadStream(RawStream);
   if (RawStream) return std::make_unique<TFragmented_stream>(*RawStream, Fragments(), 0);
+  if (!ReadFromSourceFile()) return std::make_unique<TFragmented_stream>(*Tree().MediaStream(), Fragments(), 0);
+  return OpenSourceFile();
+}
+
+bool TFileEntry::ReadFromSourceFile() const {
   // Only imported files live on the medium; files from disk of a tree read from one
   // come from their own source file.
-  if (TStream* media = Tree().MediaStream(); media && FImported)
-    return std::make_unique<TFragmented_stream>(*media, Fragments(), 0);
+  return !Source_FileEntry() && !(FImported && Tree().MediaStream());
+}
+
+std::unique_ptr<THandleStream> TFileEntry::OpenSourceFile(TOpenFolder* Folder) const {
   // The scan saw a regular file: it is opened with no further stat, and one that has
   // become a folder since fails its first read (reported with its name).
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC;
   const QByteArray& native = NativeSourcePath();
+  if (Folder && FSourceInFolder && native.isEmpty()) {
+    const TRareDetails* rare = RareIfAny();
+    const QString& name = rare && !rare->SourceName.isNull() ? rare->SourceName : JolietName();
+    const QString& folder = FParentDir->SourceFolder();
+    if (folder.endsWith(u'/') && !name.contains(u'/')) {
+      // Looked up in the folder held open: no walk of the whole path per file.
+      if (const int dir = Folder->For(folder); dir >= 0) {
+        if (const int fd = ::openat(dir, QFile::encodeName(name).constData(), kFlags); fd >= 0)
+          return std::make_unique<THandleStream>(fd);
+      }
+    }
+  }
+  // By the whole path: also where the folder's descriptor no longer finds the file.
   const QByteArray path = native.isEmpty() ? QFile::encodeName(OriginalFilePath()) : native;
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.constData(), kFlags);
   if (fd < 0) return nullptr;
   return std::make_unique<THandleStream>(fd);
 }

@@ -17,7 +17,9 @@
 #include "image/tree/TreeTypes.h"
 
 class TDirEntry;
+class THandleStream;
 class TImageTree;
+class TOpenFolder;
 
 class TFileEntry : public TBaseEntry {
  public:
@@ -94,6 +96,12 @@ class TFileEntry : public TBaseEntry {
   // A readable stream of the file's bytes, owned by the caller; none when the source
   // file is missing. RawStream: read the fragments from it.
   std::unique_ptr<TStream> GetMediaReadStream(TStream* RawStream = nullptr) const;
+  // Without RawStream, GetMediaReadStream opens the source file on disk.
+  bool ReadFromSourceFile() const;
+  // The source file on disk opened to read; none when it cannot be. A file named in its
+  // folder's source folder is looked up through Folder, which the caller keeps open
+  // across the files of one folder.
+  std::unique_ptr<THandleStream> OpenSourceFile(TOpenFolder* Folder = nullptr) const;
   // Exactly Size bytes and zero padding to a sector; answers the bytes written.
   std::int64_t CopyDataToStream(TStream& Dst);
   bool ChangeSourceFile(const QString& Fn, bool DeleteOnClose);
@@ -173,4 +181,4 @@ bool SplitIsoSourcePath(const QString& name, QString& imagePath, QString& innerP
 
 // The DVD-Video / DVD-Audio sort weight of a file of ISO name isoName in a folder of
 // ISO name folderIsoName (empty for the root).
-std::int32_t DvdFileWeight(const QByteArray& folderIsoName, const QByteArray& isoName);
+std::int32_t DvdFileWeight(QByteArrayView folderIsoName, QByteArrayView isoName);

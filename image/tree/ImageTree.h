@@ -27,6 +27,9 @@
 #include "image/tree/TreeTypes.h"
 #include "image/tree/VolumeParameters.h"
 
+class TFolderLister;
+struct TListedEntry;
+
 class TImageTree : public QObject {
   Q_OBJECT
  public:
@@ -216,13 +219,11 @@ class TImageTree : public QObject {
   void SetSourceDriveClass(const QString& path);
   bool ScanListLine(const QString& text, bool PreserveSourcePath, bool useFolderName);
   bool ScanFolder(const QString& source);
-  // One entry of a listed folder with its status (ImageTreeScan.cpp).
-  struct TListedEntry;
-  static std::optional<std::vector<TListedEntry>> ListFolder(const QByteArray& folder);
   // folder is the path's bytes on disk and id its device and inode; entries are its
-  // contents, listed already.
+  // contents, listed already. The subfolders are listed ahead by lister.
   void ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::pair<dev_t, ino_t> id,
-                      const std::vector<TListedEntry>& entries, std::vector<std::pair<dev_t, ino_t>>& onPath);
+                      const std::vector<TListedEntry>& entries, std::vector<std::pair<dev_t, ino_t>>& onPath,
+                      TFolderLister& lister);
   // fd: the file's find data, read by the caller.
   bool ScanFile(const QString& path, const QString& newName, const TFindData& fd);
   bool ImportIsoFile(const QString& image, const QString& inner, const QString& newName);

@@ -5,20 +5,17 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "foundation/system/LongPath.h"
 #include "foundation/system/PathText.h"
-#include "foundation/tasks/TaskPool.h"
 #include "image/read/SourceListLine.h"
+#include "image/tree/FolderLister.h"
 #include "image/tree/ImageTree.h"
 #include "image/udf/UdfPrimitives.h"
 
@@ -73,68 +70,6 @@ TSourceKind SourceKind(const QString& path, TFindData& fd, TOpenFolder* folders 
 }
 
 }  // namespace
-
-// One name of a folder, as the system holds it, with its status read once through the
-// folder's descriptor (no walk of the whole path per file). A link's status is its
-// target's; a dangling link keeps its own.
-struct TImageTree::TListedEntry {
-  QByteArray name;
-  struct stat st {};
-  bool found = false;  // false: the name could not be looked up
-  bool isLink = false;
-  bool dangling = false;
-};
-
-// The entries of a folder in name order; none when the folder cannot be listed. The
-// folder is closed again before the caller goes deeper, so a deep tree holds one
-// descriptor at a time.
-std::optional<std::vector<TImageTree::TListedEntry>> TImageTree::ListFolder(const QByteArray& folder) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.constData()), &::closedir);
-  DIR* d = dir.get();
-  if (!d) return std::nullopt;
-  std::vector<QByteArray> names;
-  errno = 0;
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    errno = 0;
-  }
-  if (errno != 0) return std::nullopt;
-  // Sorted by name alone, before the entries grow their status.
-  std::sort(names.begin(), names.end());
-  std::vector<TListedEntry> entries(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) entries[i].name = std::move(names[i]);
-  const int fd = ::dirfd(d);
-  const auto statRange = [fd, &entries](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      TListedEntry& e = entries[i];
-      e.found = ::fstatat(fd, e.name.constData(), &e.st, AT_SYMLINK_NOFOLLOW) == 0;
-      if (!e.found || !S_ISLNK(e.st.st_mode)) continue;
-      e.isLink = true;
-      struct stat target {};
-      if (::fstatat(fd, e.name.constData(), &target, 0) == 0)
-        e.st = target;
-      else
-        e.dangling = true;
-    }
-  };
-  // A large folder's stat calls go to the task pool in slices, each filling its own
-  // entries: the order and the results are those of one loop.
-  constexpr std::size_t kEntriesPerSlice = 32;
-  const std::size_t n = entries.size();
-  const auto workers = static_cast<std::size_t>(GlobalTaskPool().nb_thread());
-  const int slices = static_cast<int>(std::min(n / kEntriesPerSlice, workers));
-  if (slices < 2) {
-    statRange(0, n);
-  } else {
-    GlobalTaskPool().ScheduleSlicedTask(
-        [&](ITask&, int id, int count) {
-          const auto part = [&](int k) { return n * static_cast<std::size_t>(k) / static_cast<std::size_t>(count); };
-          statRange(part(id), part(id + 1));
-        },
-        slices, false);
-  }
-  return entries;
-}
 
 void TImageTree::SetSourceRoot(const QString& v) {
   if (!FScanning) FSourceRoot = WithoutTrailingDelimiter(v);
@@ -247,13 +182,14 @@ bool TImageTree::ScanFolder(const QString& source) {
   struct stat st {};
   if (::stat(native.constData(), &st) != 0) return !Abort_Query;
   std::vector<std::pair<dev_t, ino_t>> onPath;
-  ScanFolderInto(*dest, native, {st.st_dev, st.st_ino}, *names, onPath);
+  TFolderLister lister(FollowFolderLinks);
+  ScanFolderInto(*dest, native, {st.st_dev, st.st_ino}, *names, onPath, lister);
   return !Abort_Query;
 }
 
 void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::pair<dev_t, ino_t> id,
-                                const std::vector<TListedEntry>& entries,
-                                std::vector<std::pair<dev_t, ino_t>>& onPath) {
+                                const std::vector<TListedEntry>& entries, std::vector<std::pair<dev_t, ino_t>>& onPath,
+                                TFolderLister& lister) {
   // A link back to a folder being scanned would never end.
   if (std::find(onPath.begin(), onPath.end(), id) != onPath.end()) return;
   onPath.push_back(id);
@@ -264,6 +200,13 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
   if (dir.SourceFolder().isNull()) dir.SetSourceFolder(shownPrefix);
   const bool inFolder = dir.SourceFolder() == shownPrefix;
   const bool prefixDecodes = QFile::encodeName(shownPrefix) == prefix;
+  // The subfolders gone into are listed ahead (and the lister's workers list on below
+  // them): one of a folder on the path is listed once and ends there, as when it was
+  // listed on reaching it.
+  std::vector<TFolderLister::TFolder> subfolders;
+  for (const TListedEntry& e : entries)
+    if (GoneInto(e, FollowFolderLinks)) subfolders.push_back({prefix + e.name, {e.st.st_dev, e.st.st_ino}});
+  if (!subfolders.empty()) lister.Ask(subfolders, onPath);
   for (const auto& entry : entries) {
     if (Abort_Query) break;
     const QByteArray& name = entry.name;
@@ -300,14 +243,14 @@ void TImageTree::ScanFolderInto(TDirEntry& dir, const QByteArray& folder, std::p
              {shown()});
     if (isDir) {
       const QByteArray path = prefix + name;
-      const auto inner = ListFolder(path);
+      const auto inner = lister.Take(path);
       if (!inner) {
         ReportScanProblem(SPK_UNREADABLE_DIR, shown());
         continue;
       }
       // Hidden folders are scanned like any other.
       ReportProgress(FScanIndex, BIO_FOLDER_ENTERED);
-      ScanFolderInto(*dir.AddDir(fd), path, {entry.st.st_dev, entry.st.st_ino}, *inner, onPath);
+      ScanFolderInto(*dir.AddDir(fd), path, {entry.st.st_dev, entry.st.st_ino}, *inner, onPath, lister);
       continue;
     }
     FHasHDFiles = true;

@@ -1,18 +1,22 @@
 #include "image/tree/SourceReadAhead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 
+#include "foundation/streams/HandleStream.h"
 #include "foundation/streams/Stream.h"
 #include "foundation/tasks/Processors.h"
 #include "image/tree/FileEntry.h"
+#include "image/tree/OpenFolder.h"
 
 struct TSourceReadAhead::TJob {
   int key;
   const TFileEntry* file;
   std::int64_t capacity;
-  bool done = false;
+  // Set last by the worker, with no lock: the owner may take the job at once.
+  std::atomic<bool> done = false;
   // What the stream's own calls met, in their order: the open, the one read, the size.
   std::exception_ptr openError;
   bool opened = false;
@@ -82,12 +86,13 @@ TSourceReadAhead::~TSourceReadAhead() {
 }
 
 bool TSourceReadAhead::WantsMore() const {
-  return static_cast<int>(FJobs.size()) <= FWindowFiles / 2 && FQueuedBytes <= FWindowBytes / 2;
+  return Queued() <= static_cast<std::size_t>(FWindowFiles / 2) && FQueuedBytes <= FWindowBytes / 2;
 }
 
 bool TSourceReadAhead::HasRoom(std::int64_t Capacity) const {
   // One file always fits, or a file above the window would never be read ahead.
-  return FJobs.empty() || (static_cast<int>(FJobs.size()) < FWindowFiles && FQueuedBytes + Capacity <= FWindowBytes);
+  return Queued() == 0 ||
+         (Queued() < static_cast<std::size_t>(FWindowFiles) && FQueuedBytes + Capacity <= FWindowBytes);
 }
 
 void TSourceReadAhead::Add(int Key, const TFileEntry& File, std::int64_t Capacity) {
@@ -98,12 +103,12 @@ void TSourceReadAhead::Add(int Key, const TFileEntry& File, std::int64_t Capacit
   // Made and freed on the owner's thread, which keeps the allocator off the workers' arenas.
   job->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(Capacity));
   FQueuedBytes += Capacity;
-  std::lock_guard lock(FLock);
-  FJobs.push_back(std::move(job));
+  FAdded.push_back(std::move(job));
 }
 
 void TSourceReadAhead::Wake() {
   std::unique_lock lock(FLock);
+  HandOver();
   if (FNextToRun >= FJobs.size()) return;
   if (FThreads.empty()) {
     lock.unlock();
@@ -113,30 +118,53 @@ void TSourceReadAhead::Wake() {
   if (FIdle > 0) FWorkReady.notify_all();
 }
 
-std::unique_ptr<TSourceReadAhead::TJob> TSourceReadAhead::PopFront(std::unique_lock<std::mutex>& Lock) {
-  // Jobs queued without a Wake still get run.
-  if (FIdle > 0 && FNextToRun < FJobs.size()) FWorkReady.notify_all();
-  FOwnerWaiting = true;
-  FJobDone.wait(Lock, [&] { return FJobs.front()->done; });
-  FOwnerWaiting = false;
-  std::unique_ptr<TJob> job = std::move(FJobs.front());
-  FJobs.pop_front();
-  --FNextToRun;
-  FQueuedBytes -= job->capacity;
-  return job;
+void TSourceReadAhead::HandOver() {
+  for (auto& job : FAdded) FJobs.push_back(std::move(job));
+  FAdded.clear();
+}
+
+bool TSourceReadAhead::OwnerMayGoOn() const {
+  const std::size_t run = std::min(FJobs.size(), kDoneBeforeWaking);
+  for (std::size_t i = 0; i < run; ++i)
+    if (!FJobs[i]->done) return false;
+  return true;
+}
+
+void TSourceReadAhead::WaitForFront(std::unique_lock<std::mutex>& Lock) {
+  if (!FJobs.front()->done) {
+    // Jobs queued without a Wake still get run.
+    if (FIdle > 0 && FNextToRun < FJobs.size()) FWorkReady.notify_all();
+    // Woken once a run of files is ready rather than for each.
+    FOwnerWaiting = true;
+    FJobDone.wait(Lock, [&] { return OwnerMayGoOn(); });
+    FOwnerWaiting = false;
+  }
+  // Every file ready at the front is taken in this one hold of the lock.
+  while (!FJobs.empty() && FJobs.front()->done) {
+    FReady.push_back(std::move(FJobs.front()));
+    FJobs.pop_front();
+    --FNextToRun;
+  }
 }
 
 std::optional<std::unique_ptr<TStream>> TSourceReadAhead::Take(int Key) {
-  if (FJobs.empty()) return std::nullopt;
+  if (Queued() == 0) return std::nullopt;
   if (FThreads.empty()) Wake();
-  std::unique_lock lock(FLock);
   std::unique_ptr<TJob> job;
-  while (!FJobs.empty() && FJobs.front()->key <= Key) {
-    job = PopFront(lock);
+  while (true) {
+    if (FReady.empty()) {
+      std::unique_lock lock(FLock);
+      HandOver();
+      if (FJobs.empty() || FJobs.front()->key > Key) break;
+      WaitForFront(lock);
+    }
+    if (FReady.front()->key > Key) break;
+    job = std::move(FReady.front());
+    FReady.pop_front();
+    FQueuedBytes -= job->capacity;
     if (job->key == Key) break;
     job.reset();
   }
-  lock.unlock();
   if (!job) return std::nullopt;
   if (job->openError) std::rethrow_exception(job->openError);
   if (!job->opened) return std::unique_ptr<TStream>();
@@ -144,10 +172,18 @@ std::optional<std::unique_ptr<TStream>> TSourceReadAhead::Take(int Key) {
                                             job->sizeError);
 }
 
-void TSourceReadAhead::ReadOne(TJob& Job) {
+void TSourceReadAhead::ReadOne(TJob& Job, TOpenFolder& Folder) {
+  const TFileEntry& file = *Job.file;
   std::unique_ptr<TStream> source;
+  THandleStream* onDisk = nullptr;
   try {
-    source = Job.file->GetMediaReadStream();
+    if (file.ReadFromSourceFile()) {
+      auto opened = file.OpenSourceFile(&Folder);
+      onDisk = opened.get();
+      source = std::move(opened);
+    } else {
+      source = file.GetMediaReadStream();
+    }
   } catch (...) {
     Job.openError = std::current_exception();
     return;
@@ -155,7 +191,9 @@ void TSourceReadAhead::ReadOne(TJob& Job) {
   if (!source) return;
   Job.opened = true;
   try {
-    Job.got = source->ReadUpTo(Job.bytes.get(), Job.capacity);
+    // A file on disk that holds the size the scan saw ends there, with no read to confirm it.
+    Job.got = onDisk ? onDisk->ReadKnownSize(Job.bytes.get(), Job.capacity, file.Size())
+                     : source->ReadUpTo(Job.bytes.get(), Job.capacity);
   } catch (...) {
     Job.readError = std::current_exception();
     return;
@@ -170,17 +208,32 @@ void TSourceReadAhead::ReadOne(TJob& Job) {
 }
 
 void TSourceReadAhead::Work(std::stop_token Stop) {
+  // The folder of the last file held open: the next ones are mostly beside it.
+  TOpenFolder folder;
+  std::vector<TJob*> batch;
   std::unique_lock lock(FLock);
   while (true) {
     ++FIdle;
     const bool ready = FWorkReady.wait(lock, Stop, [&] { return FNextToRun < FJobs.size(); });
     --FIdle;
     if (!ready) return;
-    TJob& job = *FJobs[FNextToRun++];
+    // A few files at once when many wait, so that the lock is taken less often; never
+    // so many that the other workers go without.
+    const std::size_t waiting = FJobs.size() - FNextToRun;
+    const std::size_t take = std::clamp<std::size_t>(waiting / static_cast<std::size_t>(FWorkers * 2), 1, kJobsPerTake);
+    batch.clear();
+    for (std::size_t i = 0; i < take; ++i) batch.push_back(FJobs[FNextToRun++].get());
     lock.unlock();
-    ReadOne(job);
+    for (TJob* job : batch) {
+      ReadOne(*job, folder);
+      job->done = true;
+      // The owner sets its flag before it looks at the jobs, this the other way round:
+      // one of the two sees the other, so a wake-up is never lost.
+      if (FOwnerWaiting) {
+        std::lock_guard guard(FLock);
+        if (OwnerMayGoOn()) FJobDone.notify_one();
+      }
+    }
     lock.lock();
-    job.done = true;
-    if (FOwnerWaiting) FJobDone.notify_one();
   }
 }

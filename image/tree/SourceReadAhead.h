@@ -6,12 +6,18 @@
 // opened (TFileEntry::GetMediaReadStream), its first Capacity bytes are read with one
 // ReadUpTo, and its size is asked only when they filled Capacity. Take hands back a
 // stream that replays that: the same bytes, and the same exceptions at the same calls.
+// A source file on disk is opened through its folder, which each worker holds open
+// while the files it reads are in it, and a read that stops at the size the scan saw
+// is taken as the end without a read to confirm it.
 //
 // The window is bounded in files and bytes; files are queued in the order they are
-// taken. The owner (one thread) queues and takes. GetMediaReadStream runs on the
-// workers, several at once: the entries must not change while they are queued.
-// Destruction stops the workers and joins them; files not taken are dropped.
+// taken. The owner (one thread) queues and takes; what it queues goes to the workers at
+// the next Wake or Take, and it is woken when a run of files is ready, not for each.
+// GetMediaReadStream runs on the workers, several at once: the entries must not change
+// while they are queued. Destruction stops the workers and joins them; files not taken
+// are dropped.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +28,7 @@
 #include <vector>
 
 class TFileEntry;
+class TOpenFolder;
 class TStream;
 
 class TSourceReadAhead {
@@ -53,15 +60,28 @@ class TSourceReadAhead {
 
  private:
   struct TJob;
+  // The owner is woken once this many files from the front (or all queued) are ready.
+  static constexpr std::size_t kDoneBeforeWaking = 16;
+  // The most files a worker takes at once.
+  static constexpr std::size_t kJobsPerTake = 4;
   void Work(std::stop_token Stop);
-  static void ReadOne(TJob& Job);
-  std::unique_ptr<TJob> PopFront(std::unique_lock<std::mutex>& Lock);
+  static void ReadOne(TJob& Job, TOpenFolder& Folder);
+  std::size_t Queued() const { return FReady.size() + FJobs.size() + FAdded.size(); }
+  // Moves what Add queued to the workers' list (under FLock).
+  void HandOver();
+  // The front run of files is ready (under FLock).
+  bool OwnerMayGoOn() const;
+  // Waits for the front file and moves the ready run at the front to FReady.
+  void WaitForFront(std::unique_lock<std::mutex>& Lock);
 
   const int FWorkers;
   const int FWindowFiles;
   const std::int64_t FWindowBytes;
-  // Held by the owner only: what is queued and not yet taken.
+  // Held by the owner only: what is queued and not yet taken, and what Add queued since
+  // the last hand-over.
   std::int64_t FQueuedBytes = 0;
+  std::vector<std::unique_ptr<TJob>> FAdded;
+  std::deque<std::unique_ptr<TJob>> FReady;  // done, ahead of the workers' list
 
   std::mutex FLock;
   std::condition_variable_any FWorkReady;   // a job to run, or stop
@@ -69,6 +89,6 @@ class TSourceReadAhead {
   std::deque<std::unique_ptr<TJob>> FJobs;  // oldest first; a job is popped only once done
   std::size_t FNextToRun = 0;               // index in FJobs of the first job no worker took
   int FIdle = 0;
-  bool FOwnerWaiting = false;
-  std::vector<std::jthread> FThreads;  // last: joined before the rest goes
+  std::atomic<bool> FOwnerWaiting = false;  // set and cleared under FLock, read without it
+  std::vector<std::jthread> FThreads;       // last: joined before the rest goes
 };

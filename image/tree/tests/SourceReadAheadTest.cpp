@@ -96,6 +96,29 @@ TEST(SourceReadAhead, HandsBackWhatADirectReadMeets) {
   }
 }
 
+// Read through the folder each worker holds open: a file renamed in the image is still
+// read from its name on disk, and a source gone from its folder is missing.
+TEST(SourceReadAhead, SourcesOfOneFolderReadThroughIt) {
+  auto s = Scan({3000, 100, 5000, 0});
+  TDirEntry& root = s->tree->rootdir();
+  root.File(1)->SetJolietName(QStringLiteral("renamed.bin"));
+  fs::remove(s->src / "f2.bin");
+  TSourceReadAhead ahead(1);
+  for (int i = 0; i < 4; ++i) ahead.Add(i, *root.File(i), 8192);
+  ahead.Wake();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    auto taken = ahead.Take(i);
+    ASSERT_TRUE(taken.has_value());
+    const TOutcome read = Drain(std::move(*taken), 8192);
+    EXPECT_EQ(Drain(root.File(i)->GetMediaReadStream(), 8192), read);
+    EXPECT_EQ(i != 2, read.opened);
+    if (i != 2) {
+      EXPECT_EQ(fenwix::test::ReadFile(s->src / ("f" + std::to_string(i) + ".bin")), read.bytes);
+    }
+  }
+}
+
 TEST(SourceReadAhead, WindowOfFilesAndBytesTakenInOrder) {
   auto s = Scan({100, 200, 300, 400, 500, 600});
   const TDirEntry& root = s->tree->rootdir();
