@@ -1,6 +1,7 @@
 // Making an ISO 9660 + Joliet image of generated trees: this builder (the product's
-// ScanList, build, stream) against genisoimage -J, xorriso -as mkisofs -J and a
-// plain copy floor (every file read and written into one file by a C loop).
+// ScanList, build, stream) against genisoimage -J -D, xorriso -as mkisofs -J and a
+// plain copy floor (every file read and written into one file by a C loop). Without -D
+// genisoimage leaves out the folders nested deeper than ISO 9660 allows.
 //
 // Every run is a child process of its own, timed from its start to its exit, with its
 // peak memory taken from wait4 (the outside tools are started with an argument vector,
@@ -39,7 +40,7 @@ int main() {
     const TTree t = MakeTree(shape);
     const std::vector<std::string> jolietLong =
         shape.colliding ? std::vector<std::string>{"-joliet-long"} : std::vector<std::string>{};
-    std::vector<std::string> genisoimage{"genisoimage", "-quiet", "-J"};
+    std::vector<std::string> genisoimage{"genisoimage", "-quiet", "-J", "-D"};
     genisoimage.insert(genisoimage.end(), jolietLong.begin(), jolietLong.end());
     const std::vector<std::string> xorriso{"xorriso", "-as", "mkisofs", "-quiet", "-J"};
     // One unmeasured copy first, so that every contender finds the files in the page cache.
