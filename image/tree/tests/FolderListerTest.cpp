@@ -86,7 +86,9 @@ TEST(ScanSingle, ProblemsOfADeepTreeComeInTheOrderOfTheWalk) {
   fs::create_directories(src);
   fs::create_directory_symlink(src, src / "0-loop");
   for (int i = 0; i < 12; ++i) {
-    const fs::path d = src / ("d" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    std::string name = i < 10 ? "d0" : "d";
+    name += std::to_string(i);
+    const fs::path d = src / name;
     fs::create_directories(d / "sub");
     fill(d, i);
     fill(d / "sub", 100 + i);

@@ -28,8 +28,12 @@ struct TScanned {
 std::unique_ptr<TScanned> Scan(const std::vector<std::size_t>& sizes) {
   auto s = std::make_unique<TScanned>();
   s->src = fenwix::test::MakeTempDir("ra");
-  for (std::size_t i = 0; i < sizes.size(); ++i)
-    WriteBytes(s->src / ("f" + std::to_string(i) + ".bin"), sizes[i], static_cast<unsigned>(i + 1));
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    name += ".bin";
+    WriteBytes(s->src / name, sizes[i], static_cast<unsigned>(i + 1));
+  }
   s->tree = std::make_unique<TImageTree>();
   ScanInto(s->tree->rootdir(), s->src);
   return s;
