@@ -25,3 +25,5 @@ int GetUsableProcessorCount() {
   static const int count = UsableProcessorCount(ProcessAffinityMask());
   return count;
 }
+
+int ProcessorsBesideCaller(int limit) { return std::clamp(GetUsableProcessorCount() - 1, 1, std::max(limit, 1)); }

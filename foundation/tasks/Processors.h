@@ -16,3 +16,6 @@ cpu_set_t ProcessAffinityMask();
 int UsableProcessorCount(const cpu_set_t& mask);
 // UsableProcessorCount of the process's mask, read once.
 int GetUsableProcessorCount();
+// Threads to start beside the calling one: one per usable processor but the caller's,
+// at least one and at most limit.
+int ProcessorsBesideCaller(int limit);

@@ -61,7 +61,7 @@ TFolderListing ListFolder(const QByteArray& folder, std::size_t sliceFrom) {
 
 TFolderLister::TFolderLister(bool FollowLinks, int Workers)
     : FFollowLinks(FollowLinks),
-      FWorkers(Workers > 0 ? Workers : std::clamp(GetUsableProcessorCount() - 1, 1, kMaxDefaultWorkers)) {}
+      FWorkers(Workers > 0 ? Workers : ProcessorsBesideCaller(kMaxDefaultWorkers)) {}
 
 TFolderLister::~TFolderLister() {
   for (auto& t : FThreads) t.request_stop();

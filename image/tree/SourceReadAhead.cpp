@@ -76,7 +76,7 @@ class TReadAheadStream : public TStream {
 }  // namespace
 
 TSourceReadAhead::TSourceReadAhead(int Workers, int WindowFiles, std::int64_t WindowBytes)
-    : FWorkers(Workers > 0 ? Workers : std::clamp(GetUsableProcessorCount() - 1, 1, kMaxDefaultWorkers)),
+    : FWorkers(Workers > 0 ? Workers : ProcessorsBesideCaller(kMaxDefaultWorkers)),
       FWindowFiles(std::max(WindowFiles, 1)),
       FWindowBytes(WindowBytes) {}
 
