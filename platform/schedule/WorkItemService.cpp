@@ -11,8 +11,12 @@ WorkItemService::WorkItemService(WorkItemStore store, std::unique_ptr<IScheduleB
 
 std::unique_ptr<IScheduleBackend> WorkItemService::ChooseBackend(const QString& schedulerProgram,
                                                                  const CommandRunner& run) {
-  auto systemd = std::make_unique<SystemdTimerBackend>(run);
-  if (systemd->Running()) return systemd;
+  // The user manager reads timers only from the real home and would start the
+  // Scheduler without FENWIX_HOME: a private home keeps its schedule in its own loop.
+  if (qEnvironmentVariableIsEmpty("FENWIX_HOME")) {
+    auto systemd = std::make_unique<SystemdTimerBackend>(run);
+    if (systemd->Running()) return systemd;
+  }
   return std::make_unique<ScheduleLoopBackend>(schedulerProgram);
 }
 

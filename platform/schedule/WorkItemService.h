@@ -13,8 +13,8 @@ namespace fenwix::platform::schedule {
 class WorkItemService {
  public:
   WorkItemService(WorkItemStore store, std::unique_ptr<IScheduleBackend> backend);
-  // systemd timers when the user manager answers, else the schedule loop run by
-  // schedulerProgram.
+  // systemd timers when the user manager answers and the home is the real one, else
+  // the schedule loop run by schedulerProgram.
   static std::unique_ptr<IScheduleBackend> ChooseBackend(const QString& schedulerProgram,
                                                          const CommandRunner& run = RunCommand);
 

@@ -82,3 +82,17 @@ TEST(WorkItemService, AFailedRunKeepsTheLastRunAndSaysWhy) {
   EXPECT_FALSE(item->lastFailure.isValid());
   EXPECT_TRUE(item->lastFailureText.isEmpty());
 }
+
+// A private home keeps its schedule to itself: the user manager would read timers from
+// the real home and run the Scheduler without that home.
+TEST(WorkItemService, APrivateHomeIsFiredByItsOwnLoop) {
+  const QByteArray saved = qgetenv("FENWIX_HOME");
+  const auto managerAnswers = [](const QString&, const QStringList&) { return CommandResult{0, QStringLiteral("running")}; };
+  qputenv("FENWIX_HOME", QByteArray::fromStdString(fenwix::test::MakeTempDir("home").string()));
+  EXPECT_EQ(WorkItemService::ChooseBackend(QStringLiteral("/opt/fenwix/Scheduler"), managerAnswers)->Name(),
+            QStringLiteral("schedule loop"));
+  qunsetenv("FENWIX_HOME");
+  EXPECT_EQ(WorkItemService::ChooseBackend(QStringLiteral("/opt/fenwix/Scheduler"), managerAnswers)->Name(),
+            QStringLiteral("systemd"));
+  if (!saved.isNull()) qputenv("FENWIX_HOME", saved);
+}
