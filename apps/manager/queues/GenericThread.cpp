@@ -4,18 +4,23 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
-// Best effort: raising a thread above normal needs a privilege that the programs do
-// not have, so only lowering takes effect for an ordinary user.
+// Best effort, relative to the program's own niceness: a program started nice keeps its
+// lowest workers at least as nice. Raising a thread needs a privilege that the programs
+// do not have, so only lowering takes effect for an ordinary user.
 void ApplyPriority(TThreadPriority priority) {
-  int nice = 0;
+  int step = 0;
   switch (priority) {
-    case tpLowest: nice = 10; break;
+    case tpLowest: step = 10; break;
     case tpNormal: return;
-    case tpHigher: nice = -5; break;
+    case tpHigher: step = -5; break;
   }
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+  const id_t self = static_cast<id_t>(gettid());
+  const int nice = std::clamp(getpriority(PRIO_PROCESS, self) + step, -20, 19);
+  setpriority(PRIO_PROCESS, self, nice);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -140,6 +141,7 @@ TEST(GenericThreadQueuer, CancelWithNoWorkerAliveDoesNotRefuseLaterPosts) {
 }
 
 TEST(GenericThreadQueuer, WorkersAreNamedAndLowestPriorityIsNicer) {
+  const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   std::string name;
   int nice = 0;
   TGenericThreadQueuer queue(
@@ -153,7 +155,8 @@ TEST(GenericThreadQueuer, WorkersAreNamedAndLowestPriorityIsNicer) {
   queue.Post(Job(1));
   queue.WaitUntilIdle();
   EXPECT_EQ(name, "Manager generic");
-  EXPECT_GT(nice, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+  // Ten steps nicer than the program, however nice it was started.
+  EXPECT_EQ(nice, std::min(own + 10, 19));
 }
 
 TEST(GenericThreadQueuer, DestroyingAnIdleOrPausedQueueReturns) {
