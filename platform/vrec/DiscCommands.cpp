@@ -109,14 +109,15 @@ bool Dual(int profile) { return profile == 0x15 || profile == 0x16 || profile ==
 
 }  // namespace
 
-// Pseudo-overwrite resources (type 010b) of a BD-R formatted with spare areas:
-// replacements, reallocation map entries and updates left.
+// Pseudo-overwrite resources (data type 010b, in byte 2 bits 5-7 as MMC-6 lays it out)
+// of a BD-R formatted with spare areas: replacements, reallocation map entries and
+// updates left.
 void PowResources(CommandContext& ctx) {
   const MediumState& s = ctx.state;
   if (!s.PseudoOverwrite()) return ctx.Fail(sense::kInvalidField);
   std::vector<uint8_t> out(16, 0);
   PutBe(out, 0, 2, 14);
-  out[2] = 0x02;
+  out[2] = 0x02 << 5;
   PutBe(out, 4, 4, uint64_t(s.PowReplacementsLeft()));
   PutBe(out, 8, 4, uint64_t(s.PowMapEntriesLeft()));
   PutBe(out, 12, 4, uint64_t(s.PowUpdatesLeft()));
@@ -200,28 +201,31 @@ void ReadToc(CommandContext& ctx) {
     PutBe(out, 0, 2, 26);
     const bool rw = s.profile == 0x0A;
     const uint8_t sub = rw ? s.Kind()->atipSubType : 0;
-    // A CD-RW's writing power and A1-A3 bytes are those published ATIP replies of a
-    // high-speed and an ultra-speed disc give (ultra speed+: the ultra-speed disc's,
-    // chosen); its reference speed is its lowest, coded 2 for 4x (high speed) and 3 for
-    // 8x (ultra speed), as MMC-3 codes them. A CD-R: power and code 5 (chosen).
-    struct RwAtip {
-      uint8_t power, a1[3], a2[3], a3[3];
+    // Bytes 4 and 6 are the disc's ATIP special information bits as recorded, so the
+    // reference speed is the disc's own code, not a speed. A CD-RW's writing power and
+    // A1-A3 bytes are those published ATIP replies of a high-speed and an ultra-speed
+    // disc give (ultra speed+: the ultra-speed disc's, chosen). Reference speed: code 2
+    // (4x, as MMC-3 codes it) on a high-speed disc (chosen); 0 on an ultra-speed one, as
+    // a published reply decodes it. The field is a CD-RW's only: a CD-R gives 0 there,
+    // with power 5, sub type 0 and no A1-A3 (chosen).
+    struct Atip {
+      uint8_t power, referenceSpeed, a1[3], a2[3], a3[3];
     };
-    static const RwAtip kHighSpeed = {2, {0x24, 0x2C, 0xDC}, {0x14, 0xA4, 0x4A}, {0x04, 0xC4, 0x80}};
-    static const RwAtip kUltraSpeed = {1, {0x66, 0x4A, 0x99}, {0x38, 0x80, 0x00}, {0x04, 0xC4, 0xA0}};
-    const RwAtip& rwAtip = sub >= 2 ? kUltraSpeed : kHighSpeed;
-    out[4] = uint8_t(0x80 | (rw ? rwAtip.power << 4 | (sub >= 2 ? 3 : 2) : 0x55));
+    static const Atip kCdR = {5, 0, {}, {}, {}};
+    static const Atip kHighSpeed = {2, 2, {0x24, 0x2C, 0xDC}, {0x14, 0xA4, 0x4A}, {0x04, 0xC4, 0x80}};
+    static const Atip kUltraSpeed = {1, 0, {0x66, 0x4A, 0x99}, {0x38, 0x80, 0x00}, {0x04, 0xC4, 0xA0}};
+    const Atip& disc = !rw ? kCdR : sub >= 2 ? kUltraSpeed : kHighSpeed;
+    out[4] = uint8_t(0x80 | disc.power << 4 | disc.referenceSpeed);
     out[5] = s.unrestrictedUse ? 0x40 : 0;
     // CD-RW: its sub type and A1, A2 and A3 valid.
     out[6] = uint8_t(0x80 | (rw ? 0x40 | (sub << 3) | 0x07 : 0));
     PutMsf(out, 8, AtipLeadIn(s));
     PutMsf(out, 12, s.capacity);
-    if (rw)
-      for (int i = 0; i < 3; ++i) {
-        out[16 + i] = rwAtip.a1[i];
-        out[20 + i] = rwAtip.a2[i];
-        out[24 + i] = rwAtip.a3[i];
-      }
+    for (int i = 0; i < 3; ++i) {
+      out[16 + i] = disc.a1[i];
+      out[20 + i] = disc.a2[i];
+      out[24 + i] = disc.a3[i];
+    }
     ctx.reply = out;
     return;
   }
@@ -379,6 +383,26 @@ bool Recorded(const MediumState& s) {
   return s.Sequential() ? s.sessionsClosed > 0 || s.discStatus == 2 : s.formatted;
 }
 
+// The last sector (PSN) of the data area that 00h and 10h give. Mostly the data zone's
+// end, past the writable blocks where a DVD-R/-RW keeps its legacy lead-out. A DVD-R's
+// lead-in copy (10h) ends it where the last closed border-out starts. Its physical
+// format (00h), and a DVD-RW's, as published replies of several drives give it: 0 once
+// written before any border is closed (the published "0" may be any value up to
+// 030000h: 0 is chosen); 0307FCh while the disc stays appendable after a border, a
+// closed border of 16 blocks or of thousands alike; the last recorded sector once the
+// disc is closed. A blank disc keeps the data zone's end (chosen).
+int64_t DataAreaEnd(const MediumState& s, uint8_t format) {
+  constexpr int64_t kDataStart = 0x030000;
+  const bool minus = s.profile == 0x11 || s.profile == 0x14;
+  const int64_t closedEnd = ClosedSessionsEnd(s);
+  if (minus && format == 0x00 && Recorded(s)) {
+    if (s.discStatus == 2) return kDataStart + closedEnd - 1;
+    return closedEnd > 0 ? 0x0307FC : 0;
+  }
+  if (s.profile == 0x11 && format == 0x10 && closedEnd > 0) return kDataStart + closedEnd - 1;
+  return kDataStart + s.DataZone() - 1;
+}
+
 // Byte 1: media type (0 DVD, 1 BD); byte 6 layer; byte 7 format.
 void ReadDiscStructure(CommandContext& ctx) {
   const MediumState& s = ctx.state;
@@ -427,12 +451,7 @@ void ReadDiscStructure(CommandContext& ctx) {
     out[6] = uint8_t((Dual(s.profile) ? 0x20 | 0x10 : 0) | (kind->erasable ? 0x04 : 0x02));  // dual layers: OTP
     PutBe(out, 8, 4, 0x030000);
     int64_t layer0 = Dual(s.profile) ? (s.layerBreak > 0 ? s.layerBreak : s.capacity / 2) : s.capacity;
-    // DVD-R/-RW: the legacy lead-out after the whole data zone, past the writable blocks;
-    // once a border is closed the data area ends where the last border-out starts (in
-    // 00h, and in a DVD-R's lead-in copy).
-    const bool borderEnds = s.profile == 0x11 || (format == 0x00 && s.profile == 0x14);
-    const int64_t borderOut = borderEnds ? ClosedSessionsEnd(s) : 0;
-    PutBe(out, 12, 4, uint64_t(0x030000 + (borderOut > 0 ? borderOut : s.DataZone()) - 1));
+    PutBe(out, 12, 4, uint64_t(DataAreaEnd(s, format)));
     PutBe(out, 16, 4, uint64_t(0x030000 + layer0 - 1));
     // A DVD+R carries its media identity from blank on, a DVD+RW once formatted.
     if ((recorded && s.profile == 0x1A) || s.IsDvdPlusSequential()) {

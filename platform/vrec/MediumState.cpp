@@ -167,6 +167,7 @@ void MediumState::MakeBlank() {
   spareClusters = 0;
   powReplaced = 0;
   powUpdates = 0;
+  powMapped.clear();
   // A CD keeps the length its ATIP gives; other media go back to their kind's capacity.
   if (!IsCdProfile(profile) || capacity <= 0) capacity = kind->capacity;
   if (kind->recording == Recording::Sequential) {
@@ -238,6 +239,9 @@ QJsonObject ToJson(const MediumState& s) {
   o["spareClusters"] = qint64(s.spareClusters);
   o["powReplaced"] = qint64(s.powReplaced);
   o["powUpdates"] = qint64(s.powUpdates);
+  QJsonArray mapped;
+  for (int64_t cluster : s.powMapped) mapped.append(qint64(cluster));
+  o["powMapped"] = mapped;
   if (s.longOp) {
     const LongOperation& op = *s.longOp;
     o["longOp"] = QJsonObject{{"kind", QString::fromStdString(op.kind)},
@@ -301,6 +305,9 @@ MediumState FromJson(const QJsonObject& o, const std::string& file) {
   s.spareClusters = o["spareClusters"].toInteger();
   s.powReplaced = o["powReplaced"].toInteger();
   s.powUpdates = o["powUpdates"].toInteger();
+  for (const QJsonValue& cluster : o["powMapped"].toArray()) s.powMapped.push_back(cluster.toInteger());
+  std::sort(s.powMapped.begin(), s.powMapped.end());
+  s.powMapped.erase(std::unique(s.powMapped.begin(), s.powMapped.end()), s.powMapped.end());
   if (o.contains("longOp")) {
     QJsonObject op = o["longOp"].toObject();
     LongOperation l;

@@ -72,6 +72,7 @@ struct MediumState {
   int64_t spareClusters = 0;     // BD-R formatted with spare areas (pseudo-overwrite)
   int64_t powReplaced = 0;       // clusters a pseudo-overwrite replaced so far
   int64_t powUpdates = 0;        // WRITEs that replaced clusters so far
+  std::vector<int64_t> powMapped;  // clusters the reallocation map points elsewhere, ascending
   std::optional<LongOperation> longOp;
   // The kind of an immediate operation that ended failed: the next command reports it
   // (a deferred error), as a real drive does.
@@ -87,7 +88,8 @@ struct MediumState {
   bool PseudoOverwrite() const { return profile == 0x41 && spareClusters > 0; }
   // Pseudo-overwrite resources left: replacement clusters, map entries and updates.
   int64_t PowReplacementsLeft() const { return std::max<int64_t>(0, spareClusters - powReplaced); }
-  int64_t PowMapEntriesLeft() const { return std::max<int64_t>(0, kPowMapEntries - powReplaced); }
+  // A cluster replaced again moves its one map entry to the new replacement.
+  int64_t PowMapEntriesLeft() const { return std::max<int64_t>(0, kPowMapEntries - int64_t(powMapped.size())); }
   int64_t PowUpdatesLeft() const { return std::max<int64_t>(0, kPowUpdates - powUpdates); }
   // Whether every sector of [lba, lba + blocks) is recorded (sequential media).
   bool IsRecorded(int64_t lba, int64_t blocks) const;

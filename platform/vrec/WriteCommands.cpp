@@ -1,6 +1,7 @@
 // Reading and writing sectors, closing, reserving, formatting and blanking.
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/clock/Clock.h"
 #include "platform/vrec/CommandContext.h"
@@ -167,13 +168,20 @@ bool WriteDiscAtOnce(CommandContext& ctx, int64_t lba, int64_t blocks, uint32_t 
 // the spare area and maps it there, so the data reads back at its own address.
 bool Overwrite(CommandContext& ctx, int64_t lba, std::span<const uint8_t> data) {
   MediumState& s = ctx.state;
-  const int64_t clusters = (lba + int64_t(data.size() / 2048) - 1) / 32 - lba / 32 + 1;
+  const int64_t first = lba / 32, last = (lba + int64_t(data.size() / 2048) - 1) / 32;
+  std::vector<int64_t> unmapped;
+  for (int64_t cluster = first; cluster <= last; ++cluster)
+    if (!std::binary_search(s.powMapped.begin(), s.powMapped.end(), cluster)) unmapped.push_back(cluster);
   constexpr Sense kNoSpareLeft{0x03, 0x32, 0x00};
-  if (clusters > s.PowReplacementsLeft() || clusters > s.PowMapEntriesLeft() || s.PowUpdatesLeft() == 0)
+  if (last - first + 1 > s.PowReplacementsLeft() || int64_t(unmapped.size()) > s.PowMapEntriesLeft() ||
+      s.PowUpdatesLeft() == 0)
     return ctx.Fail(kNoSpareLeft), false;
   if (!ctx.image.Write(lba, data)) return ctx.Fail(sense::kWriteError), false;
-  s.powReplaced += clusters;
+  s.powReplaced += last - first + 1;
   ++s.powUpdates;
+  std::vector<int64_t> mapped;
+  std::merge(s.powMapped.begin(), s.powMapped.end(), unmapped.begin(), unmapped.end(), std::back_inserter(mapped));
+  s.powMapped = std::move(mapped);
   return true;
 }
 

@@ -20,8 +20,11 @@ const std::vector<uint8_t> kToc = {0x43, 0, 0, 0, 0, 0, 0, 0, 100, 0};
 // sectors, READ CAPACITY and the TOC's lead-out count those 16 only. The DVD-R book type
 // shows in 00h from the first written track on, before any close; the lead-in's copy
 // (10h) keeps DVD-ROM's book type and the legacy lead-out after the data zone, written
-// and reserved. Once the border is closed both end the data area where it ends: published
-// drive replies give 10h's legacy lead-out at 16 for a first session of 16 blocks.
+// and reserved. The end of the data area (bytes 12-15), as published drive replies give
+// it: 00h says 0 while no border is closed, then 0307FCh (a "last border-out" at 2 045)
+// whatever the border's size, while 10h ends at the closed border (its legacy lead-out
+// at 16 for a first session of 16 blocks); once the disc is closed 00h gives its last
+// recorded sector (chosen for DVD-R after a published DVD-RW reply).
 TEST(RealDriveRules, DvdRReservationBookTypeAndStructures) {
   auto device = Open(MakeDrive("dvdrw", "dvd-r"));
   ClearAttention(*device);
@@ -31,12 +34,15 @@ TEST(RealDriveRules, DvdRReservationBookTypeAndStructures) {
   Reply reserved = Send(*device, TrackInfo(1), {}, 48);
   EXPECT_EQ(reserved.data[6] & 0xE0, 0x80 | 0x40 | 0x20);  // reserved, blank, incremental
   ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 3)).Good());
-  const struct { uint8_t format, bookType; } written[] = {{0x00, 0x25}, {0x10, 0x00}};  // DVD-R book version 5; DVD-ROM
+  const struct {
+    uint8_t format, bookType;           // DVD-R book version 5; DVD-ROM
+    uint32_t writtenEnd, borderEnd;
+  } written[] = {{0x00, 0x25, 0, 0x0307FC}, {0x10, 0x00, 0x030000 + 2298496 - 1, 0x030000 + 16 - 1}};
   for (const auto& w : written) {
     Reply physical = Send(*device, PhysicalFormat(w.format), {}, 2052);
     ASSERT_TRUE(physical.Good()) << int(w.format);
     EXPECT_EQ(physical.data[4], w.bookType) << int(w.format);
-    EXPECT_EQ(Be(physical.data, 12, 4), 0x030000u + 2298496 - 1) << int(w.format);
+    EXPECT_EQ(Be(physical.data, 12, 4), w.writtenEnd) << int(w.format);
   }
   ASSERT_TRUE(Send(*device, Close(1, 1)).Good());
   ASSERT_TRUE(Send(*device, Close(2, 0)).Good());
@@ -44,7 +50,7 @@ TEST(RealDriveRules, DvdRReservationBookTypeAndStructures) {
   for (const auto& w : written) {
     Reply physical = Send(*device, PhysicalFormat(w.format), {}, 2052);
     EXPECT_EQ(physical.data[4], w.bookType) << int(w.format);
-    EXPECT_EQ(Be(physical.data, 12, 4), 0x030000u + 16 - 1) << int(w.format);
+    EXPECT_EQ(Be(physical.data, 12, 4), w.borderEnd) << int(w.format);
   }
   Reply toc = Send(*device, kToc, {}, 100);
   ASSERT_TRUE(toc.Good());
@@ -52,7 +58,15 @@ TEST(RealDriveRules, DvdRReservationBookTypeAndStructures) {
   EXPECT_EQ(toc.data[4 + 8 + 2], 0xAA);
   EXPECT_EQ(Be(toc.data, 4 + 8 + 4, 4), 16u);
   // The next session starts after the reservation and the first border zone.
-  EXPECT_EQ(Be(Send(*device, TrackInfo(0xFF), {}, 48).data, 8, 4), 160u + 28672);
+  const uint32_t second = Be(Send(*device, TrackInfo(0xFF), {}, 48).data, 8, 4);
+  EXPECT_EQ(second, 160u + 28672);
+  ASSERT_TRUE(Send(*device, Write10(second, 32), Pattern(32, 4)).Good());
+  ASSERT_TRUE(Send(*device, Close(1, 2)).Good());
+  ASSERT_TRUE(Send(*device, Close(2, 0)).Good());
+  EXPECT_EQ(Be(Send(*device, PhysicalFormat(0x00), {}, 2052).data, 12, 4), 0x0307FCu);  // two borders
+  ASSERT_TRUE(Send(*device, Close(5, 0)).Good());
+  ASSERT_EQ(Send(*device, kDiscInfo, {}, 34).data[2] & 3, 2);
+  EXPECT_EQ(Be(Send(*device, PhysicalFormat(0x00), {}, 2052).data, 12, 4), 0x030000u + second + 32 - 1);
 }
 
 // The write speed descriptors of a 12 cm DVD-R end with its data zone (the legacy
@@ -297,12 +311,16 @@ TEST(RealDriveRules, DvdRam) {
   EXPECT_EQ(Send(*plusR, spares, {}, 16).Code(), 0x052400u);
 }
 
-// ATIP of a CD-RW as published replies of Mitsubishi high-speed and ultra-speed discs
-// give it (lead-in 97:34): byte 4 writing power 2 and 1, byte 6 the disc type, the sub
-// type in bits 3-5 and A1, A2 and A3 all valid, and the A1-A3 bytes themselves; an
-// ultra-speed+ disc repeats the ultra-speed one's (chosen). The reference speed (byte 4
-// bits 0-2) is the disc's lowest in MMC-3's codes (2: 4x, 3: 8x, as Microsoft's ATIP
-// block documents them). A CD-R keeps power and code 5 (chosen).
+// The ATIP reply carries the disc's special information bits as recorded (MMC: the
+// ATIP descriptor returns them as the disc holds them). A CD-RW as published replies of
+// Mitsubishi high-speed and ultra-speed discs give it (lead-in 97:34): byte 4 writing
+// power 2 and 1, byte 6 the disc type, the sub type in bits 3-5 and A1, A2 and A3 all
+// valid, and the A1-A3 bytes themselves; an ultra-speed+ disc repeats the ultra-speed
+// one's (chosen). Reference speed (byte 4 bits 0-2), a code: 2 (4x in MMC-3's codes) on
+// a high-speed disc (chosen), 0 on an ultra-speed one (a published reply of a Memorex
+// ultra-speed disc decodes to reference speed 0; codes 1-4 would decode to a speed).
+// The field is a CD-RW's only (Microsoft's ATIP block names it so): a CD-R gives 0
+// there, with writing power 5 (chosen).
 TEST(RealDriveRules, CdRwAtipSpeedDataFlags) {
   const std::vector<uint8_t> kHighSpeed = {0x24, 0x2C, 0xDC, 0, 0x14, 0xA4, 0x4A, 0, 0x04, 0xC4, 0x80};
   const std::vector<uint8_t> kUltraSpeed = {0x66, 0x4A, 0x99, 0, 0x38, 0x80, 0x00, 0, 0x04, 0xC4, 0xA0};
@@ -310,11 +328,13 @@ TEST(RealDriveRules, CdRwAtipSpeedDataFlags) {
     const char* medium;
     uint8_t byte4, byte6;
     std::vector<uint8_t> a1ToA3;
-  } cases[] = {{"cd-r", 0xD5, 0x80, std::vector<uint8_t>(11, 0)},
+  } cases[] = {{"cd-r", 0xD0, 0x80, std::vector<uint8_t>(11, 0)},
+               {"cd-r-74", 0xD0, 0x80, std::vector<uint8_t>(11, 0)},
                {"cd-rw", 0xA2, 0x80 | 0x40 | 1 << 3 | 0x07, kHighSpeed},
-               {"cd-rw-us", 0x93, 0x80 | 0x40 | 2 << 3 | 0x07, kUltraSpeed},
-               {"cd-rw-us-74", 0x93, 0x80 | 0x40 | 2 << 3 | 0x07, kUltraSpeed},
-               {"cd-rw-us+", 0x93, 0x80 | 0x40 | 3 << 3 | 0x07, kUltraSpeed}};
+               {"cd-rw-74", 0xA2, 0x80 | 0x40 | 1 << 3 | 0x07, kHighSpeed},
+               {"cd-rw-us", 0x90, 0x80 | 0x40 | 2 << 3 | 0x07, kUltraSpeed},
+               {"cd-rw-us-74", 0x90, 0x80 | 0x40 | 2 << 3 | 0x07, kUltraSpeed},
+               {"cd-rw-us+", 0x90, 0x80 | 0x40 | 3 << 3 | 0x07, kUltraSpeed}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.medium);
     auto device = Open(MakeDrive("cdrw", c.medium));
@@ -356,10 +376,13 @@ TEST(RealDriveRules, CapabilitiesPage) {
 
 // MMC pseudo-overwrite: a BD-R whose drive lists the feature (0038h) as current takes
 // a WRITE over recorded blocks and reads the new data back there; the next writable
-// address stays. Each cluster replaced takes a replacement and a map entry, each such
-// WRITE an update (chosen: the counting, and the starting 4 096 map entries and updates);
-// the spare area information (MMC's BD form of 0Ah) counts the same clusters. Without
-// spare areas the overwrite stays refused and there is no spare area to tell of.
+// address stays. The resources answer READ DISC INFORMATION's data type 010b, laid out
+// as MMC-6 gives it (the type in byte 2 bits 5-7, length 14, three counts). Each cluster
+// written over takes a fresh replacement, each cluster first replaced a map entry (one
+// replaced again moves its entry: the map holds one per cluster), each such WRITE an
+// update (chosen: the starting 4 096 map entries and updates, and an update per WRITE);
+// the spare area information (MMC's BD form of 0Ah) counts the same replacements.
+// Without spare areas the overwrite stays refused and there is no spare area to tell of.
 TEST(RealDriveRules, PseudoOverwriteOfRecordedBlocks) {
   auto device = Open(MakeDrive("bd", "bd-r"));
   ClearAttention(*device);
@@ -374,6 +397,8 @@ TEST(RealDriveRules, PseudoOverwriteOfRecordedBlocks) {
   const std::vector<uint8_t> resources = {0x51, 2, 0, 0, 0, 0, 0, 0, 16, 0};
   Reply fresh = Send(*pow, resources, {}, 16);
   ASSERT_TRUE(fresh.Good());
+  EXPECT_EQ(Be(fresh.data, 0, 2), 14u);
+  EXPECT_EQ(fresh.data[2], 0x02 << 5);
   const uint32_t replacements = Be(fresh.data, 4, 4), entries = Be(fresh.data, 8, 4), updates = Be(fresh.data, 12, 4);
   std::vector<uint8_t> expected = Pattern(96, 1);
   ASSERT_TRUE(Send(*pow, Write10(0, 96), expected).Good());
@@ -381,6 +406,10 @@ TEST(RealDriveRules, PseudoOverwriteOfRecordedBlocks) {
   std::vector<uint8_t> patch = Pattern(40, 9);
   ASSERT_TRUE(Send(*pow, Write10(24, 40), patch).Good());
   std::copy(patch.begin(), patch.end(), expected.begin() + 24 * 2048);
+  // Cluster 1 again: a third replacement, no new map entry.
+  std::vector<uint8_t> again = Pattern(8, 5);
+  ASSERT_TRUE(Send(*pow, Write10(40, 8), again).Good());
+  std::copy(again.begin(), again.end(), expected.begin() + 40 * 2048);
   Reply read = Send(*pow, Read10(0, 96), {}, 96 * 2048);
   ASSERT_TRUE(read.Good());
   EXPECT_TRUE(read.data == expected);
@@ -392,15 +421,17 @@ TEST(RealDriveRules, PseudoOverwriteOfRecordedBlocks) {
   Reply spare = Send(*pow, {0xAD, 1, 0, 0, 0, 0, 0, 0x0A, 0, 16, 0, 0}, {}, 16);
   ASSERT_TRUE(spare.Good());
   EXPECT_EQ(Be(spare.data, 0, 2), 14u);
-  EXPECT_EQ(Be(spare.data, 8, 4), replacements - 2);
+  EXPECT_EQ(Be(spare.data, 8, 4), replacements - 3);
   EXPECT_EQ(Be(spare.data, 12, 4), replacements);
   pow.reset();
   pow = Open(folder);  // the counts are kept with the disc
   Reply left = Send(*pow, resources, {}, 16);
   ASSERT_TRUE(left.Good());
-  EXPECT_EQ(Be(left.data, 4, 4), replacements - 2);
+  EXPECT_EQ(Be(left.data, 4, 4), replacements - 3);
   EXPECT_EQ(Be(left.data, 8, 4), entries - 2);
-  EXPECT_EQ(Be(left.data, 12, 4), updates - 1);
+  EXPECT_EQ(Be(left.data, 12, 4), updates - 2);
+  ASSERT_TRUE(Send(*pow, Write10(0, 8), Pattern(8, 6)).Good());  // cluster 0, mapped before reopening
+  EXPECT_EQ(Be(Send(*pow, resources, {}, 16).data, 8, 4), entries - 2);
 }
 
 }  // namespace

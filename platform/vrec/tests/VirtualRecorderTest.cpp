@@ -709,7 +709,7 @@ TEST(VirtualRecorder, BdRFormatWithSpareAreas) {
   EXPECT_EQ(Send(*device, pow, {}, 64).data[8 + 2] & 1, 1);
   Reply resources = Send(*device, {0x51, 2, 0, 0, 0, 0, 0, 0, 16, 0}, {}, 16);
   ASSERT_TRUE(resources.Good());
-  EXPECT_EQ(resources.data[2], 2);
+  EXPECT_EQ(resources.data[2], 0x02 << 5);  // data type 010b in bits 5-7, as MMC-6 lays it out
   EXPECT_EQ(Be(resources.data, 4, 4), 200704u);                                  // the spare clusters that size leaves
   EXPECT_EQ(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, format).Code(), 0x052600u);  // once only
 }
@@ -802,7 +802,8 @@ std::string ShownBy(const std::string& folder) {
 }
 
 // For every medium kind: blank, with a first session written and closed (sequential
-// media) or formatted (overwrite media), and with the tray open again.
+// media) or formatted (overwrite media), and with the tray open again; a sequential
+// disc once more after it is closed, tray closed and open.
 TEST(VirtualRecorder, ShowTellsWhatTheDriveAnswers) {
   for (const std::string& medium : MediumNames()) {
     SCOPED_TRACE(medium);
@@ -826,6 +827,16 @@ TEST(VirtualRecorder, ShowTellsWhatTheDriveAnswers) {
     device.reset();
     EjectTray(folder);
     EXPECT_EQ(ShownBy(folder), written) << "tray open";
+    if (kind.recording != Recording::Sequential) continue;
+    LoadTray(folder);
+    device = Open(folder);
+    ClearAttention(*device);
+    ASSERT_TRUE(Send(*device, Close(6, 0)).Good());
+    const std::string closed = ShownDisc(*device);
+    EXPECT_EQ(ShownBy(folder), closed) << "closed";
+    device.reset();
+    EjectTray(folder);
+    EXPECT_EQ(ShownBy(folder), closed) << "closed, tray open";
   }
 }
 
