@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -172,6 +174,18 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
+// Switching to the write-ahead log needs the database alone and SQLite calls no busy
+// handler for it: two programs opening a new registry at once retry here instead.
+void UseWriteAheadLog(sqlite3* db) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() > giveUp)
+      throw ERegistryException(std::string("Registry command failed: ") + sqlite3_errmsg(db));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void BindData(Statement& st, int index, const RegValue& value) {
   switch (value.Type()) {
     case REG_SZ:
@@ -242,7 +256,7 @@ class RegistryStore::Db {
     cache_.emplace(db_);
     try {
       sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-      Exec(db_, "PRAGMA journal_mode=WAL");
+      UseWriteAheadLog(db_);
       // NORMAL with a write-ahead log: the database stays consistent after a crash or a
       // power cut, and a commit survives the program crashing; only a power cut can undo
       // the last commits. Commits then wait for no disk flush (checkpoints still do).

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/tests/FreshHives.h"
@@ -37,6 +39,25 @@ FENWIX_CHILD_ROLE(registry_endless_writer) {
   Registry reg;
   if (!reg.OpenKey(kKey, true)) return 2;
   for (int i = 0;; ++i) reg.WriteString(QStringLiteral("v%1").arg(i), QString::number(i).repeated(20));
+}
+
+// Opens the hive, which may not exist yet, and writes one value.
+FENWIX_CHILD_ROLE(registry_opener) {
+  Registry reg;
+  if (!reg.OpenKey(kKey, true)) return 2;
+  reg.WriteInteger(QString::fromStdString(args.at(0)), 1);
+  return reg.ReadInteger(QString::fromStdString(args.at(0))) == 1 ? 0 : 3;
+}
+
+// Programs started together (the Manager and Tarvex, two scans of the drives) may be the
+// first to open a new hive, all at once.
+TEST_F(RegistryProcesses, ProgramsOpeningANewHiveAtOnceAllGetIt) {
+  for (int round = 0; round < 10; ++round) {
+    setenv("FENWIX_HOME", fenwix::test::MakeTempDir("home").c_str(), 1);
+    std::vector<fenwix::test::Child> children;
+    for (int i = 0; i < 6; ++i) children.push_back(fenwix::test::StartChild("registry_opener", {std::to_string(i)}));
+    for (auto& child : children) ASSERT_EQ(child.Wait(), 0) << "round " << round;
+  }
 }
 
 TEST_F(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
