@@ -175,7 +175,9 @@ class TAbstractDevice : public IScsiDevice {
   virtual THookType TestAnyDvdHook() { return HOOK_ABSENT; }
   // The name of the per-drive mutex: from the device's identity (its device node or
   // virtual drive folder), so two drives that share a letter in different user
-  // stores do not block each other; "XRBT_" and the unit code without one.
+  // stores do not block each other; "XRBT_" and the unit code without one. A mutex
+  // with an identity is also held on the drive itself, so that runs of other users
+  // and runtime folders see it.
   std::string MutexName() const;
   // The device node or virtual drive folder; empty where the transport has none.
   virtual std::string DeviceIdentity() const { return {}; }
@@ -279,6 +281,7 @@ class TAbstractDevice : public IScsiDevice {
   bool FMesureCmdTime = false;
   int FIndex = 0;
   std::unique_ptr<fenwix::platform::NamedMutex> FMtx;
+  std::string FReserveProblem;  // why there is no mutex: the drive's claim file cannot be opened
   SCSI_INTERFACE_TYPE FInterface_Type = SIT_None;
   int FBusType = 0;
   uint32_t FAlignmentMask = 0;

@@ -13,6 +13,7 @@
 #include "drive/scsi/AspiConnector.h"
 #include "platform/ipc/NamedMutex.h"
 #include "platform/registry/Registry.h"
+#include "platform/scsi/DevicePlace.h"
 
 using fenwix::platform::DeviceOpenMode;
 using fenwix::platform::NamedMutex;
@@ -41,7 +42,16 @@ void TAbstractDevice::SetAddress(uint8_t port, uint8_t ha, uint8_t id, uint8_t l
   if (FClaimed && FMtx) FMtx->Release();
   FClaimed = false;
   FMtx.reset();
-  FMtx = NamedMutex::Create(QString::fromStdString(MutexName()));
+  FReserveProblem.clear();
+  const QString name = QString::fromStdString(MutexName());
+  const std::string identity = DeviceIdentity();
+  if (identity.empty()) {
+    FMtx = NamedMutex::Create(name);
+    return;
+  }
+  // The mutex of the user's runtime folder alone would let a run of another user, or
+  // with another runtime folder, write the same disc: the claim is held on the drive.
+  FMtx = NamedMutex::Create(name, fenwix::platform::OpenDevicePlace(identity, &FReserveProblem));
 }
 
 bool TAbstractDevice::TryToReserve() { return FMtx && fenwix::platform::WaitSucceeded(FMtx->Wait(0)); }
@@ -85,7 +95,8 @@ bool TAbstractDevice::Claim_exclusive_use(bool silentMode) {
   const bool tookMutex = !FClaimed;
   if (tookMutex) {
     if (!TryToReserve()) {
-      FClaimFailure = "The drive is used by another program";
+      FClaimFailure = FMtx || FReserveProblem.empty() ? "The drive is used by another program"
+                                                      : "The drive cannot be reserved: " + FReserveProblem;
       return false;
     }
     FClaimed = true;

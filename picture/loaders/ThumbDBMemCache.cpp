@@ -54,7 +54,8 @@ bool TQELthumbDBMenCache::LoadThumbDBFile(QImage& bitmap, const QString& FileNam
   for (const auto& loader : ImageLoaders()) {
     QImage image;
     QString error;
-    if (!loader->CanLoad(FileName) || !loader->Load(FileName, image, error)) continue;
+    if (!loader->CanLoad(FileName) || !loader->Load(FileName, QSize(kThumbnailSize, kThumbnailSize), image, error))
+      continue;
     QImage thumb = MakeThumbnail(image, kThumbnailSize);
     if (thumb.isNull()) return false;
     bitmap = std::move(thumb);

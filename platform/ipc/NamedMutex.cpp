@@ -22,6 +22,7 @@ struct NamedMutex::State {
   std::string key;
   UniqueFd own;       // flock held by the process while one of its threads owns the mutex
   UniqueFd presence;  // shared flock held while the process has a handle
+  UniqueFd place;     // flock held beside own, when the mutex has a place
   int handles = 0;    // guarded by the table's lock
 
   std::mutex lock;
@@ -37,6 +38,21 @@ using MutexState = NamedMutex::State;
 using MutexTable = HandleTable<MutexState>;
 
 bool MarkOwned(int fd, bool owned) { return ::pwrite(fd, owned ? "1" : "0", 1, 0) == 1; }
+
+// The process-wide locks of the mutex: both or neither (errno tells why not).
+bool TryLockFiles(MutexState& s) {
+  if (!Flock(s.own.get(), LOCK_EX | LOCK_NB)) return false;
+  if (!s.place.valid() || Flock(s.place.get(), LOCK_EX | LOCK_NB)) return true;
+  const int err = errno;
+  Flock(s.own.get(), LOCK_UN);
+  errno = err;
+  return false;
+}
+
+void UnlockFiles(MutexState& s) {
+  if (s.place.valid()) Flock(s.place.get(), LOCK_UN);
+  Flock(s.own.get(), LOCK_UN);
+}
 
 // The mutexes the current thread owns; a thread that ends owning one abandons it.
 class ThreadOwned {
@@ -58,7 +74,7 @@ class ThreadOwned {
       // The mark stays '1': the next owner, here or elsewhere, gets Abandoned.
       s->owner = {};
       s->count = 0;
-      Flock(s->own.get(), LOCK_UN);
+      UnlockFiles(*s);
       s->changed.notify_all();
     }
   }
@@ -69,12 +85,13 @@ class ThreadOwned {
 
 thread_local ThreadOwned tOwned;
 
-// Takes the process-wide file lock; another process's holder is polled for, as flock
+// Takes the process-wide file locks; another process's holder is polled for, as flock
 // has no time-out.
-WaitResult TakeFileLock(int fd, const Deadline& deadline) {
+WaitResult TakeFileLock(MutexState& s, const Deadline& deadline) {
   using namespace std::chrono_literals;
+  const int fd = s.own.get();
   std::chrono::steady_clock::duration pause = 1ms;
-  while (!Flock(fd, LOCK_EX | LOCK_NB)) {
+  while (!TryLockFiles(s)) {
     if (errno != EWOULDBLOCK) return WaitResult::Failed;
     if (deadline.expired()) return WaitResult::Timeout;
     std::this_thread::sleep_for(deadline.remaining(pause));
@@ -83,7 +100,7 @@ WaitResult TakeFileLock(int fd, const Deadline& deadline) {
   char mark = '0';
   const bool abandoned = ::pread(fd, &mark, 1, 0) == 1 && mark == '1';
   if (!MarkOwned(fd, true)) {
-    Flock(fd, LOCK_UN);
+    UnlockFiles(s);
     return WaitResult::Failed;
   }
   return abandoned ? WaitResult::Abandoned : WaitResult::Signaled;
@@ -95,8 +112,19 @@ NamedMutex::NamedMutex(Key, QString name, std::shared_ptr<MutexState> state)
     : name_(std::move(name)), state_(std::move(state)) {}
 
 std::unique_ptr<NamedMutex> NamedMutex::Create(const QString& name, bool initialOwner, bool* alreadyExists) {
+  return CreateWith(name, initialOwner, alreadyExists, UniqueFd());
+}
+
+std::unique_ptr<NamedMutex> NamedMutex::Create(const QString& name, UniqueFd place) {
+  if (!place.valid()) return nullptr;
+  return CreateWith(name, false, nullptr, std::move(place));
+}
+
+std::unique_ptr<NamedMutex> NamedMutex::CreateWith(const QString& name, bool initialOwner, bool* alreadyExists,
+                                                   UniqueFd place) {
   if (name.isEmpty()) return nullptr;
   auto state = MutexTable::Instance().Acquire(name, alreadyExists, [&](const std::shared_ptr<MutexState>& s) {
+    s->place = std::move(place);
     s->own = OpenLockFile(s->key + ".mutex", true);
     if (!s->own.valid()) return false;
     const Presence presence = CreatePresence(s->key + ".mutex.ref", s->presence);
@@ -104,7 +132,7 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(const QString& name, bool initial
     if (presence == Presence::Created) {
       // A new mutex: whatever an earlier, now gone, holder left is forgotten.
       if (!MarkOwned(s->own.get(), false)) return false;
-      if (initialOwner && Flock(s->own.get(), LOCK_EX | LOCK_NB) && MarkOwned(s->own.get(), true)) {
+      if (initialOwner && TryLockFiles(*s) && MarkOwned(s->own.get(), true)) {
         s->owner = std::this_thread::get_id();
         s->count = 1;
         tOwned.Add(s);
@@ -135,6 +163,7 @@ NamedMutex::~NamedMutex() {
     s->owner = {};
     s->count = 0;
     s->own.reset();
+    s->place.reset();
     s->presence.reset();
   });
 }
@@ -157,7 +186,7 @@ WaitResult NamedMutex::Wait(uint32_t timeoutMs) {
   }
   st.busy = true;
   l.unlock();
-  const WaitResult r = TakeFileLock(st.own.get(), deadline);
+  const WaitResult r = TakeFileLock(st, deadline);
   l.lock();
   st.busy = false;
   if (WaitSucceeded(r)) {
@@ -175,7 +204,7 @@ bool NamedMutex::Release() {
   if (st.owner != std::this_thread::get_id() || st.count == 0) return false;
   if (--st.count > 0) return true;
   MarkOwned(st.own.get(), false);
-  Flock(st.own.get(), LOCK_UN);
+  UnlockFiles(st);
   st.owner = {};
   tOwned.Remove(&st);
   st.changed.notify_all();

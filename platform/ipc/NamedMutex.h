@@ -8,12 +8,15 @@
 //   next waiter gets it with WaitResult::Abandoned;
 // - closing the last handle of a process releases what its threads owned.
 // Each object is one handle; handles of the same name in one process share the one
-// mutex. Across processes the mutex is an flock on a lock file in the runtime folder.
+// mutex. Across processes the mutex is an flock on a lock file in the runtime folder,
+// which only the user's own processes with the same runtime folder share; a mutex
+// with a place is held by an flock on that file too, which every user sees.
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 
+#include "platform/ipc/UniqueFd.h"
 #include "platform/ipc/Wait.h"
 
 namespace fenwix::platform {
@@ -26,6 +29,11 @@ class NamedMutex {
   // the runtime folder or the lock file cannot be used.
   static std::unique_ptr<NamedMutex> Create(const QString& name, bool initialOwner = false,
                                             bool* alreadyExists = nullptr);
+  // The same, also held as an exclusive flock on place: a descriptor of a file that
+  // every user of the guarded thing opens (a drive's device node), so that runs of
+  // other users or with other runtime folders wait for it too. The mutex keeps the
+  // place of its first handle in this process; null without a valid place.
+  static std::unique_ptr<NamedMutex> Create(const QString& name, UniqueFd place);
   // Opens an existing mutex; null when no process has one of this name.
   static std::unique_ptr<NamedMutex> Open(const QString& name);
 
@@ -47,6 +55,8 @@ class NamedMutex {
   struct Key {
     explicit Key() = default;
   };
+  static std::unique_ptr<NamedMutex> CreateWith(const QString& name, bool initialOwner, bool* alreadyExists,
+                                                UniqueFd place);
 
  public:
   // For Create and Open only (Key is private).

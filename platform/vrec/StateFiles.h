@@ -16,6 +16,8 @@ struct DriveFiles {
   std::string Faults() const { return folder + "/faults.json"; }
   std::string Lock() const { return folder + "/state.lock"; }
   std::string Exclusive() const { return folder + "/exclusive.lock"; }
+  // Locked by the run that claims the drive, whatever its user or runtime folder.
+  std::string Claim() const { return folder + "/claim.lock"; }
   // Held shared by every opener whose PREVENT MEDIUM REMOVAL is in force.
   std::string TrayLock() const { return folder + "/tray.lock"; }
 };

@@ -188,6 +188,44 @@ TEST(VirtualRecorderDrive, UsedByAnotherProgram) {
   EXPECT_TRUE(d.Unclaim_exclusive_use());
 }
 
+// args: drive folder, own home, own runtime folder, held file, done file. A run of
+// another user, or with another runtime folder, that claims the drive as a writer does.
+FENWIX_CHILD_ROLE(claim_from_own_runtime_folder) {
+  std::filesystem::create_directories(args.at(1));
+  std::filesystem::create_directory(args.at(2));
+  std::filesystem::permissions(args.at(2), std::filesystem::perms::owner_all);
+  setenv("FENWIX_HOME", args.at(1).c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", args.at(2).c_str(), 1);
+  VirtualDrive vd(args.at(0));
+  TSptiDevice d(nullptr, vd.letter, 0);
+  if (!d.Claim_exclusive_use(true)) return 2;
+  fenwix::test::WriteFile(args.at(3), "held");
+  for (int i = 0; i < 2000 && !std::filesystem::exists(args.at(4)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return d.Unclaim_exclusive_use() ? 0 : 3;
+}
+
+TEST(VirtualRecorderDrive, UsedByARunWithAnotherRuntimeFolder) {
+  VirtualDrive vd;
+  const auto dir = fenwix::test::MakeTempDir("other");
+  const std::string held = (dir / "held").string(), done = (dir / "done").string();
+  auto child = fenwix::test::StartChild(
+      "claim_from_own_runtime_folder", {vd.folder, (dir / "home").string(), (dir / "run").string(), held, done});
+  for (int i = 0; i < 2000 && !std::filesystem::exists(held); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(held));
+
+  TSptiDevice d(nullptr, vd.letter, 0);
+  EXPECT_EQ(d.ExclusiveUseState(), DEU_EXTERNALLY_OWNED);
+  EXPECT_FALSE(d.Claim_exclusive_use(true));
+  EXPECT_EQ(d.ClaimFailureReason(), "The drive is used by another program");
+
+  fenwix::test::WriteFile(done, "done");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_TRUE(d.Claim_exclusive_use(true));
+  EXPECT_TRUE(d.Unclaim_exclusive_use());
+}
+
 TEST(VirtualRecorderDrive, FailedExclusiveOpenReleasesTheMutex) {
   VirtualDrive vd;
   TSptiDevice first(nullptr, vd.letter, 0);

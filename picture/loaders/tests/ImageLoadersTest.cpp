@@ -22,7 +22,7 @@ using fenwix::test::RunTool;
 class TAcceptAll : public TQelImageLoader {
  public:
   bool CanLoad(const QString&) const override { return true; }
-  bool Load(const QString&, QImage&, QString&) const override { return false; }
+  bool Load(const QString&, const QSize&, QImage&, QString&) const override { return false; }
 };
 
 QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
@@ -169,7 +169,7 @@ TEST_F(FfmpegPictures, LoadersReadWhatFfmpegDecodes) {
     ASSERT_TRUE(loader.CanLoad(file)) << c.ext;
     QImage ours;
     QString error;
-    ASSERT_TRUE(loader.Load(file, ours, error)) << c.ext << ": " << error.toStdString();
+    ASSERT_TRUE(loader.Load(file, QSize(), ours, error)) << c.ext << ": " << error.toStdString();
     const QImage theirs = Ffmpeg(c.ext);
     ASSERT_FALSE(theirs.isNull());
     ASSERT_EQ(ours.size(), theirs.size());
@@ -185,7 +185,7 @@ TEST_F(FfmpegPictures, ThumbnailsMatchQtSmoothScaling) {
   for (const char* ext : {"png", "jpg"}) {
     QImage pic;
     QString error;
-    ASSERT_TRUE(loader.Load(Q(dir_ / (std::string("a.") + ext)), pic, error));
+    ASSERT_TRUE(loader.Load(Q(dir_ / (std::string("a.") + ext)), QSize(), pic, error));
     const QImage ours = MakeThumbnail(pic, 96);
     const QImage qt = pic.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(ours.size(), qt.size());
@@ -211,7 +211,7 @@ TEST_F(FfmpegPictures, CutFilesAreRefused) {
     out.close();
     QImage img;
     QString error;
-    EXPECT_FALSE(loader.Load(cut, img, error)) << ext;
+    EXPECT_FALSE(loader.Load(cut, QSize(), img, error)) << ext;
     EXPECT_FALSE(error.isEmpty()) << ext;
   }
   QFile f(Q(dir_ / "a.jpg"));
@@ -229,6 +229,154 @@ TEST(ImageLoaders, BrokenFilesGiveAnError) {
   EXPECT_FALSE(DecodeImage(QByteArray(), "gif", img, error));
   EXPECT_TRUE(img.isNull());
   EXPECT_TRUE(MakeThumbnail(QImage(), 96).isNull());
+}
+
+// --- pictures bigger than any use of them ---------------------------------------------
+
+void Put16(QByteArray& b, int v, bool bigEndian) {
+  b += char(bigEndian ? v >> 8 : v & 0xFF);
+  b += char(bigEndian ? v & 0xFF : v >> 8);
+}
+
+void Put32(QByteArray& b, uint32_t v, bool bigEndian) {
+  Put16(b, int(bigEndian ? v >> 16 : v & 0xFFFF), bigEndian);
+  Put16(b, int(bigEndian ? v & 0xFFFF : v >> 16), bigEndian);
+}
+
+QByteArray JpegSegment(uint8_t marker, const QByteArray& body) {
+  QByteArray b("\xFF", 1);
+  b += char(marker);
+  Put16(b, int(body.size()) + 2, true);
+  return b + body;
+}
+
+// A whole grey JPEG that announces the size and holds four bytes of scan data: its
+// Huffman tables make every zero bit a code, so the decoder fills the rest with blocks.
+QByteArray AnnouncingJpeg(int width, int height) {
+  QByteArray frame("\x08", 1);
+  Put16(frame, height, true);
+  Put16(frame, width, true);
+  frame += QByteArray("\x01\x01\x11\x00", 4);
+  const QByteArray oneCode = QByteArray("\x01", 1) + QByteArray(15, '\0') + QByteArray(1, '\0');
+  return QByteArray("\xFF\xD8", 2) + JpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1')) +
+         JpegSegment(0xC0, frame) + JpegSegment(0xC4, QByteArray(1, '\0') + oneCode) +
+         JpegSegment(0xC4, QByteArray("\x10", 1) + oneCode) +
+         JpegSegment(0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6)) + QByteArray(4, '\0') +
+         QByteArray("\xFF\xD9", 2);
+}
+
+uint32_t Crc32(const QByteArray& bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (char c : bytes) {
+    crc ^= uint8_t(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+QByteArray PngChunk(const QByteArray& type, const QByteArray& data) {
+  QByteArray b;
+  Put32(b, uint32_t(data.size()), true);
+  b += type + data;
+  Put32(b, Crc32(type + data), true);
+  return b;
+}
+
+// A PNG whose header announces the size, with an empty image.
+QByteArray AnnouncingPng(int width, int height) {
+  QByteArray header;
+  Put32(header, uint32_t(width), true);
+  Put32(header, uint32_t(height), true);
+  header += QByteArray("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+  return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", {}) +
+         PngChunk("IEND", {});
+}
+
+// A 24-bit BMP header announcing the size, with no pixels.
+QByteArray AnnouncingBmp(int width, int height) {
+  QByteArray b("BM");
+  Put32(b, 54, false);
+  Put32(b, 0, false);
+  Put32(b, 54, false);
+  Put32(b, 40, false);
+  Put32(b, uint32_t(width), false);
+  Put32(b, uint32_t(height), false);
+  Put16(b, 1, false);
+  Put16(b, 24, false);
+  return b + QByteArray(24, '\0');
+}
+
+// A GIF whose screen and one image announce the size, with an empty image.
+QByteArray AnnouncingGif(int width, int height) {
+  QByteArray b("GIF89a");
+  Put16(b, width, false);
+  Put16(b, height, false);
+  b += QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0');  // two colours
+  b += ',';
+  Put32(b, 0, false);
+  Put16(b, width, false);
+  Put16(b, height, false);
+  return b + QByteArray("\x00\x02\x00;", 4);
+}
+
+TEST(ImageLoaders, PicturesBeyondAnyUseAreRefusedFromTheirHeader) {
+  struct TCase {
+    const char* format;
+    QByteArray bytes;
+  } cases[] = {{"jpeg", AnnouncingJpeg(11867, 4120)},
+               {"png", AnnouncingPng(20000, 20000)},
+               {"bmp", AnnouncingBmp(8192, 8192)},
+               {"gif", AnnouncingGif(65535, 65535)}};
+  ASSERT_EQ(cases[0].bytes.size(), 144);
+  for (const TCase& c : cases) {
+    QImage img;
+    QString error;
+    EXPECT_FALSE(DecodeImage(c.bytes, c.format, img, error)) << c.format;
+    EXPECT_TRUE(img.isNull()) << c.format;
+    EXPECT_TRUE(error.contains("megapixels")) << c.format << ": " << error.toStdString();
+  }
+  // Up to the bound, a picture is decoded whole.
+  QImage img;
+  QString error;
+  ASSERT_TRUE(DecodeImage(AnnouncingJpeg(4096, 4096), "jpeg", img, error)) << error.toStdString();
+  EXPECT_EQ(img.size(), QSize(4096, 4096));
+}
+
+// A picture only scaled down is decoded at the JPEG decoder's reduced scale: a photo beyond
+// the bound still gives its thumbnail, and a header announcing a huge picture costs little.
+TEST(ImageLoaders, JpegScaledDownIsDecodedAtAReducedScale) {
+  const auto dir = fenwix::test::MakeTempDir("reduced");
+  const QString announcing = Q(dir / "announcing.jpg");
+  fenwix::test::WriteFile(dir / "announcing.jpg", AnnouncingJpeg(11867, 4120).toStdString());
+  const QString photo = Q(dir / "photo.jpg");
+  const auto made = RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=0x3366CC:s=4800x3600", "-frames:v",
+                             "1", "-pix_fmt", "yuvj420p", "-y", photo.toStdString()});
+  ASSERT_EQ(made.code, 0) << made.err;
+
+  TQtImageLoader loader;
+  QImage img;
+  QString error;
+  EXPECT_FALSE(loader.Load(photo, QSize(), img, error));  // 17.3 MP whole: beyond the bound
+  struct TCase {
+    QString file;
+    QSize fit, decoded;
+  } cases[] = {{announcing, {96, 96}, {1483, 515}}, {photo, {96, 96}, {600, 450}}, {photo, {1920, 1080}, {2400, 1800}}};
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(loader.Load(c.file, c.fit, img, error)) << error.toStdString();
+    EXPECT_EQ(img.size(), c.decoded) << c.file.toStdString();
+  }
+  const QRgb centre = img.pixel(img.width() / 2, img.height() / 2);
+  EXPECT_NEAR(qRed(centre), 0x33, 3);
+  EXPECT_NEAR(qGreen(centre), 0x66, 3);
+  EXPECT_NEAR(qBlue(centre), 0xCC, 3);
+
+  InitImageLoaders();
+  for (const QString& file : {announcing, photo}) {
+    QImage thumb;
+    EXPECT_TRUE(ThumbnailCache()->push(thumb, file)) << file.toStdString();
+    EXPECT_EQ(thumb.width(), 96) << file.toStdString();
+  }
+  DoneImageLoaders();
 }
 
 }  // namespace

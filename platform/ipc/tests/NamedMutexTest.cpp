@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -7,6 +12,7 @@
 #include "platform/ipc/NamedMutex.h"
 #include "platform/ipc/tests/IpcTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace fenwix::platform;
 using fenwix::platform::test::ExitCodeOf;
@@ -183,4 +189,55 @@ TEST(NamedMutex, MutexOfAKilledProcessIsGoneWithIt) {
   EXPECT_FALSE(exists);
   EXPECT_EQ(m->Wait(0), WaitResult::Signaled);  // a new mutex, not an abandoned one
   EXPECT_TRUE(m->Release());
+}
+
+namespace {
+
+UniqueFd OpenPlace(const std::string& file) { return UniqueFd(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644)); }
+
+// A runtime folder of its own, as another user or a run with another XDG_RUNTIME_DIR has.
+void UseOwnRuntimeFolder(const std::string& folder) {
+  ::mkdir(folder.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+bool WaitForFile(const std::string& file) {
+  for (int i = 0; i < 2000 && !std::filesystem::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(file);
+}
+
+}  // namespace
+
+// args: mutex name, place file, runtime folder, then either "try" (reports a single
+// try) or the files "held" (written once it holds the mutex) and "go" (release then).
+FENWIX_CHILD_ROLE(placed_mutex) {
+  UseOwnRuntimeFolder(args.at(2));
+  auto mutex = NamedMutex::Create(QString::fromStdString(args.at(0)), OpenPlace(args.at(1)));
+  if (!mutex) return 10;
+  if (args.at(3) == "try") return ExitCodeOf(mutex->Wait(0));
+  if (mutex->Wait(0) != WaitResult::Signaled) return 11;
+  fenwix::test::WriteFile(args.at(3), "held");
+  if (!WaitForFile(args.at(4))) return 12;
+  return mutex->Release() ? 0 : 13;
+}
+
+TEST(NamedMutex, APlaceHoldsTheMutexAcrossRuntimeFolders) {
+  const auto dir = fenwix::test::MakeTempDir("place");
+  const std::string place = (dir / "device").string(), held = (dir / "held").string(), go = (dir / "go").string();
+  auto child = StartChild("placed_mutex", {"m10", place, (dir / "run").string(), held, go});
+  ASSERT_TRUE(WaitForFile(held));
+  auto m = NamedMutex::Create("m10", OpenPlace(place));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Wait(0), WaitResult::Timeout);
+  EXPECT_EQ(m->Wait(40), WaitResult::Timeout);
+  fenwix::test::WriteFile(go, "go");
+  EXPECT_EQ(m->Wait(kLongWait), WaitResult::Signaled);
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(StartChild("placed_mutex", {"m10", place, (dir / "run").string(), "try"}).Wait(), 1);
+  EXPECT_TRUE(m->Release());
+  // A thread that ends owning it frees the place as well.
+  std::thread([&] { EXPECT_EQ(m->Wait(0), WaitResult::Signaled); }).join();
+  EXPECT_EQ(StartChild("placed_mutex", {"m10", place, (dir / "run").string(), "try"}).Wait(), 0);
+  EXPECT_EQ(NamedMutex::Create("m11", UniqueFd()), nullptr);
 }

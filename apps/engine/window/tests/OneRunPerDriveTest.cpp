@@ -1,5 +1,6 @@
 // Two runs on one virtual drive: while Tarvex writes, the tray cannot be opened, and a
-// second run is refused as busy before it sends the drive a single command.
+// second run is refused as busy before it sends the drive a single command, also when
+// it is a run of another user or with another runtime folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/vrec/DriveModel.h"
 #include "platform/vrec/StateFiles.h"
+#include "platform/vrec/VirtualDrive.h"
 #include "platform/vrec/VirtualRecorder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RunTool.h"
@@ -29,6 +31,33 @@ using fenwix::test::Recorder;
 FENWIX_CHILD_ROLE(tarvex) {
   const auto run = fenwix::test::RunTool({FENWIX_TARVEX, "-answers=" + args.at(0)},
                                          fenwix::test::ToolOptions().Env("QT_QPA_PLATFORM", "offscreen"));
+  return run.code;
+}
+
+// Tarvex as a run that shares nothing with the test's runs but the drive: a home, a
+// runtime folder and a temporary folder of its own under root (args: answers, root,
+// drive folder). Its output goes to root/out.txt.
+fenwix::test::ToolResult RunTarvexAlone(const std::string& answers, const fs::path& root, const std::string& drive) {
+  fs::create_directories(root / "tmp");
+  fs::create_directories(root / "run");
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  const auto options = fenwix::test::ToolOptions()
+                           .Env("QT_QPA_PLATFORM", "offscreen")
+                           .Env("FENWIX_HOME", (root / "home").string())
+                           .Env("FENWIX_MACHINE", (root / "machine").string())
+                           .Env("XDG_CONFIG_HOME", (root / "home/.config").string())
+                           .Env("XDG_DATA_HOME", (root / "home/.local/share").string())
+                           .Env("XDG_CACHE_HOME", (root / "home/.cache").string())
+                           .Env("XDG_RUNTIME_DIR", (root / "run").string())
+                           .Env("TMPDIR", (root / "tmp").string())
+                           .Env("FENWIX_VIRTUAL_DRIVES", drive)
+                           .MergeErr();
+  return fenwix::test::RunTool({FENWIX_TARVEX, "-answers=" + answers}, options);
+}
+
+FENWIX_CHILD_ROLE(tarvex_alone) {
+  const auto run = RunTarvexAlone(args.at(0), args.at(1), args.at(2));
+  fenwix::test::WriteFile(fs::path(args.at(1)) / "out.txt", run.out);
   return run.code;
 }
 
@@ -108,6 +137,40 @@ TEST(OneRunPerDrive, ASecondRunIsRefusedWithoutTouchingTheDrive) {
   EXPECT_FALSE(after.locked);
   EXPECT_FALSE(after.trayOpen);
   EXPECT_EQ(after.discStatus, 2);  // written and closed
+}
+
+TEST(OneRunPerDrive, ARunWithItsOwnHomeAndRuntimeFolderIsRefusedToo) {
+  const fs::path work = fenwix::test::MakeTempDir("alone");
+  const std::string drive = (work / "drive").string();
+  vrec::CreateVirtualDrive(drive, "dvdrw");
+  vrec::InsertMedium(drive, "dvd+r");
+  const vrec::DriveFiles files{drive};
+  vrec::DriveModel model = vrec::LoadDriveModel(files.Model());
+  model.keepsWriteSpeed = true;  // the first run is still writing when the second starts
+  vrec::SaveDriveModel(model, files.Model());
+  std::string data(16 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 7919) >> 11);
+  fenwix::test::WriteFile(work / "Data" / "big.bin", data);
+  const std::string answers = (work / "answers.txt").string();
+  fenwix::test::WriteFile(answers, "Folder=" + (work / "Data").string() + "\nSpeed=2.4x\nVolumeName=FIRST\nEraseMedia=No\n");
+
+  auto first = fenwix::test::StartChild("tarvex_alone", {answers, (work / "one").string(), drive});
+  ASSERT_TRUE(WaitFor([&] {
+    const vrec::MediumState s = vrec::ReadDriveState(drive);
+    return s.locked && !s.tracks.empty();
+  })) << "the first run never started writing";
+
+  const auto second = RunTarvexAlone(answers, work / "two", drive);
+  EXPECT_NE(second.code, 0);
+  EXPECT_NE(second.out.find("The selected device is busy."), std::string::npos) << second.out;
+  EXPECT_TRUE(vrec::ReadDriveState(drive).locked) << "the second run unlocked the first run's tray";
+
+  EXPECT_EQ(first.Wait(), 0) << fenwix::test::ReadFile(work / "one" / "out.txt");
+  const std::string image = (work / "disc.iso").string();
+  ASSERT_GT(vrec::ExportMedium(drive, image, false), 0);
+  const auto extract = fenwix::test::RunTool({"7z", "x", "-tiso", "-o" + (work / "back").string(), image});
+  ASSERT_EQ(extract.code, 0) << extract.out << extract.err;
+  EXPECT_TRUE(fenwix::test::ReadFile(work / "back" / "Data" / "big.bin") == data) << "the disc does not read back whole";
 }
 
 }  // namespace
