@@ -27,11 +27,10 @@ using fenwix::test::ToolOptions;
 class OnDisplay {
  public:
   OnDisplay(std::vector<std::string> argv, const std::string& display) {
-    const ToolOptions options = ToolOptions()
-                                    .Env("DISPLAY", display)
-                                    .Env("QT_QPA_PLATFORM", "xcb")
-                                    .TimeoutMs(120000)
-                                    .Started([this](int pid) { pid_ = pid; });
+    const ToolOptions options =
+        ToolOptions().Env("DISPLAY", display).Env("QT_QPA_PLATFORM", "xcb").TimeoutMs(120000).Started([this](int pid) {
+          pid_ = pid;
+        });
     thread_ = std::thread([argv = std::move(argv), options] { RunTool(argv, options); });
   }
   OnDisplay(const OnDisplay&) = delete;
@@ -52,8 +51,8 @@ class OnDisplay {
 QRect WindowNamed(const std::string& display, const std::string& name) {
   const ToolOptions options = ToolOptions().Env("DISPLAY", display).TimeoutMs(20000);
   for (int i = 0; i < 50; ++i) {
-    const auto r = RunTool({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$", "getwindowgeometry"},
-                           options);
+    const auto r =
+        RunTool({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$", "getwindowgeometry"}, options);
     const QRegularExpression geometry(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
                                       QRegularExpression::DotMatchesEverythingOption);
     const auto m = geometry.match(QString::fromStdString(r.out));
