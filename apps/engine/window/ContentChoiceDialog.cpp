@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "apps/engine/window/ScreenPlacement.h"
+#include "apps/views/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "apps/views/ScreenPlacement.h"
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/system/VersionInfo.h"
@@ -46,6 +47,11 @@ TFrm_About::TFrm_About(QWidget* parent) : QDialog(parent) {
   buttons->button(QDialogButtonBox::Close)->setText(LocaliseText("Close"));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+}
+
+void TFrm_About::Execute() {
+  PlaceCentred(*this);
+  exec();
 }
 
 void TFrm_About::showEvent(QShowEvent* event) {

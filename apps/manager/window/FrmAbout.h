@@ -9,6 +9,8 @@ class QTreeWidget;
 class TFrm_About : public QDialog {
  public:
   explicit TFrm_About(QWidget* parent = nullptr);
+  // Shows the box modally, centred over its parent.
+  void Execute();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "apps/views/ScreenPlacement.h"
 #include "audio/source/AudioSource.h"
 #include "audio/source/AudioSourceItem.h"
 #include "foundation/locale/LocaliseText.h"
@@ -76,6 +77,7 @@ int TFrm_AudiotrackSelection::Execute(const QString& fileName) {
   }
   FTrackIndex = -1;
   Bt_Ok->setEnabled(false);
+  PlaceCentred(*this);
   const int result = exec() == QDialog::Accepted ? FTrackIndex : -1;
   FPlayingItem->Close();
   return result;

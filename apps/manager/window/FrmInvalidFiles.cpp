@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "apps/views/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 
 TFrm_InvalidFiles::TFrm_InvalidFiles(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint) {
@@ -37,5 +38,6 @@ void TFrm_InvalidFiles::Fill(const QStringList& InvalidFiles, const QString& FCa
 
 bool TFrm_InvalidFiles::Execute(const QStringList& InvalidFiles, const QString& FCaption, const QString& FMessage) {
   Fill(InvalidFiles, FCaption, FMessage);
+  PlaceCentred(*this);
   return exec() == QDialog::Accepted;
 }

@@ -12,6 +12,7 @@
 
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/queues/MP3ConversionQueue.h"
+#include "apps/views/ScreenPlacement.h"
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/settings/FenwixSettings.h"
@@ -149,6 +150,7 @@ bool TFrmMP3ConversionQueue::Execute() {
   FCancelled = false;
   if (!FQueue->Start()) return false;
   Fill();
+  PlaceCentred(*this);
   const bool ok = exec() == Accepted;
   // A view closed by the desktop (not by Cancel) stops the conversions too.
   FQueue->Cancel();

@@ -52,6 +52,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include "apps/updater/window/QelTrayUpdater.h"
+#include "apps/views/ScreenPlacement.h"
 #include "apps/views/WriterComboBox.h"
 #include "foundation/controls/QelDialogManager.h"
 #include "foundation/controls/QelStackedProgressBar.h"
@@ -84,6 +85,9 @@ TFrm_ManagerMain::TFrm_ManagerMain(TFenwixSettings& settings, TFenwixProject& pr
   setObjectName(QStringLiteral("Frm_ManagerMain"));
   setWindowTitle(QStringLiteral("Fenwix Manager"));
   resize(1000, 700);
+  // In the middle of the screen, set here rather than left to the window manager, so
+  // that the kind chooser opening at start-up is centred on where the window really is.
+  PlaceCentred(*this);
   BuildActions();
   BuildMenus();
   auto* central = new QWidget(this);
@@ -424,7 +428,7 @@ void TFrm_ManagerMain::BindActions() {
   connect(Act_OnlineHelp, &QAction::triggered, this, [] {
     ShellOpen(GetQelSiteAddress() + QStringLiteral("/tutorial.php?from=MANAGER_5&autodetectlang=1"));
   });
-  connect(Act_About, &QAction::triggered, this, [this] { TFrm_About(this).exec(); });
+  connect(Act_About, &QAction::triggered, this, [this] { TFrm_About(this).Execute(); });
   connect(Act_CheckForUpdate, &QAction::triggered, this, [this] { QelTrayUpdater->CheckForUpdate(true); });
   connect(PollTimer, &QTimer::timeout, this, [this] { FWriters->PollTimerTimer(); });
   // The engine's log, where Tarvex writes it; nothing to open before a first run.

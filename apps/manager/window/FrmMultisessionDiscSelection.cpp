@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "apps/manager/core/ManagerWriters.h"
+#include "apps/views/ScreenPlacement.h"
 #include "apps/views/WriterComboBox.h"
 #include "foundation/locale/LocaliseText.h"
 
@@ -46,6 +47,7 @@ TFrm_MultisessionDiscSelection::TFrm_MultisessionDiscSelection(TManagerWriters& 
 bool TFrm_MultisessionDiscSelection::Execute() {
   Bt_Ok->setEnabled(false);
   FWriters.PopulateWriterList();
+  PlaceCentred(*this);
   if (exec() != QDialog::Accepted) return false;
   FWriters.SetCurrentIndex(cb_Writers->currentIndex());
   return true;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/views/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 
 namespace {
@@ -62,6 +63,7 @@ void Tfrm_Progress::Start(QWidget* form) {
         child->setEnabled(false);
         FDisabled.emplace_back(child);
       }
+  if (!isVisible()) PlaceCentred(*this);
   show();
   raise();
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "apps/views/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/settings/FenwixSettings.h"
 
@@ -67,6 +68,7 @@ TfrmProjectType::TfrmProjectType(TFenwixSettings& settings, std::function<std::o
 }
 
 bool TfrmProjectType::Execute(std::uint8_t& kind) {
+  PlaceCentred(*this);
   if (exec() != QDialog::Accepted) return false;
   FSettings.SetGen_DefaultProjectType(FProjectType);
   kind = FProjectType;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "apps/manager/project/FenwixProject.h"
+#include "apps/views/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 
 TfrmTrigger::TfrmTrigger(TFenwixProject& project, QWidget* parent) : QDialog(parent), FProject(project) {
@@ -54,6 +55,7 @@ TFileDuplicatePolicySet TfrmTrigger::Execute(const TManagerBaseEntry& aDstEntry,
   Lb_OperationDescription->setText(texts.Description);
   // The close box keeps the entry in the project.
   FChoice = DC_KeepExisting;
+  PlaceCentred(*this);
   exec();
   const TFileDuplicatePolicySet action =
       ApplyDuplicateChoice(FProject.FileDuplicatePolicy(), folder, FChoice, aFileDiff);

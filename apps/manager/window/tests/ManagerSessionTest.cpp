@@ -25,14 +25,17 @@
 
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/queues/ManagerWorkQueues.h"
+#include "apps/manager/window/FrmMP3ConversionQueue.h"
 #include "apps/manager/window/FrmManagerMain.h"
 #include "apps/manager/window/ShellDrop.h"
+#include "audio/source/AudioFileProbe.h"
 #include "foundation/controls/FrmGenericDialog.h"
 #include "foundation/controls/QelDialogManager.h"
 #include "foundation/controls/QelStackedProgressBar.h"
 #include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
+#include "media/components/MediaComponents.h"
 #include "platform/registry/Registry.h"
 #include "platform/vrec/VirtualDrive.h"
 #include "tests/support/PumpEvents.h"
@@ -86,6 +89,53 @@ QModelIndex FileItem(const QTreeView& files, const QString& name) {
   return {};
 }
 
+// Tarvex is found where the suite is installed.
+void InstallTarvex() {
+  fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Qel"), true));
+  reg.WriteString(QStringLiteral("Fenwix"), QFileInfo(QStringLiteral(FENWIX_TARVEX)).absolutePath());
+}
+
+void ChooseWriter(TFrm_ManagerMain& form, const fenwix::test::RegisteredRecorder& recorder) {
+  auto* writers = form.findChild<QComboBox*>(QStringLiteral("cb_Writers"));
+  const int index = writers->findData(QChar::fromLatin1(recorder.letter));
+  ASSERT_GE(index, 0);
+  writers->setCurrentIndex(index);
+  emit writers->activated(index);
+}
+
+// Burn! as the user clicks it, and the Tarvex it starts, to its end; skipped while
+// Tarvex cannot write a project list.
+void BurnWithTarvex(TFrm_ManagerMain& form, TFenwixProject& project) {
+  const auto answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
+  fenwix::test::WriteFile(answers, "# the writer and speed come from the hand-off list\n");
+  QProcess engine;
+  engine.setProcessChannelMode(QProcess::MergedChannels);
+  project.EngineStart = [&](const QString& program, const QStringList& args) {
+    engine.start(program, QStringList(args) << QStringLiteral("-answers=") + Q(answers));
+    return engine.waitForStarted(30000);
+  };
+  form.findChild<QAction*>(QStringLiteral("Act_StartWrite"))->trigger();
+  project.EngineStart = &TFenwixProject::StartEngineDetached;
+  ASSERT_EQ(engine.state(), QProcess::Running);
+  ASSERT_TRUE(engine.waitForFinished(120000));
+  QFile log(MainLogFileName());
+  const QString logText = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+  if (logText.contains(QStringLiteral(" is not available in this version of the engine")))
+    GTEST_SKIP() << "Tarvex cannot write a project list yet";
+  ASSERT_EQ(engine.exitCode(), 0) << engine.readAll().toStdString();
+}
+
+// The disc in the recorder as 7-Zip lists it; empty when it cannot.
+QString DiscListing(const fenwix::test::RegisteredRecorder& recorder) {
+  const auto disc = fenwix::test::MakeTempDir("disc") / "disc.iso";
+  fenwix::platform::vrec::ExportMedium(recorder.folder, disc.string(), false);
+  QProcess x;
+  x.start(QStringLiteral("7z"), {"l", "-slt", "-tiso", Q(disc)});
+  EXPECT_TRUE(x.waitForFinished(60000) && x.exitCode() == 0);
+  return QString::fromUtf8(x.readAll());
+}
+
 }  // namespace
 
 TEST(ShellDrop, TheLocalPathsOfAUriListInOrder) {
@@ -113,11 +163,7 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
   fenwix::platform::Registry(fenwix::platform::HKEY_CURRENT_USER).DeleteKey(fenwix::test::kVirtualDrivesKey);
   fenwix::test::RegisteredRecorder recorder("session", "dvdrw", "dvd+r");
   ASSERT_NE(recorder.letter, 0);
-  {
-    fenwix::platform::Registry reg(fenwix::platform::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Qel"), true));
-    reg.WriteString(QStringLiteral("Fenwix"), QFileInfo(QStringLiteral(FENWIX_TARVEX)).absolutePath());
-  }
+  InstallTarvex();
 
   TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
   settings.SetGen_DoNotCloseOnCompletion(false);
@@ -195,39 +241,66 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
   EXPECT_FALSE(bar->Caption().startsWith(QStringLiteral("Project size too big")));
 
   // The virtual writer, and the burn.
-  auto* writers = form.findChild<QComboBox*>(QStringLiteral("cb_Writers"));
-  const int index = writers->findData(QChar::fromLatin1(recorder.letter));
-  ASSERT_GE(index, 0);
-  writers->setCurrentIndex(index);
-  emit writers->activated(index);
+  ChooseWriter(form, recorder);
   EXPECT_EQ(target->currentText(), QStringLiteral("DVD+R SL (DVD-5)"));
   Shot(form, "main-writer");
-  const auto answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
-  fenwix::test::WriteFile(answers, "# the writer and speed come from the hand-off list\n");
-  QProcess engine;
-  engine.setProcessChannelMode(QProcess::MergedChannels);
-  project.EngineStart = [&](const QString& program, const QStringList& args) {
-    engine.start(program, QStringList(args) << QStringLiteral("-answers=") + Q(answers));
-    return engine.waitForStarted(30000);
-  };
-  form.findChild<QAction*>(QStringLiteral("Act_StartWrite"))->trigger();
-  ASSERT_EQ(engine.state(), QProcess::Running);
-  ASSERT_TRUE(engine.waitForFinished(120000));
-  QFile log(MainLogFileName());
-  const QString logText = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-  if (logText.contains(QStringLiteral(" is not available in this version of the engine")))
-    GTEST_SKIP() << "Tarvex cannot write a project list yet";
-  ASSERT_EQ(engine.exitCode(), 0) << engine.readAll().toStdString();
-
-  const auto disc = fenwix::test::MakeTempDir("disc") / "disc.iso";
-  fenwix::platform::vrec::ExportMedium(recorder.folder, disc.string(), false);
-  QProcess x;
-  x.start(QStringLiteral("7z"), {"l", "-slt", "-tiso", Q(disc)});
-  ASSERT_TRUE(x.waitForFinished(60000) && x.exitCode() == 0);
-  const QString listing = QString::fromUtf8(x.readAll());
+  BurnWithTarvex(form, project);
+  if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+  const QString listing = DiscListing(recorder);
   for (const char* path : {"Holiday/readme.txt", "Holiday/pics/one.jpg", "renamed.txt"})
     EXPECT_TRUE(listing.contains(QStringLiteral("\nPath = %1\n").arg(QLatin1String(path)))) << path << "\n"
-                                                                                              << listing.toStdString();
+                                                                                            << listing.toStdString();
+}
+
+// An MP3 disc of a WAV and a FLAC file: the Manager converts them into its MP3 folder,
+// Tarvex writes the MP3s, and the folder is gone once the burn is over.
+TEST(ManagerSession, AnMp3DiscLeavesNoTemporaries) {
+  ASSERT_TRUE(ApplyMediaComponents(true));
+  const auto dir = fenwix::test::MakeTempDir("mp3session");
+  QStringList sources;
+  for (const char* name : {"tone.wav", "tone two.flac"}) {
+    const QString path = Q(dir / name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-ac", "2", path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << name;
+    sources << path;
+  }
+  fenwix::platform::Registry(fenwix::platform::HKEY_CURRENT_USER).DeleteKey(fenwix::test::kVirtualDrivesKey);
+  fenwix::test::RegisteredRecorder recorder("mp3", "dvdrw", "cd-r");
+  ASSERT_NE(recorder.letter, 0);
+  InstallTarvex();
+
+  TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
+  settings.SetGen_DoNotCloseOnCompletion(false);
+  settings.SetWe_EnableMultiInstance(false);
+  ASSERT_TRUE(settings.Save());
+  TFenwixProject project(settings);
+  project.MediaProbe = &ProbeAudioFile;
+  TManagerWorkQueues queues(project);
+  TFrm_ManagerMain form(settings, project);
+  form.SetShellInfo(&queues.ShellInfo());
+  TFrmMP3ConversionQueue conversion(project, queues, &form);
+  form.Main().MP3Conversion = [&](TFenwixProject&) { return conversion.Execute(); };
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  OnNextDialog([](QWidget& chooser) { chooser.findChild<QPushButton*>(QStringLiteral("Bt_ProjectType4"))->click(); });
+  form.ApplicationActivated(TCmdLine(QStringList{}));
+  ASSERT_EQ(project.ProjectMode(), PROJECT_KIND_AUDIOMP3);
+  ASSERT_TRUE(fenwix::test::PumpUntil([&] { return !form.Writers().Holder().DeviceParsing(); }));
+  ASSERT_EQ(form.Main().AddPaths(sources), 2);
+  ChooseWriter(form, recorder);
+
+  BurnWithTarvex(form, project);
+  if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+  const QString listing = DiscListing(recorder);
+  for (const char* path : {"tone.mp3", "tone two.mp3"})
+    EXPECT_TRUE(listing.contains(QStringLiteral("\nPath = %1\n").arg(QLatin1String(path)))) << path << "\n"
+                                                                                            << listing.toStdString();
+  EXPECT_FALSE(listing.contains(QStringLiteral(".wav"))) << listing.toStdString();
+  const QString temporaries = settings.We_MP3TempFolder();
+  EXPECT_FALSE(temporaries.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(temporaries)) << temporaries.toStdString() << " is still there";
 }
 
 // The other kinds' windows and the dialogs, for the pictures.

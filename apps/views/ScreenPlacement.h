@@ -21,6 +21,7 @@ QList<QRect> AvailableScreens();
 // screen as KeepOnScreen puts it. The frame's top-left corner.
 QPoint CentredOn(const QRect& parentFrame, const QSize& frameSize, const QList<QRect>& screens);
 
-// Places a dialog that is not shown yet centred on its parent window (on the primary
-// screen without one), on a screen; the window manager is told before it maps it.
+// Places a window that is not shown yet centred on its parent window (on the primary
+// screen without one), on a screen; the window manager is told before it maps it. A size
+// the window was given is kept; otherwise it takes the size its layout asks for.
 void PlaceCentred(QWidget& dialog);

@@ -1,4 +1,4 @@
-#include "apps/engine/window/ScreenPlacement.h"
+#include "apps/views/ScreenPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -51,7 +51,11 @@ QPoint CentredOn(const QRect& parentFrame, const QSize& frameSize, const QList<Q
 
 void PlaceCentred(QWidget& dialog) {
   dialog.ensurePolished();
-  dialog.adjustSize();
+  // As showing does: adjusted again on each show, unless the code chose a size.
+  if (!dialog.testAttribute(Qt::WA_Resized)) {
+    dialog.adjustSize();
+    dialog.setAttribute(Qt::WA_Resized, false);
+  }
   const QList<QRect> screens = AvailableScreens();
   const QWidget* parent = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
   const QRect over = parent && parent->isVisible() ? parent->frameGeometry()
