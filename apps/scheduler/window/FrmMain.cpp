@@ -15,6 +15,7 @@
 #include "apps/scheduler/window/FrmSettings.h"
 #include "apps/scheduler/window/FrmTaskEditor.h"
 #include "apps/scheduler/window/SchedulerLog.h"
+#include "apps/views/ScreenPlacement.h"
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/locale/SpecialPath.h"
@@ -47,6 +48,9 @@ TFrmMain::TFrmMain(fenwix::platform::schedule::WorkItemService& service, IWriter
   connect(lv_Tasks, &QTreeWidget::itemDoubleClicked, this, [this] { btn_Edit->trigger(); });
   SelectionChanged();
   resize(760, 420);
+  // Placed here, not left to the window manager, so that a message shown as the list
+  // opens is centred on where the window really is.
+  PlaceCentred(*this);
   // Starter brings this window forward instead of starting a second Scheduler.
   new TRunningInstanceListener(QStringLiteral("Scheduler"), [this] { BringWindowForward(this); }, this);
 }
