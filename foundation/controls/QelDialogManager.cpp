@@ -12,6 +12,7 @@
 
 #include "foundation/controls/FrmGenericDialog.h"
 #include "foundation/controls/QelPanel.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "platform/registry/Registry.h"
 
 using fenwix::platform::Registry;
@@ -172,7 +173,9 @@ QPoint TQelDialogManager::PlaceFor(const QSize& size) const {
   } else if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
     area = screen->availableGeometry();
   }
-  return area.center() - QPoint(size.width() / 2, size.height() / 2);
+  const QPoint centred = area.center() - QPoint(size.width() / 2, size.height() / 2);
+  // Over an owner partly off the screens, the dialog still opens where it can be reached.
+  return KeepOnScreen(QRect(centred, size), AvailableScreens());
 }
 
 void TQelDialogManager::Layout(TfrmGenericDialog& form, const TQelDialogsBody& dialog) const {

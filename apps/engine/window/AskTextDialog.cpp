@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 
 TFrmIsoProblem::TFrmIsoProblem(QWidget* parent) : QDialog(parent) {

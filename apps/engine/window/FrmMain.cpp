@@ -30,7 +30,7 @@
 #include "apps/engine/window/FrmIsoProblem.h"
 #include "apps/engine/window/FrmSelectWriter.h"
 #include "apps/engine/window/LogListModel.h"
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "apps/engine/core/Etr.h"
 #include "apps/updater/window/QelTrayUpdater.h"
 #include "apps/manager/project/FenwixProject.h"

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 
 TfrmMsBehaviour::TfrmMsBehaviour(QWidget* parent) : QDialog(parent) {

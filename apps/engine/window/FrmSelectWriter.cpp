@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 #include "apps/engine/core/EngineRun.h"
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "drive/media/MediaInsertedDetails.h"
 #include "foundation/controls/QelDialogManager.h"

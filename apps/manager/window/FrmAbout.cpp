@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/system/VersionInfo.h"

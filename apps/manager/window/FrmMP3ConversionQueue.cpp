@@ -12,7 +12,7 @@
 
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/queues/MP3ConversionQueue.h"
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/settings/FenwixSettings.h"

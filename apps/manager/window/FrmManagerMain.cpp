@@ -52,7 +52,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include "apps/updater/window/QelTrayUpdater.h"
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "apps/views/WriterComboBox.h"
 #include "foundation/controls/QelDialogManager.h"
 #include "foundation/controls/QelStackedProgressBar.h"

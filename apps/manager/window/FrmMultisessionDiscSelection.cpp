@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "apps/manager/core/ManagerWriters.h"
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "apps/views/WriterComboBox.h"
 #include "foundation/locale/LocaliseText.h"
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 
 namespace {

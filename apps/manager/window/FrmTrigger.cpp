@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "apps/manager/project/FenwixProject.h"
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "foundation/locale/LocaliseText.h"
 
 TfrmTrigger::TfrmTrigger(TFenwixProject& project, QWidget* parent) : QDialog(parent), FProject(project) {

@@ -15,7 +15,7 @@
 #include "apps/scheduler/window/FrmSettings.h"
 #include "apps/scheduler/window/FrmTaskEditor.h"
 #include "apps/scheduler/window/SchedulerLog.h"
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/locale/SpecialPath.h"

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include "foundation/controls/FrmGenericDialog.h"
@@ -48,6 +49,26 @@ TEST(DialogPosition, CentredAsPositionSays) {
                                                               : main.screen()->availableGeometry().center();
     EXPECT_LE((centre - expected).manhattanLength(), 2) << centre.x() << "," << centre.y();
   }
+}
+
+// An owner mostly off the screen does not take its dialog with it.
+TEST(DialogPosition, ADialogOverAWindowOffTheScreenStaysOnIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget main;
+  main.setGeometry(screen.left() - 700, screen.top() - 500, 800, 600);
+  main.show();
+  QApplication::processEvents();
+  TQelDialogManager m;
+  m.ApplicationRegistryPath = QStringLiteral("Software\\Qel\\FenwixDVD test");
+  m.ParentWidget = &main;
+  QRect frame;
+  m.OnExecute = [&](TfrmGenericDialog& f) {
+    frame = f.frameGeometry();
+    return 1;
+  };
+  m.Display(QStringLiteral("Dlg_Position"), QStringLiteral("Where am I?"), QStringLiteral("Test"), mtInformation,
+            Buttons({mbOK}), mbOK);
+  EXPECT_TRUE(screen.contains(frame.topLeft())) << frame.x() << "," << frame.y();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // centred over their parent.
 #include <gtest/gtest.h>
 
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 
 namespace {
 

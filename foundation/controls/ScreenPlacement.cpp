@@ -1,4 +1,4 @@
-#include "apps/views/ScreenPlacement.h"
+#include "foundation/controls/ScreenPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
