@@ -20,6 +20,15 @@ struct TResampleBank {
   bool linear = false;
   int64_t src_incr = 1;
   int64_t ideal_dst_incr = 0;
+  // Where the rates reduce to out/g over in/g with out/g at most the phase count, the
+  // ideal step visits only out/g positions within a sample, and those have phases of
+  // their own: exact_count of them, stride floats apart, phase m at m/exact_count of a
+  // sample, reached in steps of exact_step/exact_count samples. A position is one of
+  // them when (index & phase_mask) * src_incr + frac is a multiple of exact_unit.
+  const float* exact_taps = nullptr;
+  int64_t exact_count = 0;
+  int64_t exact_step = 0;
+  int64_t exact_unit = 0;
 };
 
 // Where the next output sample sits, in 1/phases of an input sample plus a remainder in

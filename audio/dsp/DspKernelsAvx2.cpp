@@ -29,14 +29,30 @@ struct V {
   }
 };
 
+// The lanes are added as ((0 + 1) + (2 + 3)) + ((4 + 5) + (6 + 7)), in Dot and Dot4 alike,
+// so that an output has the same bits whichever of them computes it.
 inline __attribute__((always_inline)) float Dot(const float* src, const float* taps, int reach) {
-  __m256 acc8 = _mm256_setzero_ps();
+  __m256 acc = _mm256_setzero_ps();
   for (int i = 0; i < reach; i += 8)
-    acc8 = _mm256_add_ps(acc8, _mm256_mul_ps(_mm256_loadu_ps(src + i), _mm256_loadu_ps(taps + i)));
-  __m128 acc = _mm_add_ps(_mm256_castps256_ps128(acc8), _mm256_extractf128_ps(acc8, 1));
-  acc = _mm_add_ps(acc, _mm_movehl_ps(acc, acc));
-  acc = _mm_add_ss(acc, _mm_shuffle_ps(acc, acc, 1));
-  return _mm_cvtss_f32(acc);
+    acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(src + i), _mm256_loadu_ps(taps + i)));
+  acc = _mm256_hadd_ps(acc, acc);
+  acc = _mm256_hadd_ps(acc, acc);
+  return _mm_cvtss_f32(_mm_add_ss(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1)));
+}
+
+// The same taps against four runs of samples step apart.
+inline __attribute__((always_inline)) void Dot4(const float* src, int64_t step, const float* taps, int reach,
+                                                float* sums) {
+  __m256 a = _mm256_setzero_ps(), b = a, c = a, d = a;
+  for (int i = 0; i < reach; i += 8) {
+    const __m256 t = _mm256_loadu_ps(taps + i);
+    a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_loadu_ps(src + i), t));
+    b = _mm256_add_ps(b, _mm256_mul_ps(_mm256_loadu_ps(src + step + i), t));
+    c = _mm256_add_ps(c, _mm256_mul_ps(_mm256_loadu_ps(src + 2 * step + i), t));
+    d = _mm256_add_ps(d, _mm256_mul_ps(_mm256_loadu_ps(src + 3 * step + i), t));
+  }
+  const __m256 h = _mm256_hadd_ps(_mm256_hadd_ps(a, b), _mm256_hadd_ps(c, d));
+  _mm_storeu_ps(sums, _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1)));
 }
 
 double SumSquaresOf(const float* p, int count) {

@@ -25,6 +25,18 @@ float Dot(const float* src, const float* taps, int reach) {
   return sum;
 }
 
+// Four runs of samples step apart, each summed in Dot's order.
+void Dot4(const float* src, int64_t step, const float* taps, int reach, float* sums) {
+  float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+  for (int i = 0; i < reach; ++i) {
+    a += src[i] * taps[i];
+    b += src[step + i] * taps[i];
+    c += src[2 * step + i] * taps[i];
+    d += src[3 * step + i] * taps[i];
+  }
+  sums[0] = a, sums[1] = b, sums[2] = c, sums[3] = d;
+}
+
 // Four running sums, as the vector builds keep them, so all give the same bits.
 double SumSquaresOf(const float* p, int count) {
   double acc[4] = {};

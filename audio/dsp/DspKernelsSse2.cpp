@@ -26,12 +26,29 @@ struct V {
   }
 };
 
+// The lanes are added as (0 + 2) + (1 + 3), in Dot and Dot4 alike, so that an output has
+// the same bits whichever of them computes it.
 inline __attribute__((always_inline)) float Dot(const float* src, const float* taps, int reach) {
   __m128 acc = _mm_setzero_ps();
   for (int i = 0; i < reach; i += 4) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(src + i), _mm_loadu_ps(taps + i)));
   acc = _mm_add_ps(acc, _mm_movehl_ps(acc, acc));
   acc = _mm_add_ss(acc, _mm_shuffle_ps(acc, acc, 1));
   return _mm_cvtss_f32(acc);
+}
+
+// The same taps against four runs of samples step apart.
+inline __attribute__((always_inline)) void Dot4(const float* src, int64_t step, const float* taps, int reach,
+                                                float* sums) {
+  __m128 a = _mm_setzero_ps(), b = a, c = a, d = a;
+  for (int i = 0; i < reach; i += 4) {
+    const __m128 t = _mm_loadu_ps(taps + i);
+    a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(src + i), t));
+    b = _mm_add_ps(b, _mm_mul_ps(_mm_loadu_ps(src + step + i), t));
+    c = _mm_add_ps(c, _mm_mul_ps(_mm_loadu_ps(src + 2 * step + i), t));
+    d = _mm_add_ps(d, _mm_mul_ps(_mm_loadu_ps(src + 3 * step + i), t));
+  }
+  _MM_TRANSPOSE4_PS(a, b, c, d);
+  _mm_storeu_ps(sums, _mm_add_ps(_mm_add_ps(a, c), _mm_add_ps(b, d)));
 }
 
 double SumSquaresOf(const float* p, int count) {
