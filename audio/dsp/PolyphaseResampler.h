@@ -41,10 +41,14 @@ class TPolyphaseResampler {
   // taps straddles two cache lines.
   TAlignedBuffer taps_;
   TAlignedBuffer exact_taps_;
+  std::vector<int> exact_shift_;
+  std::vector<int8_t> exact_pair_;
   std::vector<float> scratch_;
   TResampleBank bank_;
   TResampleCursor cursor_;
   const TDspKernels& kernels_;
+
+  void BuildExactBank(int length, int window_type, double factor);
 };
 
 // Fills phases 0 to phase_count - 1 of bank (phase after phase, stride floats apart),
