@@ -7,20 +7,26 @@ FENWIX_REGISTER_AUDIO_FILTER(TAudioResampler);
 
 namespace {
 
-// Taps at the narrowest (at the narrower rate), 1024 phases, the cut-off in the middle
-// of the band from 0.86 to 1.0 of the narrower Nyquist frequency, and a Kaiser window
-// whose side lobes stay below -100 dB: 16 taps, no interpolation and the cut-off at
-// the Nyquist frequency let a 23 kHz tone fold back at -8 dB from 48 kHz.
-constexpr int kFilterSize = 88;
+// Taps at the narrowest (at the narrower rate), the cut-off as a fraction of the narrower
+// Nyquist frequency N, and a Kaiser window, chosen as short as the figures allow: flat
+// to 0.86 N, within 3e-5 up to 0.82 N (where the sweep ends), and at least 90 dB down
+// from N (downsampling: what would fold back) or from 1.14 N (upsampling: the images of
+// the pass band), with a few dB to spare. Upsampling's wider transition halves the taps.
+struct TResampleDesign {
+  int filter_size;
+  double cutoff;
+  int kaiser_beta;
+};
+constexpr TResampleDesign kDownsample = {72, 0.915, 10};
+constexpr TResampleDesign kUpsample = {44, 0.96, 11};
 constexpr int kPhaseShift = 10;
-constexpr double kCutoff = 0.93;
-constexpr int kKaiserBeta = 10;
 
 }  // namespace
 
 std::unique_ptr<TPolyphaseResampler> MakeAudioResampler(int out_rate, int in_rate, const TDspKernels& kernels) {
-  return std::make_unique<TPolyphaseResampler>(out_rate, in_rate, kFilterSize, kPhaseShift, true, kCutoff,
-                                               kKaiserBeta, kernels);
+  const TResampleDesign& d = out_rate < in_rate ? kDownsample : kUpsample;
+  return std::make_unique<TPolyphaseResampler>(out_rate, in_rate, d.filter_size, kPhaseShift, true, d.cutoff,
+                                               d.kaiser_beta, kernels);
 }
 
 bool TAudioResampler::Init(TAudioProcessor& processor) {

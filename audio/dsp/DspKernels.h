@@ -13,13 +13,28 @@
 struct TResampleBank {
   const float* taps = nullptr;  // (phases + 1) phases, each of stride floats
   int length = 0;
-  int stride = 0;            // length rounded up to 8, zero taps after length
+  int stride = 0;            // length and exact_shift room rounded up to 8, zero taps after them
   float* scratch = nullptr;  // stride floats, for the last taps of a block
   int phase_shift = 0;
   int64_t phase_mask = 0;
   bool linear = false;
   int64_t src_incr = 1;
   int64_t ideal_dst_incr = 0;
+  // Where the rates reduce to out/g over in/g with out/g at most the phase count, the
+  // ideal step visits only out/g positions within a sample, and those have phases of
+  // their own: exact_count of them, stride floats apart, phase m at m/exact_count of a
+  // sample, reached in steps of exact_step/exact_count samples. A position is one of
+  // them when (index & phase_mask) * src_incr + frac is a multiple of exact_unit.
+  // In the order the step visits them, the phases pair up, so that two columns of
+  // outputs read the same samples: the second of a pair (exact_pair -1, the first +1,
+  // an unpaired one 0) has its taps exact_shift places later, as many as the samples
+  // between the two.
+  const float* exact_taps = nullptr;
+  const int* exact_shift = nullptr;
+  const int8_t* exact_pair = nullptr;
+  int64_t exact_count = 0;
+  int64_t exact_step = 0;
+  int64_t exact_unit = 0;
 };
 
 // Where the next output sample sits, in 1/phases of an input sample plus a remainder in

@@ -25,6 +25,19 @@ float Dot(const float* src, const float* taps, int reach) {
   return sum;
 }
 
+// Four runs of samples step apart, each summed in Dot's order.
+void Dot4(const float* src, int64_t step, const float* taps, int reach, float* sums) {
+  float acc[4] = {};
+  for (int i = 0; i < reach; ++i)
+    for (int g = 0; g < 4; ++g) acc[g] += src[g * step + i] * taps[i];
+  std::copy(acc, acc + 4, sums);
+}
+
+void Dot4x2(const float* src, int64_t step, const float* ta, const float* tb, int reach, float* a, float* b) {
+  Dot4(src, step, ta, reach, a);
+  Dot4(src, step, tb, reach, b);
+}
+
 // Four running sums, as the vector builds keep them, so all give the same bits.
 double SumSquaresOf(const float* p, int count) {
   double acc[4] = {};

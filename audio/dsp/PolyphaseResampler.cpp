@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace {
+
+std::span<float> Floats(TAlignedBuffer& buffer, size_t count) {
+  buffer.Resize(count * sizeof(float));
+  return {reinterpret_cast<float*>(buffer.data()), count};
+}
 
 // Modified Bessel function of the first kind, order 0.
 double BesselI0(double z) {
@@ -56,16 +62,24 @@ TPolyphaseResampler::TPolyphaseResampler(int out_rate, int in_rate, int filter_s
   // The cut-off narrows the band of the narrower rate, upsampling too.
   const double factor = std::min(static_cast<double>(out_rate) / in_rate, 1.0) * cutoff;
   const int length = std::max(static_cast<int>(std::ceil(filter_size / factor)), 1);
-  const int stride = (length + 7) / 8 * 8;
-  taps_.assign(static_cast<size_t>(phase_count + 1) * stride, 0.0f);
+  const int gcd = out_rate > 0 && in_rate > 0 ? std::gcd(out_rate, in_rate) : 0;
+  if (gcd > 0 && out_rate / gcd <= phase_count) {
+    bank_.exact_count = out_rate / gcd;
+    bank_.exact_step = in_rate / gcd;
+    bank_.exact_unit = static_cast<int64_t>(phase_count) * gcd;
+  }
+  // Room for the shifted exact phases: at most the whole samples of a step, rounded up.
+  const int64_t shift_room = bank_.exact_count ? (bank_.exact_step + bank_.exact_count - 1) / bank_.exact_count : 0;
+  const int stride = static_cast<int>((length + shift_room + 7) / 8 * 8);
+  const std::span<float> taps = Floats(taps_, static_cast<size_t>(phase_count + 1) * stride);
   scratch_.assign(stride, 0.0f);
-  BuildFilterBank(taps_, length, stride, window_type, phase_count, factor);
+  BuildFilterBank(taps, length, stride, window_type, phase_count, factor);
   // The extra phase is phase 0 one input sample later, for interpolating past the last phase.
-  float* extra = taps_.data() + static_cast<size_t>(phase_count) * stride;
-  extra[0] = taps_[length - 1];
-  std::copy(taps_.begin(), taps_.begin() + (length - 1), extra + 1);
+  float* extra = taps.data() + static_cast<size_t>(phase_count) * stride;
+  extra[0] = taps[length - 1];
+  std::copy(taps.begin(), taps.begin() + (length - 1), extra + 1);
 
-  bank_.taps = taps_.data();
+  bank_.taps = taps.data();
   bank_.length = length;
   bank_.stride = stride;
   bank_.scratch = scratch_.data();
@@ -77,6 +91,31 @@ TPolyphaseResampler::TPolyphaseResampler(int out_rate, int in_rate, int filter_s
   cursor_.dst_incr = bank_.ideal_dst_incr / out_rate;
   cursor_.dst_incr_frac = bank_.ideal_dst_incr % out_rate;
   cursor_.index = -static_cast<int64_t>(phase_count) * ((length - 1) / 2);
+  if (bank_.exact_count) BuildExactBank(length, window_type, factor);
+}
+
+void TPolyphaseResampler::BuildExactBank(int length, int window_type, double factor) {
+  const int stride = bank_.stride;
+  const int64_t count = bank_.exact_count, step = bank_.exact_step;
+  const std::span<float> exact = Floats(exact_taps_, static_cast<size_t>(count) * stride);
+  BuildFilterBank(exact, length, stride, window_type, static_cast<int>(count), factor);
+  exact_shift_.assign(count, 0);
+  exact_pair_.assign(count, 0);
+  // The step visits every phase once per cycle (count and step have no common factor).
+  int64_t m = 0;
+  for (int64_t t = 0; t + 1 < count; t += 2) {
+    const int64_t second = (m + step) % count, shift = (m + step) / count;
+    exact_pair_[m] = 1;
+    exact_pair_[second] = -1;
+    exact_shift_[second] = static_cast<int>(shift);
+    float* row = exact.data() + second * stride;
+    std::copy_backward(row, row + length, row + length + shift);
+    std::fill(row, row + shift, 0.0f);
+    m = (second + step) % count;
+  }
+  bank_.exact_taps = exact.data();
+  bank_.exact_shift = exact_shift_.data();
+  bank_.exact_pair = exact_pair_.data();
 }
 
 int TPolyphaseResampler::resample(const float* src, float* dst, int src_size, int& consumed, int dst_size,
@@ -101,5 +140,5 @@ void TPolyphaseResampler::compensate(int sample_delta, int compensation_distance
 }
 
 std::span<const float> TPolyphaseResampler::phase(int ph) const {
-  return std::span<const float>(taps_).subspan(static_cast<size_t>(ph) * bank_.stride, bank_.length);
+  return std::span<const float>(bank_.taps + static_cast<size_t>(ph) * bank_.stride, bank_.length);
 }

@@ -2,11 +2,14 @@
 // A windowed-sinc polyphase resampler: a bank of 2^phase_shift filter phases, the
 // position in 1/phases of an input sample plus an integer remainder in 1/out_rate of
 // that step, so long streams do not drift, and a mirrored start so the first output is
-// centred on the first input sample.
+// centred on the first input sample. Where the rates reduce to at most that many
+// positions within a sample (48000 to 44100 visits 147), a second bank holds the taps at
+// exactly those positions, so that no output falls between phases.
 
 #include <span>
 #include <vector>
 
+#include "audio/core/AlignedBuffer.h"
 #include "audio/dsp/DspKernels.h"
 
 // Windows of the filter bank; any other value is a Kaiser window with that beta.
@@ -34,11 +37,18 @@ class TPolyphaseResampler {
   int64_t src_incr() const { return bank_.src_incr; }
 
  private:
-  std::vector<float> taps_;
+  // Phases start on vector boundaries (the stride is a multiple of 8), so no load of
+  // taps straddles two cache lines.
+  TAlignedBuffer taps_;
+  TAlignedBuffer exact_taps_;
+  std::vector<int> exact_shift_;
+  std::vector<int8_t> exact_pair_;
   std::vector<float> scratch_;
   TResampleBank bank_;
   TResampleCursor cursor_;
   const TDspKernels& kernels_;
+
+  void BuildExactBank(int length, int window_type, double factor);
 };
 
 // Fills phases 0 to phase_count - 1 of bank (phase after phase, stride floats apart),

@@ -88,6 +88,48 @@ TEST(PolyphaseResampler, BlocksOfAnySizeGiveTheSameOutputAsOneBlock) {
     }
 }
 
+// Outputs taken at exact phases, several to a pass, leave the position where the whole
+// and fractional steps put it, one output at a time.
+TEST(PolyphaseResampler, ExactPhasesLeaveThePositionWhereTheStepsPutIt) {
+  for (const TDspKernels* k : DspKernelVariants())
+    for (auto [in, out] : {std::pair{48000, 44100}, {32000, 44100}, {22050, 44100}, {96000, 44100}, {44100, 48000}}) {
+      TPolyphaseResampler r(out, in, 16, 10, false, 1.0, 12, *k);
+      int64_t index = r.cursor().index, frac = 0;
+      const std::vector<float> input = Sweep(7000, in);
+      std::vector<float> dst(16000);
+      int consumed = 0;
+      const int n = r.resample(input.data(), dst.data(), 7000, consumed, 16000, true);
+      ASSERT_GT(n, 6000 * out / in);
+      for (int t = 0; t < n; ++t) {
+        index += r.cursor().dst_incr;
+        frac += r.cursor().dst_incr_frac;
+        if (frac >= out) frac -= out, ++index;
+      }
+      EXPECT_EQ(index >> 10, consumed) << k->Name << " " << in;
+      EXPECT_EQ(index & 1023, r.cursor().index) << k->Name << " " << in;
+      EXPECT_EQ(frac, r.cursor().frac) << k->Name << " " << in;
+    }
+}
+
+// A correction moves the position off the exact phases; the stream still joins blocks
+// and returns to the ideal step.
+TEST(PolyphaseResampler, CompensatedStreamsJoinBlocksToo) {
+  for (const TDspKernels* k : DspKernelVariants())
+    for (bool linear : {false, true}) {
+      const auto input = Sweep(4000, 48000);
+      TPolyphaseResampler whole(44100, 48000, 16, 10, linear, 1.0, 12, *k);
+      whole.compensate(3, 700);
+      const auto want = RunInBlocks(whole, input, input.size(), 48000, 44100);
+      EXPECT_EQ(0, whole.cursor().distance);
+      for (size_t block : {1, 7, 1000}) {
+        TPolyphaseResampler split(44100, 48000, 16, 10, linear, 1.0, 12, *k);
+        split.compensate(3, 700);
+        EXPECT_EQ(want, RunInBlocks(split, input, block, 48000, 44100))
+            << k->Name << " linear " << linear << " " << block;
+      }
+    }
+}
+
 TEST(PolyphaseResampler, ConstantInputStaysConstant) {
   const std::vector<float> input(4000, 0.5f);
   for (auto [in, out] : {std::pair{48000, 44100}, {44100, 48000}, {96000, 48000}}) {
