@@ -7,15 +7,14 @@
 #include <QString>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/registry/Registry.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateDisplay.h"
 #include "tests/support/RunTool.h"
 
 namespace {
@@ -60,20 +59,11 @@ std::vector<int> SavedPlace() {
 TEST(DesktopPlacement, TheSavedPlaceIsWhereTheWindowComesBack) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
-  // A display no X server holds yet, so that the runs land on this test's own screen.
-  int number = 200 + getpid() % 700;
-  while (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-         std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
-    ++number;
-  g_display = ":" + std::to_string(number);
+  // A display of its own, so that the runs land on this test's screen.
+  g_display = fenwix::test::FreeDisplay();
   auto server = fenwix::test::StartChild(
       "desktop_program", {g_display, "Xvfb", g_display, "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
-    up = OnDisplay({"xdotool", "getdisplaygeometry"}).code == 0;
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(up) << "Xvfb did not start on " << g_display;
+  ASSERT_TRUE(fenwix::test::DisplayAnswers(g_display)) << "Xvfb did not start on " << g_display;
   auto manager = fenwix::test::StartChild("desktop_program", {g_display, "openbox"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 

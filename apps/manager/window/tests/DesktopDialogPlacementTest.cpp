@@ -10,12 +10,12 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/PrivateDisplay.h"
 #include "tests/support/RunTool.h"
 
 namespace {
@@ -66,19 +66,10 @@ QRect WindowNamed(const std::string& display, const std::string& name) {
 TEST(DesktopDialogPlacement, TheKindChooserOpensCentredOverTheMainWindow) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
-  // A display no X server holds yet, so that the Manager lands on this test's own screen.
-  int number = 200 + getpid() % 700;
-  while (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-         std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
-    ++number;
-  const std::string display = ":" + std::to_string(number);
+  // A display of its own, so that the Manager lands on this test's screen.
+  const std::string display = fenwix::test::FreeDisplay();
   OnDisplay server({"Xvfb", display, "-screen", "0", "1280x900x24", "-nolisten", "tcp"}, display);
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
-    up = RunTool({"xdotool", "getdisplaygeometry"}, ToolOptions().Env("DISPLAY", display)).code == 0;
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(up) << "Xvfb did not start on " << display;
+  ASSERT_TRUE(fenwix::test::DisplayAnswers(display)) << "Xvfb did not start on " << display;
   OnDisplay windowManager({"openbox"}, display);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
