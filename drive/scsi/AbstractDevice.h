@@ -163,6 +163,9 @@ class TAbstractDevice : public IScsiDevice {
   virtual std::string GetExclusiveUseOwner();
   // Why the last Claim_exclusive_use failed (empty after a good claim).
   const std::string& ClaimFailureReason() const { return FClaimFailure; }
+  // Why the drive cannot be claimed by anyone: its claim file cannot be opened (empty
+  // when it can).
+  const std::string& ReserveProblem() const { return FReserveProblem; }
   bool AcquireIoctlHandle();
   bool ReleaseIoctlHandle();
   virtual bool DisableAutorun();

@@ -102,7 +102,7 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
   FEraseChoice = TEraseChoice::Unasked;
   LookAtWriter(choice.Letter);
   if (FWriterBusy) {
-    ReportBusyWriter();
+    ReportBusyWriter(DeviceOfLetter(choice.Letter));
     return false;
   }
   if (!FDevice) {
@@ -128,12 +128,15 @@ bool TEngineRun::AcceptWriter(const TWriterChoice& choice) {
   return CheckDiscCapacity() && PromptToErase();
 }
 
-void TEngineRun::ReportBusyWriter() {
+void TEngineRun::ReportBusyWriter(const TAbstractDevice* device) {
   FDisplay.SetStepCaption(
       LocaliseText(QStringLiteral("The selected device is busy. Choose another device or retry at a later time.")));
   // Without a runtime folder no drive can ever be claimed: that is the cause to show.
   if (const std::string problem = fenwix::platform::RuntimeFolderProblem(); !problem.empty())
     AddToLogFmt(LK_ERROR, QStringLiteral("The writer cannot be reserved: %s"), {QString::fromStdString(problem)});
+  else if (device && !device->ReserveProblem().empty())
+    AddToLogFmt(LK_ERROR, QStringLiteral("The writer cannot be reserved: %s"),
+                {QString::fromStdString(device->ReserveProblem())});
   else
     AddToLog(LK_WARNING,
              QStringLiteral("The selected device is busy. Choose another device or retry at a later time."));

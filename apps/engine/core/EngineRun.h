@@ -221,8 +221,9 @@ class TEngineRun {
   // is refused, unless the user leaves the unreadable ones out (AudioSourceCheck.cpp).
   bool CheckAudioSources();
   bool ReselectWriter();
-  // Another program holds the looked-at writer: the caption and log say so.
-  void ReportBusyWriter();
+  // Another program holds the looked-at writer, or it cannot be claimed at all: the
+  // caption and log say so.
+  void ReportBusyWriter(const TAbstractDevice* device);
   // The speed the run takes from the writer dialog's pick, the command line or the
   // project, logged with where it came from.
   void TakeWriteSpeed();

@@ -84,7 +84,7 @@ bool TEngineRun::StartWrite() {
   // Claimed before the first command, also for another copy: the drive may have been
   // taken by another run since the last write.
   if (!drive.Claim_exclusive_use(true)) {
-    ReportBusyWriter();
+    ReportBusyWriter(&drive);
     FWindow.CloseWindow();
     return false;
   }

@@ -186,6 +186,10 @@ TEST(HeadlessRunEnd, ARefusedRunSaysWhy) {
   const fs::path multisession = dir / "multisession.fxc";
   fenwix::test::WriteFile(multisession, ";type=7\n" + (sample / "readme.txt").string() + "\n");
   fs::permissions(multisession, fs::perms::owner_read | fs::perms::owner_write);
+  // A drive whose claim cannot be taken by anyone: its claim file cannot be opened.
+  fenwix::test::RegisteredRecorder unclaimable("unclaimable", "dvdrw", "dvd+r");
+  ASSERT_NE(unclaimable.letter, 0);
+  fs::create_directory(fs::path(unclaimable.folder) / "claim.lock");
   const struct {
     const char* name;
     std::string answers;
@@ -201,6 +205,10 @@ TEST(HeadlessRunEnd, ARefusedRunSaysWhy) {
        "Folder=" + sample.string() + "\nWriter=" + letter + "\n",
        {},
        "Tarvex: No media in the selected writer. The writer " + letter + ": named in the answer file was refused"},
+      {"a drive nobody can claim",
+       "Folder=" + sample.string() + "\nWriter=" + std::string(1, unclaimable.letter) + "\n",
+       {},
+       "Tarvex: The writer cannot be reserved: " + unclaimable.folder + "/claim.lock: Is a directory"},
       {"a list that is not there",
        "Writer=ISO\n",
        {"manager_fl=" + (dir / "gone.fxc").string()},
