@@ -16,7 +16,7 @@
 #include "foundation/system/DriveRoot.h"
 #include "foundation/system/LongPath.h"
 #include "foundation/system/PathText.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 #include "platform/system/SystemInfo.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "picture/loaders/RegistryReads.h"
 #include "picture/loaders/ThumbDBMemCache.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QSaveFile>
 
 #include "platform/ipc/NamedMutex.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 
 namespace fenwix::platform::schedule {
 

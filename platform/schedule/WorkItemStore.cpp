@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 
 namespace fenwix::platform::schedule {
 

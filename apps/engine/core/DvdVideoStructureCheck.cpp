@@ -17,7 +17,7 @@
 #include "foundation/system/PathText.h"
 #include "image/tree/FileEntry.h"
 #include "image/tree/ImageTree.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 
 namespace {
 

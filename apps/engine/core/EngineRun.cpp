@@ -19,7 +19,7 @@
 #include "image/tree/ImageTree.h"
 #include "media/components/MediaComponents.h"
 #include "platform/registry/Registry.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 
 using fenwix::platform::Registry;
 

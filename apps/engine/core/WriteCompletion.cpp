@@ -21,7 +21,7 @@
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/streams/Stream.h"
 #include "platform/registry/Registry.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 
 QString GetTasksFolder() {
   const QString qel = fenwix::platform::AllUsersAppDataFolder() + QStringLiteral("/Qel");

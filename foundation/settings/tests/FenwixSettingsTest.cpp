@@ -10,7 +10,7 @@
 #include "foundation/system/VersionInfo.h"
 #include "platform/ipc/HiddenWindow.h"
 #include "platform/registry/Registry.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "picture/loaders/ImageLoaders.h"
 #include "picture/loaders/ThumbDBMemCache.h"
 #include "platform/registry/Registry.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"
 

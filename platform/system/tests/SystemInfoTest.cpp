@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/system/Processes.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 #include "platform/system/SystemInfo.h"
 
 namespace fp = fenwix::platform;

@@ -15,7 +15,7 @@
 #include "dvd/titleset/tests/DvdFixture.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/FileEntry.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

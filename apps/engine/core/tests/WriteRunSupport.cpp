@@ -7,7 +7,7 @@
 #include "drive/mmc/SessionInfo.h"
 #include "drive/write/WriteEngine.h"
 #include "platform/registry/Registry.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 #include "platform/vrec/VirtualDrive.h"
 #include "dvd/titleset/tests/DvdFixture.h"
 #include "tests/support/RunTool.h"

@@ -16,7 +16,7 @@
 #include "dvd/titleset/tests/DvdFixture.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "platform/registry/Registry.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 #include "platform/vrec/VirtualDrive.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"

@@ -11,7 +11,7 @@
 
 #include "foundation/log/MainLogLocation.h"
 #include "platform/registry/Registry.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/StateFiles.h"
 #include "tests/support/RegisteredRecorder.h"

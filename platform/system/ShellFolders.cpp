@@ -1,4 +1,4 @@
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/ShellFolders.h"
 
 #include <QDir>
 #include <QFile>
