@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <thread>
 
@@ -265,20 +267,12 @@ QByteArray AnnouncingJpeg(int width, int height) {
          QByteArray("\xFF\xD9", 2);
 }
 
-uint32_t Crc32(const QByteArray& bytes) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (char c : bytes) {
-    crc ^= uint8_t(c);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
 QByteArray PngChunk(const QByteArray& type, const QByteArray& data) {
+  const QByteArray checked = type + data;
   QByteArray b;
   Put32(b, uint32_t(data.size()), true);
-  b += type + data;
-  Put32(b, Crc32(type + data), true);
+  b += checked;
+  Put32(b, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(checked.constData()), uInt(checked.size()))), true);
   return b;
 }
 
