@@ -20,8 +20,8 @@
 
 #include "bench/support/ImageRuns.h"
 #include "bench/support/PairedRatios.h"
+#include "bench/support/TarvexRuns.h"
 #include "platform/vrec/VirtualDrive.h"
-#include "tests/support/RunTool.h"
 
 namespace {
 
@@ -45,11 +45,6 @@ TWrite TarvexToBdr(const std::string& tarvex, const TTree& t, int round) {
   const std::string drive = (work / "drive").string();
   vrec::CreateVirtualDrive(drive, "bd");
   vrec::InsertMedium(drive, "bd-r");
-  const fs::path answers = work / "answers.txt";
-  if (std::FILE* f = std::fopen(answers.c_str(), "wb")) {
-    std::fprintf(f, "Folder=%s\nVolumeName=BENCH\nEraseMedia=No\n", t.dir.c_str());
-    std::fclose(f);
-  }
   const std::string medium = drive + "/medium.img";
   std::atomic<bool> running{true};
   Clock::time_point first{}, last{};
@@ -63,20 +58,13 @@ TWrite TarvexToBdr(const std::string& tarvex, const TTree& t, int round) {
       seen = size = now;
     }
   });
-  const auto run = fenwix::test::RunTool({tarvex, "-answers=" + answers.string()},
-                                         fenwix::test::ToolOptions()
-                                             .Env("QT_QPA_PLATFORM", "offscreen")
-                                             .Env("FENWIX_HOME", (work / "home").string())
-                                             .Env("FENWIX_MACHINE", (work / "machine").string())
-                                             .Env("FENWIX_VIRTUAL_DRIVES", drive)
-                                             .OutputFile("/dev/null")
-                                             .MergeErr()
-                                             .TimeoutMs(3600000));
+  const TRun run = RunTarvex(tarvex, work, "Folder=" + t.dir.string() + "\nVolumeName=BENCH\nEraseMedia=No\n",
+                             {{"FENWIX_VIRTUAL_DRIVES", drive}});
   const auto end = Clock::now();
   running = false;
   watcher.join();
   TWrite w;
-  w.ok = run.finished && run.code == 0 && first != Clock::time_point{};
+  w.ok = run.ok && first != Clock::time_point{};
   w.bytes = size;
   w.dataSeconds = std::chrono::duration<double>(last - first).count();
   w.finalSeconds = std::chrono::duration<double>(end - last).count();

@@ -21,46 +21,11 @@
 
 #include "bench/support/ImageRuns.h"
 #include "bench/support/PairedRatios.h"
-#include "tests/support/RunTool.h"
+#include "bench/support/TarvexRuns.h"
 
 namespace {
 
 using namespace fenwix::bench;
-
-// Writes text to path; false when it could not be written whole.
-bool WriteText(const fs::path& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-struct TTarvexHome {
-  fs::path dir = fs::temp_directory_path() / ("fenwix_bench_tarvex_" + std::to_string(::getpid()));
-  TTarvexHome() { fs::create_directories(dir); }
-  ~TTarvexHome() { fs::remove_all(dir); }
-};
-
-TRun TarvexRun(const TTarvexHome& home, const TTree& t, const std::string& out) {
-  const fs::path answers = home.dir / "answers.txt";
-  if (!WriteText(answers, "Folder=" + t.dir.string() + "\nWriter=ISO\nImageFile=" + out + "\nVolumeName=BENCH\n"))
-    return {};
-  const auto options = fenwix::test::ToolOptions()
-                           .Env("QT_QPA_PLATFORM", "offscreen")
-                           .Env("FENWIX_HOME", (home.dir / "home").string())
-                           .Env("FENWIX_MACHINE", (home.dir / "machine").string())
-                           .OutputFile("/dev/null")
-                           .MergeErr()
-                           .TimeoutMs(3600000);
-  const auto start = Clock::now();
-  const auto run = fenwix::test::RunTool({FENWIX_TARVEX, "-answers=" + answers.string()}, options);
-  TRun r;
-  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  r.peakMiB = static_cast<double>(run.peakKiB) / 1024.0;
-  std::error_code ec;
-  r.ok = run.finished && run.code == 0 && fs::file_size(out, ec) > 0;
-  return r;
-}
 
 struct TSeries {
   std::vector<double> seconds, peakMiB;
@@ -94,7 +59,7 @@ int main() {
     TimedInChild("warm", [&](const std::string& out) { return CopyFloor(t, out); });
     TSeries tarvex, library, g, gr, copy;
     for (int i = 0; i < rounds; ++i) {
-      tarvex.Add(Timed("tarvex.iso", [&](const std::string& out) { return TarvexRun(home, t, out); }));
+      tarvex.Add(Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, t.dir, out); }));
       library.Add(Timed("library.iso", [&](const std::string& out) {
         return Tool({FENWIX_DEMO_BURN, "iso", t.dir.string(), out, "--label", "BENCH"});
       }));
