@@ -1,5 +1,6 @@
 // Tarvex without a screen writes a DVD-Video folder into an ISO file: the image's IFO
-// pointers name where its title sets really lie, as libdvdread and isoinfo read them.
+// pointers name where its title sets really lie, as libdvdread and isoinfo read them,
+// and isoinfo reads its files back as they should be.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -60,6 +61,24 @@ TEST(DvdVideoImageFile, TitleSetPointersMatchTheImage) {
       EXPECT_EQ(SectorStart(image, sector, 4), std::string("\0\0\1\xBA", 4)) << p << " cell " << c;
     }
   }
+  // isoinfo reads every VOB back as the folder holds it, and each backup as its IFO.
+  const auto extracted = [&](const std::string& name) {
+    return fenwix::test::RunTool({"isoinfo", "-i", image.string(), "-x", "/VIDEO_TS/" + name + ";1"}).out;
+  };
+  int vobs = 0;
+  for (const auto& e : fs::directory_iterator(work / "dvd" / "VIDEO_TS")) {
+    const std::string name = e.path().filename().string();
+    SCOPED_TRACE(name);
+    if (e.path().extension() == ".VOB") {
+      ++vobs;
+      EXPECT_TRUE(extracted(name) == fenwix::test::ReadFile(e.path()));
+    } else if (e.path().extension() == ".BUP") {
+      const std::string ifo = extracted(e.path().stem().string() + ".IFO");
+      EXPECT_FALSE(ifo.empty());
+      EXPECT_TRUE(extracted(name) == ifo);
+    }
+  }
+  EXPECT_GE(vobs, 3);
 }
 
 }  // namespace
