@@ -18,6 +18,10 @@ void TAudioSourcePlayThread::SetSignal(TPlaySignal s) {
   if (FOutput) FOutput->Interrupt();
 }
 
+TAudioSourcePlayThread::TAudioSourcePlayThread(TAudioSource& Src) : FSrc(Src) {}
+
+TAudioSourcePlayThread::~TAudioSourcePlayThread() { Join(); }
+
 void TAudioSourcePlayThread::Start() {
   FThread = std::thread([this] { Execute(); });
 }

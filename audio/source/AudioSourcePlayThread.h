@@ -15,8 +15,8 @@
 
 class TAudioSourcePlayThread {
  public:
-  explicit TAudioSourcePlayThread(TAudioSource& Src) : FSrc(Src) {}
-  ~TAudioSourcePlayThread() { Join(); }
+  explicit TAudioSourcePlayThread(TAudioSource& Src);
+  ~TAudioSourcePlayThread();
 
   void Start();
   // Set under the source's lock. An immediate stop also interrupts the output, so that
