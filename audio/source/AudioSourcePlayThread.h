@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/output/MCI_Out.h"
 #include "audio/source/AudioSource.h"
 
 class TAudioSourcePlayThread {

@@ -3,6 +3,7 @@
 #include "picture/core/LevelTables.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 

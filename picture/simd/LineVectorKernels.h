@@ -5,6 +5,7 @@
 // Internal to picture/simd.
 
 #include "picture/simd/LinePlainKernels.h"
+#include "picture/simd/LinePrimitives.h"
 
 #include <immintrin.h>
 

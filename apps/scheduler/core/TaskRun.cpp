@@ -1,5 +1,6 @@
 #include "apps/scheduler/core/TaskRun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>

@@ -2,6 +2,8 @@
 // samples against ffmpeg's, and the file-name list.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "audio/source/AudioSource.h"
 #include "audio/source/tests/SourceFixtures.h"
 #include "media/input/AvInputStream.h"

@@ -2,6 +2,8 @@
 // Tag bytes built by hand for the reader tests.
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <cstdint>
 

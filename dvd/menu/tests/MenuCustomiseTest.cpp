@@ -4,12 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 
 #include "dvd/chapters/ChapterCollection.h"
 #include "dvd/menu/MenuPageRenderer.h"
@@ -20,7 +22,53 @@
 namespace {
 
 const QString kTemplateFile = QStringLiteral(FENWIX_MENU_TEMPLATE_DIR "/demo.hbt");
+const QString kRenderDir = QStringLiteral(FENWIX_MENU_RENDER_DATA_DIR);
 constexpr int64_t kS = 1'000'000;
+
+// The fonts the template's styles name, kept beside the golden pictures, so that a render
+// does not depend on the machine's fonts.
+void LoadKeptFonts() {
+  static const bool loaded = [] {
+    bool all = true;
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+      all &= QFontDatabase::addApplicationFont(QDir(kRenderDir).filePath(QLatin1String(name))) >= 0;
+    return all;
+  }();
+  ASSERT_TRUE(loaded) << "the fonts in " << kRenderDir.toStdString() << " do not load";
+}
+
+// The lowest peak signal-to-noise ratio of b against a over the red, green and blue of
+// the pixels of any tile of kTile x kTile, and where that tile is: a button outline
+// missing is a small part of the page, but most of a tile.
+constexpr int kTile = 16;
+struct TTilePsnr {
+  double db = 99;
+  QPoint at;
+};
+TTilePsnr WorstTilePsnr(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  TTilePsnr worst;
+  for (int top = 0; top < x.height(); top += kTile)
+    for (int left = 0; left < x.width(); left += kTile) {
+      double se = 0;
+      int samples = 0;
+      for (int row = top; row < std::min(top + kTile, x.height()); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = left; col < std::min(left + kTile, x.width()); ++col, samples += 3)
+          for (const int d :
+               {qRed(p[col]) - qRed(q[col]), qGreen(p[col]) - qGreen(q[col]), qBlue(p[col]) - qBlue(q[col])})
+            se += double(d) * d;
+      }
+      const double db = se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * samples / se);
+      if (db < worst.db) worst = {db, QPoint(left, top)};
+    }
+  return worst;
+}
+
+// Every sample of a tile two levels apart is still 42 dB; a missing button outline, a page
+// drawn two pixels to the side or a caption's colour changed is below 30 dB.
+constexpr double kGoldenPsnr = 36;
 
 // The template's chapter page once per screenful of a title's chapters: each slot takes
 // its chapter's picture and caption, slot_count without a chapter go, the row is re-spread,
@@ -172,15 +220,26 @@ TEST(MenuCustomise, TwoTitlesWithChapters) {
   ASSERT_TRUE(pages.Items(2)->findgraphic(ML_PLAY_CHAPTER, 4, GT_TEXT, caption));
   EXPECT_EQ(caption->value(), "Chapter #5");
 
+  // Each page drawn as the golden picture shows it: FENWIX_MENU_RENDER_DIR=<folder> writes
+  // the renders there to look at or to keep.
+  ASSERT_NO_FATAL_FAILURE(LoadKeptFonts());
   TMenuPageRenderer renderer;
   const QString out = QString::fromLocal8Bit(qgetenv("FENWIX_MENU_RENDER_DIR"));
   for (int i = 0; i < pages.Count(); ++i) {
     TMenu_Scene& page = *pages.Items(i);
     TMenu_Scene* owned = t.pages().Add();  // the template's folder and styles serve the render
     owned->Assign(page);
+    owned->render_width = 360;  // a preview at half size keeps the golden pictures small
+    owned->render_height = 288;
     const QImage image = renderer.Render(*owned);
-    ASSERT_FALSE(image.isNull());
-    if (!out.isEmpty()) image.save(QDir(out).filePath(QStringLiteral("customised%1.png").arg(i)));
+    const QString name = QStringLiteral("customised%1.png").arg(i);
+    if (!out.isEmpty()) image.save(QDir(out).filePath(name));
+    const QImage golden(QDir(kRenderDir).filePath(name));
+    ASSERT_FALSE(golden.isNull()) << name.toStdString();
+    ASSERT_EQ(image.size(), golden.size()) << name.toStdString();
+    const TTilePsnr worst = WorstTilePsnr(golden, image);
+    EXPECT_GE(worst.db, kGoldenPsnr) << name.toStdString() << " differs most in the tile at " << worst.at.x() << ","
+                                     << worst.at.y();
   }
 }
 

@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <libavformat/avio.h>
+#include <libavutil/error.h>
 }
 
 namespace fs = std::filesystem;

@@ -1,5 +1,7 @@
 #include "picture/convert/tests/PictureFixture.h"
 
+#include <cstddef>
+
 namespace {
 
 constexpr int32_t kPadding = 24;  // stride beyond the picture's bytes, so overruns show

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,11 +14,11 @@
 #include <tuple>
 #include <vector>
 
-#include <unistd.h>
-
 #include "picture/scale/tests/ScaleFixture.h"
 #include "picture/scale/QelKernels.h"
 #include "picture/scale/ResamplerContext.h"
+#include "tests/support/RunTool.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -58,25 +57,22 @@ std::unique_ptr<TQelKernelBase> Kernel(const TPillowFilter& f) {
 class PillowAnchor : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("fenwix-pillow-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
+    dir_ = fenwix::test::MakeTempDir("pillow");
     std::ofstream(dir_ / "resize.py") << kScript;
-    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null"), 0)
-        << "Pillow for /usr/bin/python3 (Debian python3-pil, see scripts/setup) is missing";
+    const auto r = fenwix::test::RunTool({kPython, "-c", "import PIL"});
+    ASSERT_EQ(r.code, 0) << "Pillow for " << kPython
+                         << " (Debian python3-pil, see scripts/setup) is missing: " << r.err;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Standard output of the script.
-  std::string Run(const std::string& args) const {
-    const std::string cmd = "/usr/bin/python3 " + (dir_ / "resize.py").string() + " " + args;
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-      EXPECT_EQ(pclose(p), 0) << cmd;
-    }
-    return out;
+  // Standard output of the script run with args.
+  std::string Run(std::vector<std::string> args) const {
+    args.insert(args.begin(), {kPython, (dir_ / "resize.py").string()});
+    const auto r = fenwix::test::RunTool(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
   }
+
+  static constexpr const char* kPython = "/usr/bin/python3";
 
   std::filesystem::path dir_;
 };
@@ -88,8 +84,7 @@ TEST_F(PillowAnchor, BankWeightsMatchPillowCoefficients) {
   for (const auto& f : kFilters)
     for (auto [in, out, boxEdges] : sizes) {
       if (f.kernel == 0 && boxEdges) continue;
-      std::istringstream text(Run(std::string("coefficients ") + f.name + " " + std::to_string(in) + " " +
-                                  std::to_string(out)));
+      std::istringstream text(Run({"coefficients", f.name, std::to_string(in), std::to_string(out)}));
       std::vector<std::vector<double>> c(size_t(in), std::vector<double>(size_t(out), 0.0));
       for (auto& row : c)
         for (double& v : row) ASSERT_TRUE(text >> v) << f.name;
@@ -128,9 +123,8 @@ TEST_F(PillowAnchor, ResizedPicturesAgree) {
         std::ofstream in(dir_ / "in.raw", std::ios::binary);
         for (int y = 0; y < sh; ++y) in.write(reinterpret_cast<const char*>(src.Line(0, y)), sw);
       }
-      Run(std::string("picture ") + f.name + " " + std::to_string(sw) + " " + std::to_string(dw) + " " +
-          std::to_string(sh) + " " + std::to_string(dh) + " " + (dir_ / "in.raw").string() + " " +
-          (dir_ / "out.raw").string());
+      Run({"picture", f.name, std::to_string(sw), std::to_string(dw), std::to_string(sh), std::to_string(dh),
+           (dir_ / "in.raw").string(), (dir_ / "out.raw").string()});
       std::ifstream back(dir_ / "out.raw", std::ios::binary);
       std::vector<char> theirs((std::istreambuf_iterator<char>(back)), {});
       ASSERT_EQ(theirs.size(), size_t(dw) * dh) << f.name;

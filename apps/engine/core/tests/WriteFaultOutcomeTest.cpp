@@ -7,6 +7,7 @@
 #include "apps/manager/project/ProjectKinds.h"
 #include "drive/write/WriteEngine.h"
 #include "platform/vrec/FaultRules.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // small, and keeps it shown once the refusal opened the tray; Escape is a logged cancel.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>

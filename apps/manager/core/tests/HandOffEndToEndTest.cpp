@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <algorithm>
+#include <QStandardPaths>
 #include <filesystem>
 #include <memory>
 
@@ -52,6 +52,8 @@ void ExpectDiscHolds(const std::string& drive, const fs::path& folder) {
 }  // namespace
 
 TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
+  // Only a machine without the reader of the discs skips the test.
+  if (QStandardPaths::findExecutable(QStringLiteral("7z")).isEmpty()) GTEST_SKIP() << "7z is missing";
   const fs::path src = fenwix::test::MakeTempDir("src") / "Holiday";
   fenwix::test::WriteFile(src / "readme.txt", "a disc written from the Manager\n");
   fenwix::test::WriteFile(src / "pics/one.jpg", std::string(70000, '\x5a'));
@@ -106,25 +108,16 @@ TEST(HandOffEndToEnd, TwoWritersEachGetTheProjectOnTheirDisc) {
   }
   EXPECT_NE(lists[0], lists[1]);
 
-  // Until Tarvex can load a list, choose its destination and build the image, it says
-  // which step it cannot take yet.
-  const QString log = TarvexLog();
-  const qsizetype missing = log.indexOf(QStringLiteral(" is not available in this version of the engine"));
-  if (missing >= 0) {
-    const qsizetype from =
-        std::max(log.lastIndexOf(QLatin1Char('\n'), missing), log.lastIndexOf(QLatin1Char('\t'), missing)) + 1;
-    GTEST_SKIP() << "Tarvex cannot write a project list yet (" << log.mid(from, missing - from).trimmed().toStdString()
-                 << "); this test runs once it can";
-  }
-
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(engines[i]->exitCode(), 0) << engines[i]->readAll().toStdString();
+    EXPECT_EQ(engines[i]->exitCode(), 0) << engines[i]->readAll().toStdString() << "\nits log:\n"
+                                         << TarvexLog().right(4000).toStdString();
     EXPECT_FALSE(QFileInfo::exists(lists[i])) << "Tarvex deletes its list once read";
     ExpectDiscHolds(i == 0 ? first : second, src);
   }
 }
 
 TEST(HandOffEndToEnd, NamesWithBlanksAtEitherEndReachTheDisc) {
+  if (QStandardPaths::findExecutable(QStringLiteral("7z")).isEmpty()) GTEST_SKIP() << "7z is missing";
   const fs::path src = fenwix::test::MakeTempDir("blanks") / "Blanks";
   const std::vector<std::string> names = {" lead.txt", "trail.txt ", " dir / both.bin "};
   for (const std::string& name : names) fenwix::test::WriteFile(src / name, "bytes of \"" + name + "\"\n");

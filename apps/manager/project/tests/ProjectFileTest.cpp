@@ -121,8 +121,9 @@ TEST_F(ProjectFile, EveryKindRoundTrips) {
     ASSERT_TRUE(SaveAndLoad()) << int(kind) << loaded->LastError().toStdString();
     const std::string back = Dump(*loaded);
     // Files that did not fit the kind were never in the project; only the patched
-    // image of kind 6 writes entries, and kind 99 writes none.
-    EXPECT_EQ(back, kind == PROJECT_KIND_ASK ? back : saved) << int(kind);
+    // image of kind 6 writes entries, and kind 99 writes none: its file holds the
+    // kind and the label alone.
+    EXPECT_EQ(back, kind == PROJECT_KIND_ASK ? "kind 99 label Label \u0416 %d|x iso \n" : saved) << int(kind);
     EXPECT_TRUE(loaded->SkippedFiles.isEmpty()) << loaded->SkippedFiles.join('\n').toStdString();
   }
 }

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -104,8 +105,7 @@ void ChooseWriter(TFrm_ManagerMain& form, const fenwix::test::RegisteredRecorder
   emit writers->activated(index);
 }
 
-// Burn! as the user clicks it, and the Tarvex it starts, to its end; skipped while
-// Tarvex cannot write a project list.
+// Burn! as the user clicks it, and the Tarvex it starts, to its end.
 void BurnWithTarvex(TFrm_ManagerMain& form, TFenwixProject& project) {
   const auto answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
   fenwix::test::WriteFile(answers, "# the writer and speed come from the hand-off list\n");
@@ -121,9 +121,8 @@ void BurnWithTarvex(TFrm_ManagerMain& form, TFenwixProject& project) {
   ASSERT_TRUE(engine.waitForFinished(120000));
   QFile log(MainLogFileName());
   const QString logText = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-  if (logText.contains(QStringLiteral(" is not available in this version of the engine")))
-    GTEST_SKIP() << "Tarvex cannot write a project list yet";
-  ASSERT_EQ(engine.exitCode(), 0) << engine.readAll().toStdString();
+  ASSERT_EQ(engine.exitCode(), 0) << engine.readAll().toStdString() << "\nits log:\n"
+                                  << logText.right(4000).toStdString();
 }
 
 // The disc in the recorder as 7-Zip lists it; empty when it cannot.
@@ -150,6 +149,8 @@ TEST(ShellDrop, TheLocalPathsOfAUriListInOrder) {
 }
 
 TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
+  // Only a machine without the reader of the disc skips the test.
+  if (QStandardPaths::findExecutable(QStringLiteral("7z")).isEmpty()) GTEST_SKIP() << "7z is missing";
   const auto dir = fenwix::test::MakeTempDir("session");
   fenwix::test::WriteFile(dir / "src/Holiday/readme.txt", "a disc written from the Manager window\n");
   fenwix::test::WriteFile(dir / "src/Holiday/pics/one.jpg", std::string(70000, '\x5a'));
@@ -244,8 +245,7 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
   ChooseWriter(form, recorder);
   EXPECT_EQ(target->currentText(), QStringLiteral("DVD+R SL (DVD-5)"));
   Shot(form, "main-writer");
-  BurnWithTarvex(form, project);
-  if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(BurnWithTarvex(form, project));
   const QString listing = DiscListing(recorder);
   for (const char* path : {"Holiday/readme.txt", "Holiday/pics/one.jpg", "renamed.txt"})
     EXPECT_TRUE(listing.contains(QStringLiteral("\nPath = %1\n").arg(QLatin1String(path)))) << path << "\n"
@@ -255,6 +255,8 @@ TEST(ManagerSession, AUserBuildsADataDiscAndBurnsIt) {
 // An MP3 disc of a WAV and a FLAC file: the Manager converts them into its MP3 folder,
 // Tarvex writes the MP3s, and the folder is gone once the burn is over.
 TEST(ManagerSession, AnMp3DiscLeavesNoTemporaries) {
+  for (const char* tool : {"7z", "ffmpeg"})
+    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
   ASSERT_TRUE(ApplyMediaComponents(true));
   const auto dir = fenwix::test::MakeTempDir("mp3session");
   QStringList sources;
@@ -291,8 +293,7 @@ TEST(ManagerSession, AnMp3DiscLeavesNoTemporaries) {
   ASSERT_EQ(form.Main().AddPaths(sources), 2);
   ChooseWriter(form, recorder);
 
-  BurnWithTarvex(form, project);
-  if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(BurnWithTarvex(form, project));
   const QString listing = DiscListing(recorder);
   for (const char* path : {"tone.mp3", "tone two.mp3"})
     EXPECT_TRUE(listing.contains(QStringLiteral("\nPath = %1\n").arg(QLatin1String(path)))) << path << "\n"
