@@ -75,16 +75,17 @@ int main() {
   const std::string big = BigLog({std::istreambuf_iterator<char>(oneRun), std::istreambuf_iterator<char>()});
   TSeries small, library, many, geniso, fresh, grown;
   for (int i = 0; i < pairs; ++i) {
-    small.Add(Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, two.dir, out); }));
+    small.Add(
+        Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, two.dir, out); }));
     library.Add(Timed("library.iso", [&](const std::string& out) {
       return Tool({FENWIX_DEMO_BURN, "iso", two.dir.string(), out, "--label", "BENCH"});
     }));
-    many.Add(
-        Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, thousand.dir, out); }));
+    many.Add(Timed("tarvex.iso",
+                   [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, thousand.dir, out); }));
     geniso.Add(TimedTool("genisoimage", {"genisoimage", "-quiet", "-J", "-D"}, thousand));
     fs::remove(freshLogFile);
-    fresh.Add(
-        Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, freshLog, two.dir, out); }));
+    fresh.Add(Timed("tarvex.iso",
+                    [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, freshLog, two.dir, out); }));
     if (!WriteText(bigLogFile, big)) grown.failed = true;
     grown.Add(
         Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, bigLog, two.dir, out); }));

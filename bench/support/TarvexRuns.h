@@ -38,7 +38,8 @@ struct TTarvexHome {
   TTarvexHome& operator=(const TTarvexHome&) = delete;
 };
 
-// Runs tarvex with answers, its home, machine and answer file in dir; env adds variables (a virtual drive, for one). ok means exit 0.
+// Runs tarvex with answers, its home, machine and answer file in dir; env adds variables (a virtual drive, for one). ok
+// means exit 0.
 inline TRun RunTarvex(const std::string& tarvex, const fs::path& dir, const std::string& answers,
                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
   const fs::path file = dir / "answers.txt";

@@ -24,8 +24,8 @@ TJob TwoFileIsoJob() {
   fenwix::test::WriteFile(dir / "source" / "a.txt", "first\n");
   fenwix::test::WriteFile(dir / "source" / "b.txt", "second\n");
   TJob job{dir / "answers.txt", dir / "out.iso"};
-  fenwix::test::WriteFile(job.answers, "Folder=" + (dir / "source").string() + "\nWriter=ISO\nImageFile=" +
-                                           job.image.string() + "\nVolumeName=LEAN\n");
+  fenwix::test::WriteFile(job.answers, "Folder=" + (dir / "source").string() +
+                                           "\nWriter=ISO\nImageFile=" + job.image.string() + "\nVolumeName=LEAN\n");
   return job;
 }
 
@@ -51,7 +51,8 @@ TEST(ProgramLibraries, ADataJobWithoutAScreenLoadsOnlyWhatItCalls) {
   ASSERT_EQ(run.code, 0) << run.out.substr(run.out.size() > 4000 ? run.out.size() - 4000 : 0);
   EXPECT_GT(fs::file_size(job.image), 0u);
   EXPECT_TRUE(Loaded(run.out, "libQt6Core.so")) << "the loader's account is missing";
-  for (const char* library : {"TarvexWindow.so", "libQt6Widgets.so", "libavcodec.so", "libavformat.so", "libswscale.so"})
+  for (const char* library :
+       {"TarvexWindow.so", "libQt6Widgets.so", "libavcodec.so", "libavformat.so", "libswscale.so"})
     EXPECT_FALSE(Loaded(run.out, library)) << library;
 }
 
@@ -75,9 +76,9 @@ TEST(ProgramLibraries, ATranslationFileBesideTheProgramRunsTheJobThroughTheWindo
 
 TEST(ProgramLibraries, AMissingWindowModuleIsNamedAndTheStartRefused) {
   const TJob job = TwoFileIsoJob();
-  const auto run = fenwix::test::RunTool({(ProgramFolder(false, true) / "Tarvex").string(),
-                                          "-answers=" + job.answers.string()},
-                                         fenwix::test::ToolOptions().MergeErr());
+  const auto run =
+      fenwix::test::RunTool({(ProgramFolder(false, true) / "Tarvex").string(), "-answers=" + job.answers.string()},
+                            fenwix::test::ToolOptions().MergeErr());
   EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.out.find("Tarvex: its window cannot be loaded"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("TarvexWindow.so"), std::string::npos) << run.out;
