@@ -143,6 +143,26 @@ function(fenwix_program target)
   fenwix_version_record(${target} PRODUCT "${FX_PRODUCT}" DESCRIPTION "${FX_DESCRIPTION}")
 endfunction()
 
+# fenwix_program_module(<target> ENTRY <name> SOURCES ... [LINK ...] [NO_UNITY]): a program's
+# own shared module, the file <target>.so in build/bin beside the program, which loads it
+# from there when it needs what the module holds (its window). The module carries its own
+# copy of every static library it links and exports its entry point <name> alone, so it
+# binds to nothing in the program; it names every library it uses and no other.
+function(fenwix_program_module target)
+  cmake_parse_arguments(FX "NO_UNITY" "ENTRY" "SOURCES;LINK" ${ARGN})
+  add_library(${target} MODULE ${FX_SOURCES})
+  target_link_libraries(${target} PRIVATE ${FX_LINK})
+  set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin
+                                             CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  set(_exports ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
+  file(WRITE ${_exports} "{ global: ${FX_ENTRY}; local: *; };\n")
+  target_link_options(${target} PRIVATE -Wl,--version-script=${_exports} -Wl,--exclude-libs,ALL -Wl,--no-undefined
+                      -Wl,--as-needed)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_exports})
+  fenwix_unity(${target} "${FX_NO_UNITY}")
+  fenwix_automoc(${target} ${FX_SOURCES})
+endfunction()
+
 # fenwix_test(<target> SOURCES ... [LINK ...] [GUI] [TSAN] [LONG] [TIMEOUT s] [NO_UNITY])
 # GoogleTest cases; every test runs in a fresh private FENWIX_HOME/FENWIX_MACHINE.
 # GUI tests get a QApplication on the offscreen platform. TSAN marks threaded tests

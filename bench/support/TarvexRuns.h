@@ -25,16 +25,21 @@ inline bool WriteText(const fs::path& path, const std::string& text) {
   return std::fclose(f) == 0 && ok;
 }
 
-// A benchmark's own folder for Tarvex's home, machine and answer files, gone at the end.
+// A benchmark's own folder for Tarvex's home, machine and answer files, gone at the end;
+// name tells apart the homes of one benchmark.
 struct TTarvexHome {
-  fs::path dir = fs::temp_directory_path() / ("fenwix_bench_tarvex_" + std::to_string(::getpid()));
-  TTarvexHome() { fs::create_directories(dir); }
+  fs::path dir;
+  explicit TTarvexHome(const std::string& name = {})
+      : dir(fs::temp_directory_path() / ("fenwix_bench_tarvex_" + std::to_string(::getpid()) + name)) {
+    fs::create_directories(dir);
+  }
   ~TTarvexHome() { fs::remove_all(dir); }
   TTarvexHome(const TTarvexHome&) = delete;
   TTarvexHome& operator=(const TTarvexHome&) = delete;
 };
 
-// Runs tarvex with answers, its home, machine and answer file in dir; env adds variables (a virtual drive, for one). ok means exit 0.
+// Runs tarvex with answers, its home, machine and answer file in dir; env adds variables (a virtual drive, for one). ok
+// means exit 0.
 inline TRun RunTarvex(const std::string& tarvex, const fs::path& dir, const std::string& answers,
                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
   const fs::path file = dir / "answers.txt";

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
-#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 
@@ -24,17 +23,6 @@ const QString kLocaleFileValue = QStringLiteral("locale_file");
 
 // The localiser that serves LocaliseText; created and destroyed on the main thread.
 TLocaliser* gServing = nullptr;
-
-// Files of folder whose names match the wildcard pattern without regard to case, sorted.
-QStringList MatchingFiles(const QString& folder, const QString& pattern) {
-  const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern),
-                                 QRegularExpression::CaseInsensitiveOption);
-  QStringList found;
-  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-    if (match.match(name).hasMatch()) found << QDir(folder).filePath(name);
-  }
-  return found;
-}
 
 QString ReadLocaleFile(fenwix::platform::RegRoot root, const QString& key) {
   try {

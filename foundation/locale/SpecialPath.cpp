@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <array>
 
@@ -69,4 +70,14 @@ QString JoinPathNoCase(const QString& folder, const QString& name) {
     }
   }
   return dir.filePath(name);
+}
+
+QStringList MatchingFiles(const QString& folder, const QString& pattern) {
+  const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern),
+                                 QRegularExpression::CaseInsensitiveOption);
+  QStringList found;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    if (match.match(name).hasMatch()) found << QDir(folder).filePath(name);
+  }
+  return found;
 }

@@ -2,6 +2,7 @@
 // Base folders of translation and log files, and the path operations built on them.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 enum Tspecial_Path {
@@ -30,3 +31,5 @@ QString InsertBeforeExtension(const QString& fileName, const QString& text);
 // folder/name, where an existing entry whose name differs only in case is taken
 // in place of name ("lang" and "Lang" name one folder).
 QString JoinPathNoCase(const QString& folder, const QString& name);
+// The files of folder whose names match the wildcard pattern without regard to case, sorted.
+QStringList MatchingFiles(const QString& folder, const QString& pattern);

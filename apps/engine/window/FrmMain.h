@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "apps/engine/core/EngineRun.h"
-#include "apps/engine/window/MainThreadPoster.h"
+#include "apps/engine/program/MainThreadPoster.h"
 
 class QLabel;
 class QProgressBar;

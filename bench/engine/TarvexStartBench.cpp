@@ -1,0 +1,99 @@
+// What a small job costs Tarvex beyond the work itself: its start-up and end, run
+// without a screen from an answer file (Writer=ISO). Three paired series, interleaved:
+//   - a 2-file folder, Tarvex against its own image library alone (fenwix-demo-burn iso);
+//   - a 1 000-file folder, Tarvex against genisoimage -J -D;
+//   - the 2-file folder in a home whose log is empty before each run against the same
+//     home with a 30 MiB Fenwix.log put back before each run (both homes have their
+//     registry from one unmeasured run, so only the log's size differs).
+// Each run is a child process timed from start to exit; the median and the smallest
+// per-pair ratio (Tarvex / other) are printed. FENWIX_BENCH_START_PAIRS (9) sets the pairs.
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/support/ImageRuns.h"
+#include "bench/support/PairedRatios.h"
+#include "bench/support/TarvexRuns.h"
+
+namespace {
+
+using namespace fenwix::bench;
+
+constexpr int64_t kBigLogBytes = int64_t{30} << 20;
+
+struct TSeries {
+  std::vector<double> seconds;
+  bool failed = false;
+  void Add(const TRun& r) {
+    seconds.push_back(r.seconds);
+    failed = failed || !r.ok;
+  }
+};
+
+fs::path FindLog(const fs::path& home) {
+  for (const auto& e : fs::recursive_directory_iterator(home))
+    if (e.path().filename() == "Fenwix.log") return e.path();
+  return {};
+}
+
+// The lines the home's log has after one run, repeated to 30 MiB after its byte order mark.
+std::string BigLog(const std::string& oneRun) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string body = oneRun.rfind(bom, 0) == 0 ? oneRun.substr(bom.size()) : oneRun;
+  std::string text = bom;
+  text.reserve(static_cast<std::size_t>(kBigLogBytes) + body.size());
+  while (static_cast<int64_t>(text.size()) < kBigLogBytes) text += body;
+  return text;
+}
+
+void Report(const char* what, const char* against, const TSeries& ours, const TSeries& theirs) {
+  if (ours.failed || theirs.failed) std::printf("%s: a run failed\n", what);
+  PrintRatioRow(what, against, ours.seconds, theirs.seconds, "s");
+}
+
+}  // namespace
+
+int main() {
+  const int pairs = static_cast<int>(EnvOr("FENWIX_BENCH_START_PAIRS", 9));
+  std::printf("%d interleaved pairs, Tarvex / other per pair\n", pairs);
+  PrintRatioHeader();
+  const TTree two = MakeTree({"two", 2, 1, 1024, 4096, false, ".txt"});
+  const TTree thousand = MakeTree({"thousand", 1000, 20, 1024, 4096, false, ".txt"});
+  const TTarvexHome home, freshLog("_fresh_log"), bigLog("_big_log");
+  // One unmeasured run each: the files in the page cache and each home's registry made.
+  for (const TTarvexHome* h : {&home, &freshLog, &bigLog})
+    Timed("warm.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, *h, two.dir, out); });
+  const fs::path freshLogFile = FindLog(freshLog.dir), bigLogFile = FindLog(bigLog.dir);
+  if (freshLogFile.empty() || bigLogFile.empty()) {
+    std::printf("no Fenwix.log after a run\n");
+    return 1;
+  }
+  std::ifstream oneRun(bigLogFile, std::ios::binary);
+  const std::string big = BigLog({std::istreambuf_iterator<char>(oneRun), std::istreambuf_iterator<char>()});
+  TSeries small, library, many, geniso, fresh, grown;
+  for (int i = 0; i < pairs; ++i) {
+    small.Add(
+        Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, two.dir, out); }));
+    library.Add(Timed("library.iso", [&](const std::string& out) {
+      return Tool({FENWIX_DEMO_BURN, "iso", two.dir.string(), out, "--label", "BENCH"});
+    }));
+    many.Add(Timed("tarvex.iso",
+                   [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, thousand.dir, out); }));
+    geniso.Add(TimedTool("genisoimage", {"genisoimage", "-quiet", "-J", "-D"}, thousand));
+    fs::remove(freshLogFile);
+    fresh.Add(Timed("tarvex.iso",
+                    [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, freshLog, two.dir, out); }));
+    if (!WriteText(bigLogFile, big)) grown.failed = true;
+    grown.Add(
+        Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, bigLog, two.dir, out); }));
+  }
+  Report("2 files", "library", small, library);
+  Report("1 000 files", "genisoimage -J -D", many, geniso);
+  Report("2 files, 30 MiB log", "empty log", grown, fresh);
+  fs::remove_all(two.dir);
+  fs::remove_all(thousand.dir);
+  return 0;
+}
