@@ -1,6 +1,7 @@
 #include "foundation/log/LogFileEnd.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/log/PositionedIo.h"
 
@@ -11,10 +12,32 @@ constexpr qsizetype kChunk = 64 * 1024;
 // size, so that one such "line" cannot take the memory a whole file would.
 constexpr qsizetype kMaxLine = 1024 * 1024;
 
+// The first CR or LF of data[from, to), else to. A log's lines end in CR LF, so the
+// search for CR stops at the LF found first.
+qsizetype FirstEnd(const char* data, qsizetype from, qsizetype to) {
+  if (from >= to) return to;
+  const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', static_cast<std::size_t>(to - from)));
+  const qsizetype stop = lf ? lf - data : to;
+  const auto* cr = static_cast<const char*>(std::memchr(data + from, '\r', static_cast<std::size_t>(stop - from)));
+  return cr ? cr - data : stop;
+}
+
+// The last CR or LF of data[from, to), else from - 1 (from when the range is empty).
+qsizetype LastEnd(const char* data, qsizetype from, qsizetype to) {
+  if (from >= to) return from - 1;
+  const auto* lf = static_cast<const char*>(::memrchr(data + from, '\n', static_cast<std::size_t>(to - from)));
+  const qsizetype stop = lf ? lf - data + 1 : from;
+  const auto* cr = static_cast<const char*>(::memrchr(data + stop, '\r', static_cast<std::size_t>(to - stop)));
+  return cr ? cr - data : stop - 1;
+}
+
 }  // namespace
 
 TLogFileEnd::TLogFileEnd(int fd, off_t begin, off_t end, bool fromTop)
-    : FFd(fd), FFromTop(fromTop), FRestBegin(begin), FRestEnd(std::max(begin, end)),
+    : FFd(fd),
+      FFromTop(fromTop),
+      FRestBegin(begin),
+      FRestEnd(std::max(begin, end)),
       FBufferAt(fromTop ? begin : FRestEnd) {}
 
 bool TLogFileEnd::Next(QByteArray& line) {
@@ -45,7 +68,7 @@ bool TLogFileEnd::NextFromTop(QByteArray& line) {
   qsizetype at = 0;  // the bytes before it hold no line end
   for (;;) {
     const bool more = FBufferAt + static_cast<off_t>(FBuffer.size()) < FRestEnd;
-    while (at < FBuffer.size() && at < kMaxLine && !IsLogLineEnd(FBuffer[at])) ++at;
+    at = FirstEnd(FBuffer.constData(), at, std::min(FBuffer.size(), kMaxLine));
     qsizetype size = -1;
     if (at < FBuffer.size() && at < kMaxLine) {
       // A CR at the end of what was read may be the first half of CR LF.
@@ -83,8 +106,8 @@ bool TLogFileEnd::NextFromBottom(QByteArray& line) {
       end -= n >= 2 && FBuffer[n - 2] == '\r' ? 2 : 1;
     else if (FBuffer[n - 1] == '\r')
       end -= 1;
-    qsizetype start = end - clear;
-    while (start > 0 && end - start < kMaxLine && !IsLogLineEnd(FBuffer[start - 1])) --start;
+    // Looked for before the bytes known clear, no further back than the longest line.
+    const qsizetype start = LastEnd(FBuffer.constData(), std::max<qsizetype>(0, end - kMaxLine), end - clear) + 1;
     clear = end - start;
     if (start == 0 && more && clear < kMaxLine) {
       // The bytes read come before those looked at, which stay clear.

@@ -31,7 +31,8 @@ UniqueFd OpenLocked(const QByteArray& native) {
     int locked = 0;
     while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
     }
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (locked != 0 || ::fstat(fd.get(), &held) != 0) return {};
     if (::lstat(native.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
       return fd;
@@ -134,7 +135,8 @@ class TOutput {
     char last = 0;
     for (off_t at = from; at < to; at += chunk.size()) {
       chunk.resize(static_cast<qsizetype>(std::min<off_t>(kCopyChunk, to - at)));
-      if (!logio::ReadAt(fd, chunk.data(), std::size_t(chunk.size()), at)) throw EQelIoError("the log file cannot be read");
+      if (!logio::ReadAt(fd, chunk.data(), std::size_t(chunk.size()), at))
+        throw EQelIoError("the log file cannot be read");
       Bytes(chunk);
       last = chunk.back();
     }
