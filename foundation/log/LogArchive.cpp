@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "foundation/log/PositionedIo.h"
+
 using fenwix::platform::UniqueFd;
 
 namespace {
@@ -20,24 +22,6 @@ void AppendLine(QByteArray& out, const QString& line) {
   out.append(reinterpret_cast<const char*>(&size), sizeof size);
   out.append(utf8);
 }
-
-// All of size bytes through pread or pwrite, across short transfers and interruptions.
-template <typename Byte, typename Transfer>
-bool WholeAt(Transfer transfer, int fd, Byte* data, std::size_t size, off_t at) {
-  while (size > 0) {
-    const ssize_t n = transfer(fd, data, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return true;
-}
-
-bool WriteAt(int fd, const char* data, std::size_t size, off_t at) { return WholeAt(::pwrite, fd, data, size, at); }
-
-bool ReadAt(int fd, char* data, std::size_t size, off_t at) { return WholeAt(::pread, fd, data, size, at); }
 
 // An unlinked file in the temporary folder: nothing is left behind however the
 // program ends, and the crash log holds the lines after a crash.
@@ -63,7 +47,7 @@ bool TLogArchive::Append(const QStringList& lines, qsizetype limit) {
   if (!Open()) return false;
   QByteArray bytes;
   for (const QString& line : lines) AppendLine(bytes, line);
-  if (!WriteAt(FFd.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()), FEnd)) return false;
+  if (!logio::WriteAt(FFd.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()), FEnd)) return false;
   FChunks.push_back({FEnd, lines.size()});
   FEnd += bytes.size();
   FLines += lines.size();
@@ -80,8 +64,8 @@ void TLogArchive::DropOldest(qsizetype limit) {
   if (FLines - kept < std::max(kept, limit)) return;
   const off_t from = FChunks[first].offset;
   QByteArray tail(static_cast<qsizetype>(FEnd - from), Qt::Uninitialized);
-  if (!ReadAt(FFd.get(), tail.data(), static_cast<std::size_t>(tail.size()), from) ||
-      !WriteAt(FFd.get(), tail.constData(), static_cast<std::size_t>(tail.size()), 0) ||
+  if (!logio::ReadAt(FFd.get(), tail.data(), static_cast<std::size_t>(tail.size()), from) ||
+      !logio::WriteAt(FFd.get(), tail.constData(), static_cast<std::size_t>(tail.size()), 0) ||
       ::ftruncate(FFd.get(), tail.size()) != 0)
     return;  // the longer store stays valid: the file's own limit cuts it when written
   FChunks.erase(FChunks.begin(), FChunks.begin() + static_cast<std::ptrdiff_t>(first));
@@ -93,7 +77,7 @@ void TLogArchive::DropOldest(qsizetype limit) {
 std::optional<QStringList> TLogArchive::Arranged(bool newestFirst) const {
   if (FLines == 0) return QStringList{};
   QByteArray bytes(static_cast<qsizetype>(FEnd), Qt::Uninitialized);
-  if (!ReadAt(FFd.get(), bytes.data(), static_cast<std::size_t>(bytes.size()), 0)) return std::nullopt;
+  if (!logio::ReadAt(FFd.get(), bytes.data(), static_cast<std::size_t>(bytes.size()), 0)) return std::nullopt;
   std::vector<QStringList> chunks;
   chunks.reserve(FChunks.size());
   qsizetype at = 0;

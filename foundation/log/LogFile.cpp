@@ -3,15 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/log/FatalSignals.h"
 #include "foundation/log/Log.h"
+#include "foundation/log/LogFileReplace.h"
 #include "foundation/log/LogLines.h"
 #include "foundation/system/PathText.h"
 #include "platform/clock/Clock.h"
@@ -22,8 +20,7 @@ using fenwix::platform::UniqueFd;
 
 namespace {
 
-const QString kSeparator = QStringLiteral(" ");
-constexpr char kBom[] = "\xEF\xBB\xBF";
+const QByteArray kSeparator = QByteArrayLiteral(" ");
 
 bool WriteBytes(int fd, const QByteArray& bytes) {
   return fenwix::platform::WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -36,53 +33,6 @@ QByteArray Encode(const QStringList& lines) {
     bytes += "\r\n";
   }
   return bytes;
-}
-
-// Read straight into an array of the file's size (with room for what another program
-// adds meanwhile): appending in small pieces copied a long log over and over.
-bool ReadAll(int fd, QByteArray& bytes) {
-  struct stat st {};
-  const qsizetype expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<qsizetype>(st.st_size) : 0;
-  bytes.resize(expected + 65536);
-  qsizetype got = 0;
-  for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += n;
-  }
-  bytes.resize(got);
-  return true;
-}
-
-// The first count lines of text, each with its end (CR LF, CR or LF), as the
-// decoding counts them.
-QByteArrayView FirstLines(QByteArrayView text, qsizetype count) {
-  qsizetype at = 0;
-  for (; count > 0 && at < text.size(); --count) {
-    while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
-    if (at < text.size() && text[at++] == '\r' && at < text.size() && text[at] == '\n') ++at;
-  }
-  return text.first(at);
-}
-
-// Where block stands in lines, looked for first at the place this process put it.
-qsizetype FindBlock(const QStringList& lines, const QStringList& block, bool atTop) {
-  if (block.isEmpty() || block.size() > lines.size()) return -1;
-  const auto matchesAt = [&](qsizetype at) {
-    for (qsizetype i = 0; i < block.size(); ++i) {
-      if (lines.at(at + i) != block.at(i)) return false;
-    }
-    return true;
-  };
-  const qsizetype usual = atTop ? 0 : lines.size() - block.size();
-  if (matchesAt(usual)) return usual;
-  for (qsizetype at = 0; at + block.size() <= lines.size(); ++at) {
-    if (at != usual && matchesAt(at)) return at;
-  }
-  return -1;
 }
 
 void SortRecords(std::vector<TLogRecord>& records, TLog_Sorting style, bool localised) {
@@ -114,25 +64,6 @@ void SortRecords(std::vector<TLogRecord>& records, TLog_Sorting style, bool loca
       break;
   }
 }
-
-// Holds an exclusive flock on a file for its lifetime.
-class FileLock {
- public:
-  explicit FileLock(int fd) : fd_(fd) {
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) return;
-    }
-    locked_ = true;
-  }
-  ~FileLock() {
-    if (locked_) ::flock(fd_, LOCK_UN);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
 
 }  // namespace
 
@@ -222,71 +153,40 @@ bool TLogFile::SaveWhole() {
 
   const QString path = FqFileName();
   if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  const QByteArray native = QFile::encodeName(path);
-  UniqueFd fd(::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!fd.valid()) return false;
-  // Other programs closing at the same time wait here rather than lose a session.
-  FileLock lock(fd.get());
-  if (!lock.locked()) return false;
 
-  QStringList recordLines;
-  recordLines.reserve(static_cast<qsizetype>(records.size()));
-  for (const TLogRecord& record : records) recordLines << record.GetLine(Fsave_localised);
-  const qsizetype limit = Fmax_line > 0 ? Fmax_line : -1;
-  const bool appended = Fstorage_style == LSS_APPEND_TOP || Fstorage_style == LSS_APPEND_BOTTOM;
+  TLogFileSave save;
+  save.appended = Fstorage_style == LSS_APPEND_TOP || Fstorage_style == LSS_APPEND_BOTTOM;
   // Newest first on top: the live lines, then the archived ones; at the bottom the reverse.
-  const bool top = Fstorage_style != LSS_APPEND_BOTTOM;
-  const std::optional<QStringList> archived = FArchive.Arranged(top);
+  save.top = Fstorage_style != LSS_APPEND_BOTTOM;
+  save.limit = Fmax_line > 0 ? Fmax_line : -1;
+  const std::optional<QStringList> archived = FArchive.Arranged(save.top);
   if (!archived) return false;
+  QList<QByteArray> live;
+  live.reserve(static_cast<qsizetype>(records.size()));
+  for (const TLogRecord& record : records) live << record.GetLine(Fsave_localised).toUtf8();
+  QList<QByteArray> older;
+  older.reserve(archived->size());
+  for (const QString& line : *archived) older << line.toUtf8();
+  const QList<QByteArray> separators = save.appended ? QList<QByteArray>{kSeparator, kSeparator} : QList<QByteArray>{};
+  save.block = save.top ? live + older + separators : separators + older + live;
+  save.earlierLive = FSavedBlock;
+  save.earlierLines = FSavedBlock.size() + FSavedArchived + FSavedSeparators;
 
-  QByteArray existing;
-  if (appended && !ReadAll(fd.get(), existing)) return false;
-  const QStringList separators = appended ? QStringList{kSeparator, kSeparator} : QStringList{};
-  const QStringList block = top ? recordLines + *archived + separators : separators + *archived + recordLines;
-  QStringList lines;
-  QByteArrayView older;  // written as it is after the new lines
-  if (top && FSavedBlock.isEmpty() && (existing.isEmpty() || existing.startsWith(kBom))) {
-    // Nothing of this process in the file yet: the older sessions go below the block
-    // as they were read, so a long history costs its reading and writing alone.
-    lines = limit >= 0 && block.size() > limit ? block.first(limit) : block;
-    older = QByteArrayView(existing).sliced(existing.isEmpty() ? 0 : 3);
-    if (limit >= 0) older = FirstLines(older, limit - lines.size());
-  } else {
-    if (appended) {
-      lines = DecodeLogLines(existing);
-      // This process's earlier block goes; lines that others wrote since stay.
-      const qsizetype at = FindBlock(lines, FSavedBlock, top);
-      if (at >= 0) {
-        const qsizetype start = top ? at : at - FSavedArchived - FSavedSeparators;
-        const qsizetype count = FSavedBlock.size() + FSavedArchived + FSavedSeparators;
-        if (start >= 0 && start + count <= lines.size()) lines.remove(start, count);
-      }
-    }
-    lines = top ? block + lines : lines + block;
-    if (limit >= 0 && lines.size() > limit) lines = top ? lines.first(limit) : lines.last(limit);
-  }
-  const QByteArray bytes = QByteArray(kBom) + Encode(lines);
+  qsizetype kept = ReplaceLogFile(path, save);
+  if (kept < 0) return false;
   // What of the block the limit kept, part by part from the side it keeps.
-  qsizetype kept = std::min(block.size(), lines.size());
   const auto take = [&kept](qsizetype part) {
     const qsizetype n = std::min(part, kept);
     kept -= n;
     return n;
   };
-  const qsizetype live = take(recordLines.size());
-  FSavedArchived = take(archived->size());
+  const qsizetype liveKept = take(live.size());
+  FSavedArchived = take(older.size());
   FSavedSeparators = take(separators.size());
-  FSavedBlock = top ? lines.first(live) : lines.last(live);
-
-  // A last older line without its end gets one.
-  const bool ended = older.isEmpty() || older.endsWith('\r') || older.endsWith('\n');
-  const qsizetype size = bytes.size() + older.size() + (ended ? 0 : 2);
-  const bool written = ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteBytes(fd.get(), bytes) &&
-                       fenwix::platform::WriteAll(fd.get(), older.data(), static_cast<std::size_t>(older.size())) &&
-                       (ended || fenwix::platform::WriteAll(fd.get(), "\r\n", 2)) && ::ftruncate(fd.get(), size) == 0;
-  FNbSavedLine = static_cast<int>(recordLines.size() + FSavedArchived) + 2;
+  FSavedBlock = save.top ? live.first(liveKept) : live.last(liveKept);
+  FNbSavedLine = static_cast<int>(live.size() + FSavedArchived) + 2;
   FSaveClockMs.store(fenwix::platform::Clock().NowMs());
-  return written;
+  return true;
 }
 
 bool TLogFile::AppendCrashLines() {
@@ -300,7 +200,7 @@ bool TLogFile::AppendCrashLines() {
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     const QByteArray native = QFile::encodeName(path);
     UniqueFd fd(::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!fd.valid() || !WriteBytes(fd.get(), QByteArray(kBom))) return false;
+    if (!fd.valid() || !WriteBytes(fd.get(), QByteArray(kLogBom))) return false;
     FCrashFd = std::move(fd);
     FCrashPath = path;
     FCrashLines = 0;
@@ -315,7 +215,7 @@ bool TLogFile::AppendCrashLines() {
     const std::vector<TLogRecord> all = FLog->Snapshot(Fsave_in_logfile, 0, ignored);
     const size_t first = all.size() > static_cast<size_t>(Fmax_line) ? all.size() - Fmax_line : 0;
     for (size_t i = first; i < all.size(); ++i) lines << all[i].GetLine(Fsave_localised);
-    if (::ftruncate(FCrashFd.get(), 0) != 0 || !WriteBytes(FCrashFd.get(), QByteArray(kBom))) return false;
+    if (::ftruncate(FCrashFd.get(), 0) != 0 || !WriteBytes(FCrashFd.get(), QByteArray(kLogBom))) return false;
     FCrashLines = 0;
   } else {
     lines.reserve(count);

@@ -4,7 +4,9 @@
 // program runs, new lines appended as they come, and deleted when the log stops in
 // order, so that it remains only after a crash.
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -135,7 +137,7 @@ class TLogFile {
   // exactly that block even when another process has written beside it since: the
   // lines of the records still in the log, then (on the block's far side from the
   // other sessions) how many lines of records the log dropped, and of separators.
-  QStringList FSavedBlock;
+  QList<QByteArray> FSavedBlock;  // UTF-8, as the file holds them
   qsizetype FSavedArchived = 0;
   qsizetype FSavedSeparators = 0;
 

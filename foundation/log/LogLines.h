@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+// What a log file written here begins with: UTF-8's byte-order mark.
+inline constexpr char kLogBom[] = "\xEF\xBB\xBF";
+
 // The lines of a file's text, read by its byte-order mark (UTF-8 without one); CR LF,
 // CR and LF all end a line.
 QStringList DecodeLogLines(const QByteArray& bytes);

@@ -1,0 +1,122 @@
+#include "foundation/log/LogFileEnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/log/PositionedIo.h"
+
+namespace {
+
+constexpr qsizetype kChunk = 64 * 1024;
+// A file with no line end for this long is no log; its bytes go in pieces of this
+// size, so that one such "line" cannot take the memory a whole file would.
+constexpr qsizetype kMaxLine = 1024 * 1024;
+
+// The first CR or LF of data[from, to), else to. A log's lines end in CR LF, so the
+// search for CR stops at the LF found first.
+qsizetype FirstEnd(const char* data, qsizetype from, qsizetype to) {
+  if (from >= to) return to;
+  const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', static_cast<std::size_t>(to - from)));
+  const qsizetype stop = lf ? lf - data : to;
+  const auto* cr = static_cast<const char*>(std::memchr(data + from, '\r', static_cast<std::size_t>(stop - from)));
+  return cr ? cr - data : stop;
+}
+
+// The last CR or LF of data[from, to), else from - 1 (from when the range is empty).
+qsizetype LastEnd(const char* data, qsizetype from, qsizetype to) {
+  if (from >= to) return from - 1;
+  const auto* lf = static_cast<const char*>(::memrchr(data + from, '\n', static_cast<std::size_t>(to - from)));
+  const qsizetype stop = lf ? lf - data + 1 : from;
+  const auto* cr = static_cast<const char*>(::memrchr(data + stop, '\r', static_cast<std::size_t>(to - stop)));
+  return cr ? cr - data : stop - 1;
+}
+
+}  // namespace
+
+TLogFileEnd::TLogFileEnd(int fd, off_t begin, off_t end, bool fromTop)
+    : FFd(fd),
+      FFromTop(fromTop),
+      FRestBegin(begin),
+      FRestEnd(std::max(begin, end)),
+      FBufferAt(fromTop ? begin : FRestEnd) {}
+
+bool TLogFileEnd::Next(QByteArray& line) {
+  if (FFailed || FRestBegin == FRestEnd) return false;
+  return FFromTop ? NextFromTop(line) : NextFromBottom(line);
+}
+
+bool TLogFileEnd::Fill() {
+  const off_t buffered = static_cast<off_t>(FBuffer.size());
+  const off_t from = FFromTop ? FBufferAt + buffered : std::max(FRestBegin, FBufferAt - off_t(kChunk));
+  const off_t to = FFromTop ? std::min(FRestEnd, from + off_t(kChunk)) : FBufferAt;
+  QByteArray chunk(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+  // A file cut meanwhile reads as short as a failing one.
+  if (!logio::ReadAt(FFd, chunk.data(), static_cast<std::size_t>(chunk.size()), from)) {
+    FFailed = true;
+    return false;
+  }
+  if (FFromTop) {
+    FBuffer += chunk;
+  } else {
+    FBuffer.prepend(chunk);
+    FBufferAt = from;
+  }
+  return true;
+}
+
+bool TLogFileEnd::NextFromTop(QByteArray& line) {
+  qsizetype at = 0;  // the bytes before it hold no line end
+  for (;;) {
+    const bool more = FBufferAt + static_cast<off_t>(FBuffer.size()) < FRestEnd;
+    at = FirstEnd(FBuffer.constData(), at, std::min(FBuffer.size(), kMaxLine));
+    qsizetype size = -1;
+    if (at < FBuffer.size() && at < kMaxLine) {
+      // A CR at the end of what was read may be the first half of CR LF.
+      if (FBuffer[at] == '\r' && at + 1 == FBuffer.size() && more) {
+        if (!Fill()) return false;
+        continue;
+      }
+      size = at + 1 + (FBuffer[at] == '\r' && at + 1 < FBuffer.size() && FBuffer[at + 1] == '\n' ? 1 : 0);
+    } else if (at >= kMaxLine || !more) {
+      size = at;
+    } else if (!Fill()) {
+      return false;
+    }
+    if (size < 0) continue;
+    line = FBuffer.first(size);
+    FBuffer.remove(0, size);
+    FBufferAt += size;
+    FRestBegin = FBufferAt;
+    return true;
+  }
+}
+
+bool TLogFileEnd::NextFromBottom(QByteArray& line) {
+  qsizetype clear = 0;  // bytes before the line's end known to hold no line end
+  for (;;) {
+    const bool more = FBufferAt > FRestBegin;
+    const qsizetype n = FBuffer.size();
+    if (n == 0 || (n == 1 && FBuffer[0] == '\n' && more)) {
+      // The line's end is not read yet, or a LF whose CR may be before it.
+      if (!Fill()) return false;
+      continue;
+    }
+    qsizetype end = n;
+    if (FBuffer[n - 1] == '\n')
+      end -= n >= 2 && FBuffer[n - 2] == '\r' ? 2 : 1;
+    else if (FBuffer[n - 1] == '\r')
+      end -= 1;
+    // Looked for before the bytes known clear, no further back than the longest line.
+    const qsizetype start = LastEnd(FBuffer.constData(), std::max<qsizetype>(0, end - kMaxLine), end - clear) + 1;
+    clear = end - start;
+    if (start == 0 && more && clear < kMaxLine) {
+      // The bytes read come before those looked at, which stay clear.
+      if (!Fill()) return false;
+      continue;
+    }
+    line = FBuffer.sliced(start);
+    FBuffer.truncate(start);
+    FRestEnd = FBufferAt + static_cast<off_t>(start);
+    return true;
+  }
+}
