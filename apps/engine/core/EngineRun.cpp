@@ -115,9 +115,7 @@ QString QuestionName(TQuestion q) {
 
 void TEngineRun::Show() {
   if (TCustomLog* log = TCustomLog::Instance(); log && !log->Files().empty()) {
-    // A setting of 0 sets no limit of its own: the file keeps the program's, so that it
-    // stays its size however many runs it holds.
-    if (const int limit = FSettings->Log_MaxLines(); limit > 0) log->File(0).set_max_line(limit);
+    log->File(0).set_max_line(FSettings->Log_MaxLines());
     log->File(0).set_storage_style(LSS_APPEND_TOP);
   }
   FTweak.DecodeCmdLine(FCmdLine);

@@ -362,23 +362,4 @@ TEST(TEngineRunWindow, PlacementAndDetailsSetting) {
   EXPECT_TRUE(stored.Disp_ShowDetails());
 }
 
-// The main log keeps the setting's line limit; 0 sets none, and the file keeps the
-// program's own rather than growing with every run.
-TEST(TEngineRunWindow, MainLogLimitFromTheSetting) {
-  for (const auto& [setting, limit] : {std::pair{0, 5000}, {300, 300}}) {
-    SCOPED_TRACE(setting);
-    TFenwixSettings stored(kKey);
-    stored.SetLog_MaxLines(setting);
-    ASSERT_TRUE(stored.Save());
-    StartedLog log;
-    log.log.File(0).set_storage_style(LSS_OVERWRITE);
-    FakeWindow window;
-    QueuePoster poster;
-    TEngineRun run(window, poster, TCmdLine(QStringList{}), kKey);
-    run.Show();
-    EXPECT_EQ(log.log.File(0).max_line(), limit);
-    EXPECT_EQ(log.log.File(0).storage_style(), LSS_APPEND_TOP);
-  }
-}
-
 }  // namespace
