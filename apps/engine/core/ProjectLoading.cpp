@@ -67,9 +67,16 @@ QString StructureRoot(const QString& holder, std::initializer_list<const char*> 
   return holder;
 }
 
-// The audio CD's playing time in microseconds, from the files the first scan put into
-// the tree: those with an audio extension, probed when the project can probe media.
-int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree) {
+// An audio CD is offered for a whole number of minutes from 1 to this; 80 minutes
+// 59 seconds still is.
+constexpr int64_t kMostMinutesOffered = 80;
+constexpr int64_t kMicrosecondsPerMinute = 60000000;
+
+// The playing time in microseconds of what an audio CD project would take from the first
+// scan's tree: the files with an audio or video extension that hold audio, as the
+// project probes them. The count stops once it reaches enough, as no file after that
+// changes the answer.
+int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree, int64_t enough) {
   if (!p.MediaProbe) return 0;
   QList<TFileEntry*> files;
   tree.rootdir().GetAllFiles(files, true);
@@ -79,6 +86,7 @@ int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree) {
   QHash<QString, bool> audioByEnding;
   int64_t total = 0;
   for (const TFileEntry* f : files) {
+    if (total >= enough) break;
     const QString path = f->OriginalFilePath();
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const QString ending = dot < 0 ? QStringLiteral("/") : path.mid(dot);
@@ -334,9 +342,13 @@ void TEngineRun::DetectContent() {
 }
 
 void TEngineRun::OfferAudioCd() {
+  // An audio CD goes to a disc, never into an image file: with the image file chosen
+  // already, no file is opened for an offer that cannot be taken.
+  if (FWindow.ImageFileChosen()) return;
   TFenwixProject& p = *FProject;
-  const int64_t minutes = AudioDurationOf(p, *UdfImage) / 60000000;  // microseconds
-  if (minutes == 0 || minutes > 80) return;                          // a data disc: the first scan stands
+  const int64_t minutes =
+      AudioDurationOf(p, *UdfImage, (kMostMinutesOffered + 1) * kMicrosecondsPerMinute) / kMicrosecondsPerMinute;
+  if (minutes == 0 || minutes > kMostMinutesOffered) return;  // a data disc: the first scan stands
   const TAnswer a = FWindow.Ask(
       TQuestion::AudioCd,
       LocaliseText(QStringLiteral("The selected folder(s) contains some audio files that fit in an audio CD. ")), true);
