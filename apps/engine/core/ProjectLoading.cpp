@@ -73,11 +73,11 @@ constexpr int64_t kMostMinutesOffered = 80;
 constexpr int64_t kMicrosecondsPerMinute = 60000000;
 
 // The playing time in microseconds of what an audio CD project would take from the first
-// scan's tree: the files with an audio or video extension that hold audio, as the
-// project probes them. The count stops once it reaches enough, as no file after that
-// changes the answer.
-int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree, int64_t enough) {
-  if (!p.MediaProbe) return 0;
+// scan's tree: the files with an audio or video extension that hold audio, as probe
+// finds them (unreadable counts those it could not read). The count stops once it
+// reaches enough, as no file after that changes the answer.
+int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree, const TMediaProbe& probe, int64_t enough,
+                        int& unreadable) {
   QList<TFileEntry*> files;
   tree.rootdir().GetAllFiles(files, true);
   const TExtensionTypes audio = MakeExtensionTypes({2, 3});
@@ -95,11 +95,16 @@ int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree, int64_t enough) {
     if (!*known) continue;
     int64_t duration = 0;
     int streams = 0;
+    bool read = false;
     try {
-      if (p.MediaProbe(path, duration, streams)) total += duration;
+      read = probe(path, duration, streams);
     } catch (...) {
       // A file that cannot be probed counts for nothing, as in the project itself.
     }
+    if (read)
+      total += duration;
+    else
+      ++unreadable;
   }
   return total;
 }
@@ -346,8 +351,22 @@ void TEngineRun::OfferAudioCd() {
   // already, no file is opened for an offer that cannot be taken.
   if (FWindow.ImageFileChosen()) return;
   TFenwixProject& p = *FProject;
-  const int64_t minutes =
-      AudioDurationOf(p, *UdfImage, (kMostMinutesOffered + 1) * kMicrosecondsPerMinute) / kMicrosecondsPerMinute;
+  if (!p.MediaProbe) return;
+  // A file named as media that is not (most often data) is no news worth a line per
+  // file; the count says how many. The libraries load outside the mute, so that a
+  // failure to load them is logged.
+  const TMediaProbe quiet = [&p](const QString& path, int64_t& duration, int& streams) {
+    if (!MediaReady()) return false;
+    const TLogMute mute;
+    return p.MediaProbe(path, duration, streams);
+  };
+  int unreadable = 0;
+  const int64_t total =
+      AudioDurationOf(p, *UdfImage, quiet, (kMostMinutesOffered + 1) * kMicrosecondsPerMinute, unreadable);
+  if (unreadable > 0)
+    AddToLog(LK_INFO,
+             QStringLiteral("%1 files named as audio or video hold no audio that can be read").arg(unreadable));
+  const int64_t minutes = total / kMicrosecondsPerMinute;
   if (minutes == 0 || minutes > kMostMinutesOffered) return;  // a data disc: the first scan stands
   const TAnswer a = FWindow.Ask(
       TQuestion::AudioCd,

@@ -148,6 +148,29 @@ TEST(ProjectLoading, AudioCdOfferOpensOnlyWhatCanChangeIt) {
     EXPECT_EQ(l.run->ImageTree().rootdir().RecurseFileCount(), 40);
   }
 }
+
+// Files named as media that are not (data that happens to end in ".dat") are probed
+// with the media layer itself, and logged as a count, not a warning each.
+TEST(ProjectLoading, UnreadableMediaNamesLogACountOnly) {
+  StartedLog log;
+  const fs::path root = MakeTempDir("notmedia") / "Data";
+  std::string noise(3000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 7919 % 251);
+  for (int i = 0; i < 6; ++i) WriteFile(root / ("part" + std::to_string(i) + ".dat"), noise);
+  WriteFile(root / "song.wav", "RIFF");
+  WriteFile(root / "notes.txt", "text");
+  Loading l;
+  l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
+  l.window.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
+  ASSERT_TRUE(l.run->LoadProject());
+  EXPECT_TRUE(l.window.Asked().empty());
+  EXPECT_EQ(l.project().ProjectMode(), PROJECT_KIND_DATA);
+  EXPECT_TRUE(log.Has(QStringLiteral("7 files named as audio or video hold no audio that can be read"), LK_INFO))
+      << log.All();
+  EXPECT_FALSE(log.Contains(QStringLiteral("Cannot get stream information"))) << log.All();
+  EXPECT_FALSE(log.Contains(QStringLiteral("part0.dat"))) << log.All();
+}
+
 // A hand-off list as the Manager writes it, of a kind-0 project with one folder.
 fs::path WriteList(const fs::path& dir, const fs::path& folder, const char* name) {
   TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
