@@ -11,7 +11,8 @@
 // private FENWIX_HOME and FENWIX_MACHINE folders, so no user setting is touched.
 //
 // FENWIX_BENCH_IMAGE_TREES picks trees (comma-separated: big, small, collide,
-// small100k, smallmedia; small400k when asked), FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of rounds.
+// small100k, dat20k, dat100k, txt20k, txt100k; small400k when asked),
+// FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of rounds.
 
 #include <QString>
 #include <QStringList>
@@ -41,7 +42,9 @@ struct TSeries {
 
 int main() {
   const QStringList picked =
-      QString::fromStdString(EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k,smallmedia")).split(u',');
+      QString::fromStdString(
+          EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k,dat20k,dat100k,txt20k,txt100k"))
+          .split(u',');
   const int rounds = static_cast<int>(EnvOr("FENWIX_BENCH_IMAGE_PAIRS", 3));
   std::printf("sink %s%s, %d interleaved rounds, Tarvex / other per round\n", kSink.c_str(),
               kSync ? " with fdatasync" : "", rounds);
@@ -59,7 +62,8 @@ int main() {
     TimedInChild("warm", [&](const std::string& out) { return CopyFloor(t, out); });
     TSeries tarvex, library, g, gr, copy;
     for (int i = 0; i < rounds; ++i) {
-      tarvex.Add(Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, t.dir, out); }));
+      tarvex.Add(
+          Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, t.dir, out); }));
       library.Add(Timed("library.iso", [&](const std::string& out) {
         return Tool({FENWIX_DEMO_BURN, "iso", t.dir.string(), out, "--label", "BENCH"});
       }));

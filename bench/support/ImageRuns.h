@@ -52,15 +52,19 @@ struct TTreeShape {
 // "big" 2 GiB in 5 000 files and 300 folders (blocks of one noise buffer, no holes),
 // "small" 20 000 files of 1-4 KiB, "collide" 8 000 files whose ISO 9660 names collide,
 // "small100k" 100 000 files of 1-4 KiB, "small400k" 400 000 (for the time per file as
-// the tree grows; run when asked for), and "smallmedia", the "small" tree named as MPEG
-// files, which Tarvex probes one by one before it offers an audio CD.
+// the tree grows; run when asked for). "dat20k" and "dat100k" are the small trees named
+// as MPEG files (".dat" is Video CD), which an audio-CD offer would open one by one;
+// "txt20k" and "txt100k" the same named as text, which no offer looks into.
 inline const std::vector<TTreeShape> kImageTrees = {
     {"big", 5000, 300, 0, 2 * (int64_t{2048} << 20) / 5000, false},
     {"small", 20000, 200, 1024, 4096, false},
     {"collide", 8000, 1, 1024, 4096, true},
     {"small100k", 100000, 1000, 1024, 4096, false},
     {"small400k", 400000, 4000, 1024, 4096, false},
-    {"smallmedia", 20000, 200, 1024, 4096, false, ".dat"},
+    {"dat20k", 20000, 200, 1024, 4096, false, ".dat"},
+    {"dat100k", 100000, 1000, 1024, 4096, false, ".dat"},
+    {"txt20k", 20000, 200, 1024, 4096, false, ".txt"},
+    {"txt100k", 100000, 1000, 1024, 4096, false, ".txt"},
 };
 
 struct TTree {
@@ -84,8 +88,7 @@ inline TTree MakeTree(const TTreeShape& shape) {
   for (int64_t i = 0; i < shape.files; ++i) {
     const int64_t size =
         shape.minBytes + static_cast<int64_t>(rng() % static_cast<uint64_t>(shape.maxBytes - shape.minBytes + 1));
-    const std::string name =
-        (shape.colliding ? prefix : std::string("file ")) + std::to_string(i) + shape.extension;
+    const std::string name = (shape.colliding ? prefix : std::string("file ")) + std::to_string(i) + shape.extension;
     const fs::path p = folders[static_cast<std::size_t>(i) % folders.size()] / name;
     const int fd = ::open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0) std::abort();

@@ -314,19 +314,27 @@ void TCustomLog::RunTranslations() {
   }
 }
 
+namespace {
+thread_local TLogMute* t_mute = nullptr;
+}  // namespace
+
+TLogMute::TLogMute() : FOuter(t_mute) { t_mute = this; }
+TLogMute::~TLogMute() { t_mute = FOuter; }
+bool TLogMute::Muted() { return t_mute != nullptr; }
+
 void TCustomLog::AddLog(QObject* Sender, TLog_Kind Kind, const QString& Text) {
-  if (!FStarted.load() || !Accept_kinds().Contains(Kind)) return;
+  if (!FStarted.load() || !Accept_kinds().Contains(Kind) || TLogMute::Muted()) return;
   AddRecord(Sender, Kind, Text, DoGetTranslation(Kind, Text));
 }
 
 void TCustomLog::AddLog(QObject* Sender, TLog_Kind Kind, const QString& Pattern, std::span<const TFormatArg> Params) {
-  if (!FStarted.load() || !Accept_kinds().Contains(Kind)) return;
+  if (!FStarted.load() || !Accept_kinds().Contains(Kind) || TLogMute::Muted()) return;
   const QString localised = SafeFormat(DoGetTranslation(Kind, Pattern), Params);
   AddRecord(Sender, Kind, FNeed_Unloc.load() ? SafeFormat(Pattern, Params) : QString(), localised);
 }
 
 void TCustomLog::AddLogComposed(QObject* Sender, TLog_Kind Kind, const QString& Text, const QStringList& Values) {
-  if (!FStarted.load() || !Accept_kinds().Contains(Kind)) return;
+  if (!FStarted.load() || !Accept_kinds().Contains(Kind) || TLogMute::Muted()) return;
   const QString localised = ReplaceBracedNames(DoGetTranslation(Kind, Text), Values);
   AddRecord(Sender, Kind, FNeed_Unloc.load() ? ReplaceBracedNames(Text, Values) : QString(), localised);
 }

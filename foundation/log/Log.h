@@ -226,6 +226,22 @@ void AddToLogFmt(TLog_Kind Kind, const QString& Pattern, std::span<const TFormat
 inline void AddToLogFmt(TLog_Kind Kind, const QString& Pattern, std::initializer_list<TFormatArg> Params) {
   AddToLogFmt(Kind, Pattern, std::span<const TFormatArg>(Params.begin(), Params.size()));
 }
+// While one lives, the lines its own thread adds are dropped: for a look at many files
+// whose failures are expected and say nothing the user needs file by file (the caller
+// logs a count). Other threads log as before. Mutes nest.
+class TLogMute {
+ public:
+  TLogMute();
+  ~TLogMute();
+  TLogMute(const TLogMute&) = delete;
+  TLogMute& operator=(const TLogMute&) = delete;
+  // Whether the calling thread's lines are dropped.
+  static bool Muted();
+
+ private:
+  TLogMute* FOuter;
+};
+
 // An OnLog handler that adds a component's lines to the program's log.
 TLogAddFormatedEvent ForwardToLog();
 void AddToLogFrom(QObject* Sender, TLog_Kind Kind, const QString& Text);

@@ -49,10 +49,18 @@ bool TAnswerWindow::AskImageFile(QString& FileName) {
   return !FileName.isEmpty();
 }
 
+QString TAnswerWindow::NamedWriter() const {
+  return FAnswers.Value(QStringLiteral("Writer")).value_or(QString()).trimmed();
+}
+
+bool TAnswerWindow::ImageFileChosen() const {
+  return NamedWriter().compare(QStringLiteral("ISO"), Qt::CaseInsensitive) == 0;
+}
+
 bool TAnswerWindow::SelectWriter(TEngineRun& run) {
   TWriterChoice choice;
-  const QString writer = FAnswers.Value(QStringLiteral("Writer")).value_or(QString()).trimmed();
-  if (writer.compare(QStringLiteral("ISO"), Qt::CaseInsensitive) == 0)
+  const QString writer = NamedWriter();
+  if (ImageFileChosen())
     choice.IsoFile = true;
   else if (!writer.isEmpty())
     choice.Letter = writer.at(0).toUpper().toLatin1();

@@ -41,6 +41,7 @@ class TAnswerWindow : public IEngineWindow, public IRunDisplay {
   bool AskText(const QString& Caption, const QString& Prompt, QString& Text) override;
   bool AskImageFile(QString& FileName) override;
   bool SelectWriter(TEngineRun& run) override;
+  bool ImageFileChosen() const override;
   bool AskFileProblem(const QString& FileName, int Type, bool Fix) override;
   void ShowInFolder(const QString&) override {}
   void ShowRefusal(const QString& Text) override { FRefusals << Text; }
@@ -59,6 +60,9 @@ class TAnswerWindow : public IEngineWindow, public IRunDisplay {
   void ShowOutcome(const TRunOutcome& Outcome) override;
 
  private:
+  // The answer file's Writer, blanks trimmed; empty when it names none.
+  QString NamedWriter() const;
+
   THeadlessAnswers FAnswers;
   TEngineRun* FRun = nullptr;
   bool FClosed = false;

@@ -43,6 +43,10 @@ class IEngineWindow {
 
   // A question with its text; buttons Yes/No (withCancel false) or Yes/No/Cancel.
   virtual TAnswer Ask(TQuestion q, const QString& Text, bool withCancel) = 0;
+  // True when the ISO image file is the writer before the run gets to its writer step
+  // (an answer file's Writer=ISO): a kind that only a disc takes is then not offered.
+  // A window that lets the user choose later knows nothing yet.
+  virtual bool ImageFileChosen() const { return false; }
   // The folder to write when no list is given; true with a folder.
   virtual bool AskFolder(QString& Folder) = 0;
   // One line of text (the volume name); true with OK.

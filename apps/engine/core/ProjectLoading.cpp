@@ -67,10 +67,17 @@ QString StructureRoot(const QString& holder, std::initializer_list<const char*> 
   return holder;
 }
 
-// The audio CD's playing time in microseconds, from the files the first scan put into
-// the tree: those with an audio extension, probed when the project can probe media.
-int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree) {
-  if (!p.MediaProbe) return 0;
+// An audio CD is offered for a whole number of minutes from 1 to this; 80 minutes
+// 59 seconds still is.
+constexpr int64_t kMostMinutesOffered = 80;
+constexpr int64_t kMicrosecondsPerMinute = 60000000;
+
+// The playing time in microseconds of what an audio CD project would take from the first
+// scan's tree: the files with an audio or video extension that hold audio, as probe
+// finds them (unreadable counts those it could not read). The count stops once it
+// reaches enough, as no file after that changes the answer.
+int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree, const TMediaProbe& probe, int64_t enough,
+                        int& unreadable) {
   QList<TFileEntry*> files;
   tree.rootdir().GetAllFiles(files, true);
   const TExtensionTypes audio = MakeExtensionTypes({2, 3});
@@ -79,6 +86,7 @@ int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree) {
   QHash<QString, bool> audioByEnding;
   int64_t total = 0;
   for (const TFileEntry* f : files) {
+    if (total >= enough) break;
     const QString path = f->OriginalFilePath();
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const QString ending = dot < 0 ? QStringLiteral("/") : path.mid(dot);
@@ -87,11 +95,16 @@ int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree) {
     if (!*known) continue;
     int64_t duration = 0;
     int streams = 0;
+    bool read = false;
     try {
-      if (p.MediaProbe(path, duration, streams)) total += duration;
+      read = probe(path, duration, streams);
     } catch (...) {
       // A file that cannot be probed counts for nothing, as in the project itself.
     }
+    if (read)
+      total += duration;
+    else
+      ++unreadable;
   }
   return total;
 }
@@ -334,9 +347,27 @@ void TEngineRun::DetectContent() {
 }
 
 void TEngineRun::OfferAudioCd() {
+  // An audio CD goes to a disc, never into an image file: with the image file chosen
+  // already, no file is opened for an offer that cannot be taken.
+  if (FWindow.ImageFileChosen()) return;
   TFenwixProject& p = *FProject;
-  const int64_t minutes = AudioDurationOf(p, *UdfImage) / 60000000;  // microseconds
-  if (minutes == 0 || minutes > 80) return;                          // a data disc: the first scan stands
+  if (!p.MediaProbe) return;
+  // A file named as media that is not (most often data) is no news worth a line per
+  // file; the count says how many. The libraries load outside the mute, so that a
+  // failure to load them is logged.
+  const TMediaProbe quiet = [&p](const QString& path, int64_t& duration, int& streams) {
+    if (!MediaReady()) return false;
+    const TLogMute mute;
+    return p.MediaProbe(path, duration, streams);
+  };
+  int unreadable = 0;
+  const int64_t total =
+      AudioDurationOf(p, *UdfImage, quiet, (kMostMinutesOffered + 1) * kMicrosecondsPerMinute, unreadable);
+  if (unreadable > 0)
+    AddToLog(LK_INFO,
+             QStringLiteral("%1 files named as audio or video hold no audio that can be read").arg(unreadable));
+  const int64_t minutes = total / kMicrosecondsPerMinute;
+  if (minutes == 0 || minutes > kMostMinutesOffered) return;  // a data disc: the first scan stands
   const TAnswer a = FWindow.Ask(
       TQuestion::AudioCd,
       LocaliseText(QStringLiteral("The selected folder(s) contains some audio files that fit in an audio CD. ")), true);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 #include "foundation/log/ExceptionRecord.h"
@@ -116,6 +117,24 @@ TEST(Log, KindsFilterAndStartState) {
   const QStringList lines = logtest::ReadLogLines(log.File(0).FqFileName().toStdString());
   for (const QString& line : lines) EXPECT_FALSE(line.contains("DEBUG LVL")) << line.toStdString();
   EXPECT_TRUE(lines.filter("kind 7").size() == 1);
+}
+
+// A mute drops its own thread's lines only, nested mutes as one, until the last goes.
+TEST(Log, MuteDropsItsThreadsLinesOnly) {
+  StartedLog started;
+  TCustomLog& log = started.log;
+  {
+    const TLogMute outer;
+    {
+      const TLogMute inner;
+      AddToLog(LK_WARNING, "inner");
+    }
+    log.AddLog(LK_ERROR, "%s", {"outer"});
+    log.AddLogComposed(LK_INFO, "{a}", {"composed"});
+    std::thread([] { AddToLog(LK_INFO, "other thread"); }).join();
+  }
+  AddToLog(LK_INFO, "after");
+  EXPECT_EQ(Texts(log).mid(1), (QStringList{"other thread", "after"}));
 }
 
 TEST(Log, TextsKeptWhereTheFilesNeedThem) {

@@ -117,6 +117,60 @@ TEST(ProjectLoading, AudioCdOfferedOnlyForOneToEightyMinutes) {
   }
 }
 
+// The offer opens no file that cannot change it: none when the image file is the
+// writer already (an audio CD goes to a disc only), none once the total is past what
+// is offered.
+TEST(ProjectLoading, AudioCdOfferOpensOnlyWhatCanChangeIt) {
+  const fs::path root = MakeTempDir("long") / "Songs";
+  for (int i = 0; i < 40; ++i) WriteFile(root / ("track" + std::to_string(i) + ".wav"), "RIFF");
+  const struct {
+    const char* writer;
+    int64_t minutesEach;
+    int probed;
+  } cases[] = {{"ISO", 2, 0}, {"iso ", 2, 0}, {"R", 30, 3}, {"", 20, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.writer) + " " + std::to_string(c.minutesEach));
+    Loading l;
+    int probed = 0;
+    l.project().MediaProbe = [&](const QString&, int64_t& duration, int& streams) {
+      ++probed;
+      duration = c.minutesEach * 60000000;
+      streams = 1;
+      return true;
+    };
+    l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
+    l.window.Answers().Set(QStringLiteral("Writer"), QString::fromLatin1(c.writer));
+    l.window.Answers().Set(TQuestion::AudioCd, TAnswer::Yes);
+    ASSERT_TRUE(l.run->LoadProject());
+    EXPECT_EQ(probed, c.probed);
+    EXPECT_TRUE(l.window.Asked().empty());
+    EXPECT_EQ(l.project().ProjectMode(), PROJECT_KIND_DATA);
+    EXPECT_EQ(l.run->ImageTree().rootdir().RecurseFileCount(), 40);
+  }
+}
+
+// Files named as media that are not (data that happens to end in ".dat") are probed
+// with the media layer itself, and logged as a count, not a warning each.
+TEST(ProjectLoading, UnreadableMediaNamesLogACountOnly) {
+  StartedLog log;
+  const fs::path root = MakeTempDir("notmedia") / "Data";
+  std::string noise(3000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 7919 % 251);
+  for (int i = 0; i < 6; ++i) WriteFile(root / ("part" + std::to_string(i) + ".dat"), noise);
+  WriteFile(root / "song.wav", "RIFF");
+  WriteFile(root / "notes.txt", "text");
+  Loading l;
+  l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
+  l.window.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
+  ASSERT_TRUE(l.run->LoadProject());
+  EXPECT_TRUE(l.window.Asked().empty());
+  EXPECT_EQ(l.project().ProjectMode(), PROJECT_KIND_DATA);
+  EXPECT_TRUE(log.Has(QStringLiteral("7 files named as audio or video hold no audio that can be read"), LK_INFO))
+      << log.All();
+  EXPECT_FALSE(log.Contains(QStringLiteral("Cannot get stream information"))) << log.All();
+  EXPECT_FALSE(log.Contains(QStringLiteral("part0.dat"))) << log.All();
+}
+
 // A hand-off list as the Manager writes it, of a kind-0 project with one folder.
 fs::path WriteList(const fs::path& dir, const fs::path& folder, const char* name) {
   TFenwixSettings settings(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0"));
