@@ -3,7 +3,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
-#include <QWidget>
 
 #include "platform/ipc/RuntimeFolder.h"
 
@@ -82,12 +81,4 @@ void TRunningInstanceListener::OnNewConnection() {
       socket->disconnectFromServer();
     });
   }
-}
-
-void BringWindowForward(QWidget* window) {
-  if (!window) return;
-  if (window->isMinimized()) window->showNormal();
-  window->show();
-  window->raise();
-  window->activateWindow();
 }

@@ -10,7 +10,6 @@
 #include <memory>
 
 class QLocalServer;
-class QWidget;
 
 // Listens for the requests of one program's window for as long as it lives. When
 // another instance of the program already listens, this one stays silent.
@@ -37,6 +36,3 @@ QString RunningInstanceSocketPath(const QString& program);
 bool IsProgramRunning(const QString& program);
 // Asks the running window of program to come forward; false when none answered.
 bool RaiseRunningProgram(const QString& program);
-
-// Brings a window to the front as far as the window system lets a program do so.
-void BringWindowForward(QWidget* window);

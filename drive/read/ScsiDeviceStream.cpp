@@ -7,7 +7,6 @@
 #include "drive/mmc/ProfileTables.h"
 #include "drive/mmc/TrackInformation.h"
 #include "drive/scsi/AbstractDevice.h"
-#include "image/tree/FileEntry.h"
 
 TSCSIDevice_Stream::TSCSIDevice_Stream(TAbstractDevice* Src, uint32_t LBA, int64_t ReadSize)
     : FDevice(Src), FRmd(std::make_unique<TReadMethodDriver>(Src)) {
@@ -20,14 +19,19 @@ TSCSIDevice_Stream::TSCSIDevice_Stream(TAbstractDevice* Src)
   FRmd->SetLogicalReadRetry(1);
 }
 
-TSCSIDevice_Stream::TSCSIDevice_Stream(TAbstractDevice* Src, const TFileEntry& aFile)
+TSCSIDevice_Stream::TSCSIDevice_Stream(TAbstractDevice* Src, const Tfile_fragment_Array& Extents)
     : FDevice(Src), FRmd(std::make_unique<TReadMethodDriver>(Src)) {
-  const uint32_t start = aFile.MediaStartLba(), end = aFile.MediaEndLba();
-  // A file without sectors on the medium gives an empty stream.
-  if (start == 0xFFFFFFFF || end < start)
+  int64_t start = -1, end = -1;  // sectors, both inclusive
+  for (const Tfile_fragment& e : Extents) {
+    if (e.alloc_len == 0) continue;
+    const int64_t last = int64_t(e.LBA) + e.alloc_len - 1;
+    start = start < 0 ? e.LBA : std::min<int64_t>(start, e.LBA);
+    end = std::max(end, last);
+  }
+  if (start < 0)
     Init(0, 0);
   else
-    Init(start, (int64_t(end) - start + 1) * kSector);
+    Init(uint32_t(start), (end - start + 1) * kSector);
 }
 
 TSCSIDevice_Stream::~TSCSIDevice_Stream() = default;

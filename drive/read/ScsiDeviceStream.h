@@ -1,6 +1,6 @@
 #pragma once
 // TSCSIDevice_Stream: the medium in a drive, a stretch of its sectors or the sectors of
-// one file entry, as a read-only byte stream. It reads 2048-byte sectors with READ(10)
+// a file's extents, as a read-only byte stream. It reads 2048-byte sectors with READ(10)
 // and serves any position and length through a 32 KiB buffer; large aligned reads go
 // to the drive directly.
 
@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "drive/read/ReadMethodDriver.h"
+#include "foundation/streams/Ranges.h"
 #include "foundation/streams/Stream.h"
 
 class TAbstractDevice;
-class TFileEntry;
 
 class TSCSIDevice_Stream : public TStream {
  public:
@@ -20,8 +20,10 @@ class TSCSIDevice_Stream : public TStream {
   TSCSIDevice_Stream(TAbstractDevice* Src, uint32_t LBA, int64_t ReadSize);
   // The whole medium, one attempt per chunk; sized from the current profile.
   explicit TSCSIDevice_Stream(TAbstractDevice* Src);
-  // The whole sectors of one file entry of the medium.
-  TSCSIDevice_Stream(TAbstractDevice* Src, const TFileEntry& aFile);
+  // The whole sectors of a file's extents on the medium (a file entry's Fragments()):
+  // from the lowest extent's first sector to the highest one's last, gaps included.
+  // Extents without sectors count for nothing; with none left the stream is empty.
+  TSCSIDevice_Stream(TAbstractDevice* Src, const Tfile_fragment_Array& Extents);
   ~TSCSIDevice_Stream() override;
 
   TAbstractDevice* Device() const { return FDevice; }

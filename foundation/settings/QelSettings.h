@@ -51,7 +51,7 @@ class TQelSettings : public QObject {
   bool SaveToRegistry() const;
 
   // Copies the settings into the same-named controls of form and back. GUI side: these
-  // two are in fenwix_foundation_controls.
+  // two are in fenwix_foundation_settings_components.
   void PutToComp(QObject* form) const;
   void GetFromComp(QObject* form);
 

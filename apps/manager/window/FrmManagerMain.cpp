@@ -29,6 +29,7 @@
 #include <QStyledItemDelegate>
 
 #include "apps/launch/RunningInstance.h"
+#include "apps/launch/window/WindowForward.h"
 #include "apps/manager/core/FileListColumns.h"
 #include "apps/manager/core/TargetSizeRows.h"
 #include "apps/manager/project/FenwixProject.h"

@@ -9,6 +9,7 @@
 #include "apps/manager/project/HandOffList.h"
 #include "apps/manager/project/ProjectFileText.h"
 #include "apps/manager/project/ProjectKinds.h"
+#include "apps/manager/project/ProjectTypes.h"
 #include "apps/scheduler/core/TaskFile.h"
 #include "apps/scheduler/core/WriterSource.h"
 #include "foundation/locale/LocaliseText.h"

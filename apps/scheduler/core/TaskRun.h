@@ -11,8 +11,6 @@
 #include <functional>
 #include <optional>
 
-#include "apps/manager/project/FenwixProject.h"
-
 class IWriterSource;
 
 enum class TRunResult {

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "apps/launch/RunningInstance.h"
+#include "apps/launch/window/WindowForward.h"
 #include "apps/scheduler/window/FrmAbout.h"
 #include "apps/scheduler/window/FrmSettings.h"
 #include "apps/scheduler/window/FrmTaskEditor.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QToolTip>
 
-#include "apps/launch/ProgramStarter.h"
+#include "apps/launch/window/DesktopProgramStarter.h"
 #include "apps/starter/core/StarterMain.h"
 #include "apps/startup/ProgramArguments.h"
 #include "apps/starter/window/FormMain.h"

@@ -7,7 +7,6 @@
 #include "apps/tuner/core/SpeedChoice.h"
 #include "apps/tuner/core/TemporaryFilesCleaner.h"
 #include "apps/tuner/core/TunerView.h"
-#include "foundation/controls/PublishedProps.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/settings/QelProduct.h"
@@ -36,8 +35,8 @@ QString VersionOf(const QString& program) {
 
 }  // namespace
 
-TTunerMain::TTunerMain(TFenwixSettings& settings, QObject& form, ITunerView& view, TCmdLine cmdLine)
-    : FSettings(settings), FForm(form), FView(view), FCmdLine(std::move(cmdLine)) {}
+TTunerMain::TTunerMain(TFenwixSettings& settings, ITunerView& view, TCmdLine cmdLine)
+    : FSettings(settings), FView(view), FCmdLine(std::move(cmdLine)) {}
 
 const QStringList& TTunerMain::SoundEvents() {
   static const QStringList events = {QStringLiteral("OnCompletion"), QStringLiteral("OnQuestion"),
@@ -56,7 +55,7 @@ void TTunerMain::Activate() {
   }
   if (firstRun) FSettings.SetDefaults();
   FSettings.LoadFromRegistry();
-  FSettings.PutToComp(&FForm);
+  FView.PutSettings(FSettings);
   SetChecked(QStringLiteral("Lab_AutoLabel"), !FSettings.Lab_PromptToEdit());
   SetChecked(QStringLiteral("Rw_QuickErase"), !FSettings.Rw_SlowErase());
   SetChecked(QStringLiteral("We_ManualTemp"), !FSettings.We_AutoTemp());
@@ -99,7 +98,7 @@ bool TTunerMain::Apply() {
   FSettings.SetWd_TargetCdFloatingSpeed(ComboSpeedValue(Items(kSpeedBoxes[0]), ItemIndex(kSpeedBoxes[0])));
   FSettings.SetWd_TargetDvdFloatingSpeed(ComboSpeedValue(Items(kSpeedBoxes[1]), ItemIndex(kSpeedBoxes[1])));
   FSettings.SetWd_TargetBdFloatingSpeed(ComboSpeedValue(Items(kSpeedBoxes[2]), ItemIndex(kSpeedBoxes[2])));
-  FSettings.GetFromComp(&FForm);
+  FView.GetSettings(FSettings);
   // Saved before the announcement, so that a listener reads the new values.
   if (!FSettings.Save()) {
     FView.MessageBox(LocaliseText("The settings could not be saved."), ApplicationTitle(), TBoxKind::Error);
@@ -107,7 +106,7 @@ bool TTunerMain::Apply() {
     return false;
   }
   FSettings.NotifyChange();
-  FSettings.PutToComp(&FForm);
+  FView.PutSettings(FSettings);
   ShowSpeeds();
   AutoAdjustClicked();
   FCanClose = true;
@@ -125,7 +124,7 @@ void TTunerMain::ResetToDefaults() {
                         ApplicationTitle(), TBoxKind::Question))
     return;
   FSettings.SetDefaults();
-  FSettings.PutToComp(&FForm);
+  FView.PutSettings(FSettings);
   SetChecked(QStringLiteral("Lab_AutoLabel"), !FSettings.Lab_PromptToEdit());
   SetChecked(QStringLiteral("Rw_QuickErase"), !FSettings.Rw_SlowErase());
   SetChecked(QStringLiteral("We_ManualTemp"), !FSettings.We_AutoTemp());
@@ -159,8 +158,7 @@ void TTunerMain::AutoAdjustClicked() {
 }
 
 void TTunerMain::SoundLevelChanged() {
-  const auto slider = FindPublishedProp(FindComponent(&FForm, QStringLiteral("Aud_SoundLevel")), "Position");
-  const int position = slider ? slider->Get().toInt() : 0;
+  const int position = FView.ControlValue(QStringLiteral("Aud_SoundLevel"), QStringLiteral("Position")).toInt();
   SetCaption(QStringLiteral("Audio_Db"), SafeFormat(LocaliseText("%d dB"), {position}));
 }
 
@@ -298,48 +296,40 @@ void TTunerMain::CheckLogFile() {
 }
 
 bool TTunerMain::Checked(const QString& name) const {
-  const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("Checked"));
-  return prop && prop->Get().toInt() != 0;
+  return FView.ControlValue(name, QStringLiteral("Checked")).toInt() != 0;
 }
 
 void TTunerMain::SetChecked(const QString& name, bool on) {
-  if (const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("Checked")))
-    prop->Set(on ? 1 : 0);
+  FView.SetControlValue(name, QStringLiteral("Checked"), on ? 1 : 0);
 }
 
 void TTunerMain::SetEnabled(const QString& name, bool on) {
-  if (const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("Enabled")))
-    prop->Set(on ? 1 : 0);
+  FView.SetControlValue(name, QStringLiteral("Enabled"), on ? 1 : 0);
 }
 
-QString TTunerMain::Text(const QString& name) const {
-  const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("Text"));
-  return prop ? prop->Get().toString() : QString();
-}
+QString TTunerMain::Text(const QString& name) const { return FView.ControlValue(name, QStringLiteral("Text")).toString(); }
 
 void TTunerMain::SetText(const QString& name, const QString& text) {
-  if (const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("Text"))) prop->Set(text);
+  FView.SetControlValue(name, QStringLiteral("Text"), text);
 }
 
 QString TTunerMain::Caption(const QString& name) const {
-  const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("Caption"));
-  return prop ? prop->Get().toString() : QString();
+  return FView.ControlValue(name, QStringLiteral("Caption")).toString();
 }
 
 void TTunerMain::SetCaption(const QString& name, const QString& text) {
-  if (const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("Caption"))) prop->Set(text);
+  FView.SetControlValue(name, QStringLiteral("Caption"), text);
 }
 
 QStringList TTunerMain::Items(const QString& name) const {
-  const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("Items"));
-  return prop ? prop->Get().toStringList() : QStringList();
+  return FView.ControlValue(name, QStringLiteral("Items")).toStringList();
 }
 
 int TTunerMain::ItemIndex(const QString& name) const {
-  const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("ItemIndex"));
-  return prop ? prop->Get().toInt() : -1;
+  const QVariant index = FView.ControlValue(name, QStringLiteral("ItemIndex"));
+  return index.isValid() ? index.toInt() : -1;
 }
 
 void TTunerMain::SetItemIndex(const QString& name, int index) {
-  if (const auto prop = FindPublishedProp(FindComponent(&FForm, name), QStringLiteral("ItemIndex"))) prop->Set(index);
+  FView.SetControlValue(name, QStringLiteral("ItemIndex"), index);
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Tuner's window without widgets: the settings copied into the controls named after
 // them and back, Apply / OK / Reset, the speed boxes, the dependent controls, the
-// temporary folder, the versions and the links. Controls are reached by name on the
-// form; everything else through ITunerView.
+// temporary folder, the versions and the links. Controls are reached by name, like
+// everything else of the window, through ITunerView.
 
-#include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "foundation/system/CmdLine.h"
 
@@ -17,7 +17,7 @@ class TTunerMain {
   static constexpr int kPageCount = 13;
   static constexpr int kGeneralPage = 0;
 
-  TTunerMain(TFenwixSettings& settings, QObject& form, ITunerView& view, TCmdLine cmdLine);
+  TTunerMain(TFenwixSettings& settings, ITunerView& view, TCmdLine cmdLine);
 
   // The first activation: defaults on a first run, the settings loaded into the
   // controls, the dependent states, the start page, versions and the log file.
@@ -70,7 +70,6 @@ class TTunerMain {
   void SetItemIndex(const QString& name, int index);
 
   TFenwixSettings& FSettings;
-  QObject& FForm;
   ITunerView& FView;
   TCmdLine FCmdLine;
   bool FCanClose = true;

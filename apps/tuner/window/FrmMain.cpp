@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "apps/launch/RunningInstance.h"
+#include "apps/launch/window/WindowForward.h"
 #include "apps/tuner/core/LanguagePropagation.h"
 #include "apps/tuner/core/SpeedChoice.h"
 #include "apps/tuner/core/TextStorage.h"
@@ -34,6 +35,7 @@
 #include "apps/tuner/core/WriterChoice.h"
 #include "apps/tuner/window/FormTexts.h"
 #include "apps/tuner/window/LocaleListBox.h"
+#include "foundation/controls/PublishedProps.h"
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/system/Format.h"
@@ -101,7 +103,7 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
 
 TFrmMain::TFrmMain(TFenwixSettings& settings, TCmdLine cmdLine, const std::vector<TTunerWriter>& writers,
                    QWidget* parent)
-    : QWidget(parent), FMain(settings, *this, *this, std::move(cmdLine)) {
+    : QWidget(parent), FMain(settings, *this, std::move(cmdLine)) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("FenwixDVD Settings"));
   // Starter brings this window forward instead of starting a second Tuner.
@@ -530,6 +532,19 @@ QString TFrmMain::ChooseFolder(const QString& title, const QString& start) {
 
 QString TFrmMain::ChooseFile(const QString& title, const QString& filter, const QString& start) {
   return QFileDialog::getOpenFileName(this, title, start, filter);
+}
+
+void TFrmMain::PutSettings(const TFenwixSettings& settings) { settings.PutToComp(this); }
+
+void TFrmMain::GetSettings(TFenwixSettings& settings) { settings.GetFromComp(this); }
+
+QVariant TFrmMain::ControlValue(const QString& name, const QString& property) {
+  const auto prop = FindPublishedProp(FindComponent(this, name), property);
+  return prop ? prop->Get() : QVariant();
+}
+
+void TFrmMain::SetControlValue(const QString& name, const QString& property, const QVariant& value) {
+  if (const auto prop = FindPublishedProp(FindComponent(this, name), property)) prop->Set(value);
 }
 
 bool TFrmMain::OpenDocument(const QString& document) { return ShellOpen(document); }

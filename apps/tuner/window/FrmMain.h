@@ -50,6 +50,10 @@ class TFrmMain : public QWidget, public ITunerView {
 
   // ITunerView
   bool MessageBox(const QString& text, const QString& caption, TBoxKind kind) override;
+  void PutSettings(const TFenwixSettings& settings) override;
+  void GetSettings(TFenwixSettings& settings) override;
+  QVariant ControlValue(const QString& name, const QString& property) override;
+  void SetControlValue(const QString& name, const QString& property, const QVariant& value) override;
   void ShowPage(int index) override;
   QString PageCaption(int index) const override;
   void SetCaption(const QString& caption) override;

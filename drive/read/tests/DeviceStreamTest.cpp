@@ -105,11 +105,35 @@ TEST(DeviceStream, AFileEntryCoversItsWholeSectors) {
   TImageTree tree;
   TFileEntry* f = tree.rootdir().AddFile("x", 0, {}, "x", {{5, 3, 5000}}, 5000);
   ASSERT_NE(f, nullptr);
-  TSCSIDevice_Stream s(&d.rec.Drive(), *f);
+  TSCSIDevice_Stream s(&d.rec.Drive(), f->Fragments());
   EXPECT_EQ(s.GetSize(), 6144);
   std::vector<uint8_t> buf(6144);
   ASSERT_EQ(s.Read(buf.data(), 6144), 6144);
   EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data() + 5 * 2048, 6144));
+}
+
+// Extents in any order span from the lowest sector to the highest; one without sectors
+// moves neither end, and a list of such extents gives an empty stream.
+TEST(DeviceStream, ExtentsSpanFromTheirFirstSectorToTheirLast) {
+  RamDisc d;
+  const struct {
+    Tfile_fragment_Array extents;
+    uint32_t firstSector;
+    int64_t sectors;
+  } cases[] = {
+      {{{20, 2, 4096}, {7, 3, 6144}}, 7, 15},
+      {{{2, 0, 0}, {30, 4, 7000}, {41, 1, 10}}, 30, 12},
+      {{{9, 0, 0}}, 0, 0},
+      {{}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TSCSIDevice_Stream s(&d.rec.Drive(), c.extents);
+    ASSERT_EQ(s.GetSize(), c.sectors * 2048) << c.firstSector;
+    std::vector<uint8_t> buf(size_t(c.sectors * 2048) + 10);
+    ASSERT_EQ(s.Read(buf.data(), int64_t(buf.size())), c.sectors * 2048);
+    EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data() + c.firstSector * 2048, size_t(c.sectors * 2048)))
+        << c.firstSector;
+  }
 }
 
 TEST(DeviceStream, AFailedFillIsNeverServedLater) {

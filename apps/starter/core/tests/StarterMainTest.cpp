@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRect>
@@ -86,7 +87,20 @@ struct Starter {
   }
 };
 
-TEST(StarterMain, AnInstalledItemStartsItsProgramAndTheWaitEndsWithItsWindow) {
+// The waits run on timers: the tests need an event loop, and no screen.
+class StarterMain : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { app = std::make_unique<QCoreApplication>(argc, argv); }
+  static void TearDownTestSuite() { app.reset(); }
+
+ private:
+  static inline int argc = 1;
+  static inline char name[] = "starter-test";
+  static inline char* argv[] = {name, nullptr};
+  static inline std::unique_ptr<QCoreApplication> app;
+};
+
+TEST_F(StarterMain, AnInstalledItemStartsItsProgramAndTheWaitEndsWithItsWindow) {
   Installed installed(true);
   Starter s(true);
   const TStarterItem& data = s.Item("CREATEDATA");
@@ -112,7 +126,7 @@ TEST(StarterMain, AnInstalledItemStartsItsProgramAndTheWaitEndsWithItsWindow) {
   EXPECT_EQ(s.close.count(), 2);
 }
 
-TEST(StarterMain, TheWaitForAWindowThatNeverComesEndsAfterTenSeconds) {
+TEST_F(StarterMain, TheWaitForAWindowThatNeverComesEndsAfterTenSeconds) {
   Installed installed(true);
   Starter s(false);
   fenwix::platform::VirtualClock clock;
@@ -131,7 +145,7 @@ TEST(StarterMain, TheWaitForAWindowThatNeverComesEndsAfterTenSeconds) {
   EXPECT_EQ(s.starter.started.size(), 1);
 }
 
-TEST(StarterMain, ItemsNotInstalledOpenTheirPage) {
+TEST_F(StarterMain, ItemsNotInstalledOpenTheirPage) {
   Installed installed(false);
   Starter s(false);
   const struct {
@@ -156,7 +170,7 @@ TEST(StarterMain, ItemsNotInstalledOpenTheirPage) {
   EXPECT_TRUE(s.Item("SCHEDULER").FInstalled);
 }
 
-TEST(StarterMain, AClickThatCanOpenNothingSaysWhy) {
+TEST_F(StarterMain, AClickThatCanOpenNothingSaysWhy) {
   Installed installed(true);
   Starter s;
   s.starter.opens = s.starter.starts = false;
@@ -174,7 +188,7 @@ TEST(StarterMain, AClickThatCanOpenNothingSaysWhy) {
   EXPECT_EQ(s.waitStarted.count(), 0);
 }
 
-TEST(StarterMain, GroupsAndTheirLayouts) {
+TEST_F(StarterMain, GroupsAndTheirLayouts) {
   Installed installed(true);
   Starter s;
   EXPECT_EQ(s.main.CurrentGroup(), E_StarterGroup::Sg_All);

@@ -13,6 +13,7 @@
 
 #include "apps/launch/ProgramStarter.h"
 #include "apps/launch/RunningInstance.h"
+#include "apps/launch/window/DesktopProgramStarter.h"
 #include "apps/starter/window/FormMain.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "platform/registry/Registry.h"

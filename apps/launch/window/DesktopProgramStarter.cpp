@@ -1,4 +1,4 @@
-#include "apps/launch/ProgramStarter.h"
+#include "apps/launch/window/DesktopProgramStarter.h"
 
 #include <QProcess>
 
