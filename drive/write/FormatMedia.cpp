@@ -101,7 +101,7 @@ bool TFormatMedia::StartFormat(uint16_t Profile) {
     SetPollDelay(4000);
     return WaitForCompletion();
   }
-  if ((Profile == 9 || Profile == 10) && !HdBurn) return true;
+  if ((Profile == PROFILE_CDR || Profile == PROFILE_CDRW) && !HdBurn) return true;
   const std::optional<TFormatDescriptor> d = DescriptorFor(dev, Profile, QuickOp, HdBurn);
   if (!d) return false;
   std::array<uint8_t, 2048> buffer{};

@@ -163,7 +163,7 @@ bool TEngineRun::CheckBlankDisc() {
   // An audio CD's overburn was settled before.
   if (FRequiredSize <= d.BlankSize || kind == PROJECT_KIND_AUDIOCD) return true;
   if (FWriter) FWriter->SetHdBurn(false);
-  if (d.Profile == 9 && FSettings->Wd_HdBurn() && FRequiredSize < 2 * d.BlankSize && d.HdBurnSupport) {
+  if (d.Profile == PROFILE_CDR && FSettings->Wd_HdBurn() && FRequiredSize < 2 * d.BlankSize && d.HdBurnSupport) {
     AddToLog(LK_IMPORTANT, QStringLiteral("HD BURN will be used"));
     if (FWriter) FWriter->SetHdBurn(true);
     return true;
