@@ -251,9 +251,9 @@ namespace {
 
 QString SingleSessionText(uint16_t profile) {
   switch (profile) {
-    case 0x12:
+    case PROFILE_DVDRAM:
       return QStringLiteral("Multisession setting ignored, DVD-RAM media doesn't provide support for multisession");
-    case 0x43:
+    case PROFILE_BDRE:
       return QStringLiteral("Multisession setting ignored, Blu-Ray media doesn't provide support for multisession");
     default:
       return QStringLiteral(
