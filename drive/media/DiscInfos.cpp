@@ -50,28 +50,28 @@ const std::array<TDiscInfos, DK_COUNT>& DiscInfosTable() { return kTable; }
 
 TDiscKind DiscKindOfProfile(uint16_t profile, int64_t blankSize, int bdStructure) {
   switch (profile) {
-    case 9:
+    case PROFILE_CDR:
       switch (CdMinutes(blankSize)) {
         case 74: return DK_CDR74;
         case 80: return DK_CDR80;
         case 90: return DK_CDR90;
         default: return DK_CDR99;
       }
-    case 10: return CdMinutes(blankSize) == 74 ? DK_CDRW74 : DK_CDRW;
-    case 17:
+    case PROFILE_CDRW: return CdMinutes(blankSize) == 74 ? DK_CDRW74 : DK_CDRW;
+    case PROFILE_DVDR:
       if (blankSize > 2926772224) return DK_DVDR_SL;
       return blankSize > 1468006400 ? DK_MINI_DVD_DL : DK_MINI_DVD_SL;
-    case 19:
-    case 20: return DK_DVDRW;
-    case 21: return DK_DVDR_DL;
-    case 18: return DK_DVDRAM;
-    case 26: return DK_DVDPLUSRW;
-    case 27: return blankSize > 0 && blankSize <= 1468006400 ? DK_MINI_DVD_SL : DK_DVDPLUSR_SL;
-    case 42: return DK_DVDPLUSRW_DL;
-    case 43: return blankSize > 0 && blankSize <= 2926772224 ? DK_MINI_DVD_DL : DK_DVDPLUSR_DL;
-    case 65:
-    case 66:
-    case 67:
+    case PROFILE_DVDRW_RESTRICTED:
+    case PROFILE_DVDRW_SEQUENTIAL: return DK_DVDRW;
+    case PROFILE_DVDR_DL_SEQUENTIAL: return DK_DVDR_DL;
+    case PROFILE_DVDRAM: return DK_DVDRAM;
+    case PROFILE_DVDPLUSRW: return DK_DVDPLUSRW;
+    case PROFILE_DVDPLUSR: return blankSize > 0 && blankSize <= 1468006400 ? DK_MINI_DVD_SL : DK_DVDPLUSR_SL;
+    case PROFILE_DVDPLUSRW_DL: return DK_DVDPLUSRW_DL;
+    case PROFILE_DVDPLUSR_DL: return blankSize > 0 && blankSize <= 2926772224 ? DK_MINI_DVD_DL : DK_DVDPLUSR_DL;
+    case PROFILE_BDR_SEQUENTIAL:
+    case PROFILE_BDR_RANDOM:
+    case PROFILE_BDRE:
       switch (bdStructure) {
         case -1: return DK_NO_DISC;
         case 0x11:
@@ -93,8 +93,7 @@ TDiscKind DiscKindOfProfile(uint16_t profile, int64_t blankSize, int bdStructure
 }
 
 bool DiscTakesProject(TDiscKind kind, uint16_t profile, int projectKind) {
-  constexpr uint16_t kBdRSequential = 0x41;
   constexpr int kMultisessionProject = 7;
-  if (projectKind == kMultisessionProject && profile == kBdRSequential) return true;
+  if (projectKind == kMultisessionProject && profile == PROFILE_BDR_SEQUENTIAL) return true;
   return DiscInfos(kind).ProjectModeCompatible.Contains(projectKind);
 }

@@ -153,13 +153,13 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
   s.BlankSize = engine.BlankFreeSpace() * 2048;
   s.FreeSize = engine.RealFreeSpace() * 2048;
   int bdStructure = -1;
-  if (profile >= 65 && profile <= 67) {
+  if (profile >= PROFILE_BDR_SEQUENTIAL && profile <= PROFILE_BDRE) {
     TBdStructure00h bd(FDevice);
     if (bd.ReadPage()) bdStructure = bd.DIU_BD_Structure();
   }
   // A DVD+R lists no blank size: its data zone tells an 8 cm disc from a 12 cm one.
   int64_t kindSize = s.BlankSize;
-  if (kindSize == 0 && (profile == 27 || profile == 43)) {
+  if (kindSize == 0 && (profile == PROFILE_DVDPLUSR || profile == PROFILE_DVDPLUSR_DL)) {
     TDvdStructure00h physical(FDevice);
     if (physical.ReadPage() && physical.EndSectorOfMainData() >= physical.StartingSectorOfMainData())
       kindSize = (int64_t(physical.EndSectorOfMainData()) - physical.StartingSectorOfMainData() + 1) * 2048;
@@ -228,7 +228,7 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
         break;
       case TDiscStatus::Other:
         // DVD-RAM answers "others": a random-access disc that is written in place.
-        if (profile == 18) {
+        if (profile == PROFILE_DVDRAM) {
           s.ReadyStatusAsString = L("Ready to burn");
           s.Suitable = true;
         } else {

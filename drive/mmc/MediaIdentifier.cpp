@@ -116,7 +116,8 @@ void TMediaIdentifier::IdentifyCd() {
   if (!FMediaIdValid) return;
   FMediaIdValid = false;
   if (info.DiscEmpty()) {
-    const TCdVendorMatch match = FindCdVendor(info.Page()[17], info.Page()[18], info.Page()[19], FProfile == 10);
+    const TCdVendorMatch match =
+        FindCdVendor(info.Page()[17], info.Page()[18], info.Page()[19], FProfile == PROFILE_CDRW);
     FMediaIdValid = match.found;
     FMediaId = match.MediaID;
     if (match.found) FLongMediaID = match.LongMediaID + ", " + match.Dye;

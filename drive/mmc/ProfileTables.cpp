@@ -131,13 +131,17 @@ bool IsRewritableProfile(uint16_t profile) { return Row(profile).rewritable; }
 bool IsDualLayerProfile(uint16_t profile) { return Row(profile).dualLayer; }
 
 bool IsOverwriteProfile(uint16_t profile) {
-  return profile == 18 || IsRestrictedOverwriteProfile(profile) || profile == 67;  // DVD-RAM, BD-RE
+  return profile == PROFILE_DVDRAM || IsRestrictedOverwriteProfile(profile) ||
+         profile == PROFILE_BDRE;  // DVD-RAM, BD-RE
 }
 
-bool IsRestrictedOverwriteProfile(uint16_t profile) { return profile == 19 || profile == 26; }
+bool IsRestrictedOverwriteProfile(uint16_t profile) {
+  return profile == PROFILE_DVDRW_RESTRICTED || profile == PROFILE_DVDPLUSRW;
+}
 
 bool IsSingleSessionRewritableProfile(uint16_t profile) {
-  return IsRestrictedOverwriteProfile(profile) || profile == 20 || profile == 67;  // DVD-RW Sequential, BD-RE
+  return IsRestrictedOverwriteProfile(profile) || profile == PROFILE_DVDRW_SEQUENTIAL ||
+         profile == PROFILE_BDRE;  // DVD-RW Sequential, BD-RE
 }
 
 int64_t GetProfileTrackSizedFallbackBytes(uint16_t profile) {

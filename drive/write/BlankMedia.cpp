@@ -58,12 +58,12 @@ bool TBlankMedia::CanBlank() {
   TProfileList config(Device());
   if (config.ReadPage()) {
     switch (config.CurrentProfile()) {
-      case 10:
-      case 18:
-      case 19:
-      case 20:
-      case 26:
-      case 34: return true;
+      case PROFILE_CDRW:
+      case PROFILE_DVDRAM:
+      case PROFILE_DVDRW_RESTRICTED:
+      case PROFILE_DVDRW_SEQUENTIAL:
+      case PROFILE_DVDPLUSRW:
+      case PROFILE_DDCDRW: return true;
       default: return false;
     }
   }

@@ -14,11 +14,16 @@ bool OneOf(uint16_t v, std::initializer_list<uint16_t> set) {
 
 // Profiles whose tracks and sessions are closed by command.
 bool ClosedByCommand(uint16_t p) {
-  return OneOf(p, {9, 10, 17, 19, 20, 21, 22, 27, 33, 34, 43, 65, 66, 67, 81, 88, 129, 130});
+  return OneOf(p, {PROFILE_CDR, PROFILE_CDRW, PROFILE_DVDR, PROFILE_DVDRW_RESTRICTED, PROFILE_DVDRW_SEQUENTIAL,
+                   PROFILE_DVDR_DL_SEQUENTIAL, PROFILE_DVDR_DL_JUMP, PROFILE_DVDPLUSR, PROFILE_DDCDR, PROFILE_DDCDRW,
+                   PROFILE_DVDPLUSR_DL, PROFILE_BDR_SEQUENTIAL, PROFILE_BDR_RANDOM, PROFILE_BDRE, PROFILE_HDDVDR,
+                   PROFILE_HDDVDR_DL, PROFILE_HDBURN_CDR, PROFILE_HDBURN_CDRW});
 }
 
 // Overwritable media that have nothing to close.
-bool NothingToClose(uint16_t p) { return OneOf(p, {26, 42, 83, 90}); }
+bool NothingToClose(uint16_t p) {
+  return OneOf(p, {PROFILE_DVDPLUSRW, PROFILE_DVDPLUSRW_DL, PROFILE_HDDVDRW, PROFILE_HDDVDRW_DL});
+}
 
 }  // namespace
 
@@ -87,7 +92,7 @@ bool TCloseTrack::StartCloseTrack(uint16_t aProfile, uint16_t aTrack) {
 
 bool TCloseSession::StartCloseSession(uint16_t aProfile) {
   if (InProgress()) return true;
-  if (NothingToClose(aProfile) || aProfile == 67) return StartClose(TCloseAction::AtOnce, 2, 0);
+  if (NothingToClose(aProfile) || aProfile == PROFILE_BDRE) return StartClose(TCloseAction::AtOnce, 2, 0);
   if (!ClosedByCommand(aProfile)) return StartClose(TCloseAction::Fail, 2, 0);
   return StartClose(TCloseAction::Send, 2, 0);
 }
@@ -95,19 +100,19 @@ bool TCloseSession::StartCloseSession(uint16_t aProfile) {
 bool TCloseDisc::StartCloseDisc(uint16_t aProfile) {
   if (InProgress()) return true;
   switch (aProfile) {
-    case 9:
-    case 10:
-    case 17:
-    case 21: return StartClose(TCloseAction::Send, 2, 0);
-    case 19:
-    case 20: return StartClose(TCloseAction::Send, 3, 0);
-    case 27:
-    case 43: return StartClose(TCloseAction::Send, EnforceMinBurnRadius ? 5 : 6, 0);
-    case 26:
-    case 42: return StartClose(TCloseAction::Send, EnforceMinBurnRadius ? 2 : 3, 1);
-    case 65:
-    case 66:
-    case 81: return StartClose(TCloseAction::Send, 6, 0);
+    case PROFILE_CDR:
+    case PROFILE_CDRW:
+    case PROFILE_DVDR:
+    case PROFILE_DVDR_DL_SEQUENTIAL: return StartClose(TCloseAction::Send, 2, 0);
+    case PROFILE_DVDRW_RESTRICTED:
+    case PROFILE_DVDRW_SEQUENTIAL: return StartClose(TCloseAction::Send, 3, 0);
+    case PROFILE_DVDPLUSR:
+    case PROFILE_DVDPLUSR_DL: return StartClose(TCloseAction::Send, EnforceMinBurnRadius ? 5 : 6, 0);
+    case PROFILE_DVDPLUSRW:
+    case PROFILE_DVDPLUSRW_DL: return StartClose(TCloseAction::Send, EnforceMinBurnRadius ? 2 : 3, 1);
+    case PROFILE_BDR_SEQUENTIAL:
+    case PROFILE_BDR_RANDOM:
+    case PROFILE_HDDVDR: return StartClose(TCloseAction::Send, 6, 0);
     default: return StartClose(TCloseAction::Fail, 0, 0);
   }
 }

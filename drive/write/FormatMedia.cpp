@@ -4,6 +4,7 @@
 
 #include "drive/mmc/DeviceSupportIdentifier.h"
 #include "drive/mmc/FormatCapacities.h"
+#include "drive/mmc/ProfileTables.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/scsi/MessagePump.h"
 #include "drive/write/Write10.h"
@@ -22,17 +23,17 @@ bool FormatInProgress(TAbstractDevice& dev) {
 std::optional<TFormatDescriptor> DescriptorFor(TAbstractDevice* dev, uint16_t profile, bool quick, bool hdBurn) {
   TFormatDescriptor d;
   switch (profile) {
-    case 9:
-    case 10:
+    case PROFILE_CDR:
+    case PROFILE_CDRW:
       if (!hdBurn) return std::nullopt;
       d.type = quick ? 0x15 : 0x10;
       return d;
-    case 19:
-    case 20:
+    case PROFILE_DVDRW_RESTRICTED:
+    case PROFILE_DVDRW_SEQUENTIAL:
       d.type = quick ? 0x15 : 0x00;
       d.parameter = quick ? 16 : 2048;
       return d;
-    case 26: {
+    case PROFILE_DVDPLUSRW: {
       d.blocks = 0xFFFFFFFF;
       d.type = quick ? 0x26 : 0x24;
       if (!quick) return d;
@@ -101,7 +102,7 @@ bool TFormatMedia::StartFormat(uint16_t Profile) {
     SetPollDelay(4000);
     return WaitForCompletion();
   }
-  if ((Profile == 9 || Profile == 10) && !HdBurn) return true;
+  if ((Profile == PROFILE_CDR || Profile == PROFILE_CDRW) && !HdBurn) return true;
   const std::optional<TFormatDescriptor> d = DescriptorFor(dev, Profile, QuickOp, HdBurn);
   if (!d) return false;
   std::array<uint8_t, 2048> buffer{};

@@ -57,29 +57,29 @@ std::vector<TMediaFinalizer::TStep> TMediaFinalizer::Chain() const {
       ms ? std::vector<S>{S::Flush, S::Track, S::Session} : std::vector<S>{S::Flush, S::Track, S::Session, S::Disc};
   const std::vector<S> daoClose = {S::Flush, ms ? S::Session : S::Disc};
   switch (FMediaProfile) {
-    case 9:
-    case 129:
-    case 130: return tao ? taoClose : daoClose;
-    case 10: return tao ? std::vector<S>{S::Flush, S::Track, S::Session} : daoClose;
-    case 17:
-    case 21: return tao ? taoClose : std::vector<S>{S::Flush};
-    case 18:
-    case 67:
-    case 82: return {S::Flush};
-    case 20:
+    case PROFILE_CDR:
+    case PROFILE_HDBURN_CDR:
+    case PROFILE_HDBURN_CDRW: return tao ? taoClose : daoClose;
+    case PROFILE_CDRW: return tao ? std::vector<S>{S::Flush, S::Track, S::Session} : daoClose;
+    case PROFILE_DVDR:
+    case PROFILE_DVDR_DL_SEQUENTIAL: return tao ? taoClose : std::vector<S>{S::Flush};
+    case PROFILE_DVDRAM:
+    case PROFILE_BDRE:
+    case PROFILE_HDDVDRAM: return {S::Flush};
+    case PROFILE_DVDRW_SEQUENTIAL:
       // A sequential DVD-RW left appendable has its session closed, not the disc.
       return ms ? std::vector<S>{S::Flush, S::Track, S::Session}
                 : std::vector<S>{S::Flush, S::Track, S::Session, S::Disc};
-    case 19:
-    case 83:
-    case 90: return {S::Flush, S::Track, S::Session, S::Disc};
-    case 26: return {S::Flush, S::Disc};
-    case 27:
-    case 43: return {S::Flush, S::Track, ms ? S::Session : S::Disc};
-    case 65:
-    case 66:
-    case 81:
-    case 88: return taoClose;
+    case PROFILE_DVDRW_RESTRICTED:
+    case PROFILE_HDDVDRW:
+    case PROFILE_HDDVDRW_DL: return {S::Flush, S::Track, S::Session, S::Disc};
+    case PROFILE_DVDPLUSRW: return {S::Flush, S::Disc};
+    case PROFILE_DVDPLUSR:
+    case PROFILE_DVDPLUSR_DL: return {S::Flush, S::Track, ms ? S::Session : S::Disc};
+    case PROFILE_BDR_SEQUENTIAL:
+    case PROFILE_BDR_RANDOM:
+    case PROFILE_HDDVDR:
+    case PROFILE_HDDVDR_DL: return taoClose;
     default: return {};
   }
 }

@@ -121,9 +121,9 @@ uint16_t TWriteEngine::Profile() {
     TDiscInformation disc(FDevice);
     disc.SetRetryMax(3);
     if (disc.ReadPage())
-      profile = disc.Erasable() ? 10 : disc.DiscStatus() == TDiscStatus::Empty ? 9 : 8;
+      profile = disc.Erasable() ? PROFILE_CDRW : disc.DiscStatus() == TDiscStatus::Empty ? PROFILE_CDR : PROFILE_CDROM;
     else
-      profile = FDevice->Ready(0) ? 8 : 0;
+      profile = FDevice->Ready(0) ? PROFILE_CDROM : 0;
   }
   LastProfile = profile;
   LastMediaType = GetProfileMediaType(profile);
@@ -137,14 +137,14 @@ uint16_t TWriteEngine::Profile() {
 
 bool TWriteEngine::Rewritable() {
   switch (Profile()) {
-    case 10:
-    case 18:
-    case 19:
-    case 20:
-    case 26:
-    case 34:
-    case 67:
-    case 130: return true;
+    case PROFILE_CDRW:
+    case PROFILE_DVDRAM:
+    case PROFILE_DVDRW_RESTRICTED:
+    case PROFILE_DVDRW_SEQUENTIAL:
+    case PROFILE_DVDPLUSRW:
+    case PROFILE_DDCDRW:
+    case PROFILE_BDRE:
+    case PROFILE_HDBURN_CDRW: return true;
     default: return false;
   }
 }
@@ -181,24 +181,24 @@ bool TWriteEngine::InitDataWrite() {
   RawData = false;
   if (!CloseOpenSession()) return false;
   switch (LastProfile) {
-    case 9:
-    case 10: return InitCdData();
-    case 17: return InitDvdR();
-    case 18: return InitDvdRam();
-    case 19: return InitDvdRwRestricted();
-    case 20: return InitDvdRwSequential();
-    case 21: return InitDvdRDao(true);
-    case 22: DoLog(LK_ERROR, "Init failure: DVD-R DL Jump Recording not supported"); return false;
-    case 26: return InitDvdPlusRW();
-    case 27: return InitDvdPlusR();
-    case 42: DoLog(LK_ERROR, "Init Failed: DVD+RW Dual Layer is not supported"); return false;
-    case 43: return InitDvdPlusRDl();
-    case 65:
-    case 66: return InitBd(false);
-    case 67: return InitBd(true);
-    case 81: return InitDvdRPacket(true);
-    case 129:
-    case 130: return InitHdBurnCd();
+    case PROFILE_CDR:
+    case PROFILE_CDRW: return InitCdData();
+    case PROFILE_DVDR: return InitDvdR();
+    case PROFILE_DVDRAM: return InitDvdRam();
+    case PROFILE_DVDRW_RESTRICTED: return InitDvdRwRestricted();
+    case PROFILE_DVDRW_SEQUENTIAL: return InitDvdRwSequential();
+    case PROFILE_DVDR_DL_SEQUENTIAL: return InitDvdRDao(true);
+    case PROFILE_DVDR_DL_JUMP: DoLog(LK_ERROR, "Init failure: DVD-R DL Jump Recording not supported"); return false;
+    case PROFILE_DVDPLUSRW: return InitDvdPlusRW();
+    case PROFILE_DVDPLUSR: return InitDvdPlusR();
+    case PROFILE_DVDPLUSRW_DL: DoLog(LK_ERROR, "Init Failed: DVD+RW Dual Layer is not supported"); return false;
+    case PROFILE_DVDPLUSR_DL: return InitDvdPlusRDl();
+    case PROFILE_BDR_SEQUENTIAL:
+    case PROFILE_BDR_RANDOM: return InitBd(false);
+    case PROFILE_BDRE: return InitBd(true);
+    case PROFILE_HDDVDR: return InitDvdRPacket(true);
+    case PROFILE_HDBURN_CDR:
+    case PROFILE_HDBURN_CDRW: return InitHdBurnCd();
     default: return false;
   }
 }
@@ -208,17 +208,18 @@ namespace {
 // The refusal text of a CD-only preparation for another medium.
 QString NotCdText(uint16_t profile, bool audio) {
   switch (profile) {
-    case 8:
-    case 16:
-    case 32: return audio ? "This Media is read-only" : "This media is read-only";
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 26:
-    case 27:
-    case 33:
-    case 34: return audio ? "This media is not CD-DA (Audio CD) compatible" : "This media is not CUE SHEET compatible";
+    case PROFILE_CDROM:
+    case PROFILE_DVDROM:
+    case PROFILE_DDCDROM: return audio ? "This Media is read-only" : "This media is read-only";
+    case PROFILE_DVDR:
+    case PROFILE_DVDRAM:
+    case PROFILE_DVDRW_RESTRICTED:
+    case PROFILE_DVDRW_SEQUENTIAL:
+    case PROFILE_DVDPLUSRW:
+    case PROFILE_DVDPLUSR:
+    case PROFILE_DDCDR:
+    case PROFILE_DDCDRW:
+      return audio ? "This media is not CD-DA (Audio CD) compatible" : "This media is not CUE SHEET compatible";
     default: return "This media type is unknown";
   }
 }
@@ -227,14 +228,14 @@ QString NotCdText(uint16_t profile, bool audio) {
 
 bool TWriteEngine::InitAudioWrite(const std::vector<int32_t>& TrackList) {
   const uint16_t profile = Profile();
-  if (profile == 9 || profile == 10) return InitAudio(TrackList);
+  if (profile == PROFILE_CDR || profile == PROFILE_CDRW) return InitAudio(TrackList);
   DoLog(LK_ERROR, NotCdText(profile, true));
   return false;
 }
 
 bool TWriteEngine::InitDataWriteWithCue(const std::vector<int32_t>& TrackList) {
   const uint16_t profile = Profile();
-  if (profile == 9 || profile == 10) return InitDataCue(TrackList);
+  if (profile == PROFILE_CDR || profile == PROFILE_CDRW) return InitDataCue(TrackList);
   DoLog(LK_ERROR, NotCdText(profile, false));
   return false;
 }

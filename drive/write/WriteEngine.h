@@ -19,6 +19,7 @@
 #include "foundation/log/LogEvents.h"
 
 class TSynchronizeCache;
+class TDiscInformation;
 class TTrackInformation;
 class TFormatMedia;
 class TBlankMedia;
@@ -171,7 +172,16 @@ class TWriteEngine : public QObject {
   bool ClosedCheck(const QString& message, TLog_Kind kind = LK_ERROR);
   int64_t StartTrack(uint32_t number);
   int64_t OpenTrackStart(const TTrackInformation& track) const;
+  // The free space by family of profile, from the disc's information.
   int64_t RecordedFreeSpace();
+  int64_t RestrictedOverwriteFreeSpace(TDiscInformation& disc);
+  // CD-R/RW, DVD-R/RW sequential, DVD-R DL, BD-R and HD DVD: the last track of the last session.
+  int64_t SequentialFreeSpace(TDiscInformation& disc);
+  int64_t DvdRamFreeSpace(TDiscInformation& disc);
+  int64_t DvdPlusFreeSpace(TDiscInformation& disc, uint16_t profile);
+  int64_t DvdPlusDlFreeSpace(TDiscInformation& disc);
+  int64_t BdReFreeSpace(TDiscInformation& disc);
+  int64_t HdBurnFreeSpace(TDiscInformation& disc);
   void WarmUpRead();
   uint8_t NextSessionField() const;
   bool PageWrite(TModePage5& page);

@@ -72,14 +72,14 @@ bool TWriteEngine::Format() {
   const uint16_t profile = Profile();
   const bool sessionOpenOrDone = FLastSessionState == 0 || FLastSessionState == 3;
   switch (profile) {
-    case 9:
-    case 10:
+    case PROFILE_CDR:
+    case PROFILE_CDRW:
       if (!(HdBurn && SessionCount == 1)) return NothingToDo(*FFormat);
       return HdBurnPreparation() && QuickFormat(LastProfile, true, kDefaultTimeOutMs);
-    case 19:
-    case 20:
-    case 26: return sessionOpenOrDone ? QuickFormat(profile, false, kDefaultTimeOutMs) : NothingToDo(*FFormat);
-    case 67:
+    case PROFILE_DVDRW_RESTRICTED:
+    case PROFILE_DVDRW_SEQUENTIAL:
+    case PROFILE_DVDPLUSRW: return sessionOpenOrDone ? QuickFormat(profile, false, kDefaultTimeOutMs) : NothingToDo(*FFormat);
+    case PROFILE_BDRE:
       return DiscStatus == TDiscStatus::Empty && sessionOpenOrDone ? QuickFormat(profile, false, kBdReTimeOutMs)
                                                                    : NothingToDo(*FFormat);
     default: return true;
@@ -100,17 +100,17 @@ bool TWriteEngine::Format(bool QuickOp) {
   const bool sessionOpenOrDone = FLastSessionState == 0 || FLastSessionState == 3;
   const bool hdBurnFirstSession = HdBurn && SessionCount == 1;
   switch (profile) {
-    case 9:
+    case PROFILE_CDR:
       if (!hdBurnFirstSession) return true;
       return HdBurnPreparation() && QuickFormat(LastProfile, true, kDefaultTimeOutMs);
-    case 10:
+    case PROFILE_CDRW:
       if (hdBurnFirstSession) return HdBurnPreparation() && QuickFormat(LastProfile, true, kDefaultTimeOutMs);
       // The erase the user agreed to: a written CD-RW takes no write until blanked,
       // whatever state its last session is in.
       return Blank(QuickOp);
-    case 19:
-    case 20: return sessionOpenOrDone ? Blank(QuickOp) : true;
-    case 26: {
+    case PROFILE_DVDRW_RESTRICTED:
+    case PROFILE_DVDRW_SEQUENTIAL: return sessionOpenOrDone ? Blank(QuickOp) : true;
+    case PROFILE_DVDPLUSRW: {
       TBlankPlusRW& op = *FBlankPlusRW;
       op.QuickOp = QuickOp;
       AttachFormatEvents(op);
@@ -122,7 +122,7 @@ bool TWriteEngine::Format(bool QuickOp) {
       FDevice->Ready(5);
       return op.Success();
     }
-    case 67:
+    case PROFILE_BDRE:
       if (!(DiscStatus == TDiscStatus::Empty && sessionOpenOrDone)) return true;
       return QuickFormat(profile, false, kBdReTimeOutMs);
     default: return true;

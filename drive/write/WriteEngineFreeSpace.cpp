@@ -63,7 +63,7 @@ int64_t TWriteEngine::OpenTrackStart(const TTrackInformation& track) const {
 }
 
 bool TWriteEngine::Unformatted() {
-  if (!FDevice || (LastProfile != 26 && LastProfile != 67)) return false;
+  if (!FDevice || (LastProfile != PROFILE_DVDPLUSRW && LastProfile != PROFILE_BDRE)) return false;
   TReadFormatCapacities list(FDevice);
   return list.ReadPage() && list.CurrentDescriptorType() == 1;
 }
@@ -98,156 +98,168 @@ int64_t TWriteEngine::RecordedFreeSpace() {
   const uint16_t profile = Profile();
   if (!FDevice) return 0;
   TDiscInformation disc(FDevice);
-  bool read = false;
   switch (profile) {
-    case 19: {
-      // Restricted overwrite is written in place from sector 0 and reads as complete
-      // once formatted: what is free is its formatted capacity (the current descriptor).
-      if (!disc.ReadPage()) return 0;
-      FirstSectorIndex = 0;
-      LastTrackNumber = disc.LastTrackNumberInLastSession();
-      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
-      const std::vector<TCapacity> list = Capacities(FDevice);
-      const int64_t result = list.empty() ? 0 : list.front().blocks;
-      DriveCheck(true);
-      return result;
-    }
-    case 9:
-    case 10:
-    case 17:
-    case 20:
-    case 21:
-    case 22:
-    case 65:
-    case 66:
-    case 81:
-    case 83:
-    case 88:
-    case 90: {
-      if (!disc.ReadPage()) return 0;
-      FirstSectorIndex = 0;
-      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
-      if (DiscStatus == TDiscStatus::Complete || DiscStatus == TDiscStatus::Other) return 0;
-      // On DVD and BD the lead-out address is binary; CD gives it as MSF, whose
-      // frame count runs 150 ahead of the sectors.
-      int64_t v = LastMediaType == MT_CD ? int64_t(MsfFramesToLba(disc.LastPossibleLeadOutStartLBA()))
-                                         : int64_t(disc.BinLastPossibleLeadOutStartLBA());
-      if (v > 15000000) v = 0;
-      const uint8_t last = disc.LastTrackNumberInLastSession();
-      if (DiscStatus == TDiscStatus::Incomplete && v == 0 && last > 1) {
-        TTrackInformation before(FDevice);
-        read = ReadTrack(before, 1, uint32_t(last - 1));
-        if (read && before.FreeBlocks() > 0) {
-          LastTrackNumber = uint8_t(last - 1);
-          MediaIsPacketFormatted = true;
-          if (before.NWA_Valid()) {
-            FirstSectorIndex = int32_t(before.NewWritableAddress());
-            MediaTrackPartiallyWritten = before.NewWritableAddress() != before.TrackStartAddress();
-          } else {
-            FirstSectorIndex = int32_t(before.TrackStartAddress());
-            MediaTrackPartiallyWritten = true;
-          }
-          return before.FreeBlocks();
-        }
-      }
-      LastTrackNumber = last;
-      int64_t result = v;
-      TTrackInformation track(FDevice);
-      read = ReadTrack(track, 1, last);
-      if (read) {
-        FirstSectorIndex = int32_t(OpenTrackStart(track));
-        if (v <= 0 || track.FreeBlocks() > 0) {
-          result = DiscStatus != TDiscStatus::Empty
-                       ? int64_t(track.FreeBlocks())
-                       : std::max({v, int64_t(track.FreeBlocks()), int64_t(track.TrackSize())});
-        }
-      }
-      DriveCheck(true);
-      return result;
-    }
-    case 18: {
-      if (!disc.ReadPage()) return 0;
-      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
-      if (DiscStatus == TDiscStatus::Complete) FirstSectorIndex = 0;
-      LastTrackNumber = disc.LastTrackNumberInLastSession();
-      TTrackInformation track(FDevice);
-      read = ReadTrack(track, 1, LastTrackNumber);
-      if (!read) return 0;
-      FirstSectorIndex = int32_t(track.TrackStartAddress());
-      return track.TrackSize();
-    }
-    case 26:
-    case 27: {
-      if (!disc.ReadPage()) return 0;
-      LastTrackNumber = disc.LastTrackNumberInLastSession();
-      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
-      int64_t result = 0;
-      if (SessionCount >= 1) {
-        TTrackInformation track(FDevice);
-        read = ReadTrack(track, 1, LastTrackNumber);
-        if (read) {
-          // A DVD+R takes its next session in the invisible track only (none on a
-          // closed disc); the format capacity is the whole disc.
-          if (profile == 27) {
-            result = track.NWA_Valid() ? int64_t(track.FreeBlocks()) : 0;
-          } else {
-            for (const TCapacity& c : Capacities(FDevice))
-              if (c.type == 0x00) result = c.blocks;
-          }
-          FirstSectorIndex = int32_t(OpenTrackStart(track));
-        }
-      } else {
-        FirstSectorIndex = int32_t(disc.BinLastSessionLeadInStartLBA());
-        result = disc.BinLastPossibleLeadOutStartLBA();
-      }
-      DriveCheck(true);
-      return result;
-    }
-    case 42:
-    case 43: {
-      if (!disc.ReadPage()) return 0;
-      LastTrackNumber = disc.LastTrackNumberInLastSession();
-      TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
-      TTrackInformation track(FDevice);
-      read = ReadTrack(track, 1, LastTrackNumber);
-      if (!read) return 0;
-      FirstSectorIndex = int32_t(track.TrackStartAddress());
-      if (track.FreeBlocks() != kDlPlusRFree) return track.FreeBlocks();
-      return disc.Erasable() ? kDlPlusRErasable : 0;
-    }
-    case 67: {
-      if (!disc.ReadPage()) return 0;
-      FirstSectorIndex = 0;
-      FLastSessionState = disc.StateOfLastSession();
-      DiscStatus = disc.NumberOfSessions() > 1 || FLastSessionState != 0 ? disc.DiscStatus() : TDiscStatus::Empty;
-      SessionCount = disc.NumberOfSessions();
-      int64_t result = 0;
-      TTrackInformation track(FDevice);
-      read = ReadTrack(track, 0, 0);
-      if (read) {
-        FirstSectorIndex = int32_t(track.TrackStartAddress());
-        // Formatted, the disc takes what its current format holds; the other descriptors
-        // are formats it could be given.
-        TReadFormatCapacities list(FDevice);
-        if (list.ReadPage() && list.CurrentDescriptorType() == 2) {
-          result = list.CurrentNumberOfBlocks();
-        } else {
-          for (const TCapacity& c : Capacities(FDevice))
-            if ((c.type == 0x00 || c.type == 0x30) && c.parameter > 0) result = std::max(result, c.blocks);
-        }
-      }
-      DriveCheck(false);
-      return result;
-    }
-    case 129:
-    case 130: {
-      if (!disc.ReadPage() || disc.DiscStatus() == TDiscStatus::Complete || disc.DiscStatus() == TDiscStatus::Other)
-        return 0;
-      TATIPReader atip(FDevice);
-      return atip.ReadPage() ? 2 * int64_t(std::max(0, MsfFramesToLba(atip.ATIPLastPossibleStartTimeOfLeadOut()))) : 0;
-    }
+    case PROFILE_DVDRW_RESTRICTED: return RestrictedOverwriteFreeSpace(disc);
+    case PROFILE_CDR:
+    case PROFILE_CDRW:
+    case PROFILE_DVDR:
+    case PROFILE_DVDRW_SEQUENTIAL:
+    case PROFILE_DVDR_DL_SEQUENTIAL:
+    case PROFILE_DVDR_DL_JUMP:
+    case PROFILE_BDR_SEQUENTIAL:
+    case PROFILE_BDR_RANDOM:
+    case PROFILE_HDDVDR:
+    case PROFILE_HDDVDRW:
+    case PROFILE_HDDVDR_DL:
+    case PROFILE_HDDVDRW_DL: return SequentialFreeSpace(disc);
+    case PROFILE_DVDRAM: return DvdRamFreeSpace(disc);
+    case PROFILE_DVDPLUSRW:
+    case PROFILE_DVDPLUSR: return DvdPlusFreeSpace(disc, profile);
+    case PROFILE_DVDPLUSRW_DL:
+    case PROFILE_DVDPLUSR_DL: return DvdPlusDlFreeSpace(disc);
+    case PROFILE_BDRE: return BdReFreeSpace(disc);
+    case PROFILE_HDBURN_CDR:
+    case PROFILE_HDBURN_CDRW: return HdBurnFreeSpace(disc);
     default: return 0;
   }
+}
+
+int64_t TWriteEngine::RestrictedOverwriteFreeSpace(TDiscInformation& disc) {
+  // Restricted overwrite is written in place from sector 0 and reads as complete
+  // once formatted: what is free is its formatted capacity (the current descriptor).
+  if (!disc.ReadPage()) return 0;
+  FirstSectorIndex = 0;
+  LastTrackNumber = disc.LastTrackNumberInLastSession();
+  TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+  const std::vector<TCapacity> list = Capacities(FDevice);
+  const int64_t result = list.empty() ? 0 : list.front().blocks;
+  DriveCheck(true);
+  return result;
+}
+
+int64_t TWriteEngine::SequentialFreeSpace(TDiscInformation& disc) {
+  if (!disc.ReadPage()) return 0;
+  FirstSectorIndex = 0;
+  TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+  if (DiscStatus == TDiscStatus::Complete || DiscStatus == TDiscStatus::Other) return 0;
+  // On DVD and BD the lead-out address is binary; CD gives it as MSF, whose
+  // frame count runs 150 ahead of the sectors.
+  int64_t v = LastMediaType == MT_CD ? int64_t(MsfFramesToLba(disc.LastPossibleLeadOutStartLBA()))
+                                     : int64_t(disc.BinLastPossibleLeadOutStartLBA());
+  if (v > 15000000) v = 0;
+  const uint8_t last = disc.LastTrackNumberInLastSession();
+  if (DiscStatus == TDiscStatus::Incomplete && v == 0 && last > 1) {
+    TTrackInformation before(FDevice);
+    const bool read = ReadTrack(before, 1, uint32_t(last - 1));
+    if (read && before.FreeBlocks() > 0) {
+      LastTrackNumber = uint8_t(last - 1);
+      MediaIsPacketFormatted = true;
+      if (before.NWA_Valid()) {
+        FirstSectorIndex = int32_t(before.NewWritableAddress());
+        MediaTrackPartiallyWritten = before.NewWritableAddress() != before.TrackStartAddress();
+      } else {
+        FirstSectorIndex = int32_t(before.TrackStartAddress());
+        MediaTrackPartiallyWritten = true;
+      }
+      return before.FreeBlocks();
+    }
+  }
+  LastTrackNumber = last;
+  int64_t result = v;
+  TTrackInformation track(FDevice);
+  if (ReadTrack(track, 1, last)) {
+    FirstSectorIndex = int32_t(OpenTrackStart(track));
+    if (v <= 0 || track.FreeBlocks() > 0) {
+      result = DiscStatus != TDiscStatus::Empty
+                   ? int64_t(track.FreeBlocks())
+                   : std::max({v, int64_t(track.FreeBlocks()), int64_t(track.TrackSize())});
+    }
+  }
+  DriveCheck(true);
+  return result;
+}
+
+int64_t TWriteEngine::DvdRamFreeSpace(TDiscInformation& disc) {
+  if (!disc.ReadPage()) return 0;
+  TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+  if (DiscStatus == TDiscStatus::Complete) FirstSectorIndex = 0;
+  LastTrackNumber = disc.LastTrackNumberInLastSession();
+  TTrackInformation track(FDevice);
+  const bool read = ReadTrack(track, 1, LastTrackNumber);
+  if (!read) return 0;
+  FirstSectorIndex = int32_t(track.TrackStartAddress());
+  return track.TrackSize();
+}
+
+int64_t TWriteEngine::DvdPlusFreeSpace(TDiscInformation& disc, uint16_t profile) {
+  if (!disc.ReadPage()) return 0;
+  LastTrackNumber = disc.LastTrackNumberInLastSession();
+  TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+  int64_t result = 0;
+  if (SessionCount >= 1) {
+    TTrackInformation track(FDevice);
+    const bool read = ReadTrack(track, 1, LastTrackNumber);
+    if (read) {
+      // A DVD+R takes its next session in the invisible track only (none on a
+      // closed disc); the format capacity is the whole disc.
+      if (profile == PROFILE_DVDPLUSR) {
+        result = track.NWA_Valid() ? int64_t(track.FreeBlocks()) : 0;
+      } else {
+        for (const TCapacity& c : Capacities(FDevice))
+          if (c.type == 0x00) result = c.blocks;
+      }
+      FirstSectorIndex = int32_t(OpenTrackStart(track));
+    }
+  } else {
+    FirstSectorIndex = int32_t(disc.BinLastSessionLeadInStartLBA());
+    result = disc.BinLastPossibleLeadOutStartLBA();
+  }
+  DriveCheck(true);
+  return result;
+}
+
+int64_t TWriteEngine::DvdPlusDlFreeSpace(TDiscInformation& disc) {
+  if (!disc.ReadPage()) return 0;
+  LastTrackNumber = disc.LastTrackNumberInLastSession();
+  TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());
+  TTrackInformation track(FDevice);
+  const bool read = ReadTrack(track, 1, LastTrackNumber);
+  if (!read) return 0;
+  FirstSectorIndex = int32_t(track.TrackStartAddress());
+  if (track.FreeBlocks() != kDlPlusRFree) return track.FreeBlocks();
+  return disc.Erasable() ? kDlPlusRErasable : 0;
+}
+
+int64_t TWriteEngine::BdReFreeSpace(TDiscInformation& disc) {
+  if (!disc.ReadPage()) return 0;
+  FirstSectorIndex = 0;
+  FLastSessionState = disc.StateOfLastSession();
+  DiscStatus = disc.NumberOfSessions() > 1 || FLastSessionState != 0 ? disc.DiscStatus() : TDiscStatus::Empty;
+  SessionCount = disc.NumberOfSessions();
+  int64_t result = 0;
+  TTrackInformation track(FDevice);
+  const bool read = ReadTrack(track, 0, 0);
+  if (read) {
+    FirstSectorIndex = int32_t(track.TrackStartAddress());
+    // Formatted, the disc takes what its current format holds; the other descriptors
+    // are formats it could be given.
+    TReadFormatCapacities list(FDevice);
+    if (list.ReadPage() && list.CurrentDescriptorType() == 2) {
+      result = list.CurrentNumberOfBlocks();
+    } else {
+      for (const TCapacity& c : Capacities(FDevice))
+        if ((c.type == 0x00 || c.type == 0x30) && c.parameter > 0) result = std::max(result, c.blocks);
+    }
+  }
+  DriveCheck(false);
+  return result;
+}
+
+int64_t TWriteEngine::HdBurnFreeSpace(TDiscInformation& disc) {
+  if (!disc.ReadPage() || disc.DiscStatus() == TDiscStatus::Complete || disc.DiscStatus() == TDiscStatus::Other)
+    return 0;
+  TATIPReader atip(FDevice);
+  return atip.ReadPage() ? 2 * int64_t(std::max(0, MsfFramesToLba(atip.ATIPLastPossibleStartTimeOfLeadOut()))) : 0;
 }
 
 int64_t TWriteEngine::BlankFreeSpace() {
@@ -258,32 +270,32 @@ int64_t TWriteEngine::BlankFreeSpace() {
   bool read = false;
   int64_t result = 0;
   switch (profile) {
-    case 9:
-    case 10:
+    case PROFILE_CDR:
+    case PROFILE_CDRW:
       if (disc.ReadPage()) result = std::max<int64_t>(0, MsfFramesToLba(disc.LastPossibleLeadOutStartLBA()));
       for (const TCapacity& c : Capacities(FDevice))
         if (c.type == 0x00 && c.parameter == 2048) result = std::max(result, c.blocks);
       break;
-    case 17:
-    case 19:
-    case 20: result = std::min(Largest(Capacities(FDevice), 0x00, 2048), kDvdRBlankCap); break;
-    case 18: return RealFreeSpace();
-    case 21:
-    case 22:
-    case 81:
-    case 83:
-    case 88:
-    case 90: result = Largest(Capacities(FDevice), 0x00, 2048); break;
-    case 26:
-    case 27:
+    case PROFILE_DVDR:
+    case PROFILE_DVDRW_RESTRICTED:
+    case PROFILE_DVDRW_SEQUENTIAL: result = std::min(Largest(Capacities(FDevice), 0x00, 2048), kDvdRBlankCap); break;
+    case PROFILE_DVDRAM: return RealFreeSpace();
+    case PROFILE_DVDR_DL_SEQUENTIAL:
+    case PROFILE_DVDR_DL_JUMP:
+    case PROFILE_HDDVDR:
+    case PROFILE_HDDVDRW:
+    case PROFILE_HDDVDR_DL:
+    case PROFILE_HDDVDRW_DL: result = Largest(Capacities(FDevice), 0x00, 2048); break;
+    case PROFILE_DVDPLUSRW:
+    case PROFILE_DVDPLUSR:
       for (const TCapacity& c : Capacities(FDevice))
         if (c.type == 0x26) {
           result = std::max<int64_t>(0, c.blocks);
           break;
         }
       break;
-    case 42:
-    case 43: {
+    case PROFILE_DVDPLUSRW_DL:
+    case PROFILE_DVDPLUSR_DL: {
       if (!disc.ReadPage()) return 0;
       LastTrackNumber = disc.LastTrackNumberInLastSession();
       TakeDiscState(disc.DiscStatus(), disc.StateOfLastSession(), disc.NumberOfSessions());

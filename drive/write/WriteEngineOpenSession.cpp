@@ -16,15 +16,15 @@ namespace {
 // Sequential media whose tracks and sessions the drive closes by command.
 bool HasSessionsToClose(uint16_t profile) {
   switch (profile) {
-    case 9:
-    case 10:
-    case 17:
-    case 20:
-    case 21:
-    case 27:
-    case 43:
-    case 65:
-    case 66: return true;
+    case PROFILE_CDR:
+    case PROFILE_CDRW:
+    case PROFILE_DVDR:
+    case PROFILE_DVDRW_SEQUENTIAL:
+    case PROFILE_DVDR_DL_SEQUENTIAL:
+    case PROFILE_DVDPLUSR:
+    case PROFILE_DVDPLUSR_DL:
+    case PROFILE_BDR_SEQUENTIAL:
+    case PROFILE_BDR_RANDOM: return true;
     default: return false;
   }
 }
@@ -32,13 +32,14 @@ bool HasSessionsToClose(uint16_t profile) {
 // CD and DVD-R close a session as page 05h's multi-session field says: without 11b the
 // close finalises the disc.
 bool CloseFollowsPage(uint16_t profile) {
-  return profile == 9 || profile == 10 || profile == 17 || profile == 20 || profile == 21;
+  return profile == PROFILE_CDR || profile == PROFILE_CDRW || profile == PROFILE_DVDR ||
+         profile == PROFILE_DVDRW_SEQUENTIAL || profile == PROFILE_DVDR_DL_SEQUENTIAL;
 }
 
 constexpr uint8_t kNextSessionAllowed = 3;
 
-bool IsCd(uint16_t profile) { return profile == 9 || profile == 10; }
-bool IsBd(uint16_t profile) { return profile == 65 || profile == 66; }
+bool IsCd(uint16_t profile) { return profile == PROFILE_CDR || profile == PROFILE_CDRW; }
+bool IsBd(uint16_t profile) { return profile == PROFILE_BDR_SEQUENTIAL || profile == PROFILE_BDR_RANDOM; }
 
 // Sectors a closed session costs before the next one can start: on CD the lead-out
 // (6 750 after the first session, 2 250 after later ones), the next lead-in (4 500) and
@@ -47,7 +48,8 @@ bool IsBd(uint16_t profile) { return profile == 65 || profile == 66; }
 int64_t ClosingCost(uint16_t profile, bool firstSession) {
   if (IsCd(profile)) return (firstSession ? 6750 : 2250) + 4500 + 150;
   if (IsBd(profile)) return 0;
-  if (profile == 17 || profile == 20 || profile == 21) return firstSession ? 28672 : 16384;
+  if (profile == PROFILE_DVDR || profile == PROFILE_DVDRW_SEQUENTIAL || profile == PROFILE_DVDR_DL_SEQUENTIAL)
+    return firstSession ? 28672 : 16384;
   return 2048;
 }
 
@@ -98,8 +100,8 @@ TWriteEngine::TSessionAfterClose TWriteEngine::SessionAfterClose() {
     if (track.Blank()) continue;
     recorded = true;
     const bool openEnd = track.NWA_Valid() && !track.ReservedTrack();
-    end = std::max(end, openEnd ? int64_t(track.NewWritableAddress())
-                                : int64_t(track.TrackStartAddress()) + track.TrackSize());
+    end = std::max(
+        end, openEnd ? int64_t(track.NewWritableAddress()) : int64_t(track.TrackStartAddress()) + track.TrackSize());
   }
   // A reservation waiting for its write is written into, not closed.
   if (!recorded) return next;
@@ -111,7 +113,6 @@ TWriteEngine::TSessionAfterClose TWriteEngine::SessionAfterClose() {
   next.FreeBlocks = std::max<int64_t>(0, discEnd - next.Start);
   return next;
 }
-
 
 bool TWriteEngine::CloseOpenSession() {
   if (!FDevice || !HasSessionsToClose(LastProfile)) return true;

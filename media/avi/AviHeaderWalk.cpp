@@ -9,6 +9,7 @@
 #include "media/avi/AviDemuxer.h"
 #include "media/ff/AvLibraries.h"
 #include "media/ff/Rational.h"
+#include "media/fourcc/RawPictureFormats.h"
 #include "media/fourcc/RiffMetadata.h"
 #include "media/registry/ByteReader.h"
 
@@ -24,51 +25,6 @@ constexpr size_t kMaxStreams = 100;
 void LogInfo(const QString& text) { Avutil().av_log(nullptr, AV_LOG_INFO, "%s", text.toUtf8().constData()); }
 
 bool IsDvHandler(uint32_t fcc) { return fcc == Tag("dvsd") || fcc == Tag("dvhd") || fcc == Tag("dvsl"); }
-
-struct TRawFormat {
-  uint32_t tag;
-  AVPixelFormat pix_fmt;
-  bool frame_size;
-};
-
-// Raw pictures named by their FourCC.
-constexpr TRawFormat kRawFormats[] = {
-    {MakeFourCC('R', 'G', 'B', 15), AV_PIX_FMT_RGB555LE, true},
-    {MakeFourCC('B', 'G', 'R', 15), AV_PIX_FMT_BGR555LE, true},
-    {MakeFourCC('R', 'G', 'B', 16), AV_PIX_FMT_RGB565LE, true},
-    {MakeFourCC('B', 'G', 'R', 16), AV_PIX_FMT_BGR565LE, true},
-    {Tag("Y800"), AV_PIX_FMT_GRAY8, true},
-    {Tag("  Y8"), AV_PIX_FMT_GRAY8, true},
-    {Tag("GREY"), AV_PIX_FMT_GRAY8, false},
-    {Tag("I420"), AV_PIX_FMT_YUV420P, true},
-    {Tag("YV12"), AV_PIX_FMT_YUV420P, true},
-    {Tag("IYUV"), AV_PIX_FMT_YUV420P, true},
-    {Tag("Y411"), AV_PIX_FMT_YUV411P, true},
-    {Tag("Y41B"), AV_PIX_FMT_YUV411P, true},
-    {Tag("P422"), AV_PIX_FMT_YUV422P, true},
-    {Tag("Y42B"), AV_PIX_FMT_YUV422P, true},
-    {Tag("V422"), AV_PIX_FMT_UYVY422, true},
-    {Tag("HDYC"), AV_PIX_FMT_UYVY422, true},
-    {Tag("AVUI"), AV_PIX_FMT_UYVY422, true},
-    {Tag("UYVY"), AV_PIX_FMT_UYVY422, true},
-    {Tag("2vuy"), AV_PIX_FMT_UYVY422, true},
-    {Tag("Y422"), AV_PIX_FMT_YUYV422, true},
-    {Tag("YUY2"), AV_PIX_FMT_YUYV422, true},
-    {Tag("YVU9"), AV_PIX_FMT_YUV410P, true},
-};
-
-// DIB pixels are little-endian 5-5-5 at 15 and 16 bits; 4- and 8-bit DIBs index a palette.
-AVPixelFormat DibPixelFormat(uint32_t bits) {
-  switch (bits) {
-    case 4:
-    case 8: return AV_PIX_FMT_PAL8;
-    case 15:
-    case 16: return AV_PIX_FMT_RGB555LE;
-    case 24: return AV_PIX_FMT_BGR24;
-    case 32: return AV_PIX_FMT_BGRA;
-    default: return AV_PIX_FMT_NONE;
-  }
-}
 
 int KeyFrameFix(uint32_t handler) {
   static constexpr uint32_t kBareVop[] = {Tag("DX50"), Tag("FMP4"), Tag("fmp4"), Tag("XVID"),
@@ -346,16 +302,13 @@ TAviDemuxer::TWalk TAviDemuxer::ReadVideoFormat(TAviStream& s, std::vector<uint8
   if (bi.biCompression == 0) {
     par.codec_tag = bi.biHeight > 0 ? Tag("TOPD") : Tag("TOPU");
     par.frame_size = static_cast<int>(bi.biSizeImage);
-    par.format = DibPixelFormat(bi.biBitCount);
+    par.format = DibPixelFormat(static_cast<int>(bi.biBitCount));
   } else if (bi.biCompression == Tag("DXSB")) {
     par.codec_type = AVMEDIA_TYPE_SUBTITLE;
     par.codec_id = AV_CODEC_ID_NONE;
-  } else {
-    for (const TRawFormat& raw : kRawFormats) {
-      if (raw.tag != bi.biCompression) continue;
-      par.format = raw.pix_fmt;
-      if (raw.frame_size) par.frame_size = static_cast<int>(bi.biSizeImage);
-    }
+  } else if (const TRawPictureFormat* raw = FindRawPictureFormat(bi.biCompression)) {
+    par.format = raw->Format;
+    if (raw->SizedByHeader) par.frame_size = static_cast<int>(bi.biSizeImage);
   }
   s.idxfix_divx = KeyFrameFix(bi.biCompression);
   SetTimeBase(s);

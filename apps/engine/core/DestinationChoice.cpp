@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr uint16_t kDvdRwSequential = 0x14;
-
 // A letter no drive answers to now (its drive was unplugged, its folder removed): said
 // with the writers there are, which each name their letter.
 void LogMissingWriter(char letter, const std::vector<std::pair<char, QString>>& writers) {
@@ -266,7 +264,7 @@ bool TEngineRun::EraseDisc() {
 }
 
 bool TEngineRun::PrepareBlankDisc() {
-  if (FDisc.Profile == kDvdRwSequential) {
+  if (FDisc.Profile == PROFILE_DVDRW_SEQUENTIAL) {
     // Restricted overwrite has no sessions: a project that keeps the disc writable
     // writes it as it is, in sequential recording.
     if (ProjectKeepsDiscOpen(FProject.get())) {

@@ -163,7 +163,7 @@ bool TEngineRun::CheckBlankDisc() {
   // An audio CD's overburn was settled before.
   if (FRequiredSize <= d.BlankSize || kind == PROJECT_KIND_AUDIOCD) return true;
   if (FWriter) FWriter->SetHdBurn(false);
-  if (d.Profile == 9 && FSettings->Wd_HdBurn() && FRequiredSize < 2 * d.BlankSize && d.HdBurnSupport) {
+  if (d.Profile == PROFILE_CDR && FSettings->Wd_HdBurn() && FRequiredSize < 2 * d.BlankSize && d.HdBurnSupport) {
     AddToLog(LK_IMPORTANT, QStringLiteral("HD BURN will be used"));
     if (FWriter) FWriter->SetHdBurn(true);
     return true;
@@ -251,9 +251,9 @@ namespace {
 
 QString SingleSessionText(uint16_t profile) {
   switch (profile) {
-    case 0x12:
+    case PROFILE_DVDRAM:
       return QStringLiteral("Multisession setting ignored, DVD-RAM media doesn't provide support for multisession");
-    case 0x43:
+    case PROFILE_BDRE:
       return QStringLiteral("Multisession setting ignored, Blu-Ray media doesn't provide support for multisession");
     default:
       return QStringLiteral(

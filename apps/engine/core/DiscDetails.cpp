@@ -9,12 +9,6 @@
 #include "drive/scsi/CdUtils.h"
 #include "drive/write/WriteEngine.h"
 
-namespace {
-
-constexpr uint16_t kCdRw = 0x0A;
-
-}  // namespace
-
 bool RewritableProfile(uint16_t profile) { return IsRewritableProfile(profile); }
 
 TDiscDetails ReadDiscDetails(TWriteEngine& engine, int sectorSize) {
@@ -59,7 +53,7 @@ TDiscDetails ReadDiscDetails(TWriteEngine& engine, int sectorSize) {
   if (d.DiscStatus == TDiscStatus::Empty && d.BlankSize < d.FreeSize) d.BlankSize = d.FreeSize;
   // A written CD-RW whose drive lists no format capacities has no lead-out to go by
   // until it is blanked: its ATIP's last possible lead-out start is what it offers then.
-  if (d.BlankSize == 0 && d.Profile == kCdRw) {
+  if (d.BlankSize == 0 && d.Profile == PROFILE_CDRW) {
     TATIPReader atip(dev);
     if (atip.ReadPage())
       d.BlankSize = std::max<int64_t>(MsfFramesToLba(atip.ATIPLastPossibleStartTimeOfLeadOut()), 0) * sectorSize;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "apps/engine/core/AudioCdImageBuilder.h"
 #include "apps/engine/core/ReadBackCheck.h"
 #include "apps/engine/core/RunProgram.h"
 #include "apps/manager/project/FenwixProject.h"
@@ -138,6 +139,12 @@ void TEngineRun::FirstActivation() {
   if (FCancelled) Completion();
 }
 
+void TEngineRun::EndFailedSequence() {
+  FWindow.CloseWindow();
+  FCancelled = true;
+  Completion();
+}
+
 void TEngineRun::LogStartLines() {
   QString system = QStringLiteral("64 bits native system");
   if (IsWow64() || GetNativeProcessorArchitecture() == 0)
@@ -198,6 +205,7 @@ void TEngineRun::CancelClick() {
     if (FCancelled) AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
     FCancelled = true;
     UdfImage->Abort_Query = true;
+    if (FAudioImage) FAudioImage->Stop();
   }
   // A finished run's button reads "Close".
   if (Finished(FState)) FWindow.CloseWindow();
@@ -221,6 +229,8 @@ void TEngineRun::Interrupt(const QString& Signal) {
     FBuffer->AbortBuffer();
   } else if (FState == TRunState::Verifying) {
     StopVerification();
+  } else if (FAudioImage) {
+    FAudioImage->Stop();
   }
 }
 
@@ -244,6 +254,12 @@ bool TEngineRun::CloseQuery() {
     // Closing stops the check; the completion step then closes the window.
     FCancelled = true;
     StopVerification();
+    return false;
+  }
+  if (FAudioImage && FAudioImage->Running()) {
+    // Likewise the audio CD image's build; its end closes the window.
+    FCancelled = true;
+    FAudioImage->Stop();
     return false;
   }
   bool canClose = true;

@@ -26,6 +26,7 @@
 #include "foundation/system/CmdLine.h"
 #include "platform/ipc/SharedUse.h"
 
+class QElapsedTimer;
 class TAbstractDevice;
 class TAspi;
 class TFenwixProject;
@@ -34,7 +35,9 @@ class TImageTree;
 class TMediaInsertedDetails;
 class TEngineWriter;
 class TEtr;
-class TReadBackCheck;
+template <class TResult>
+class TBackgroundWork;
+struct TAudioCdImageResult;
 struct TReadBackResult;
 class TStream;
 class TWriteEngine;
@@ -257,8 +260,16 @@ class TEngineRun {
 
   // The media libraries loaded on first need; false (and a log line) when they cannot be.
   static bool MediaReady();
-  // The image of the project (ImagePreparation.cpp).
-  bool BuildAudioCdImage();
+  // A step that went on after the sequence returned (a build on its own thread) failed:
+  // the run ends as a failed sequence does.
+  void EndFailedSequence();
+  // The image of the project (ImagePreparation.cpp). An audio CD's is decoded on a thread
+  // of its own (AudioCdImage.cpp): its start, its progress, its end, which goes on to
+  // the write, and the checks of what it decoded.
+  bool StartAudioCdImage();
+  void AudioCdImageProgress(int64_t Position, int64_t Maximum, const QElapsedTimer& Elapsed);
+  void AudioCdImageDone(const TAudioCdImageResult& Result);
+  bool TakeAudioCdImage(const TAudioCdImageResult& Result);
   bool BuildDataStructures();
   bool ImportPreviousSession();
   // A session left open on the disc, which the layout went behind: closed once the image
@@ -425,6 +436,7 @@ class TEngineRun {
   bool FSupport_Int_Buffer = false;
   int32_t FInt_Buffer_Capacity = 0;
   int32_t FFreeBlockRemaining = 0;
-  // Last, so that it goes first: its thread reads the tree and the drive.
-  std::unique_ptr<TReadBackCheck> FCheck;
+  // Last, so that they go first: the check's thread reads the tree and the drive.
+  std::unique_ptr<TBackgroundWork<TAudioCdImageResult>> FAudioImage;
+  std::unique_ptr<TBackgroundWork<TReadBackResult>> FCheck;
 };

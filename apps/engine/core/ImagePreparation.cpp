@@ -53,8 +53,9 @@ bool TEngineRun::ProcessProject() {
   bool ok = false;
   if (FIsoTargetFile.isEmpty()) FIsoTargetFile = ProjectIsoFile(FProject.get());
   switch (FProject->ProjectMode()) {
-    // An MP3 disc carries its converted files as data.
-    case PROJECT_KIND_AUDIOCD: ok = BuildAudioCdImage(); break;
+    // An MP3 disc carries its converted files as data. An audio CD goes on to the write
+    // once its image is decoded.
+    case PROJECT_KIND_AUDIOCD: return StartAudioCdImage();
     case PROJECT_KIND_CREATEISO:
       if (BuildDataStructures() && WriteIsoTarget()) {
         AddToLog(LK_INFO, QStringLiteral("Media not written, due to settings"));

@@ -23,12 +23,6 @@
 #include "platform/registry/Registry.h"
 #include "platform/system/ShellFolders.h"
 
-namespace {
-
-constexpr uint16_t kDvdPlusRw = 0x1A;
-
-}  // namespace
-
 void TEngineRun::BufferStopped(bool Aborted) {
   ReadStream.reset();
   SetSuccess(FCancelled ? 255 : 0);
@@ -149,7 +143,7 @@ void TEngineRun::FinishFinalisedWrite() {
 }
 
 void TEngineRun::CloseDvdPlusRw() {
-  if (!WriteEngine() || WriteEngine()->LastProfile != kDvdPlusRw) return;
+  if (!WriteEngine() || WriteEngine()->LastProfile != PROFILE_DVDPLUSRW) return;
   if (!SendCloseTrackSession(WriteEngine()->Device(), true, false))
     AddToLog(LK_ERROR, QStringLiteral("De-Icing DVD+RW has failed. Wait a few minutes before trying to eject this "
                                       "media, a background format is in progress"));

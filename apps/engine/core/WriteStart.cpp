@@ -26,9 +26,6 @@
 
 namespace {
 
-bool IsCdProfile(uint16_t p) { return GetProfileMediaType(p) == MT_CD; }
-bool IsBdProfile(uint16_t p) { return GetProfileMediaType(p) == MT_BD; }
-
 // The speed the drive takes for a wanted one: the fastest it offers up to it, else its
 // slowest; the fastest for none (Max). What the disc does not list is no speed to show.
 float OfferedSpeed(const std::vector<float>& speeds, float wanted) {
@@ -293,14 +290,14 @@ bool TEngineRun::PrepareDrive() {
                   {value, (s / 2 + 16) / 16 * 16, (s - 17) / 16 * 16});
       engine.RecommendedLayerBreak = 0;
     }
-  } else if (FProject->ProjectMode() == PROJECT_KIND_BURNISO && engine.LastProfile == 0x2B) {
+  } else if (FProject->ProjectMode() == PROJECT_KIND_BURNISO && engine.LastProfile == PROFILE_DVDPLUSR_DL) {
     const TLayerBreakInIsofile lb(FTemporaryImageFile, int32_t(engine.FreeSpace(true)));
     if (lb.LayerBreakFound()) {
       AddToLogFmt(LK_INFO, QStringLiteral("ISO image has a matching layer break found at %d"),
                   {int64_t(lb.LayerBreakLba())});
       engine.RecommendedLayerBreak = int32_t(lb.LayerBreakLba());
     }
-  } else if (FProject->ProjectMode() != PROJECT_KIND_BURNISO) {
+  } else if (FProject->KindInfo().BuiltFromTree) {
     engine.RecommendedLayerBreak = UdfImage->ProposedLayerBreakSector();
   }
   if (!engine.InitDataWrite()) {

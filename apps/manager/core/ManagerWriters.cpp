@@ -64,8 +64,7 @@ void TManagerWriters::PopulateWriterList() {
 void TManagerWriters::DoDeviceParsingDone() {
   SelectCurrent();
   const bool any = FHolder->Count() > 0;
-  const int kind = FProject.ProjectMode();
-  const bool fixedWriter = kind == PROJECT_KIND_CREATEISO || kind == PROJECT_KIND_MULTISESSION;
+  const bool fixedWriter = FProject.KindInfo().FixedTarget;
   FCurrentHolder = nullptr;
   FIndex = FHolder->GetDeviceIndex();
   // The project's speed is shown, not kept as the user's: only a pick in the box is.

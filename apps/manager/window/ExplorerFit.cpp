@@ -7,12 +7,6 @@
 #include "apps/manager/queues/ShellInfoHolder.h"
 #include "foundation/locale/LocaliseText.h"
 
-namespace {
-
-bool AudioKind(std::uint8_t kind) { return kind == PROJECT_KIND_AUDIOCD || kind == PROJECT_KIND_AUDIOMP3; }
-
-}  // namespace
-
 TExplorerFit::TExplorerFit(TFenwixProject& project, std::function<std::int64_t()> targetSize)
     : FProject(project), FTargetSize(std::move(targetSize)) {}
 
@@ -53,7 +47,7 @@ TExplorerMarker TExplorerFit::MarkerOf(const TShellObjectSizeParser& parser, con
                                        std::int64_t targetSize) {
   if (!parser.Parsed()) return EM_Measuring;
   const std::uint8_t kind = project.ProjectMode();
-  if (AudioKind(kind) && !parser.ContainsAudio()) return EM_NoAudio;
+  if (project.KindInfo().Audio && !parser.ContainsAudio()) return EM_NoAudio;
   if (parser.PresentInProject()) return EM_Present;
   std::int64_t sum = 0;
   bool tooBig = false;
@@ -80,7 +74,7 @@ QString TExplorerFit::HintOf(const TShellObjectSizeParser& parser, const TFenwix
   if (marker == EM_Measuring)
     return pick("This folder is currently being parsed, please wait...",
                 "This file is currently being checked, please wait...");
-  if (AudioKind(project.ProjectMode())) {
+  if (project.KindInfo().Audio) {
     if (parser.ContainsAudio())
       return pick("This folder contains some audio files compatible with current project",
                   "This file is a valid audio file and can be added in current project");

@@ -12,6 +12,8 @@
 #include "media/ff/AvLibraries.h"
 #include "media/ff/AvOwners.h"
 #include "media/registry/ByteReader.h"
+#include "media/rawvideo/RawVideoFormats.h"
+#include "media/fourcc/FourCC.h"
 
 using namespace avitest;
 
@@ -266,4 +268,33 @@ TEST_F(AviDemuxerTest, Gab2SubtitlesComeOutAsTextPacketsInMilliseconds) {
   // A chunk that is not GAB2 stays the stream's one packet, as stored.
   const TAviRead read = ReadWithAvi(BuildAvi(streams, {{"00dc", "v1"}, {"01tx", "not a chunk of subtitles"}}));
   EXPECT_EQ(OfStream(read.packets, 1).size(), 1u);
+}
+
+// Every FourCC of uncompressed pictures that the AVI reader or the raw video decoder
+// knows, with the format both give it: the reader from the stream header, the decoder
+// when a stream comes without one.
+TEST_F(AviDemuxerTest, RawPictureFourCCsGiveTheSameFormatOnBothRoads) {
+  const std::vector<std::pair<std::string, AVPixelFormat>> cases = {
+      {"RGB\x0f", AV_PIX_FMT_RGB555LE}, {"BGR\x0f", AV_PIX_FMT_BGR555LE}, {"RGB\x10", AV_PIX_FMT_RGB565LE},
+      {"BGR\x10", AV_PIX_FMT_BGR565LE}, {"Y800", AV_PIX_FMT_GRAY8},       {"  Y8", AV_PIX_FMT_GRAY8},
+      {"GREY", AV_PIX_FMT_GRAY8},       {"I420", AV_PIX_FMT_YUV420P},     {"YV12", AV_PIX_FMT_YUV420P},
+      {"IYUV", AV_PIX_FMT_YUV420P},     {"Y411", AV_PIX_FMT_YUV411P},     {"Y41B", AV_PIX_FMT_YUV411P},
+      {"P422", AV_PIX_FMT_YUV422P},     {"Y42B", AV_PIX_FMT_YUV422P},     {"V422", AV_PIX_FMT_UYVY422},
+      {"HDYC", AV_PIX_FMT_UYVY422},     {"AVUI", AV_PIX_FMT_UYVY422},     {"UYVY", AV_PIX_FMT_UYVY422},
+      {"2vuy", AV_PIX_FMT_UYVY422},     {"Y422", AV_PIX_FMT_YUYV422},     {"YUY2", AV_PIX_FMT_YUYV422},
+      {"YVU9", AV_PIX_FMT_YUV410P},     {"YUV9", AV_PIX_FMT_YUV410P},
+  };
+  for (const auto& [fourcc, format] : cases) {
+    SCOPED_TRACE(fourcc);
+    TTestMemoryStream stream(BuildAvi({{Strh("vids", fourcc, 1, 25, 1), Bih(64, 48, fourcc, 16)}}, {{"00dc", "v"}}));
+    ByteReader reader(stream);
+    TAviDemuxer avi;
+    DemuxOutput out;
+    ASSERT_EQ(avi.read_header(reader, out), 0);
+    ASSERT_EQ(out.streams.size(), 1u);
+    EXPECT_EQ(out.streams[0].par->format, format);
+    EXPECT_EQ(out.streams[0].par->frame_size, fourcc == "GREY" ? 0 : 64 * 48 * 3);
+    const uint32_t tag = MakeFourCC(fourcc[0], fourcc[1], fourcc[2], fourcc[3]);
+    EXPECT_EQ(GuessRawPixelFormat(tag, 16), format);
+  }
 }
