@@ -4,11 +4,14 @@
 //   - a 1 000-file folder, Tarvex against genisoimage -J -D;
 //   - the 2-file folder in a home whose log is empty before each run against the same
 //     home with a 30 MiB Fenwix.log put back before each run (both homes have their
-//     registry from one unmeasured run, so only the log's size differs).
+//     registry from one unmeasured run, so only the log's size differs), and the same
+//     with the log's line limit set to 5 000 (with 0, the setting's "no limit", every
+//     run copies the whole log below its own lines).
 // Each run is a child process timed from start to exit; the median and the smallest
 // per-pair ratio (Tarvex / other) are printed. FENWIX_BENCH_START_PAIRS (9) sets the pairs.
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +20,7 @@
 #include "bench/support/ImageRuns.h"
 #include "bench/support/PairedRatios.h"
 #include "bench/support/TarvexRuns.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -62,18 +66,24 @@ int main() {
   PrintRatioHeader();
   const TTree two = MakeTree({"two", 2, 1, 1024, 4096, false, ".txt"});
   const TTree thousand = MakeTree({"thousand", 1000, 20, 1024, 4096, false, ".txt"});
-  const TTarvexHome home, freshLog("_fresh_log"), bigLog("_big_log");
+  const TTarvexHome home, freshLog("_fresh_log"), bigLog("_big_log"), limitedLog("_limited_log");
   // One unmeasured run each: the files in the page cache and each home's registry made.
-  for (const TTarvexHome* h : {&home, &freshLog, &bigLog})
+  for (const TTarvexHome* h : {&home, &freshLog, &bigLog, &limitedLog})
     Timed("warm.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, *h, two.dir, out); });
-  const fs::path freshLogFile = FindLog(freshLog.dir), bigLogFile = FindLog(bigLog.dir);
-  if (freshLogFile.empty() || bigLogFile.empty()) {
+  // This process opens no other registry, so the store follows these folders.
+  ::setenv("FENWIX_HOME", (limitedLog.dir / "home").c_str(), 1);
+  ::setenv("FENWIX_MACHINE", (limitedLog.dir / "machine").c_str(), 1);
+  if (fenwix::platform::Registry settings; settings.OpenKey("\\Software\\Qel\\Fenwix\\5.0", true))
+    settings.WriteInteger("Log_MaxLines", 5000);
+  const fs::path freshLogFile = FindLog(freshLog.dir), bigLogFile = FindLog(bigLog.dir),
+                 limitedLogFile = FindLog(limitedLog.dir);
+  if (freshLogFile.empty() || bigLogFile.empty() || limitedLogFile.empty()) {
     std::printf("no Fenwix.log after a run\n");
     return 1;
   }
   std::ifstream oneRun(bigLogFile, std::ios::binary);
   const std::string big = BigLog({std::istreambuf_iterator<char>(oneRun), std::istreambuf_iterator<char>()});
-  TSeries small, library, many, geniso, fresh, grown;
+  TSeries small, library, many, geniso, fresh, grown, limited;
   for (int i = 0; i < pairs; ++i) {
     small.Add(
         Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, two.dir, out); }));
@@ -89,10 +99,14 @@ int main() {
     if (!WriteText(bigLogFile, big)) grown.failed = true;
     grown.Add(
         Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, bigLog, two.dir, out); }));
+    if (!WriteText(limitedLogFile, big)) limited.failed = true;
+    limited.Add(Timed("tarvex.iso",
+                      [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, limitedLog, two.dir, out); }));
   }
   Report("2 files", "library", small, library);
   Report("1 000 files", "genisoimage -J -D", many, geniso);
   Report("2 files, 30 MiB log", "empty log", grown, fresh);
+  Report("30 MiB log, limit 5000", "empty log", limited, fresh);
   fs::remove_all(two.dir);
   fs::remove_all(thousand.dir);
   return 0;
