@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "dvd/subtitle/SPUH.h"
-#include "dvd/subtitle/SubPalette.h"
+#include "dvd/subtitlefile/SubPalette.h"
 #include "media/ff/AvLibraries.h"
 
 int FuzzSpuDecoder(const std::uint8_t* data, std::size_t size) {

@@ -6,12 +6,12 @@
 #include <QString>
 #include <cstdlib>
 
-#include "dvd/subtitle/Gab2Subtitle.h"
+#include "dvd/subtitlefile/Gab2Subtitle.h"
 #include "dvd/subtitle/LineWrapping.h"
-#include "dvd/subtitle/OpenSubtitleFile.h"
-#include "dvd/subtitle/SSaSubtitleFile.h"
-#include "dvd/subtitle/SrtSubtitleFile.h"
-#include "dvd/subtitle/SubtitleFrameList.h"
+#include "dvd/subtitlefile/OpenSubtitleFile.h"
+#include "dvd/subtitlefile/SSaSubtitleFile.h"
+#include "dvd/subtitlefile/SrtSubtitleFile.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
 #include "dvd/subtitle/SubtitleMap.h"
 #include "dvd/subtitle/SubtitleMap8.h"
 #include "dvd/subtitle/TextMetrics.h"

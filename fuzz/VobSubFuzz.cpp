@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "dvd/subtitle/IdxContent.h"
-#include "dvd/subtitle/SubIdxSubtitleFile.h"
-#include "dvd/subtitle/SubtitleFrameList.h"
+#include "dvd/subtitlefile/IdxContent.h"
+#include "dvd/subtitlefile/SubIdxSubtitleFile.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
 #include "media/ff/AvLibraries.h"
 
 namespace {

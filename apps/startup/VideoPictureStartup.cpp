@@ -4,7 +4,8 @@
 
 #include "dvd/subtitle/PrivateFontCollection.h"
 #include "dvd/subtitle/SrtTagFactory.h"
-#include "dvd/subtitle/SubtitleFileClasses.h"
+#include "dvd/subtitle/TextFrameDrawing.h"
+#include "dvd/subtitlefile/SubtitleFileClasses.h"
 #include "picture/convert/ColorConverters.h"
 #include "picture/core/LevelTables.h"
 #include "picture/loaders/ImageLoaders.h"
@@ -27,6 +28,7 @@ TVideoPictureStartup::TVideoPictureStartup() {
   // Fonts are registered with Qt's font database, which a headless run does not have.
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) LoadPrivateFonts();
   RegisterSubtitleFileClasses();
+  InstallSubtitleTextDrawing();
   InitImageLoaders();
 }
 

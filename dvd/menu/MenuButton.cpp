@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dvd/subtitle/SubPalette.h"
+#include "dvd/subtitlefile/SubPalette.h"
 
 namespace {
 int32_t Round(float v) { return static_cast<int32_t>(std::nearbyint(v)); }

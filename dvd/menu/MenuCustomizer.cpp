@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "dvd/subtitle/SubtitleFit.h"
-#include "dvd/subtitle/TypeSettingEntry.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingEntry.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 
 int64_t TTime_Slice::time_offset() const {
   int64_t sum = 0;

@@ -4,7 +4,7 @@
 #include "dvd/menu/MenuCustomizer.h"
 #include "dvd/menu/MenuScene.h"
 #include "dvd/menu/MenuTemplate.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "picture/loaders/ImageLoaders.h"
 
 void TMenu_Graphic::SetBounds(int32_t L, int32_t T, int32_t W, int32_t H) {

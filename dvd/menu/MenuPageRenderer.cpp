@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "dvd/menu/MenuScene.h"
-#include "dvd/subtitle/TypeSettingEntry.h"
+#include "dvd/subtitlestyle/TypeSettingEntry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QMetaProperty>
 
 #include "dvd/menu/MenuStyleProps.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 
 std::optional<bool> TPropText<bool>::FromText(const QString& t) {
   const QString v = t.trimmed();

@@ -2,7 +2,7 @@
 
 #include "dvd/menu/MenuProps.h"
 #include "dvd/menu/MenuStyleProps.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 
 namespace menu_storage {
 namespace {

@@ -3,7 +3,7 @@
 #include <QMetaProperty>
 
 #include "dvd/menu/MenuProps.h"
-#include "dvd/subtitle/TypeSettingEntry.h"
+#include "dvd/subtitlestyle/TypeSettingEntry.h"
 
 namespace {
 const QString kFont = QStringLiteral("Font");

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "dvd/menu/MenuStorage.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "foundation/locale/LocaleIds.h"
 #include "foundation/system/LongPath.h"
 #include "foundation/system/PathText.h"

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <vector>
 
-#include "dvd/subtitle/SubtitleColor.h"
+#include "dvd/subtitlestyle/SubtitleColor.h"
 
 struct TColor_Entry {
   TColor32 color;

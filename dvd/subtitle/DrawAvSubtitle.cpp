@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "dvd/subtitle/SubtitleColor.h"
+#include "dvd/subtitlestyle/SubtitleColor.h"
 #include "media/ff/AvSubtitle.h"
 
 bool DrawAvSubtitleToBitmap(const TAVSubtitle& subtitle, QImage& bitmap, QRect& bounds) {

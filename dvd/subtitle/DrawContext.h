@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "dvd/subtitle/SubtitleColor.h"
-#include "dvd/subtitle/SubtitleFont.h"
+#include "dvd/subtitlestyle/SubtitleColor.h"
+#include "dvd/subtitlestyle/SubtitleFont.h"
 
 class ITextMetrics;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dvd/subtitle/DrawContext.h"
-#include "dvd/subtitle/SubtitleEnums.h"
+#include "dvd/subtitlestyle/SubtitleEnums.h"
 
 class TSrtBloc;
 

@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QString>
 
-#include "dvd/subtitle/SubtitleFont.h"
+#include "dvd/subtitlestyle/SubtitleFont.h"
 
 // Creates the collection once; later calls do nothing. Needs a QGuiApplication.
 void LoadPrivateFonts();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dvd/subtitle/SubtitleColor.h"
+#include "dvd/subtitlestyle/SubtitleColor.h"
 
 struct TAVSubtitleRect;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "dvd/subtitle/TextMetrics.h"
-#include "dvd/subtitle/TypeSettingEntry.h"
+#include "dvd/subtitlestyle/TypeSettingEntry.h"
 
 QSize GetRecommendedSize(const TTypeSettingEntry& style, const ITextMetrics& metrics) {
   static const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");

@@ -9,7 +9,7 @@
 
 #include "dvd/subtitle/ColorHistogram.h"
 #include "dvd/subtitle/RGBAColorHistogram.h"
-#include "dvd/subtitle/SubPalette.h"
+#include "dvd/subtitlefile/SubPalette.h"
 #include "foundation/streams/Stream.h"
 #include "media/ff/AvLibraries.h"
 

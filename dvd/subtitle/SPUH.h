@@ -11,7 +11,7 @@
 
 #include "dvd/subtitle/SubPControlHdr.h"
 #include "dvd/subtitle/SubPData.h"
-#include "dvd/subtitle/SubtitleColor.h"
+#include "dvd/subtitlestyle/SubtitleColor.h"
 #include "media/ff/AvSubtitle.h"
 
 class TStream;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "dvd/subtitle/PcreRegex.h"
-#include "dvd/subtitle/TypeSettingEntry.h"
+#include "dvd/subtitlestyle/TypeSettingEntry.h"
 
 namespace {
 

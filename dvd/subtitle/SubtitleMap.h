@@ -10,7 +10,7 @@
 
 #include "dvd/subtitle/DrawContext.h"
 #include "dvd/subtitle/SrtBloc.h"
-#include "dvd/subtitle/TypeSettingEntry.h"
+#include "dvd/subtitlestyle/TypeSettingEntry.h"
 
 class TSubtitleMap {
  public:

@@ -6,7 +6,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "dvd/subtitle/SubtitleFont.h"
+#include "dvd/subtitlestyle/SubtitleFont.h"
 
 class ITextMetrics {
  public:

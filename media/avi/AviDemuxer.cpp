@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "dvd/subtitle/SubtitleFrameList.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
 #include "media/ff/AvLibraries.h"
 #include "media/registry/ByteReader.h"
 

@@ -1,7 +1,7 @@
 #include "media/avi/AviStream.h"
 
-#include "dvd/subtitle/Gab2Subtitle.h"
-#include "dvd/subtitle/SubtitleFrameList.h"
+#include "dvd/subtitlefile/Gab2Subtitle.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
 
 #include <algorithm>
 #include <numeric>

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "dvd/subtitle/SubPalette.h"
+#include "dvd/subtitlefile/SubPalette.h"
 #include "foundation/log/Log.h"
 #include "foundation/streams/FileCluster.h"
 #include "foundation/streams/FileClusterStream.h"

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <span>
 
-#include "dvd/subtitle/AnsiCodePage.h"
-#include "dvd/subtitle/IdxContent.h"
-#include "dvd/subtitle/SSaSubtitleFile.h"
-#include "dvd/subtitle/SubPalette.h"
-#include "dvd/subtitle/SubtitleFrameList.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/AnsiCodePage.h"
+#include "dvd/subtitlefile/IdxContent.h"
+#include "dvd/subtitlefile/SSaSubtitleFile.h"
+#include "dvd/subtitlefile/SubPalette.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "media/ff/AvLibraries.h"
 #include "media/input/AvInputFile.h"
 #include "media/input/AvStreamDescription.h"

@@ -1,6 +1,6 @@
 #include "media/model/BaseAvFile.h"
 
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "media/model/BaseAvFiles.h"
 
 QString ClockDurationText(int64_t microseconds) {

@@ -1,5 +1,5 @@
 // A program's start-up fills the registries the video and picture code asks: the
-// subtitle readers, the colour converters, the picture loaders and the private fonts;
+// subtitle readers and the drawing of their text frames, the colour converters, the picture loaders and the private fonts;
 // its end empties what it filled.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 
 #include "apps/startup/VideoPictureStartup.h"
 #include "dvd/subtitle/PrivateFontCollection.h"
-#include "dvd/subtitle/SubtitleCollection.h"
+#include "dvd/subtitlefile/SubtitleCollection.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
 #include "picture/convert/ColorConverters.h"
 #include "picture/loaders/ImageLoaders.h"
 #include "tests/support/TestEnvironment.h"
@@ -27,9 +28,11 @@ TEST(VideoPictureStartup, FillsEachRegistry) {
   ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(png));
   ASSERT_FALSE(TSubtitleCollection::known_format(srt)) << "nothing is registered before the start-up";
   ASSERT_FALSE(CanLoadImageFile(png));
+  ASSERT_EQ(SubtitleTextRenderer(), nullptr);
   {
     const TVideoPictureStartup startup;
     EXPECT_TRUE(TSubtitleCollection::known_format(srt));
+    EXPECT_NE(SubtitleTextRenderer(), nullptr) << "text subtitles would give no pictures";
     EXPECT_TRUE(CanLoadImageFile(png));
     EXPECT_FALSE(ImageLoaders().empty());
     EXPECT_TRUE(TColorConverters::CanConvert(PFMT_YUV420P, PFMT_ARGB32));

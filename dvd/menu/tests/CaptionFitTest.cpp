@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dvd/menu/MenuCustomizer.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "dvd/subtitle/tests/FixedMetrics.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "dvd/menu/MenuCustomizer.h"
 #include "dvd/menu/MenuTemplate.h"
-#include "dvd/subtitle/SubPalette.h"
+#include "dvd/subtitlefile/SubPalette.h"
 #include "picture/loaders/ImageLoaders.h"
 
 namespace {

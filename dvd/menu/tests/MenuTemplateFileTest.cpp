@@ -10,7 +10,7 @@
 #include "dvd/menu/HbtIniFile.h"
 #include "dvd/menu/MenuStorage.h"
 #include "dvd/menu/MenuTemplate.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 
 namespace {
 

@@ -13,11 +13,11 @@ extern "C" {
 #include <ass/ass.h>
 }
 
-#include "dvd/subtitle/SubtitleCollection.h"
-#include "dvd/subtitle/SubtitleFileClasses.h"
-#include "dvd/subtitle/SubtitleFrameList.h"
-#include "dvd/subtitle/TypeSettingEntry.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlefile/SubtitleCollection.h"
+#include "dvd/subtitlefile/SubtitleFileClasses.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
+#include "dvd/subtitlestyle/TypeSettingEntry.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "dvd/subtitle/SubtitleCollection.h"
-#include "dvd/subtitle/SubtitleFileClasses.h"
-#include "dvd/subtitle/SubtitleFrameList.h"
+#include "dvd/subtitlefile/SubtitleCollection.h"
+#include "dvd/subtitlefile/SubtitleFileClasses.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
 #include "tests/support/RunTool.h"
 
 namespace {

@@ -18,7 +18,7 @@ extern "C" {
 }
 
 #include "dvd/subtitle/SPUH.h"
-#include "dvd/subtitle/SubPalette.h"
+#include "dvd/subtitlefile/SubPalette.h"
 #include "dvd/subtitle/tests/VobPack.h"
 #include "foundation/streams/tests/MemoryStream.h"
 #include "media/ff/AvLibraries.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "dvd/subtitle/SubPalette.h"
+#include "dvd/subtitlefile/SubPalette.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "dvd/subtitle/PrivateFontCollection.h"
 #include "dvd/subtitle/SrtBloc.h"
 #include "dvd/subtitle/TextMetrics.h"
-#include "dvd/subtitle/TypeSettingEntry.h"
+#include "dvd/subtitlestyle/TypeSettingEntry.h"
 
 namespace {
 

@@ -15,12 +15,13 @@ extern "C" {
 
 #include "dvd/subtitle/AvSubtitleMap.h"
 #include "dvd/subtitle/SPUH.h"
-#include "dvd/subtitle/SrtSubtitleFile.h"
-#include "dvd/subtitle/SubPalette.h"
+#include "dvd/subtitlefile/SrtSubtitleFile.h"
+#include "dvd/subtitlefile/SubPalette.h"
 #include "dvd/subtitle/SubtitleFit.h"
-#include "dvd/subtitle/SubtitleFrameList.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
 #include "dvd/subtitle/SubtitleMap32.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitle/TextFrameDrawing.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "dvd/subtitle/tests/FixedMetrics.h"
 #include "media/ff/AvLibraries.h"
 #include "media/ff/AvPackets.h"
@@ -276,6 +277,7 @@ class BitmapForTheEncoder : public SubtitleMap {
   void SetUp() override {
     SubtitleMap::SetUp();
     ASSERT_TRUE(LoadAvLibraries(false));
+    InstallSubtitleTextDrawing();
   }
 };
 

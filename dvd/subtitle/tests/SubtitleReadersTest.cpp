@@ -7,14 +7,14 @@
 #include <QTemporaryDir>
 #include <limits>
 
-#include "dvd/subtitle/Gab2Subtitle.h"
-#include "dvd/subtitle/OpenSubtitleFile.h"
-#include "dvd/subtitle/SSaSubtitleFile.h"
-#include "dvd/subtitle/SrtSubtitleFile.h"
-#include "dvd/subtitle/SubtitleCollection.h"
-#include "dvd/subtitle/SubtitleFileClasses.h"
-#include "dvd/subtitle/SubtitleFrameList.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlefile/Gab2Subtitle.h"
+#include "dvd/subtitlefile/OpenSubtitleFile.h"
+#include "dvd/subtitlefile/SSaSubtitleFile.h"
+#include "dvd/subtitlefile/SrtSubtitleFile.h"
+#include "dvd/subtitlefile/SubtitleCollection.h"
+#include "dvd/subtitlefile/SubtitleFileClasses.h"
+#include "dvd/subtitlefile/SubtitleFrameList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QMetaProperty>
 
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 
 namespace {
 

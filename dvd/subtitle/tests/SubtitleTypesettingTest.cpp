@@ -8,7 +8,7 @@
 
 #include "dvd/subtitle/LineWrapping.h"
 #include "dvd/subtitle/RecommendedSize.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "dvd/subtitle/SrtTag.h"
 #include "dvd/subtitle/SubtitleMap.h"
 #include "dvd/subtitle/tests/FixedMetrics.h"

@@ -6,12 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "dvd/subtitle/IdxContent.h"
-#include "dvd/subtitle/SubIdxSubtitleFile.h"
-#include "dvd/subtitle/SubIdxSubtitleFrame.h"
-#include "dvd/subtitle/SubtitleCollection.h"
-#include "dvd/subtitle/SubtitleFileClasses.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlefile/IdxContent.h"
+#include "dvd/subtitlefile/SubIdxSubtitleFile.h"
+#include "dvd/subtitlefile/SubIdxSubtitleFrame.h"
+#include "dvd/subtitlefile/SubtitleCollection.h"
+#include "dvd/subtitlefile/SubtitleFileClasses.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "media/ff/AvLibraries.h"
 #include "media/ff/AvPackets.h"
 #include "dvd/subtitle/tests/VobPack.h"

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "dvd/subtitle/SubPalette.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlefile/SubPalette.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "media/input/tests/InputFileTestSupport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TestEnvironment.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dvd/menu/MenuTemplate.h"
-#include "dvd/subtitle/TypeSettingList.h"
+#include "dvd/subtitlestyle/TypeSettingList.h"
 #include "dvd/subtitle/tests/FixedMetrics.h"
 #include "media/titleset/InputTitlesets.h"
 

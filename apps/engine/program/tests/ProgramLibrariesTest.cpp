@@ -1,5 +1,5 @@
 // Tarvex itself, run without a screen: a data job loads neither the window libraries
-// nor the media libraries (the dynamic loader's own account, LD_DEBUG=files, says what
+// (Qt Widgets, nor Qt Gui) nor the media libraries (the dynamic loader's own account, LD_DEBUG=files, says what
 // was loaded), and a translation file beside the program sends the run through the
 // window module, which writes the same image.
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(ProgramLibraries, ADataJobWithoutAScreenLoadsOnlyWhatItCalls) {
   EXPECT_GT(fs::file_size(job.image), 0u);
   EXPECT_TRUE(Loaded(run.out, "libQt6Core.so")) << "the loader's account is missing";
   for (const char* library :
-       {"TarvexWindow.so", "libQt6Widgets.so", "libavcodec.so", "libavformat.so", "libswscale.so"})
+       {"TarvexWindow.so", "libQt6Widgets.so", "libQt6Gui.so", "libavcodec.so", "libavformat.so", "libswscale.so"})
     EXPECT_FALSE(Loaded(run.out, library)) << library;
 }
 
