@@ -1,6 +1,7 @@
-// The virtual recorder taking a BD-R write: WRITE(10) commands of 16 sectors, as the
-// drive layer sends them, through the pass-through call, onto a fresh disc each pass.
-// The recorder should not be what limits a write to a virtual drive.
+// The virtual recorder taking a BD-R write: WRITE(10) commands of 16 sectors, and of 64
+// (the 128 KiB the recorder reports as its largest transfer, as the drive layer sends
+// them), through the pass-through call, onto a fresh disc each pass. The recorder should
+// not be what limits a write to a virtual drive.
 //
 // Size: FENWIX_BENCH_VREC_MIB (2048) MiB; the drive folder lives under
 // FENWIX_BENCH_VREC_DIR (/dev/shm, a tmpfs) and goes at exit.
@@ -51,11 +52,11 @@ std::vector<uint8_t> Write10(uint32_t lba, uint16_t blocks) {
 }
 
 void BM_VirtualBdrWrite(benchmark::State& state) {
-  constexpr uint16_t kBlocks = 16;
+  const auto blocks = uint16_t(state.range(0));
   const fs::path folder = DriveFolder();
   vrec::CreateVirtualDrive(folder.string(), "bd");
   const int64_t sectors = (EnvOr("FENWIX_BENCH_VREC_MIB", 2048) << 20) / 2048;
-  std::vector<uint8_t> data(kBlocks * 2048u, 0x5A), none;
+  std::vector<uint8_t> data(blocks * 2048u, 0x5A), none;
   int64_t moved = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -67,19 +68,19 @@ void BM_VirtualBdrWrite(benchmark::State& state) {
       break;
     }
     state.ResumeTiming();
-    for (int64_t lba = 0; lba < sectors; lba += kBlocks) {
-      if (!Send(*device, Write10(uint32_t(lba), kBlocks), data)) {
+    for (int64_t lba = 0; lba < sectors; lba += blocks) {
+      if (!Send(*device, Write10(uint32_t(lba), blocks), data)) {
         state.SkipWithError("WRITE failed");
         break;
       }
-      moved += int64_t{kBlocks} * 2048;
+      moved += int64_t{blocks} * 2048;
     }
   }
   state.SetBytesProcessed(moved);
   std::error_code ec;
   fs::remove_all(folder, ec);
 }
-BENCHMARK(BM_VirtualBdrWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_VirtualBdrWrite)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
