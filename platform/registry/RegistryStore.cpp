@@ -261,6 +261,11 @@ class RegistryStore::Db {
       // power cut, and a commit survives the program crashing; only a power cut can undo
       // the last commits. Commits then wait for no disk flush (checkpoints still do).
       Exec(db_, "PRAGMA synchronous=NORMAL");
+      // Closing leaves the log for the next program to go on with: a checkpoint on every
+      // close, and a fresh log's header on every open, would each wait for a disk flush,
+      // which cost a short run more than all its work. SQLite still checkpoints once the
+      // log has grown to its limit.
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
       Transaction tx(*this);
       if (const int64_t version = SchemaVersion(); version != kSchemaVersion) {
         if (version > kSchemaVersion)
