@@ -67,15 +67,6 @@ fs::path MakeTitle(const fs::path& dir, int64_t bytes, int cells) {
   return dir / "out";
 }
 
-struct TSeries {
-  std::vector<double> seconds;
-  bool failed = false;
-  void Add(const TRun& r) {
-    seconds.push_back(r.seconds);
-    failed = failed || !r.ok;
-  }
-};
-
 }  // namespace
 
 int main() {
@@ -97,7 +88,7 @@ int main() {
   const std::string answers =
       "Folder=" + title.dir.string() + "\nVideoDvd=Yes\nWriter=ISO\nVolumeName=BENCH\nImageFile=";
   TimedInChild("warm", [&](const std::string& out) { return CopyFloor(title, out); });
-  TSeries tarvex, geniso, copy;
+  TRunSeries tarvex, geniso, copy;
   for (int i = 0; i < rounds; ++i) {
     tarvex.Add(Timed("tarvex.iso", [&](const std::string& out) {
       TRun r = RunTarvex(FENWIX_TARVEX, home.dir, answers + out + "\n");

@@ -28,16 +28,6 @@ namespace {
 
 using namespace fenwix::bench;
 
-struct TSeries {
-  std::vector<double> seconds, peakMiB;
-  bool failed = false;
-  void Add(const TRun& r) {
-    seconds.push_back(r.seconds);
-    peakMiB.push_back(r.peakMiB);
-    failed = failed || !r.ok;
-  }
-};
-
 }  // namespace
 
 int main() {
@@ -60,7 +50,7 @@ int main() {
     genisoRr.insert(genisoRr.end(), jolietLong.begin(), jolietLong.end());
     // One unmeasured copy first, so that every contender finds the files in the page cache.
     TimedInChild("warm", [&](const std::string& out) { return CopyFloor(t, out); });
-    TSeries tarvex, library, g, gr, copy;
+    TRunSeries tarvex, library, g, gr, copy;
     for (int i = 0; i < rounds; ++i) {
       tarvex.Add(
           Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, t.dir, out); }));

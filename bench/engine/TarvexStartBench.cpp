@@ -28,15 +28,6 @@ using namespace fenwix::bench;
 
 constexpr int64_t kBigLogBytes = int64_t{30} << 20;
 
-struct TSeries {
-  std::vector<double> seconds;
-  bool failed = false;
-  void Add(const TRun& r) {
-    seconds.push_back(r.seconds);
-    failed = failed || !r.ok;
-  }
-};
-
 fs::path FindLog(const fs::path& home) {
   for (const auto& e : fs::recursive_directory_iterator(home))
     if (e.path().filename() == "Fenwix.log") return e.path();
@@ -53,7 +44,7 @@ std::string BigLog(const std::string& oneRun) {
   return text;
 }
 
-void Report(const char* what, const char* against, const TSeries& ours, const TSeries& theirs) {
+void Report(const char* what, const char* against, const TRunSeries& ours, const TRunSeries& theirs) {
   if (ours.failed || theirs.failed) std::printf("%s: a run failed\n", what);
   PrintRatioRow(what, against, ours.seconds, theirs.seconds, "s");
 }
@@ -83,7 +74,7 @@ int main() {
   }
   std::ifstream oneRun(bigLogFile, std::ios::binary);
   const std::string big = BigLog({std::istreambuf_iterator<char>(oneRun), std::istreambuf_iterator<char>()});
-  TSeries small, library, many, geniso, fresh, grown, limited;
+  TRunSeries small, library, many, geniso, fresh, grown, limited;
   for (int i = 0; i < pairs; ++i) {
     small.Add(
         Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, two.dir, out); }));

@@ -113,6 +113,17 @@ struct TRun {
   bool ok = false;
 };
 
+// The runs of one contender over the rounds; failed once any of them failed.
+struct TRunSeries {
+  std::vector<double> seconds, peakMiB;
+  bool failed = false;
+  void Add(const TRun& r) {
+    seconds.push_back(r.seconds);
+    peakMiB.push_back(r.peakMiB);
+    failed = failed || !r.ok;
+  }
+};
+
 // Runs child() in a child process; its exit code 0 means success.
 inline TRun InChild(const std::function<int()>& child) {
   TRun r;
