@@ -85,7 +85,7 @@ bool TAudioSource::Open() {
   }
   FInput = std::move(input);
   FOpened = true;
-  FDuration = std::max<int64_t>(0, FInput->duration_from_file());
+  FDuration = PlayingTimeOf(*FInput);
   FAccurate_Duration = 0;
   FStreamsTable.assign(static_cast<size_t>(FInput->av_stream_count()), nullptr);
   for (int i = 0; i < FInput->av_stream_count(); ++i) {
@@ -99,7 +99,6 @@ bool TAudioSource::Open() {
         io->SetDescription(s.description());
         FStreamsTable[static_cast<size_t>(i)] = io.get();
         FStreams.push_back(std::move(io));
-        if (FDuration == 0 && s.st && s.st->duration > 0) FDuration = ToMicroseconds(s.st->duration, s.st->time_base);
         break;
       }
       case AVMEDIA_TYPE_DATA: FHasData = true; break;
@@ -108,6 +107,16 @@ bool TAudioSource::Open() {
     }
   }
   return true;
+}
+
+int64_t TAudioSource::PlayingTimeOf(const TAv_input_file& input) {
+  int64_t duration = std::max<int64_t>(0, input.duration_from_file());
+  for (int i = 0; duration == 0 && i < input.av_stream_count(); ++i) {
+    const TAV_Input_Stream& s = *input.av_stream(i);
+    if (s.st_stream_type() == AVMEDIA_TYPE_AUDIO && s.st && s.st->duration > 0)
+      duration = ToMicroseconds(s.st->duration, s.st->time_base);
+  }
+  return duration;
 }
 
 bool TAudioSource::Close() {

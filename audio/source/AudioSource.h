@@ -49,6 +49,9 @@ class TAudioSource {
 
   bool find_file_format();
   bool Open();
+  // The playing time in microseconds of an open input file: the container's, else that
+  // of its first audio stream that gives one, else 0.
+  static int64_t PlayingTimeOf(const TAv_input_file& input);
   // False when it was not open.
   bool Close();
   bool Open_Decoders();

@@ -10,12 +10,19 @@
 // with the library against the copy floor and Tarvex's time per file. Tarvex runs with
 // private FENWIX_HOME and FENWIX_MACHINE folders, so no user setting is touched.
 //
+// The drive row ("dvd20k") writes the 20 000 small files named ".dat" and the same
+// named ".txt" to a virtual DVD+R on the sink, in turns: with a drive as the target the
+// audio-CD offer looks into every file named as media, so the ratio is what that costs.
+// With FENWIX_BENCH_DVD_OTHER set to another Tarvex program (a copy of an earlier
+// build), each round runs it on the ".dat" folder too and both are compared.
+//
 // FENWIX_BENCH_IMAGE_TREES picks trees (comma-separated: big, small, collide,
-// small100k, dat20k, dat100k, txt20k, txt100k; small400k when asked),
+// small100k, dat20k, dat100k, txt20k, txt100k, dvd20k; small400k when asked),
 // FENWIX_BENCH_IMAGE_PAIRS (3) sets the number of rounds.
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,17 +30,53 @@
 #include "bench/support/ImageRuns.h"
 #include "bench/support/PairedRatios.h"
 #include "bench/support/TarvexRuns.h"
+#include "platform/vrec/VirtualDrive.h"
 
 namespace {
 
 using namespace fenwix::bench;
+
+// Tarvex writing folder to a blank DVD+R in a new virtual drive on the sink.
+TRun TarvexToDvd(const std::string& tarvex, const TTarvexHome& home, const fs::path& folder) {
+  const std::string drive = kSink + "/fenwix_bench_dvd_" + std::to_string(::getpid());
+  fs::remove_all(drive);
+  fenwix::platform::vrec::CreateVirtualDrive(drive, "dvdrw");
+  fenwix::platform::vrec::InsertMedium(drive, "dvd+r");
+  const TRun r = RunTarvex(tarvex, home.dir, "Folder=" + folder.string() + "\nVolumeName=BENCH\nEraseMedia=No\n",
+                           {{"FENWIX_VIRTUAL_DRIVES", drive}});
+  fs::remove_all(drive);
+  return r;
+}
+
+void DriveRow(const TTarvexHome& home, int rounds) {
+  const auto shape = [](const char* name) {
+    return *std::find_if(kImageTrees.begin(), kImageTrees.end(), [&](const TTreeShape& s) { return s.name == name; });
+  };
+  const TTree dat = MakeTree(shape("dat20k")), txt = MakeTree(shape("txt20k"));
+  for (const TTree* tree : {&dat, &txt}) TimedInChild("warm", [&](const std::string& out) { return CopyFloor(*tree, out); });
+  const std::string other = EnvText("FENWIX_BENCH_DVD_OTHER", "");
+  TRunSeries d, t, o;
+  for (int i = 0; i < rounds; ++i) {
+    d.Add(TarvexToDvd(FENWIX_TARVEX, home, dat.dir));
+    t.Add(TarvexToDvd(FENWIX_TARVEX, home, txt.dir));
+    if (!other.empty()) o.Add(TarvexToDvd(other, home, dat.dir));
+  }
+  if (d.failed || t.failed || o.failed) std::printf("dvd20k: a run failed\n");
+  PrintRatioRow("dvd20k (.dat to DVD+R)", ".txt to DVD+R", d.seconds, t.seconds, "s");
+  if (!other.empty()) {
+    PrintRatioRow("dvd20k (.dat to DVD+R)", "other Tarvex .dat", d.seconds, o.seconds, "s");
+    PrintRatioRow("other Tarvex .dat", ".txt to DVD+R", o.seconds, t.seconds, "s");
+  }
+  fs::remove_all(dat.dir);
+  fs::remove_all(txt.dir);
+}
 
 }  // namespace
 
 int main() {
   const QStringList picked =
       QString::fromStdString(
-          EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k,dat20k,dat100k,txt20k,txt100k"))
+          EnvText("FENWIX_BENCH_IMAGE_TREES", "big,small,collide,small100k,dat20k,dat100k,txt20k,txt100k,dvd20k"))
           .split(u',');
   const int rounds = static_cast<int>(EnvOr("FENWIX_BENCH_IMAGE_PAIRS", 3));
   std::printf("sink %s%s, %d interleaved rounds, Tarvex / other per round\n", kSink.c_str(),
@@ -78,5 +121,6 @@ int main() {
     std::printf("%-28s Tarvex per file %8.1f us\n", what.c_str(), Median(tarvex.seconds) / double(shape.files) * 1e6);
     fs::remove_all(t.dir);
   }
+  if (picked.contains(QStringLiteral("dvd20k"))) DriveRow(home, rounds);
   return 0;
 }

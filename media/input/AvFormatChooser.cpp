@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "foundation/streams/QelFileStream.h"
 #include "media/registry/AvRegistry.h"
@@ -31,10 +32,14 @@ bool ListsExtension(const QString& extensions, const QString& extension) {
 }  // namespace
 
 TAvProbeData::TAvProbeData(const QString& name, const uint8_t* data, size_t size)
-    : FName(name.toUtf8()), FExtension(QFileInfo(name).suffix().toLower()) {
-  size = std::min<size_t>(size, kProbeBytes);
-  FBytes.assign(size + AVPROBE_PADDING_SIZE, 0);
-  if (size) std::memcpy(FBytes.data(), data, size);
+    : TAvProbeData(name, std::vector<uint8_t>(data, data + std::min<size_t>(size, kProbeBytes)),
+                   std::min<size_t>(size, kProbeBytes)) {}
+
+TAvProbeData::TAvProbeData(const QString& name, std::vector<uint8_t> bytes, size_t size)
+    : FName(name.toUtf8()), FBytes(std::move(bytes)), FExtension(QFileInfo(name).suffix().toLower()) {
+  // The padding is zero whatever the buffer held past the bytes read.
+  FBytes.resize(size);
+  FBytes.resize(size + AVPROBE_PADDING_SIZE, 0);
   FData.filename = FName.constData();
   FData.buf = FBytes.data();
   FData.buf_size = static_cast<int>(size);
@@ -44,17 +49,21 @@ TAvProbeData TAvProbeData::FromFile(const QString& path) {
   auto stream = TQelFileStream::Create_to_read(path);
   if (!stream || !stream->Opened())
     throw EQelIoError(QStringLiteral("Cannot open \"%1\" for reading").arg(path).toStdString());
-  std::vector<uint8_t> bytes(kProbeBytes);
+  // Most files scored are small: room for what the file holds, not the whole window.
+  const int64_t want = std::clamp<int64_t>(stream->GetSize(), 0, kProbeBytes);
+  std::vector<uint8_t> bytes(static_cast<size_t>(want) + AVPROBE_PADDING_SIZE);
   int64_t got = 0;
-  while (got < kProbeBytes) {
-    const int64_t n = stream->Read(bytes.data() + got, kProbeBytes - got);
+  while (got < want) {
+    const int64_t n = stream->Read(bytes.data() + got, want - got);
     if (n <= 0) break;
     got += n;
   }
-  return TAvProbeData(path, bytes.data(), static_cast<size_t>(got));
+  return TAvProbeData(path, std::move(bytes), static_cast<size_t>(got));
 }
 
-std::vector<TAvFormatCandidate> RegisteredInputFormats() {
+namespace {
+
+std::vector<TAvFormatCandidate> BuildInputFormats() {
   std::vector<TAvFormatCandidate> list;
   for (const TAvRegistryEntry& entry : InputFormats()) {
     if (entry.own && entry.own->make_demuxer && entry.own->probe) {
@@ -71,6 +80,23 @@ std::vector<TAvFormatCandidate> RegisteredInputFormats() {
     list.push_back(std::move(c));
   }
   return list;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<TAvFormatCandidate>> RegisteredInputFormats() {
+  static std::mutex lock;
+  static std::shared_ptr<const std::vector<TAvFormatCandidate>> built;
+  static uint64_t builtRevision = 0;
+  // The revision is read before the list: a change in between leaves an older number
+  // beside the newer list, and the next call builds it again.
+  const uint64_t revision = AvRegistrationsRevision();
+  const std::lock_guard guard(lock);
+  if (!built || builtRevision != revision) {
+    built = std::make_shared<const std::vector<TAvFormatCandidate>>(BuildInputFormats());
+    builtRevision = revision;
+  }
+  return built;
 }
 
 int ChooseAvFormat(const std::vector<TAvFormatCandidate>& candidates, const TAvProbeData& probe) {

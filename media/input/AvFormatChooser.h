@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "media/ff/AvEntries.h"
@@ -27,6 +28,9 @@ class TAvProbeData {
   const QString& Extension() const { return FExtension; }
 
  private:
+  // bytes holds size bytes of the file and room for the padding.
+  TAvProbeData(const QString& name, std::vector<uint8_t> bytes, size_t size);
+
   QByteArray FName;
   std::vector<uint8_t> FBytes;
   QString FExtension;
@@ -42,7 +46,9 @@ struct TAvFormatCandidate {
 };
 
 // The demuxers in the applied registry's order: own ones with a probe, and FFmpeg's.
-std::vector<TAvFormatCandidate> RegisteredInputFormats();
+// Built once for each state of the registry and shared, since every file opened is
+// scored against all of them.
+std::shared_ptr<const std::vector<TAvFormatCandidate>> RegisteredInputFormats();
 
 // The index of the chosen candidate, -1 when none scores.
 int ChooseAvFormat(const std::vector<TAvFormatCandidate>& candidates, const TAvProbeData& probe);

@@ -48,11 +48,11 @@ bool TAv_input_file::find_file_format() {
   if (!first || !QFileInfo(first->FileName()).isFile()) return false;
   Ffile_name = first->FileName();
   try {
-    const std::vector<TAvFormatCandidate> formats = RegisteredInputFormats();
-    const int chosen = ChooseAvFormat(formats, TAvProbeData::FromFile(Ffile_name));
+    const auto formats = RegisteredInputFormats();
+    const int chosen = ChooseAvFormat(*formats, TAvProbeData::FromFile(Ffile_name));
     if (chosen < 0) return false;
-    FFile_iformat = formats[static_cast<size_t>(chosen)].format;
-    FFile_own = formats[static_cast<size_t>(chosen)].own;
+    FFile_iformat = (*formats)[static_cast<size_t>(chosen)].format;
+    FFile_own = (*formats)[static_cast<size_t>(chosen)].own;
   } catch (const EQelError& e) {
     FError_text = QString::fromUtf8(e.what());
     return false;
@@ -95,7 +95,7 @@ bool TAv_input_file::OpenContainer() {
   return true;
 }
 
-bool TAv_input_file::open() {
+bool TAv_input_file::open_streams() {
   close();
   FAccurate_ok = FSync_Ok = false;
   Faudio_count = Fvideo_count = Fstt_count = 0;
@@ -117,22 +117,27 @@ bool TAv_input_file::open() {
   for (unsigned i = 0; i < ctx->nb_streams; ++i) DescribeStream(*static_cast<TAV_Input_Stream*>(Fstreams->Add()), i);
   if (ctx->duration == AV_NOPTS_VALUE) ctx->duration = ContainerDuration();
   Fduration_from_file = Fduration_from_user = ctx->duration;
-  if (have_video()) {
-    Check_Video_Decoding_And_Search_Sync();
-    // The probe read packets that the reading proper must still see. A byte seek back
-    // would confuse demuxers that keep their own index (MP4, Matroska): open afresh.
-    FInput.reset();
-    if (!OpenContainer() || !RelinkStreams()) {
-      close();
-      return false;
-    }
-    for (int i = 0; i < Fstreams->Count(); ++i)
-      if (av_stream(i)->st_stream_type() != AVMEDIA_TYPE_ATTACHMENT)
-        av_stream(i)->Setdescription(DescribeAvStream(*av_stream(i)->st->codecpar));
-    ChooseVideoStream();
-    SizeSubtitleStreams();
-  }
   SetFileKind();
+  RestartTimeline();
+  return true;
+}
+
+bool TAv_input_file::open() {
+  if (!open_streams()) return false;
+  if (!have_video()) return true;
+  Check_Video_Decoding_And_Search_Sync();
+  // The probe read packets that the reading proper must still see. A byte seek back
+  // would confuse demuxers that keep their own index (MP4, Matroska): open afresh.
+  FInput.reset();
+  if (!OpenContainer() || !RelinkStreams()) {
+    close();
+    return false;
+  }
+  for (int i = 0; i < Fstreams->Count(); ++i)
+    if (av_stream(i)->st_stream_type() != AVMEDIA_TYPE_ATTACHMENT)
+      av_stream(i)->Setdescription(DescribeAvStream(*av_stream(i)->st->codecpar));
+  ChooseVideoStream();
+  SizeSubtitleStreams();
   RestartTimeline();
   return true;
 }

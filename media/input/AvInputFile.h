@@ -44,6 +44,9 @@ class TAv_input_file : public Tinput_file {
   bool find_file_format();
   // Opens the container and describes its streams (closing first).
   bool open();
+  // As open, without the probe of files with video: the streams and durations the
+  // header gives, no decoder opened.
+  bool open_streams();
   // Opens again; streams already described keep their items (and the user's choices).
   bool re_open();
   // False when not open.

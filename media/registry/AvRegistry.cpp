@@ -16,6 +16,7 @@ struct TRegistry {
   std::mutex lock;
   std::vector<TListed> listed;
   bool applied = false;
+  uint64_t revision = 0;
   std::vector<TAvRegistryEntry> demuxers, muxers, decoders, encoders, parsers;
 };
 
@@ -77,6 +78,7 @@ void Build(TRegistry& r) {
   r.encoders = Ordered(
       r.listed, K::FFRT_CODEC, [](const TAvComponent& c) { return !c.decoder; }, encoders);
   r.parsers = Ordered(r.listed, K::FFRT_PARSER, any, parsers);
+  ++r.revision;
 }
 
 std::vector<TAvRegistryEntry> Copy(std::vector<TAvRegistryEntry> TRegistry::*list) {
@@ -125,6 +127,12 @@ bool AvRegistrationsApplied() {
   return r.applied;
 }
 
+uint64_t AvRegistrationsRevision() {
+  TRegistry& r = Registry();
+  const std::lock_guard guard(r.lock);
+  return r.revision;
+}
+
 std::vector<TAvRegistryEntry> InputFormats() { return Copy(&TRegistry::demuxers); }
 std::vector<TAvRegistryEntry> OutputFormats() { return Copy(&TRegistry::muxers); }
 std::vector<TAvRegistryEntry> Decoders() { return Copy(&TRegistry::decoders); }
@@ -139,4 +147,5 @@ void ClearAvRegistrations() {
   r.listed.clear();
   r.applied = false;
   for (auto* list : {&r.demuxers, &r.muxers, &r.decoders, &r.encoders, &r.parsers}) list->clear();
+  ++r.revision;
 }

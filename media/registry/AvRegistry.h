@@ -57,6 +57,9 @@ bool IsAvComponentRegistered(const TAvComponent& record);
 // left as they were, when FFmpeg does not load.
 bool ApplyAvRegistrations(bool force, bool with_scaler);
 bool AvRegistrationsApplied();
+// Changes whenever the lists are built again or forgotten, so that what is derived
+// from them can be kept until then.
+uint64_t AvRegistrationsRevision();
 
 std::vector<TAvRegistryEntry> InputFormats();
 std::vector<TAvRegistryEntry> OutputFormats();

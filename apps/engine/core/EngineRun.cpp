@@ -74,6 +74,7 @@ TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cm
   FProject->MediaProbe = [](const QString& path, int64_t& duration, int& audioStreams) {
     return MediaReady() && ProbeAudioFile(path, duration, audioStreams);
   };
+  FAudioDurationProbe = &ProbeAudioDuration;
   FBuffer = std::make_unique<TBuffer>(poster, 2048, 1600, 16);
   FBuffer->OnStart = [this](TBuffer&, int32_t, int32_t) { BufferStarted(); };
   FBuffer->OnStop = [this](TBuffer&, bool aborted) { BufferStopped(aborted); };

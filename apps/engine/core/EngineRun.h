@@ -10,6 +10,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include <memory>
 #include <optional>
@@ -388,6 +389,10 @@ class TEngineRun {
 
   // Loading and destination.
   std::unique_ptr<TFenwixProject> FProject;
+  // What the audio-CD offer asks of each file named as audio or video: whether it holds
+  // audio and for how long (microseconds), from its header; the project's own probe
+  // still decides what an audio project takes.
+  std::function<bool(const QString& path, int64_t& duration, int& audioStreams)> FAudioDurationProbe;
   std::unique_ptr<TAspi> FAspi;
   TAbstractDevice* FDevice = nullptr;  // the chosen writer, owned by the drive list
   std::unique_ptr<TEngineWriter> FWriter;

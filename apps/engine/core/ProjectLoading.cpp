@@ -351,14 +351,14 @@ void TEngineRun::OfferAudioCd() {
   // already, no file is opened for an offer that cannot be taken.
   if (FWindow.ImageFileChosen()) return;
   TFenwixProject& p = *FProject;
-  if (!p.MediaProbe) return;
+  if (!FAudioDurationProbe) return;
   // A file named as media that is not (most often data) is no news worth a line per
   // file; the count says how many. The libraries load outside the mute, so that a
   // failure to load them is logged.
-  const TMediaProbe quiet = [&p](const QString& path, int64_t& duration, int& streams) {
+  const TMediaProbe quiet = [this](const QString& path, int64_t& duration, int& streams) {
     if (!MediaReady()) return false;
     const TLogMute mute;
-    return p.MediaProbe(path, duration, streams);
+    return FAudioDurationProbe(path, duration, streams);
   };
   int unreadable = 0;
   const int64_t total =

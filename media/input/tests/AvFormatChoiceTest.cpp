@@ -55,6 +55,38 @@ TEST(ChooseAvFormat, ProbesAShortFileOnItsOwnBytesOnlyAndPadsThem) {
   EXPECT_EQ(probe.Data().buf_size, 4);
   for (int i = 0; i < AVPROBE_PADDING_SIZE; ++i) ASSERT_EQ(probe.Data().buf[4 + i], 0);
   EXPECT_THROW(TAvProbeData::FromFile(QStringLiteral("/nonexistent/x.wav")), EQelIoError);
+  // A long file is scored on the window alone.
+  const fs::path longer = file.parent_path() / "long.bin";
+  std::ofstream(longer, std::ios::binary) << std::string(TAvProbeData::kProbeBytes + 5000, 'x');
+  const TAvProbeData window = TAvProbeData::FromFile(QString::fromStdString(longer.string()));
+  EXPECT_EQ(window.Data().buf_size, TAvProbeData::kProbeBytes);
+  EXPECT_EQ(window.Data().buf[TAvProbeData::kProbeBytes - 1], 'x');
+  EXPECT_EQ(window.Data().buf[TAvProbeData::kProbeBytes], 0);
+}
+
+// Every file opened is scored against the same list; it is built again only when the
+// registry changes.
+TEST(RegisteredInputFormats, BuiltOnceUntilTheRegistryChanges) {
+  ASSERT_TRUE(ApplyAvRegistrations(true, false)) << AvLoadError().toStdString();
+  const auto first = RegisteredInputFormats();
+  ASSERT_FALSE(first->empty());
+  EXPECT_EQ(RegisteredInputFormats().get(), first.get());
+  static const TAvComponent own{EFFMPEG_REGISTER_TYPE::FFRT_INPUT_FORMAT,
+                                "ownformat",
+                                {},
+                                true,
+                                nullptr,
+                                nullptr,
+                                [] { return std::unique_ptr<IDemuxer>(); },
+                                [](const AVProbeData*) { return 1; },
+                                "own"};
+  RegisterAvComponent(own, true);
+  const auto second = RegisteredInputFormats();
+  ASSERT_NE(second.get(), first.get());
+  EXPECT_EQ(second->front().own, &own);
+  EXPECT_EQ(second->size(), first->size() + 1);
+  ClearAvRegistrations();
+  EXPECT_TRUE(RegisteredInputFormats()->empty());
 }
 
 // FFmpeg's demuxers through the registry: a WAV file named .mp3 is still WAV (its probe
@@ -68,7 +100,8 @@ TEST(ChooseAvFormat, FfmpegDemuxersFindTheRealFormatBehindAMisleadingName) {
     const char* format;
     const char* expected;
   } rows[] = {{"wave.mp3", "pcm_s16le", "wav", "wav"}, {"real.mp3", "libmp3lame", "mp3", "mp3"}};
-  const auto candidates = RegisteredInputFormats();
+  const auto shared = RegisteredInputFormats();
+  const auto& candidates = *shared;
   ASSERT_FALSE(candidates.empty());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.file);

@@ -110,6 +110,7 @@ TEST(ContentDetection, AudioIsFoundInTheFirstScan) {
       streams = 1;
       return true;
     };
+    l.run.AudioDurationProbe() = l.project().MediaProbe;
     l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
     l.window.Answers().Set(TQuestion::AudioCd, c.answer);
     ASSERT_TRUE(l.run.LoadProject());

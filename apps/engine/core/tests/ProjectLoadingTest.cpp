@@ -101,6 +101,7 @@ TEST(ProjectLoading, AudioCdOfferedOnlyForOneToEightyMinutes) {
       streams = 1;
       return true;
     };
+    l.run->AudioDurationProbe() = l.project().MediaProbe;
     l.window.Answers().Set(QStringLiteral("Folder"), Q(root / "Songs"));
     l.window.Answers().Set(TQuestion::AudioCd, TAnswer::Yes);
     ASSERT_TRUE(l.run->LoadProject());
@@ -132,7 +133,7 @@ TEST(ProjectLoading, AudioCdOfferOpensOnlyWhatCanChangeIt) {
     SCOPED_TRACE(std::string(c.writer) + " " + std::to_string(c.minutesEach));
     Loading l;
     int probed = 0;
-    l.project().MediaProbe = [&](const QString&, int64_t& duration, int& streams) {
+    l.run->AudioDurationProbe() = [&](const QString&, int64_t& duration, int& streams) {
       ++probed;
       duration = c.minutesEach * 60000000;
       streams = 1;

@@ -24,6 +24,8 @@ class StepRun : public TEngineRun {
   TDiscDetails& DiscInfo() { return FDisc; }
   void SetRequiredSize(int64_t v) { FRequiredSize = v; }
   char WriterLetter() const { return FWriteDevice; }
+  // The offer's probe; a test gives the project's probe and this one the same answers.
+  auto& AudioDurationProbe() { return FAudioDurationProbe; }
   int32_t TrackStart() const { return FTrackStart; }
 
  protected:
