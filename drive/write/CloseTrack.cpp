@@ -1,6 +1,7 @@
 #include "drive/write/CloseTrack.h"
 
 #include "drive/mmc/DiscInformation.h"
+#include "drive/mmc/ProfileTables.h"
 #include "drive/mmc/TrackInformation.h"
 #include "drive/scsi/AbstractDevice.h"
 

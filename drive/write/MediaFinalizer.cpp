@@ -4,6 +4,7 @@
 #include <QTime>
 #include <cmath>
 
+#include "drive/mmc/ProfileTables.h"
 #include "drive/scsi/AbstractDevice.h"
 #include "drive/write/CloseTrack.h"
 #include "drive/write/SynchronizeCache.h"
