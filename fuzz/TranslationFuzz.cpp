@@ -4,8 +4,8 @@
 #include <QObject>
 #include <QString>
 
-#include "foundation/locale/LocaleFile.h"
-#include "foundation/locale/Localiser.h"
+#include "foundation/localiser/LocaleFile.h"
+#include "foundation/localiser/Localiser.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/locale/UnicodeIniFile.h"
 #include "fuzz/MemoryFile.h"

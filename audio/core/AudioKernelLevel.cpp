@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "media/cpu/CpuInformation.h"
-#include "media/cpu/SimdCap.h"
+#include "platform/cpu/CpuInformation.h"
+#include "platform/cpu/SimdCap.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "drive/mmc/MediaIdentifier.h"
 #include "drive/mmc/ModePage2A.h"
 #include "drive/media/SessionToImport.h"
-#include "drive/scsi/DeviceWrapper.h"
+#include "drive/lists/DeviceWrapper.h"
 #include "drive/write/WriteEngine.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"

@@ -1,8 +1,11 @@
-// Picks the kernel variant once from the processor's features.
+// Picks the kernel variant once from the processor record, under the suite's kernel cap.
 
 #include "image/cd/CdSectorKernels.h"
 
 #include <vector>
+
+#include "platform/cpu/CpuInformation.h"
+#include "platform/cpu/SimdCap.h"
 
 namespace fenwix::image {
 namespace {
@@ -10,9 +13,10 @@ namespace {
 std::vector<const TCdSectorKernels*> DetectVariants() {
   std::vector<const TCdSectorKernels*> variants{&kCdSectorKernelsPlain};
 #if defined(FENWIX_CD_X86)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("sse2")) variants.push_back(&kCdSectorKernelsSse2);
-  if (__builtin_cpu_supports("avx2")) variants.push_back(&kCdSectorKernelsAvx2);
+  const uint16_t sets = CpuInformation().instruction_sets;
+  const ESimdCap cap = EnvironmentSimdCap().value_or(SIMD_CAP_AVX2);
+  if ((sets & CPU_SSE2) && cap >= SIMD_CAP_SSE2) variants.push_back(&kCdSectorKernelsSse2);
+  if ((sets & CPU_AVX2) && cap >= SIMD_CAP_AVX2) variants.push_back(&kCdSectorKernelsAvx2);
 #endif
   return variants;
 }

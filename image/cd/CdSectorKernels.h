@@ -1,7 +1,8 @@
 #pragma once
 // The hot loops of the sector encoder in several builds (plain, SSE2, AVX2). One of them
-// is chosen once, from the processor's features, the first time a sector is built; the
-// list is public so that tests and benchmarks can run every variant side by side.
+// is chosen once, from the processor record and FENWIX_SIMD_LEVEL, the first time a
+// sector is built; the list is public so that tests and benchmarks can run every
+// variant side by side.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,7 @@ struct TCdSectorKernels {
   void (*Swap)(std::uint8_t* sector);
 };
 
-// Every variant this processor can run, the plain one first.
+// Every variant this processor can run and the cap allows, the plain one first.
 std::span<const TCdSectorKernels* const> CdSectorKernelVariants();
 
 // The variant in use: the widest the processor supports.

@@ -7,7 +7,19 @@
 #include <cstdint>
 
 #include "foundation/system/DateTime.h"
-#include "image/tree/TreeTypes.h"  // TFILE_UPDATE_POLICY; the enumeration only, no link
+
+// Which copy a session keeps when the medium already holds a file of the same name.
+enum TFILE_UPDATE_POLICY {
+  FUP_OLDERORSIZEDIFFER,
+  FUP_ALWAYS,
+  FUP_NEVER,
+  FUP_SIZEDIFFER,
+  FUP_OLDER,
+  FUP_DATEDIFFER,
+  FUP_SIZEORDATEDIFFER,
+  FUP_SIZEANDDATEDIFFER,
+  FUP_ASK
+};
 
 // The two date-times are less than 2 seconds apart.
 bool SameTimeWithin2s(TDateTime a, TDateTime b);

@@ -23,6 +23,7 @@
 #include "foundation/streams/Stream.h"
 #include "foundation/streams/StreamInterfaces.h"
 #include "image/read/ImportedRecordCheck.h"
+#include "image/read/UpdatePolicy.h"
 #include "image/tree/DirEntry.h"
 #include "image/tree/OpenFolder.h"
 #include "image/tree/TreeTypes.h"

@@ -12,18 +12,6 @@ class TFileEntry;
 
 enum ECacheStrategy { cache_none, cache_cond, cache_all };
 
-enum TFILE_UPDATE_POLICY {
-  FUP_OLDERORSIZEDIFFER,
-  FUP_ALWAYS,
-  FUP_NEVER,
-  FUP_SIZEDIFFER,
-  FUP_OLDER,
-  FUP_DATEDIFFER,
-  FUP_SIZEORDATEDIFFER,
-  FUP_SIZEANDDATEDIFFER,
-  FUP_ASK
-};
-
 // What went wrong with a source file; the handler answers true to correct and go on.
 enum TFILE_PROBLEM_KIND { FPK_CANNOT_OPEN = 1, FPK_BIGGER = 2, FPK_SMALLER = 3 };
 

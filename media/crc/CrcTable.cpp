@@ -1,6 +1,6 @@
 #include "media/crc/CrcTable.h"
 
-#include "media/cpu/CpuInformation.h"
+#include "platform/cpu/CpuInformation.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <nmmintrin.h>

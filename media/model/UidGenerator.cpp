@@ -1,6 +1,6 @@
 #include "media/model/UidGenerator.h"
 
-#include "media/cpu/CpuInformation.h"
+#include "platform/cpu/CpuInformation.h"
 
 TUidGenerator::TUidGenerator() : FEngine(1518233915u) {
   uint64_t tsc = ReadTimeStampCounter();

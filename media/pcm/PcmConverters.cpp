@@ -4,9 +4,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "media/cpu/CpuInformation.h"
-#include "media/cpu/SimdCap.h"
 #include "media/pcm/PcmKernels.h"
+#include "platform/cpu/CpuInformation.h"
+#include "platform/cpu/SimdCap.h"
 
 namespace {
 

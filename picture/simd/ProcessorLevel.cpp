@@ -1,6 +1,6 @@
 #include "picture/simd/ProcessorLevel.h"
 
-#include "media/cpu/CpuInformation.h"
+#include "platform/cpu/CpuInformation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "picture/simd/SimdLevel.h"
 
-#include "media/cpu/CpuInformation.h"
-#include "media/cpu/SimdCap.h"
+#include "platform/cpu/CpuInformation.h"
+#include "platform/cpu/SimdCap.h"
 
 #include <atomic>
 #include <mutex>

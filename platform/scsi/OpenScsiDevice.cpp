@@ -8,7 +8,7 @@
 #include "platform/base/QelError.h"
 #include "platform/scsi/PassThrough.h"
 #include "platform/scsi/SgIoDevice.h"
-#include "platform/vrec/VirtualScsiDevice.h"
+#include "platform/scsi/VirtualScsiDevice.h"
 
 namespace fenwix::platform {
 

@@ -35,7 +35,7 @@
 #include "apps/updater/window/QelTrayUpdater.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "foundation/locale/LocaliseText.h"
-#include "foundation/locale/Localiser.h"
+#include "foundation/localiser/Localiser.h"
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/settings/QelProduct.h"

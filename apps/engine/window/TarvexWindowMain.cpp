@@ -9,7 +9,7 @@
 #include "apps/engine/program/TarvexProgram.h"
 #include "apps/engine/window/FrmMain.h"
 #include "apps/startup/VideoPictureStartup.h"
-#include "foundation/locale/Localiser.h"
+#include "foundation/localiser/Localiser.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "apps/manager/project/ProjectTypes.h"
-#include "image/tree/TreeTypes.h"
+#include "image/read/UpdatePolicy.h"
 
 class TFenwixProject;
 class TImageTree;

@@ -61,7 +61,7 @@
 #include "foundation/settings/ProgramPaths.h"
 #include "apps/manager/project/ExtensionFilter.h"
 #include "foundation/locale/LocaliseText.h"
-#include "foundation/locale/Localiser.h"
+#include "foundation/localiser/Localiser.h"
 #include "foundation/log/MainLogLocation.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/settings/QelProduct.h"

@@ -1,7 +1,7 @@
 #include "apps/scheduler/core/WriterSource.h"
 
+#include "drive/lists/DeviceEnumeration.h"
 #include "drive/scsi/AspiConnector.h"
-#include "drive/scsi/DeviceEnumeration.h"
 
 TAspiWriterSource::TAspiWriterSource() : FAspi(std::make_unique<TAspi>()) {}
 

@@ -12,8 +12,8 @@
 #include "apps/scheduler/window/FrmMain.h"
 #include "apps/scheduler/window/SchedulerLog.h"
 #include "apps/startup/ProgramArguments.h"
-#include "foundation/locale/Localiser.h"
 #include "foundation/locale/SpecialPath.h"
+#include "foundation/localiser/Localiser.h"
 #include "foundation/log/Log.h"
 #include "platform/schedule/ScheduleLoop.h"
 

@@ -19,7 +19,7 @@
 #include <QWindow>
 
 #include "apps/updater/window/QelTrayUpdater.h"
-#include "foundation/locale/Localiser.h"
+#include "foundation/localiser/Localiser.h"
 #include "foundation/locale/LocaliseText.h"
 
 namespace {

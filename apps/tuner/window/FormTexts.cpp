@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "foundation/controls/PublishedProps.h"
-#include "foundation/locale/Localiser.h"
-#include "foundation/locale/SavedProps.h"
+#include "foundation/localiser/Localiser.h"
+#include "foundation/localiser/SavedProps.h"
 
 namespace {
 

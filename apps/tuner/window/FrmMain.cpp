@@ -39,7 +39,7 @@
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/system/Format.h"
-#include "foundation/locale/Localiser.h"
+#include "foundation/localiser/Localiser.h"
 #include "foundation/settings/FenwixSettings.h"
 
 namespace {

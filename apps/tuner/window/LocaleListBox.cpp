@@ -5,7 +5,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "foundation/locale/Localiser.h"
+#include "foundation/localiser/Localiser.h"
 
 namespace {
 

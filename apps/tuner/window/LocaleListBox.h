@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QPointer>
 
-#include "foundation/locale/Localiser.h"
+#include "foundation/localiser/Localiser.h"
 
 class TLocaleListBox : public QListWidget {
   Q_OBJECT

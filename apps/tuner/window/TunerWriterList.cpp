@@ -1,7 +1,7 @@
 #include "apps/tuner/window/TunerWriterList.h"
 
+#include "drive/lists/DeviceEnumeration.h"
 #include "drive/scsi/AspiConnector.h"
-#include "drive/scsi/DeviceEnumeration.h"
 
 std::vector<TTunerWriter> ListWriters() {
   std::vector<TTunerWriter> writers;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <map>
 
+#include "drive/lists/DeviceWrapper.h"
 #include "drive/mmc/ProfileTables.h"
 #include "drive/read/ScsiDeviceStream.h"
 #include "drive/scsi/AspiBase.h"
-#include "drive/scsi/DeviceWrapper.h"
 #include "drive/write/WriteEngine.h"
 #include "drive/write/tests/WriteTestSupport.h"
 #include "foundation/streams/StreamInterfaces.h"

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
+#include "drive/lists/DeviceWrapper.h"
 #include "drive/read/ScsiDeviceStream.h"
-#include "drive/scsi/DeviceWrapper.h"
 #include "drive/write/WriteEngine.h"
 #include "drive/write/tests/WriteTestSupport.h"
 #include "foundation/streams/StreamInterfaces.h"

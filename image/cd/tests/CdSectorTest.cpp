@@ -11,6 +11,7 @@
 
 #include "image/cd/CdSector.h"
 #include "image/cd/CdSectorKernels.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -239,6 +240,27 @@ TEST(CdSectorKernels, AllVariantsAgreeOnRandomSectors) {
       EXPECT_EQ(sw1, sw);
     }
   }
+}
+
+// Run under FENWIX_SIMD_LEVEL: no variant named in args is offered, and the one in use
+// is the widest offered.
+FENWIX_CHILD_ROLE(cd_kernels_capped) {
+  const auto variants = fenwix::image::CdSectorKernelVariants();
+  for (const auto* v : variants)
+    for (const auto& refused : args)
+      if (refused == v->Name) return 1;
+  return &fenwix::image::ActiveCdSectorKernels() == variants.back() ? 0 : 2;
+}
+
+TEST(CdSectorKernels, TheSuitesKernelCapHolds) {
+  setenv("FENWIX_SIMD_LEVEL", "plain", 1);
+  auto plain = fenwix::test::StartChild("cd_kernels_capped", {"sse2", "avx2"});
+  setenv("FENWIX_SIMD_LEVEL", "sse4.1", 1);
+  auto sse41 = fenwix::test::StartChild("cd_kernels_capped", {"avx2"});
+  unsetenv("FENWIX_SIMD_LEVEL");
+  EXPECT_EQ(plain.Wait(), 0);
+  EXPECT_EQ(sse41.Wait(), 0);
+  EXPECT_EQ(fenwix::test::StartChild("cd_kernels_capped").Wait(), 0);
 }
 
 }  // namespace

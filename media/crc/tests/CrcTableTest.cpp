@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "media/cpu/CpuInformation.h"
 #include "media/crc/CrcTable.h"
+#include "platform/cpu/CpuInformation.h"
 
 namespace {
 

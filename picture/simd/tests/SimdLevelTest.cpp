@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "media/cpu/CpuInformation.h"
 #include "picture/simd/LinePrimitives.h"
 #include "picture/simd/ProcessorLevel.h"
+#include "platform/cpu/CpuInformation.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {

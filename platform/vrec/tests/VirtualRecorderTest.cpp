@@ -5,11 +5,11 @@
 
 #include "platform/base/QelError.h"
 #include "platform/clock/Clock.h"
+#include "platform/scsi/VirtualScsiDevice.h"
 #include "platform/vrec/FaultRules.h"
 #include "platform/vrec/StateFiles.h"
 #include "platform/vrec/VirtualDrive.h"
 #include "platform/vrec/VirtualRecorder.h"
-#include "platform/vrec/VirtualScsiDevice.h"
 #include "platform/vrec/tests/RecorderTestSupport.h"
 #include "tests/support/ChildProcess.h"
 

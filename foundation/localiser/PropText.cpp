@@ -1,8 +1,8 @@
-#include "foundation/locale/PropText.h"
+#include "foundation/localiser/PropText.h"
 
 #include <optional>
 
-#include "foundation/locale/StoredString.h"
+#include "foundation/localiser/StoredString.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "foundation/locale/LocaleFile.h"
+#include "foundation/localiser/LocaleFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
 #include "foundation/locale/LiteralQuoting.h"
-#include "foundation/locale/Localiser.h"
 #include "foundation/locale/UnicodeIniFile.h"
+#include "foundation/localiser/Localiser.h"
 
 using fenwix::platform::GetLocaleInfo;
 using Lcid = fenwix::platform::LCID;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/locale/StoredString.h"
-#include "foundation/locale/StoredStringHash.h"
+#include "foundation/localiser/StoredString.h"
+#include "foundation/localiser/StoredStringHash.h"
 
 class TUnicodeIniFile;
 class Tin_code_strings;

@@ -4,8 +4,8 @@
 
 #include "foundation/locale/FormatSpecifiers.h"
 #include "foundation/locale/LiteralQuoting.h"
-#include "foundation/locale/StoredStrings.h"
 #include "foundation/locale/UnicodeIniFile.h"
+#include "foundation/localiser/StoredStrings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "media/cpu/CpuInformation.h"
+#include "platform/cpu/CpuInformation.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // descriptor 0xFF refers to. TLB descriptors are not caches and are passed over.
 #include <iterator>
 
-#include "media/cpu/CpuInformation.h"
+#include "platform/cpu/CpuInformation.h"
 
 namespace {
 

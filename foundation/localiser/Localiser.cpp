@@ -1,4 +1,4 @@
-#include "foundation/locale/Localiser.h"
+#include "foundation/localiser/Localiser.h"
 
 #include <QApplication>
 #include <QComboBox>

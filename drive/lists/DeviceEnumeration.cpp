@@ -1,4 +1,4 @@
-#include "drive/scsi/DeviceEnumeration.h"
+#include "drive/lists/DeviceEnumeration.h"
 
 #include "drive/mmc/DeviceSupportIdentifier.h"
 

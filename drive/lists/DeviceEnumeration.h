@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "drive/lists/DeviceWrapper.h"
 #include "drive/scsi/AspiConnector.h"
-#include "drive/scsi/DeviceWrapper.h"
 
 struct TDeviceListItem {
   std::string Text;

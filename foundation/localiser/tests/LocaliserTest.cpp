@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "foundation/locale/LocaliseText.h"
-#include "foundation/locale/Localiser.h"
-#include "foundation/locale/PropText.h"
+#include "foundation/localiser/Localiser.h"
+#include "foundation/localiser/PropText.h"
 #include "foundation/system/FileHelpers.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/ChildProcess.h"

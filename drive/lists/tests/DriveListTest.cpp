@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#include "drive/lists/DeviceEnumeration.h"
+#include "drive/lists/DeviceWrapper.h"
 #include "drive/scsi/AspiConnector.h"
 #include "drive/scsi/DeviceChangeThread.h"
-#include "drive/scsi/DeviceEnumeration.h"
-#include "drive/scsi/DeviceWrapper.h"
 #include "platform/base/QelError.h"
 #include "platform/drives/DriveLetterTable.h"
 #include "platform/ipc/NamedMutex.h"

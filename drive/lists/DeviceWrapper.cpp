@@ -1,4 +1,4 @@
-#include "drive/scsi/DeviceWrapper.h"
+#include "drive/lists/DeviceWrapper.h"
 
 #include "drive/mmc/ProfileList.h"
 #include "drive/read/ScsiDeviceStream.h"

@@ -8,9 +8,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "foundation/locale/PropText.h"
-#include "foundation/locale/SavedProps.h"
-#include "foundation/locale/StoredString.h"
+#include "foundation/localiser/PropText.h"
+#include "foundation/localiser/SavedProps.h"
+#include "foundation/localiser/StoredString.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/locale/StoredStringHash.h"
+#include "foundation/localiser/StoredStringHash.h"
 
 #include <bit>
 #include <cstdint>

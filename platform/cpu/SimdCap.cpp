@@ -1,4 +1,4 @@
-#include "media/cpu/SimdCap.h"
+#include "platform/cpu/SimdCap.h"
 
 #include <cstdlib>
 

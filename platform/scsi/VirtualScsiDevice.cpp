@@ -1,4 +1,4 @@
-#include "platform/vrec/VirtualScsiDevice.h"
+#include "platform/scsi/VirtualScsiDevice.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "foundation/locale/StoredStrings.h"
+#include "foundation/localiser/StoredStrings.h"
 
 #include <algorithm>
 

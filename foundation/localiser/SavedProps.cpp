@@ -1,9 +1,9 @@
-#include "foundation/locale/SavedProps.h"
+#include "foundation/localiser/SavedProps.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "foundation/locale/PropText.h"
+#include "foundation/localiser/PropText.h"
 
 void TSortedNames::Add(const QString& text) {
   const auto less = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };

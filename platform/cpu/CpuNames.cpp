@@ -1,5 +1,5 @@
 // Names of processors without a brand string, by vendor, family and model.
-#include "media/cpu/CpuInformation.h"
+#include "platform/cpu/CpuInformation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "media/cpu/CpuInformation.h"
+#include "platform/cpu/CpuInformation.h"
 
 namespace {
 

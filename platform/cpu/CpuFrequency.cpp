@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "media/cpu/CpuInformation.h"
+#include "platform/cpu/CpuInformation.h"
 
 namespace {
 

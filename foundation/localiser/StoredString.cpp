@@ -1,10 +1,10 @@
-#include "foundation/locale/StoredString.h"
+#include "foundation/localiser/StoredString.h"
 
 #include "foundation/locale/FormatSpecifiers.h"
 #include "foundation/locale/LiteralQuoting.h"
-#include "foundation/locale/PropText.h"
-#include "foundation/locale/StoredStrings.h"
 #include "foundation/locale/UnicodeIniFile.h"
+#include "foundation/localiser/PropText.h"
+#include "foundation/localiser/StoredStrings.h"
 
 namespace {
 

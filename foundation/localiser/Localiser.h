@@ -14,10 +14,10 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/locale/LocaleFile.h"
-#include "foundation/locale/SavedProps.h"
 #include "foundation/locale/SpecialPath.h"
-#include "foundation/locale/StoredStrings.h"
+#include "foundation/localiser/LocaleFile.h"
+#include "foundation/localiser/SavedProps.h"
+#include "foundation/localiser/StoredStrings.h"
 
 enum Tlocalenotification { lnAddLocale, lnRemoveLocale, lnLocaleChange };
 
