@@ -124,6 +124,15 @@ TCpuProbe TCpuProbe::Hardware() {
     return false;
 #endif
   };
+  probe.xcr0 = [] {
+#ifdef FENWIX_CPU_X86
+    uint32_t low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return uint64_t{high} << 32 | low;
+#else
+    return uint64_t{0};
+#endif
+  };
   probe.affinity = [](uint64_t& process, uint64_t& system) {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -155,6 +164,10 @@ void GetCpuInfo(TCpuInformation& info, const TCpuProbe& probe) {
       ReadFeatures(info, r);
     }
     if (max_leaf >= 7 && probe.cpuid(7, 0, r) && Bits(r.ebx, 5, 1)) info.instruction_sets |= CPU_AVX2;
+    // AVX instructions fault where the system does not save the YMM registers (XCR0 bits
+    // 1 and 2), whatever the processor supports.
+    const bool ymmSaved = Bits(info.features_ecx, 27, 1) && probe.xcr0 && (probe.xcr0() & 6) == 6;
+    if (!ymmSaved) info.instruction_sets &= static_cast<uint16_t>(~(CPU_AVX | CPU_AVX2));
     ReadVendorLeaves(info, probe, max_leaf);
     if (info.vendor == CPU_VENDOR_UNKNOWN) info.name = QStringLiteral("Unknown");
   }

@@ -60,6 +60,9 @@ struct TCpuProbe {
   std::function<bool(uint32_t leaf, uint32_t subleaf, TCpuidRegs& regs)> cpuid;
   // Processors of the process and of the system; false when they cannot be read.
   std::function<bool(uint64_t& process, uint64_t& system)> affinity;
+  // Extended control register 0 (which register states the system saves); asked only
+  // when CPUID says the system allows XGETBV.
+  std::function<uint64_t()> xcr0;
   bool measure_frequency = true;
   static TCpuProbe Hardware();
 };

@@ -17,9 +17,11 @@ uint32_t Word(const char* four) {
 struct Dump {
   std::map<uint32_t, TCpuidRegs> leaves;
   bool affinity = true;
+  uint64_t xcr0 = 7;  // x87, SSE and AVX state saved
 
   TCpuProbe Probe() const {
     TCpuProbe p;
+    p.xcr0 = [this] { return xcr0; };
     p.cpuid = [this](uint32_t leaf, uint32_t, TCpuidRegs& r) {
       const auto it = leaves.find(leaf);
       r = it == leaves.end() ? TCpuidRegs{} : it->second;
@@ -106,7 +108,7 @@ TEST(CpuInformation, FeatureBitsMapToTheInstructionSetWord) {
     uint16_t sets;
   } rows[] = {
       {0, 1u << 25, CPU_SSE},   {0, 1u << 26, CPU_SSE2},  {1u << 0, 0, CPU_SSE3}, {1u << 9, 0, CPU_SSSE3},
-      {1u << 19, 0, CPU_SSE41}, {1u << 20, 0, CPU_SSE42}, {1u << 28, 0, CPU_AVX}, {1u << 25, 1u << 23, 0},
+      {1u << 19, 0, CPU_SSE41}, {1u << 20, 0, CPU_SSE42}, {1u << 28 | 1u << 27, 0, CPU_AVX}, {1u << 25, 1u << 23, 0},
   };
   for (const auto& row : rows) {
     Dump d;
@@ -120,12 +122,32 @@ TEST(CpuInformation, FeatureBitsMapToTheInstructionSetWord) {
   }
 }
 
+TEST(CpuInformation, AvxOnlyWhereTheSystemSavesItsRegisters) {
+  const struct {
+    bool osxsave;
+    uint64_t xcr0;
+    uint16_t avx;
+  } rows[] = {{true, 7, CPU_AVX | CPU_AVX2}, {true, 0xE7, CPU_AVX | CPU_AVX2}, {true, 3, 0}, {false, 7, 0}};
+  for (const auto& row : rows) {
+    Dump d;
+    d.leaves[0] = {7, Word("Genu"), Word("ntel"), Word("ineI")};
+    d.leaves[1] = {0x906EA, 0, 1u << 28 | (row.osxsave ? 1u << 27 : 0), 1u << 26};
+    d.leaves[7] = {0, 1u << 5, 0, 0};
+    d.xcr0 = row.xcr0;
+    TCpuInformation i;
+    GetCpuInfo(i, d.Probe());
+    EXPECT_EQ(i.instruction_sets & (CPU_AVX | CPU_AVX2), row.avx) << row.osxsave << " " << row.xcr0;
+    EXPECT_TRUE(i.instruction_sets & CPU_SSE2);
+  }
+}
+
 TEST(CpuInformation, ThisMachine) {
   const TCpuInformation& i = CpuInformation();
 #if defined(__x86_64__)
   EXPECT_TRUE(i.found);
   EXPECT_TRUE(i.instruction_sets & CPU_SSE2);  // every x86-64 processor has it
   EXPECT_EQ(bool(i.instruction_sets & CPU_SSE42), bool(__builtin_cpu_supports("sse4.2")));
+  EXPECT_EQ(bool(i.instruction_sets & CPU_AVX2), bool(__builtin_cpu_supports("avx2")));
   EXPECT_GT(i.raw_mhz, 0u);
 #endif
   EXPECT_GE(i.system_processors, i.process_processors);
