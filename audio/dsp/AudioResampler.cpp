@@ -45,6 +45,10 @@ bool TAudioResampler::Init(TAudioProcessor& processor) {
   }
   // The rates divide the position arithmetic; a missing one is refused rather than divided by.
   if (in.sample_rate <= 0 || out.sample_rate <= 0) return false;
+  // The filter grows with the ratio: a file claiming a rate thousands of times another
+  // would take gigabytes of taps, so a ratio past any real source's is refused.
+  constexpr int64_t kMostRatio = 64;
+  if (in.sample_rate > kMostRatio * out.sample_rate || out.sample_rate > kMostRatio * in.sample_rate) return false;
   FResample = MakeAudioResampler(out.sample_rate, in.sample_rate);
   in.set_own_buffer(true);
   out.set_own_buffer(true);

@@ -59,6 +59,9 @@ TEST(AudioResampler, RefusesWhatItCannotResample) {
   TFilterChainHarness h;
   EXPECT_FALSE(h.Build(0x3, 0, {{"TAudioResampler", 0, 44100}}));  // no input rate
   EXPECT_FALSE(h.Build(0x3, 48000, {{"TAudioResampler", 0, -1}}));
+  EXPECT_FALSE(h.Build(0x3, 1'000'000'000, {{"TAudioResampler", 0, 44100}}));  // a header's absurd rate
+  EXPECT_FALSE(h.Build(0x3, 44100, {{"TAudioResampler", 0, 64 * 44100 + 1}}));
+  EXPECT_TRUE(h.Build(0x3, 64 * 44100, {{"TAudioResampler", 0, 44100}}));  // a DSD64 bit rate
   TAudioProcessorChain chain;
   TAudioProcessor& stage = chain.Add();
   stage.set_filter_name(QStringLiteral("taudioresampler"));
