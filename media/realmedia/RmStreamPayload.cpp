@@ -63,6 +63,7 @@ void TRealMedia_Stream::ParseAac(ByteReader& input, TRmPacketQueue& queue, int l
   const int units = int(input.rb16() & 0xF0) >> 4;
   if (left < 2 * units) return;
   std::vector<int> sizes;
+  sizes.reserve(static_cast<size_t>(units));
   for (int i = 0; i < units; ++i) sizes.push_back(int(input.rb16()));
   left -= 2 * units;
   for (int i = 0; i < units; ++i) {
