@@ -111,7 +111,7 @@ TCodedRect EncodeFields(int width, int height,
 
 uint32_t PaletteEntry(const TAVSubtitleRect& rect, int j) {
   uint32_t v = 0;
-  if (rect.pict.data[1] && j < rect.nb_colors) std::memcpy(&v, rect.pict.data[1] + 4 * j, 4);
+  if (rect.pict.data[1] && j < rect.nb_colors) std::memcpy(&v, rect.pict.data[1] + 4 * static_cast<ptrdiff_t>(j), 4);
   return v;
 }
 
@@ -506,7 +506,7 @@ int TSPUH::StoreToAvSubtitle(TAVSubtitle& AVS, const TSub_Palette* P) {
           const int n = Nibble(h.CH().Contrast, j);
           c = (c & 0x00FFFFFFu) | uint32_t(n == 15 ? 255 : n * 16) << 24;
         }
-        std::memcpy(reinterpret_cast<uint8_t*>(palette) + 4 * j, &c, 4);
+        std::memcpy(reinterpret_cast<uint8_t*>(palette) + 4 * static_cast<ptrdiff_t>(j), &c, 4);
       }
       rect.pict.data[1] = reinterpret_cast<uint8_t*>(palette);
       rect.nb_colors = 4;
