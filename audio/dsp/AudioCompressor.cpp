@@ -75,6 +75,7 @@ void TAudioCompressor::Filter(TAudioSender Sender) {
   if (done == 0) return;
   out.Reserve(done);
   std::vector<const float*> channels;
+  channels.reserve(static_cast<size_t>(in.channel_count()));
   for (int k = 0; k < in.channel_count(); ++k) channels.push_back(in.channel(k).Samples<const float>());
   for (int offset = 0; offset < done; offset += n) ProcessWindow(channels, offset);
   in.SetConsumedSamples(done);

@@ -11,6 +11,7 @@ namespace {
 
 std::vector<uint8_t> SpeakersOf(const TAudioIO& pin) {
   std::vector<uint8_t> list;
+  list.reserve(static_cast<size_t>(pin.channel_count()));
   for (int k = 0; k < pin.channel_count(); ++k) list.push_back(pin.channel(k).fdefinition);
   return list;
 }

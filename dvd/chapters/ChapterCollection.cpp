@@ -143,6 +143,7 @@ void TChapter_collection::Exchange(int I1, int I2) {
 
 void TChapter_collection::Sort() {
   std::vector<Tchapter*> order;
+  order.reserve(static_cast<size_t>(Count()));
   for (int i = 0; i < Count(); ++i) order.push_back(Chapters(i));
   std::stable_sort(order.begin(), order.end(),
                    [](const Tchapter* a, const Tchapter* b) { return a->start_pts() < b->start_pts(); });

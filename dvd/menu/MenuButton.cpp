@@ -46,6 +46,7 @@ TMenu_Button* TMenu_Button::neighbour(bool horizontal, int step) const {
   TMenu_Buttons* c = Buttons();
   if (!c || c->Count() < 2) return const_cast<TMenu_Button*>(this);
   std::vector<TMenu_Button*> order;
+  order.reserve(static_cast<size_t>(c->Count()));
   for (int i = 0; i < c->Count(); ++i) order.push_back(c->Items(i));
   std::stable_sort(order.begin(), order.end(), [horizontal](const TMenu_Button* a, const TMenu_Button* b) {
     return horizontal ? a->Fnavh_index < b->Fnavh_index : a->Fnavv_index < b->Fnavv_index;
@@ -179,8 +180,8 @@ bool TColor_Schemes::FillColorTable(std::array<uint8_t, 24>& BCIT, TSub_Palette&
   };
   for (int i = 0; i < 3; ++i) {
     const TColor_Scheme* s = Items(std::min(i, Count() - 1));
-    fill(&BCIT[static_cast<size_t>(8 * i)], s->selection);
-    fill(&BCIT[static_cast<size_t>(8 * i + 4)], s->action);
+    fill(&BCIT[8 * static_cast<size_t>(i)], s->selection);
+    fill(&BCIT[8 * static_cast<size_t>(i) + 4], s->action);
   }
   return Count() >= 3;
 }

@@ -85,6 +85,7 @@ void TTime_Slices::offset_time_slices(int64_t Pts) {
 
 void TTime_Slices::Sort() {
   std::vector<std::pair<int64_t, int64_t>> v;
+  v.reserve(static_cast<size_t>(Count()));
   for (int i = 0; i < Count(); ++i) v.emplace_back(Items(i)->start_pts, Items(i)->end_pts);
   std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (int i = 0; i < Count(); ++i) std::tie(Items(i)->start_pts, Items(i)->end_pts) = v[static_cast<size_t>(i)];
@@ -228,7 +229,8 @@ void TChapter_customizer::Cust_Init(const TMenu_Graphic& Cust) {
   } else if (Cust.gfx_type() == GT_BITMAP || Cust.gfx_type() == GT_VIDEO) {
     have_bg = true;
     if (value().isEmpty()) {
-      TMenu_Graphic::Setvalue(Cust.value());
+      // The value only: the chapter's own action stays as it is.
+      TMenu_Graphic::Setvalue(Cust.value());  // NOLINT(bugprone-parent-virtual-call)
       SetAlpha(Cust.Alpha());
       Setsrc_stream_index(Cust.src_stream_index());
     }
@@ -445,6 +447,7 @@ int TMenu_Customizers::merge(const TMenu_Customizers& old) {
 
 void TMenu_Customizers::Sort() {
   std::vector<TMenu_customizer*> order;
+  order.reserve(static_cast<size_t>(Count()));
   for (int i = 0; i < Count(); ++i) order.push_back(Items(i));
   const auto key = [](const TMenu_customizer* c) {
     return int64_t{c->menu_style()} + 256 * int64_t{c->original_type()} + 65536 * int64_t{c->Ftext_overflow};

@@ -52,7 +52,7 @@ void EncodeLine(std::span<const uint32_t> keys, std::span<const uint8_t> values,
   bool ended = false;
   while (b < 1424 && x < width) {
     int run = 1;
-    while (x + run < width && keys[static_cast<size_t>(x + run)] == keys[static_cast<size_t>(x)]) ++run;
+    while (x + run < width && keys[static_cast<size_t>(x) + static_cast<size_t>(run)] == keys[static_cast<size_t>(x)]) ++run;
     const uint32_t v = values[static_cast<size_t>(x)] & 3u;
     if (v != 0) empty = false;
     if (run >= 64 && x + run >= width) {
@@ -111,7 +111,7 @@ TCodedRect EncodeFields(int width, int height,
 
 uint32_t PaletteEntry(const TAVSubtitleRect& rect, int j) {
   uint32_t v = 0;
-  if (rect.pict.data[1] && j < rect.nb_colors) std::memcpy(&v, rect.pict.data[1] + 4 * j, 4);
+  if (rect.pict.data[1] && j < rect.nb_colors) std::memcpy(&v, rect.pict.data[1] + 4 * static_cast<ptrdiff_t>(j), 4);
   return v;
 }
 
@@ -506,7 +506,7 @@ int TSPUH::StoreToAvSubtitle(TAVSubtitle& AVS, const TSub_Palette* P) {
           const int n = Nibble(h.CH().Contrast, j);
           c = (c & 0x00FFFFFFu) | uint32_t(n == 15 ? 255 : n * 16) << 24;
         }
-        std::memcpy(reinterpret_cast<uint8_t*>(palette) + 4 * j, &c, 4);
+        std::memcpy(reinterpret_cast<uint8_t*>(palette) + 4 * static_cast<ptrdiff_t>(j), &c, 4);
       }
       rect.pict.data[1] = reinterpret_cast<uint8_t*>(palette);
       rect.nb_colors = 4;
@@ -556,7 +556,7 @@ int TSPUH::StoreToBitmap(QImage& Bmp, const TSub_Palette* P) {
     for (int y = 0; y < hgt && top + y < Bmp.height(); ++y) {
       auto* row = reinterpret_cast<TColor32*>(Bmp.scanLine(top + y));
       for (int x = 0; x < w && left + x < Bmp.width(); ++x)
-        if (const uint8_t v = map[static_cast<size_t>(y * w + x)]) row[left + x] = colours[v];
+        if (const uint8_t v = map[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]) row[left + x] = colours[v];
     }
     ++drawn;
   }

@@ -63,7 +63,8 @@ int TOpenSubtitleFile::probe(const QString&, const QString&, int Probe_Size, con
 }
 
 bool TOpenSubtitleFile::Load(uint32_t) {
-  TAbstractSubtitleFile::Load(0);
+  // The reset only: the lines are not SubRip, so the parent's parse is skipped.
+  TAbstractSubtitleFile::Load(0);  // NOLINT(bugprone-parent-virtual-call)
   if (GetFileSizeLong(Ffile_name) <= 0) return false;
   Tinput_stream* stream = FirstStream(false);
   QStringList lines;

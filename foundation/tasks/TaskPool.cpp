@@ -1,5 +1,7 @@
 #include "foundation/tasks/TaskPool.h"
 
+#include <algorithm>
+
 #include "foundation/tasks/ThreadedExecutor.h"
 #include "platform/base/QelError.h"
 
@@ -15,6 +17,7 @@ void WaitAndRethrow(ITask& task) {
 // Worker i's processor, or -1 for none.
 std::vector<int> WorkerProcessors(int nb_thread, const std::vector<int>& processors) {
   std::vector<int> out;
+  out.reserve(static_cast<size_t>(std::max(nb_thread, 0)));
   for (int i = 0; i < nb_thread; ++i)
     out.push_back(processors.empty() ? -1 : processors[static_cast<size_t>(i) % processors.size()]);
   return out;

@@ -69,6 +69,7 @@ extern "C" {
   X(avformat_new_stream) X(avformat_write_header) X(av_write_trailer) X(av_interleaved_write_frame) \
       X(avformat_free_context)
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a name, not an expression
 #define FENWIX_AV_ENTRY(name) decltype(&::name) name = nullptr;
 struct TAvutilEntries {
   FENWIX_AVUTIL_ENTRIES(FENWIX_AV_ENTRY)

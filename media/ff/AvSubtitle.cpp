@@ -9,6 +9,8 @@ bool AllocAvSubtitleRects(TAVSubtitle& subtitle, int n) {
   subtitle.rects = nullptr;
   if (n < 1) return true;
   const TAvutilEntries& util = Avutil();
+  // An array of pointers, each rectangle allocated below.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
   subtitle.rects = static_cast<TAVSubtitleRect**>(util.av_mallocz(sizeof(TAVSubtitleRect*) * static_cast<size_t>(n)));
   if (!subtitle.rects) return false;
   for (int i = 0; i < n; ++i) {

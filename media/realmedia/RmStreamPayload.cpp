@@ -63,6 +63,7 @@ void TRealMedia_Stream::ParseAac(ByteReader& input, TRmPacketQueue& queue, int l
   const int units = int(input.rb16() & 0xF0) >> 4;
   if (left < 2 * units) return;
   std::vector<int> sizes;
+  sizes.reserve(static_cast<size_t>(units));
   for (int i = 0; i < units; ++i) sizes.push_back(int(input.rb16()));
   left -= 2 * units;
   for (int i = 0; i < units; ++i) {
@@ -90,7 +91,7 @@ void TRealMedia_Stream::ParseCook(ByteReader& input, TRmPacketQueue& queue, int 
     for (int x = 0; x < h / 2; ++x) Place(*cur_pkt, input, int64_t(x) * 2 * w + int64_t(y) * cfs, cfs, left);
   } else if (interleaver == kGenr) {
     for (int x = 0; x < w / sps; ++x)
-      Place(*cur_pkt, input, int64_t(sps) * (int64_t(h) * x + ((h + 1) / 2) * (y % 2) + y / 2), sps, left);
+      Place(*cur_pkt, input, int64_t(sps) * (int64_t(h) * x + int64_t((h + 1) / 2) * (y % 2) + y / 2), sps, left);
   } else if (interleaver == kSipr) {
     Place(*cur_pkt, input, int64_t(y) * w, w, left);
   }

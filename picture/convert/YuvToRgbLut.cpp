@@ -52,7 +52,7 @@ void BuildYuvToRgbLut(const TYuvToRgbSettings& settings, const TComponentEntry& 
   const int32_t gmin = lut.offGU[255] + lut.offGV[255], gmax = lut.offGU[0] + lut.offGV[0];
   lut.kmin = std::min({rmin, gmin, bmin});
   const int32_t kmax = std::max({rmax, gmax, bmax}) + 255 + kDitherHeadroom;
-  const size_t size = static_cast<size_t>(kmax - lut.kmin + 1);
+  const size_t size = static_cast<size_t>(kmax - lut.kmin) + 1;
   lut.red.resize(size);
   lut.green.resize(size);
   lut.blue.resize(size);

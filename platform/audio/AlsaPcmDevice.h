@@ -6,7 +6,7 @@
 
 #include "platform/audio/BlockQueueDevice.h"
 
-struct _snd_pcm;
+struct _snd_pcm;  // NOLINT(bugprone-reserved-identifier): the library's own name
 
 class TAlsaPcmDevice : public TBlockQueueDevice {
  public:

@@ -102,6 +102,7 @@ std::vector<Seen> ScanRealDrives(const fs::path& sysfsRoot) {
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Seen> drives;
+  drives.reserve(found.size());
   for (auto& [number, drive] : found) drives.push_back(std::move(drive));
   return drives;
 }

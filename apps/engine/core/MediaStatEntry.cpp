@@ -24,7 +24,8 @@ namespace {
 constexpr int kTransferTimeoutMs = 5000;
 
 void PutText(uint8_t* at, size_t width, const std::string& text) {
-  std::memcpy(at, text.data(), std::min(width, text.size()));
+  // A fixed-width field, padded by the zeroed record rather than terminated.
+  std::memcpy(at, text.data(), std::min(width, text.size()));  // NOLINT(bugprone-not-null-terminated-result)
 }
 
 template <class T>
