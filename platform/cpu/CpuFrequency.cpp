@@ -49,18 +49,20 @@ void MeasureFrequency(TCpuInformation& info) {
   uint64_t total_us = 0, total_cycles = 0;
   for (int attempt = 0; attempt < 20; ++attempt) {
     int64_t ticks = 0;
-    uint64_t cycles = 0;
+    uint64_t first = 0, second = 0;
     {
       const TTimeCritical priority;
       const int64_t start = Counter();
-      uint64_t first = 0, second = 0;
       int64_t now = start;
       while ((now = Counter()) - start < 50) first = ReadTimeStampCounter();
       int64_t first_at = now;
       while ((now = Counter()) - start < 1000) second = ReadTimeStampCounter();
       ticks = now - first_at;
-      cycles = second - first;
     }
+    // A counter that went backwards (the thread moved to another processor) or was never
+    // read gives no rate; taken, it would wrap to an absurd one.
+    if (first == 0 || second <= first) continue;
+    const uint64_t cycles = second - first;
     const uint64_t us = static_cast<uint64_t>(ticks * 100'000 / (kCounterHz / 10));
     if (us > 0) runs.push_back(std::llround(static_cast<double>(cycles) / static_cast<double>(us)));
     total_us += us;
