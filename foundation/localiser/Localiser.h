@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/locale/SpecialPath.h"
+#include "foundation/locale/BaseFolders.h"
 #include "foundation/localiser/LocaleFile.h"
 #include "foundation/localiser/SavedProps.h"
 #include "foundation/localiser/StoredStrings.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/locale/SpecialPath.h"
+#include "foundation/locale/BaseFolders.h"
 #include "foundation/log/LogArchive.h"
 #include "foundation/log/LogKinds.h"
 #include "platform/ipc/UniqueFd.h"

@@ -1,6 +1,6 @@
 #include "foundation/log/MainLogLocation.h"
 
-#include "foundation/locale/SpecialPath.h"
+#include "foundation/locale/BaseFolders.h"
 #include "foundation/log/LogFile.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "apps/engine/core/EngineRun.h"
 #include "apps/engine/core/HeadlessAnswers.h"
 #include "apps/engine/program/MainThreadPoster.h"
-#include "foundation/locale/SpecialPath.h"
+#include "foundation/locale/BaseFolders.h"
 #include "foundation/log/LeftCrashLogs.h"
 #include "foundation/log/Log.h"
 #include "foundation/log/LogRecord.h"

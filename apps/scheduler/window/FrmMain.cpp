@@ -19,7 +19,7 @@
 #include "foundation/controls/ScreenPlacement.h"
 #include "foundation/controls/ShellOpen.h"
 #include "foundation/locale/LocaliseText.h"
-#include "foundation/locale/SpecialPath.h"
+#include "foundation/locale/BaseFolders.h"
 
 namespace {
 const QString kCaption = QStringLiteral("Dravolt");

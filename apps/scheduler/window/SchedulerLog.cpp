@@ -1,6 +1,6 @@
 #include "apps/scheduler/window/SchedulerLog.h"
 
-#include "foundation/locale/SpecialPath.h"
+#include "foundation/locale/BaseFolders.h"
 #include "foundation/log/Log.h"
 #include "foundation/log/LogFile.h"
 

@@ -12,7 +12,7 @@
 #include "apps/scheduler/window/FrmMain.h"
 #include "apps/scheduler/window/SchedulerLog.h"
 #include "apps/startup/ProgramArguments.h"
-#include "foundation/locale/SpecialPath.h"
+#include "foundation/locale/BaseFolders.h"
 #include "foundation/localiser/Localiser.h"
 #include "foundation/log/Log.h"
 #include "platform/schedule/ScheduleLoop.h"

@@ -1,4 +1,4 @@
-#include "foundation/locale/SpecialPath.h"
+#include "foundation/locale/BaseFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
