@@ -6,9 +6,9 @@
 
 #include "foundation/streams/FileCluster.h"
 #include "fuzz/MemoryFile.h"
-#include "media/input/AvInputFile.h"
+#include "mediaio/input/AvInputFile.h"
 #include "media/model/OutputStreamDescriptor.h"
-#include "media/queues/RipAudioBufferListDispatcher.h"
+#include "mediaio/queues/RipAudioBufferListDispatcher.h"
 #include "media/registry/AvRegistry.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <exception>
 #include <vector>
 
-#include "audio/source/AudioSourceItem.h"
+#include "audiosource/source/AudioSourceItem.h"
 #include "fuzz/MemoryFile.h"
-#include "media/components/MediaComponents.h"
+#include "mediaio/components/MediaComponents.h"
 
 namespace {
 

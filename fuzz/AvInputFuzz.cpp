@@ -3,7 +3,7 @@
 #include "foundation/streams/FileCluster.h"
 #include "fuzz/MemoryFile.h"
 #include "media/ff/AvLibraries.h"
-#include "media/input/AvInputFile.h"
+#include "mediaio/input/AvInputFile.h"
 #include "media/registry/AvRegistry.h"
 
 namespace {

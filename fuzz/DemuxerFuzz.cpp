@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/streams/tests/MemoryStream.h"
-#include "media/avi/AviDemuxer.h"
+#include "mediaio/avi/AviDemuxer.h"
 #include "media/ff/AvLibraries.h"
 #include "media/ff/AvOwners.h"
 #include "media/realmedia/RmDemuxer.h"

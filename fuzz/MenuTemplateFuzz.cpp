@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <cstdlib>
 
-#include "dvd/menu/HbtIniFile.h"
-#include "dvd/menu/MenuStorage.h"
-#include "dvd/menu/MenuTemplate.h"
+#include "authoring/menu/HbtIniFile.h"
+#include "authoring/menu/MenuStorage.h"
+#include "authoring/menu/MenuTemplate.h"
 
 int FuzzMenuTemplate(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

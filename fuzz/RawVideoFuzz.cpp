@@ -5,7 +5,7 @@
 #include "media/ff/AvLibraries.h"
 #include "media/ff/AvOwners.h"
 #include "media/fourcc/FourCC.h"
-#include "media/rawvideo/RawVideoDecoder.h"
+#include "mediaio/rawvideo/RawVideoDecoder.h"
 
 int FuzzRawVideoDecoder(const std::uint8_t* data, std::size_t size) {
   static const bool ready = LoadAvLibraries(false);

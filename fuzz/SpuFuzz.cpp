@@ -3,8 +3,8 @@
 #include <QImage>
 #include <algorithm>
 
-#include "dvd/subtitle/SPUH.h"
-#include "dvd/subtitlefile/SubPalette.h"
+#include "subtitles/subtitle/SPUH.h"
+#include "subtitles/subtitlefile/SubPalette.h"
 #include "media/ff/AvLibraries.h"
 
 int FuzzSpuDecoder(const std::uint8_t* data, std::size_t size) {

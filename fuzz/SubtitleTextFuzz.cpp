@@ -6,15 +6,15 @@
 #include <QString>
 #include <cstdlib>
 
-#include "dvd/subtitlefile/Gab2Subtitle.h"
-#include "dvd/subtitle/LineWrapping.h"
-#include "dvd/subtitlefile/OpenSubtitleFile.h"
-#include "dvd/subtitlefile/SSaSubtitleFile.h"
-#include "dvd/subtitlefile/SrtSubtitleFile.h"
-#include "dvd/subtitlefile/SubtitleFrameList.h"
-#include "dvd/subtitle/SubtitleMap.h"
-#include "dvd/subtitle/SubtitleMap8.h"
-#include "dvd/subtitle/TextMetrics.h"
+#include "subtitles/subtitlefile/Gab2Subtitle.h"
+#include "subtitles/subtitle/LineWrapping.h"
+#include "subtitles/subtitlefile/OpenSubtitleFile.h"
+#include "subtitles/subtitlefile/SSaSubtitleFile.h"
+#include "subtitles/subtitlefile/SrtSubtitleFile.h"
+#include "subtitles/subtitlefile/SubtitleFrameList.h"
+#include "subtitles/subtitle/SubtitleMap.h"
+#include "subtitles/subtitle/SubtitleMap8.h"
+#include "subtitles/subtitle/TextMetrics.h"
 
 namespace {
 

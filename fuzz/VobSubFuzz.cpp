@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "dvd/subtitlefile/IdxContent.h"
-#include "dvd/subtitlefile/SubIdxSubtitleFile.h"
-#include "dvd/subtitlefile/SubtitleFrameList.h"
+#include "subtitles/subtitlefile/IdxContent.h"
+#include "subtitles/subtitlefile/SubIdxSubtitleFile.h"
+#include "subtitles/subtitlefile/SubtitleFrameList.h"
 #include "media/ff/AvLibraries.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <QGuiApplication>
 
-#include "dvd/subtitle/PrivateFontCollection.h"
-#include "dvd/subtitle/SrtTagFactory.h"
-#include "dvd/subtitle/TextFrameDrawing.h"
-#include "dvd/subtitlefile/SubtitleFileClasses.h"
+#include "subtitles/subtitle/PrivateFontCollection.h"
+#include "subtitles/subtitle/SrtTagFactory.h"
+#include "subtitles/subtitle/TextFrameDrawing.h"
+#include "subtitles/subtitlefile/SubtitleFileClasses.h"
 #include "picture/convert/ColorConverters.h"
 #include "picture/core/LevelTables.h"
 #include "picture/loaders/ImageLoaders.h"

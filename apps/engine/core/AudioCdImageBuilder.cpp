@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "audio/source/AudioSourceItem.h"
+#include "audiosource/source/AudioSourceItem.h"
 #include "foundation/log/Log.h"
 #include "foundation/system/SizeText.h"
 

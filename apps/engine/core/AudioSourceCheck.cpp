@@ -7,11 +7,11 @@
 
 #include "apps/engine/core/EngineRun.h"
 #include "apps/manager/project/FenwixProject.h"
-#include "audio/source/AudioSourceItem.h"
+#include "audiosource/source/AudioSourceItem.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 #include "media/ff/AvLibraries.h"
-#include "media/input/AvInputStream.h"
+#include "mediaio/input/AvInputStream.h"
 
 namespace {
 

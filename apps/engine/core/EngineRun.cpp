@@ -6,7 +6,7 @@
 #include "apps/engine/core/ReadBackCheck.h"
 #include "apps/engine/core/RunProgram.h"
 #include "apps/manager/project/FenwixProject.h"
-#include "audio/source/AudioFileProbe.h"
+#include "audiosource/source/AudioFileProbe.h"
 #include "drive/media/MediaInsertedDetails.h"
 #include "drive/scsi/AspiConnector.h"
 #include "apps/engine/core/EngineUses.h"
@@ -18,7 +18,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "image/tree/ImageTree.h"
-#include "media/components/MediaComponents.h"
+#include "mediaio/components/MediaComponents.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/ShellFolders.h"
 

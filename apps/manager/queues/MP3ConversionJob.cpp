@@ -10,7 +10,7 @@
 
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/queues/GenericThread.h"
-#include "audio/source/AudioSourceItem.h"
+#include "audiosource/source/AudioSourceItem.h"
 #include "foundation/log/Log.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "apps/manager/project/ManagerFileEntry.h"
-#include "audio/source/AudioSourceItem.h"
+#include "audiosource/source/AudioSourceItem.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "foundation/controls/ScreenPlacement.h"
-#include "audio/source/AudioSource.h"
-#include "audio/source/AudioSourceItem.h"
+#include "audiosource/source/AudioSource.h"
+#include "audiosource/source/AudioSourceItem.h"
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/system/Format.h"
 

@@ -10,14 +10,14 @@
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/queues/ManagerWorkQueues.h"
 #include "apps/manager/window/FrmMP3ConversionQueue.h"
-#include "audio/source/AudioFileProbe.h"
+#include "audiosource/source/AudioFileProbe.h"
 #include "apps/manager/window/DecimalPoint.h"
 #include "apps/manager/window/FrmManagerMain.h"
 #include "apps/startup/ProgramArguments.h"
 #include "apps/startup/VideoPictureStartup.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "foundation/system/CmdLine.h"
-#include "media/components/MediaComponents.h"
+#include "mediaio/components/MediaComponents.h"
 
 // The media code relies on 16-byte aligned blocks; the allocator gives them here.
 static_assert(alignof(std::max_align_t) >= 16);

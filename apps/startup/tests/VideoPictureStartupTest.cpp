@@ -7,9 +7,9 @@
 #include <QImage>
 
 #include "apps/startup/VideoPictureStartup.h"
-#include "dvd/subtitle/PrivateFontCollection.h"
-#include "dvd/subtitlefile/SubtitleCollection.h"
-#include "dvd/subtitlefile/SubtitleFrameList.h"
+#include "subtitles/subtitle/PrivateFontCollection.h"
+#include "subtitles/subtitlefile/SubtitleCollection.h"
+#include "subtitles/subtitlefile/SubtitleFrameList.h"
 #include "picture/convert/ColorConverters.h"
 #include "picture/loaders/ImageLoaders.h"
 #include "tests/support/TestEnvironment.h"

@@ -10,7 +10,7 @@
 #include "media/aac/tests/AacTestSupport.h"
 #include "media/ff/AvLibraries.h"
 #include "media/ff/AvOwners.h"
-#include "media/input/tests/InputFileTestSupport.h"
+#include "mediaio/input/tests/InputFileTestSupport.h"
 #include "media/registry/AvComponents.h"
 #include "media/registry/AvFormatInput.h"
 #include "tests/support/RunTool.h"

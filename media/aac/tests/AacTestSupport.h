@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "media/input/tests/MediaFixtures.h"
+#include "mediaio/input/tests/MediaFixtures.h"
 
 namespace fenwix::test {
 

@@ -11,7 +11,7 @@
 #include "apps/engine/core/tests/WriteRunSupport.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/project/ProjectKinds.h"
-#include "media/components/MediaComponents.h"
+#include "mediaio/components/MediaComponents.h"
 #include "tests/support/QtPath.h"
 #include "tests/support/RunTool.h"
 #include "platform/vrec/VirtualDrive.h"

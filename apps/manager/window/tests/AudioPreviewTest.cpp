@@ -9,8 +9,8 @@
 
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/window/AudioPreview.h"
-#include "audio/source/AudioSourceItem.h"
-#include "media/components/MediaComponents.h"
+#include "audiosource/source/AudioSourceItem.h"
+#include "mediaio/components/MediaComponents.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "tests/support/PumpEvents.h"
 #include "tests/support/RunTool.h"

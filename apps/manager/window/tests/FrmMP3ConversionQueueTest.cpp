@@ -16,7 +16,7 @@
 #include "apps/manager/project/FenwixProject.h"
 #include "apps/manager/queues/ManagerWorkQueues.h"
 #include "apps/manager/window/FrmMP3ConversionQueue.h"
-#include "media/components/MediaComponents.h"
+#include "mediaio/components/MediaComponents.h"
 #include "foundation/settings/FenwixSettings.h"
 #include "tests/support/RunTool.h"
 
