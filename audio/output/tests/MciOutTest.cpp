@@ -149,10 +149,13 @@ TEST(MciOut, NullDevicePlaysOutBeforeClose) {
   TMCI_Out out;
   ASSERT_TRUE(out.open(8000, 1, 16, 80, 4, 0x1, false));  // 10 ms blocks
   const std::vector<uint8_t> bytes(160 * 5, 0);
+  const auto start = std::chrono::steady_clock::now();
   out.rawwrite(bytes.data(), static_cast<int>(bytes.size()));
   out.SendLast();
   out.rawclose();
-  EXPECT_FALSE(out.StillPlaying());
+  // The null device takes each block as long as it plays, so the close cannot come
+  // before the five blocks have sounded.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 5 * 10ms);
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ TEST_P(AudioPreview, PlaysToTheEnd) {
   EXPECT_EQ(ev.start, 1);
   EXPECT_EQ(ev.end, 1);
   EXPECT_GT(ev.progress, 0);
+  // The last packet read starts less than one 4096-byte packet (21.3 ms) before the end.
+  EXPECT_GE(src.Playback_position(), 500000 - 21334);
   EXPECT_EQ(src.Mci_Playback_Position(), -1);
 }
 

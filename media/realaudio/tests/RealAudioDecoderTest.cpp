@@ -123,18 +123,22 @@ TEST_F(RealAudioDecoderTest, WholeBlocksOnlyAreDecoded) {
   TRealAudioDecoder cook;
   ASSERT_EQ(cook.open(Cook(), {}), 0);
   EXPECT_EQ(cook.params().sample_fmt, AV_SAMPLE_FMT_S16);
-  // Two blocks and a half of silence-coded bytes: two blocks' samples come out.
-  std::vector<uint8_t> data(64 * 5 / 2 + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  // Four blocks and a half of silence-coded bytes. FFmpeg's cook decoder holds back its
+  // first two blocks and gives 256 samples for each later one, so the four whole blocks
+  // give two blocks' samples, and the half block would give a third.
+  std::vector<uint8_t> data(64 * 9 / 2 + AV_INPUT_BUFFER_PADDING_SIZE, 0);
   AVPacket* packet = av_packet_alloc();
   packet->data = data.data();
-  packet->size = 64 * 5 / 2;
+  packet->size = 64 * 9 / 2;
   ASSERT_EQ(cook.send(packet), 0);
   AVFrame* frame = av_frame_alloc();
-  if (cook.receive(frame) == 0) {
+  int samples = 0;
+  while (cook.receive(frame) == 0) {
     EXPECT_EQ(frame->nb_samples % 256, 0);
-    EXPECT_LE(frame->nb_samples, 2 * 256);
+    samples += frame->nb_samples;
     av_frame_unref(frame);
   }
+  EXPECT_EQ(samples, 2 * 256);
   EXPECT_EQ(cook.send(nullptr), 0);
   EXPECT_EQ(cook.receive(frame), AVERROR_EOF);
   av_frame_free(&frame);

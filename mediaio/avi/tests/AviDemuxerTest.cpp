@@ -38,6 +38,11 @@ std::vector<TPacketRow> CountingEmptyChunks(std::vector<TPacketRow> rows, const 
 
 void ExpectSamePackets(const std::vector<TPacketRow>& ours, const std::vector<TPacketRow>& theirs, int streams) {
   ASSERT_FALSE(theirs.empty());
+  // Every stream and every packet counts, so a stream one side leaves out fails too.
+  int their_streams = 0;
+  for (const TPacketRow& r : theirs) their_streams = std::max(their_streams, r.stream + 1);
+  ASSERT_EQ(streams, their_streams);
+  ASSERT_EQ(ours.size(), theirs.size());
   for (int s = 0; s < streams; ++s) {
     SCOPED_TRACE("stream " + std::to_string(s));
     const std::vector<TPacketRow> a = OfStream(ours, s), b = OfStream(theirs, s);

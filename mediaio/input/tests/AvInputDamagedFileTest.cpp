@@ -53,7 +53,7 @@ TEST(AvInputDamagedFile, CutShortCopiesReadAsShorterStreams) {
       std::ofstream(cut, std::ios::binary | std::ios::trunc) << bytes.substr(0, keep);
       const long got = ReadDamaged(cut);
       if (got >= 0) {
-        EXPECT_LE(static_cast<size_t>(got), full);
+        EXPECT_LT(static_cast<size_t>(got), full);
       }
     }
   }

@@ -267,9 +267,10 @@ TEST_P(EachFixture, DamagedCopiesGiveAReasonOrAShorterStream) {
         continue;
       }
       const size_t got = total(DecodeThroughQueues(*input, options, 2304));
-      // A cut copy holds no more than the whole; one padded frame per track may differ.
+      // A cut copy holds less than the whole, its last frame padded or not: even the half
+      // copy lacks far more than one 2304-byte frame of each track.
       if (what.starts_with("cut")) {
-        EXPECT_LE(got, full + 2304 * input->audio_stream_count());
+        EXPECT_LT(got, full);
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -255,6 +256,22 @@ TEST_F(SpuCodec, ManyColoursKeepTheFourMostFrequent) {
   std::memcpy(five, palette.data(), 20);
   TSPUH short_unit;
   EXPECT_GT(short_unit.BuildFromAvSubtitle(stray.s, nullptr), 0);
+  // The same with white in the buffer past the five entries: a read past would keep white.
+  Record poisoned(0, 0, 4, 2, {0, 1, 2, 3, 4, 9, 200, 4}, {palette.begin(), palette.begin() + 5}, 1000);
+  uint32_t* beyond = reinterpret_cast<uint32_t*>(poisoned.s.rects[0]->pict.data[1]);
+  std::fill(beyond + 5, beyond + 256, 0xFFFFFFFFu);
+  TSub_Palette poisoned_palette;
+  TSPUH poisoned_unit;
+  ASSERT_GT(poisoned_unit.BuildFromAvSubtitle(poisoned.s, &poisoned_palette), 0);
+  for (int j = 0; j < 4; ++j)
+    EXPECT_NE(poisoned_palette.GetColor(poisoned_unit.GetHeader(0)->CH().Color >> (4 * j) & 0xF) & 0xFFFFFFu, 0xFFFFFFu)
+        << "code " << j;
+  // Nor is white what the strays map to: they come out as the darkest pixel, index 0, does.
+  const Decoded p = OurDecode(poisoned_unit);
+  ASSERT_TRUE(p.ok);
+  ASSERT_EQ(p.pixels.size(), 8u);
+  EXPECT_EQ(p.pixels[5], p.pixels[0]);
+  EXPECT_EQ(p.pixels[6], p.pixels[0]);
 }
 
 TEST_F(SpuCodec, FfmpegDecodesOurUnitsAsEncoded) {
