@@ -18,7 +18,8 @@ TFormPoster ModulePoster() {
     std::string error;
     poster = reinterpret_cast<TFormPoster>(LoadModuleEntry(kTarvexWebModule, kTarvexWebEntry, error));
     if (!poster)
-      AddToLog(LK_WARNING, QStringLiteral("Nothing can be sent over the network: %1").arg(QString::fromStdString(error)));
+      AddToLog(LK_WARNING,
+               QStringLiteral("Nothing can be sent over the network: %1").arg(QString::fromStdString(error)));
   });
   return poster;
 }

@@ -3,6 +3,6 @@
 #include "apps/engine/web/FormPost.h"
 
 extern "C" __attribute__((visibility("default"))) bool TarvexWebPost(const QUrl& url, const TFormFields& fields,
-                                                                    int timeoutMs, QByteArray& answer) {
+                                                                     int timeoutMs, QByteArray& answer) {
   return PostForm(url, fields, timeoutMs, answer);
 }

@@ -52,9 +52,8 @@ TEST(ProgramLibraries, ADataJobWithoutAScreenLoadsOnlyWhatItCalls) {
   ASSERT_EQ(run.code, 0) << run.out.substr(run.out.size() > 4000 ? run.out.size() - 4000 : 0);
   EXPECT_GT(fs::file_size(job.image), 0u);
   EXPECT_TRUE(Loaded(run.out, "libQt6Core.so")) << "the loader's account is missing";
-  for (const char* library :
-       {"TarvexWindow.so", "libQt6Widgets.so", "libQt6Gui.so", "libavcodec.so", "libavformat.so", "libswscale.so",
-        "TarvexWeb.so", "libQt6Network.so"})
+  for (const char* library : {"TarvexWindow.so", "libQt6Widgets.so", "libQt6Gui.so", "libavcodec.so", "libavformat.so",
+                              "libswscale.so", "TarvexWeb.so", "libQt6Network.so"})
     EXPECT_FALSE(Loaded(run.out, library)) << library;
 }
 
