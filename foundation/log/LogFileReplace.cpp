@@ -138,13 +138,18 @@ class TOutput {
     FFile.Write(FPending.constData(), FPending.size());
     FPending.clear();
   }
-  // Bytes of fd as they are, copied file to file.
+  // Bytes of fd as they are, read a chunk at a time.
   void Copy(int fd, off_t from, off_t to) {
     if (from >= to) return;
+    QByteArray chunk;
     char last = 0;
-    if (!logio::ReadAt(fd, &last, 1, to - 1)) throw EQelIoError("the log file cannot be read");
-    Flush();
-    FFile.CopyFrom(fd, from, to);
+    for (off_t at = from; at < to; at += chunk.size()) {
+      chunk.resize(static_cast<qsizetype>(std::min<off_t>(kCopyChunk, to - at)));
+      if (!logio::ReadAt(fd, chunk.data(), std::size_t(chunk.size()), at))
+        throw EQelIoError("the log file cannot be read");
+      Bytes(chunk);
+      last = chunk.back();
+    }
     if (!IsLogLineEnd(last)) Bytes("\r\n");
   }
 

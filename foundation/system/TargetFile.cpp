@@ -7,11 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <vector>
 
 #include "platform/base/QelError.h"
 
@@ -181,26 +179,6 @@ void TTargetFile::Write(const char* Data, int64_t Size) {
   errno = 0;
   if (!fenwix::platform::WriteAll(FFile.get(), Data, static_cast<std::size_t>(Size)))
     Fail(nullptr, errno != 0 ? errno : ENOSPC);
-}
-
-void TTargetFile::CopyFrom(int Fd, int64_t From, int64_t To) {
-  loff_t at = From;
-  while (at < To) {
-    const ssize_t n = ::copy_file_range(Fd, &at, FFile.get(), nullptr, static_cast<std::size_t>(To - at), 0);
-    if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) Fail(nullptr, ENODATA);
-    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) Fail(nullptr, errno);
-    // Where the kernel cannot copy between these files, the copy goes through memory.
-    std::vector<char> chunk(static_cast<std::size_t>(std::min<int64_t>(To - at, int64_t{1} << 20)));
-    while (at < To) {
-      const ssize_t got = ::pread(Fd, chunk.data(), std::min<std::size_t>(chunk.size(), std::size_t(To - at)), at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) Fail(nullptr, got == 0 ? ENODATA : errno);
-      Write(chunk.data(), got);
-      at += got;
-    }
-  }
 }
 
 void TTargetFile::Commit() {

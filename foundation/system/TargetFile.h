@@ -31,9 +31,6 @@ class TTargetFile {
   TTargetFile& operator=(const TTargetFile&) = delete;
 
   void Write(const char* Data, int64_t Size);
-  // Appends the bytes [From, To) of the file Fd, copied by the kernel where it can; a
-  // source shorter than To fails as a write does.
-  void CopyFrom(int Fd, int64_t From, int64_t To);
   // Flushes to the disk and puts the file in the target's place, with the permissions
   // of the file it replaces.
   void Commit();

@@ -2,7 +2,6 @@
 // FIFO or folder, and no link another user left in a shared sticky folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -142,32 +141,6 @@ TEST(TargetFile, WrittenBesideAndPutInPlace) {
   made.Write("x", 1);
   EXPECT_THROW(TTargetFile(Q(dir / "missing" / "new.iso")), EQelIoError);
   EXPECT_THROW(TTargetFile(Q(dir / "old.iso" / "new.iso")), EQelIoError);
-}
-
-// Bytes of another file go in after those written, copied by the kernel or, where it
-// cannot copy (a device), read and written; a source that ends early fails the write.
-TEST(TargetFile, CopiesARangeOfAnotherFile) {
-  const fs::path dir = MakeTempDir("target-copy");
-  WriteFile(dir / "source", "0123456789");
-  const int source = ::open((dir / "source").c_str(), O_RDONLY | O_CLOEXEC);
-  const int zeros = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(source, 0);
-  ASSERT_GE(zeros, 0);
-  {
-    TTargetFile file(Q(dir / "out"));
-    file.Write("<", 1);
-    file.CopyFrom(source, 2, 7);
-    file.CopyFrom(zeros, 0, 3);
-    file.Commit();
-  }
-  EXPECT_EQ(ReadFile(dir / "out"), std::string("<23456") + std::string(3, '\0'));
-  {
-    TTargetFile file(Q(dir / "out"));
-    EXPECT_THROW(file.CopyFrom(source, 8, 12), EQelIoError);
-  }
-  EXPECT_EQ(ReadFile(dir / "out"), std::string("<23456") + std::string(3, '\0'));
-  ::close(source);
-  ::close(zeros);
 }
 
 }  // namespace
