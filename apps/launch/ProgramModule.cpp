@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-TProgramModuleMain LoadProgramModule(const std::string& fileName, const char* entry, std::string& error) {
+void* LoadModuleEntry(const std::string& fileName, const char* entry, std::string& error) {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) {
@@ -25,5 +25,9 @@ TProgramModuleMain LoadProgramModule(const std::string& fileName, const char* en
     error = path + " has no entry point " + entry;
     return nullptr;
   }
-  return reinterpret_cast<TProgramModuleMain>(symbol);
+  return symbol;
+}
+
+TProgramModuleMain LoadProgramModule(const std::string& fileName, const char* entry, std::string& error) {
+  return reinterpret_cast<TProgramModuleMain>(LoadModuleEntry(fileName, entry, error));
 }

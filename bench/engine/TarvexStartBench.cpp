@@ -6,7 +6,10 @@
 //     home with a 30 MiB Fenwix.log put back before each run (both homes have their
 //     registry from one unmeasured run, so only the log's size differs), and the same
 //     with the log's line limit set to 5 000 (with 0, the setting's "no limit", every
-//     run copies the whole log below its own lines).
+//     run copies the whole log below its own lines); with the limit, the 30 MiB put back
+//     makes every run cut it again and free its blocks, so a fourth home has it put
+//     back once only: its runs find the log at its limit, as a user's home does after
+//     the first run.
 // Each run is a child process timed from start to exit; the median and the smallest
 // per-pair ratio (Tarvex / other) are printed. FENWIX_BENCH_START_PAIRS (9) sets the pairs.
 
@@ -57,24 +60,41 @@ int main() {
   PrintRatioHeader();
   const TTree two = MakeTree({"two", 2, 1, 1024, 4096, false, ".txt"});
   const TTree thousand = MakeTree({"thousand", 1000, 20, 1024, 4096, false, ".txt"});
-  const TTarvexHome home, freshLog("_fresh_log"), bigLog("_big_log"), limitedLog("_limited_log");
+  const TTarvexHome home, freshLog("_fresh_log"), bigLog("_big_log"), limitedLog("_limited_log"), cutLog("_cut_log");
   // One unmeasured run each: the files in the page cache and each home's registry made.
-  for (const TTarvexHome* h : {&home, &freshLog, &bigLog, &limitedLog})
+  for (const TTarvexHome* h : {&home, &freshLog, &bigLog, &limitedLog, &cutLog})
     Timed("warm.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, *h, two.dir, out); });
-  // This process opens no other registry, so the store follows these folders.
-  ::setenv("FENWIX_HOME", (limitedLog.dir / "home").c_str(), 1);
-  ::setenv("FENWIX_MACHINE", (limitedLog.dir / "machine").c_str(), 1);
-  if (fenwix::platform::Registry settings; settings.OpenKey("\\Software\\Qel\\Fenwix\\5.0", true))
-    settings.WriteInteger("Log_MaxLines", 5000);
+  // The settings store is opened once per process and follows these folders: a child
+  // sets the limit in each home.
+  for (const TTarvexHome* h : {&limitedLog, &cutLog}) {
+    const TRun set = InChild([h] {
+      ::setenv("FENWIX_HOME", (h->dir / "home").c_str(), 1);
+      ::setenv("FENWIX_MACHINE", (h->dir / "machine").c_str(), 1);
+      fenwix::platform::Registry settings;
+      if (!settings.OpenKey("\\Software\\Qel\\Fenwix\\5.0", true)) return 1;
+      settings.WriteInteger("Log_MaxLines", 5000);
+      return 0;
+    });
+    if (!set.ok) {
+      std::printf("the line limit cannot be set\n");
+      return 1;
+    }
+  }
   const fs::path freshLogFile = FindLog(freshLog.dir), bigLogFile = FindLog(bigLog.dir),
-                 limitedLogFile = FindLog(limitedLog.dir);
-  if (freshLogFile.empty() || bigLogFile.empty() || limitedLogFile.empty()) {
+                 limitedLogFile = FindLog(limitedLog.dir), cutLogFile = FindLog(cutLog.dir);
+  if (freshLogFile.empty() || bigLogFile.empty() || limitedLogFile.empty() || cutLogFile.empty()) {
     std::printf("no Fenwix.log after a run\n");
     return 1;
   }
   std::ifstream oneRun(bigLogFile, std::ios::binary);
   const std::string big = BigLog({std::istreambuf_iterator<char>(oneRun), std::istreambuf_iterator<char>()});
-  TRunSeries small, library, many, geniso, fresh, grown, limited;
+  // The 30 MiB once, cut to the limit by an unmeasured run.
+  if (!WriteText(cutLogFile, big) ||
+      !Timed("warm.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, cutLog, two.dir, out); }).ok) {
+    std::printf("the cut log's home cannot be made\n");
+    return 1;
+  }
+  TRunSeries small, library, many, geniso, fresh, grown, limited, cut;
   for (int i = 0; i < pairs; ++i) {
     small.Add(
         Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, home, two.dir, out); }));
@@ -93,11 +113,14 @@ int main() {
     if (!WriteText(limitedLogFile, big)) limited.failed = true;
     limited.Add(Timed("tarvex.iso",
                       [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, limitedLog, two.dir, out); }));
+    cut.Add(
+        Timed("tarvex.iso", [&](const std::string& out) { return TarvexToIso(FENWIX_TARVEX, cutLog, two.dir, out); }));
   }
   Report("2 files", "library", small, library);
   Report("1 000 files", "genisoimage -J -D", many, geniso);
   Report("2 files, 30 MiB log", "empty log", grown, fresh);
   Report("30 MiB log, limit 5000", "empty log", limited, fresh);
+  Report("log at its limit of 5000", "empty log", cut, fresh);
   fs::remove_all(two.dir);
   fs::remove_all(thousand.dir);
   return 0;

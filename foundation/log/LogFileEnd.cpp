@@ -40,7 +40,11 @@ TLogFileEnd::TLogFileEnd(int fd, off_t begin, off_t end, bool fromTop)
       FRestEnd(std::max(begin, end)),
       FBufferAt(fromTop ? begin : FRestEnd) {}
 
-bool TLogFileEnd::Next(QByteArray& line) {
+bool TLogFileEnd::Next(QByteArray& line) { return Take(&line); }
+
+bool TLogFileEnd::Pass() { return Take(nullptr); }
+
+bool TLogFileEnd::Take(QByteArray* line) {
   if (FFailed || FRestBegin == FRestEnd) return false;
   return FFromTop ? NextFromTop(line) : NextFromBottom(line);
 }
@@ -64,34 +68,43 @@ bool TLogFileEnd::Fill() {
   return true;
 }
 
-bool TLogFileEnd::NextFromTop(QByteArray& line) {
-  qsizetype at = 0;  // the bytes before it hold no line end
+bool TLogFileEnd::FillTop(qsizetype& at) {
+  FBuffer.remove(0, FHead);
+  FBufferAt += FHead;
+  at -= FHead;
+  FHead = 0;
+  return Fill();
+}
+
+bool TLogFileEnd::NextFromTop(QByteArray* line) {
+  qsizetype at = FHead;  // the bytes from FHead to it hold no line end
   for (;;) {
-    const bool more = FBufferAt + static_cast<off_t>(FBuffer.size()) < FRestEnd;
-    at = FirstEnd(FBuffer.constData(), at, std::min(FBuffer.size(), kMaxLine));
-    qsizetype size = -1;
-    if (at < FBuffer.size() && at < kMaxLine) {
+    const qsizetype n = FBuffer.size();
+    const bool more = FBufferAt + static_cast<off_t>(n) < FRestEnd;
+    const qsizetype cap = FHead + kMaxLine;
+    at = FirstEnd(FBuffer.constData(), at, std::min(n, cap));
+    qsizetype stop = -1;  // where the line ends in FBuffer
+    if (at < n && at < cap) {
       // A CR at the end of what was read may be the first half of CR LF.
-      if (FBuffer[at] == '\r' && at + 1 == FBuffer.size() && more) {
-        if (!Fill()) return false;
+      if (FBuffer[at] == '\r' && at + 1 == n && more) {
+        if (!FillTop(at)) return false;
         continue;
       }
-      size = at + 1 + (FBuffer[at] == '\r' && at + 1 < FBuffer.size() && FBuffer[at + 1] == '\n' ? 1 : 0);
-    } else if (at >= kMaxLine || !more) {
-      size = at;
-    } else if (!Fill()) {
+      stop = at + 1 + (FBuffer[at] == '\r' && at + 1 < n && FBuffer[at + 1] == '\n' ? 1 : 0);
+    } else if (at >= cap || !more) {
+      stop = at;
+    } else if (!FillTop(at)) {
       return false;
     }
-    if (size < 0) continue;
-    line = FBuffer.first(size);
-    FBuffer.remove(0, size);
-    FBufferAt += size;
-    FRestBegin = FBufferAt;
+    if (stop < 0) continue;
+    if (line) *line = FBuffer.sliced(FHead, stop - FHead);
+    FHead = stop;
+    FRestBegin = FBufferAt + static_cast<off_t>(FHead);
     return true;
   }
 }
 
-bool TLogFileEnd::NextFromBottom(QByteArray& line) {
+bool TLogFileEnd::NextFromBottom(QByteArray* line) {
   qsizetype clear = 0;  // bytes before the line's end known to hold no line end
   for (;;) {
     const bool more = FBufferAt > FRestBegin;
@@ -114,7 +127,7 @@ bool TLogFileEnd::NextFromBottom(QByteArray& line) {
       if (!Fill()) return false;
       continue;
     }
-    line = FBuffer.sliced(start);
+    if (line) *line = FBuffer.sliced(start);
     FBuffer.truncate(start);
     FRestEnd = FBufferAt + static_cast<off_t>(start);
     return true;

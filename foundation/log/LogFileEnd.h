@@ -18,16 +18,22 @@ class TLogFileEnd {
 
   // The next line inwards; false once no line is left or a read failed (Failed).
   bool Next(QByteArray& line);
+  // Takes the next line inwards as Next does, without a copy of it.
+  bool Pass();
   bool Failed() const { return FFailed; }
   // The bytes not taken yet.
   off_t RestBegin() const { return FRestBegin; }
   off_t RestEnd() const { return FRestEnd; }
 
  private:
-  bool NextFromTop(QByteArray& line);
-  bool NextFromBottom(QByteArray& line);
+  // line: where the line goes, or null.
+  bool Take(QByteArray* line);
+  bool NextFromTop(QByteArray* line);
+  bool NextFromBottom(QByteArray* line);
   // Reads one more chunk of the rest into FBuffer, on the side lines are taken from.
   bool Fill();
+  // From the top: drops the bytes taken from FBuffer, moving at with them, then Fill.
+  bool FillTop(qsizetype& at);
 
   int FFd;
   bool FFromTop;
@@ -35,6 +41,9 @@ class TLogFileEnd {
   off_t FRestBegin;
   off_t FRestEnd;
   // Bytes of the rest next to the side lines are taken from; it starts at FBufferAt.
+  // From the top, its first FHead bytes are taken already: they go at the next Fill,
+  // so that a line taken costs its own bytes, not a move of the whole buffer.
   QByteArray FBuffer;
   off_t FBufferAt;
+  qsizetype FHead = 0;
 };

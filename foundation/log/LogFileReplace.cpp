@@ -82,8 +82,18 @@ bool ReadOlder(int fd, const TLogFileSave& save, qsizetype room, TOlder& older) 
     for (const QString& line : lines) older.lines << line.toUtf8() + "\r\n";
     if (!save.top) std::reverse(older.lines.begin(), older.lines.end());
   } else {
-    TLogFileEnd end(fd, start.startsWith(kLogBom) ? 3 : 0, st.st_size, save.top);
+    const off_t textBegin = start.startsWith(kLogBom) ? 3 : 0;
+    TLogFileEnd end(fd, textBegin, st.st_size, save.top);
     QByteArray line;
+    if (room >= 0 && live.isEmpty()) {
+      // No earlier block to take out: the lines kept go as the bytes they are.
+      qsizetype passed = 0;
+      while (passed < room && end.Pass()) ++passed;
+      if (end.Failed()) return false;
+      older.restBegin = save.top ? textBegin : end.RestEnd();
+      older.restEnd = save.top ? end.RestBegin() : st.st_size;
+      return true;
+    }
     if (room >= 0) {
       const qsizetype wanted = room > 0 ? room + save.earlierLines : 0;
       while (older.lines.size() < wanted && end.Next(line)) older.lines << line;

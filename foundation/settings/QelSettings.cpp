@@ -172,6 +172,7 @@ bool TQelSettings::LoadFromRegistry() {
   // Names of the values that could not be read: they are never saved over, so a
   // store error costs no user value.
   QSet<QString> unread;
+  bool changed = false;  // a value is missing, damaged or stored in another form
   try {
     Registry reg(HKEY_CURRENT_USER);
     // A hive that cannot be read is no first run: the settings keep their values.
@@ -193,7 +194,10 @@ bool TQelSettings::LoadFromRegistry() {
     for (const QMetaProperty& p : properties) {
       const QString name = QString::fromLatin1(p.name());
       const auto found = stored.constFind(name.toCaseFolded());
-      if (found == stored.constEnd()) continue;
+      if (found == stored.constEnd()) {
+        changed = true;
+        continue;
+      }
       if (!found->value) {
         ReportUnreadSetting(FFullRegistryPath, name, ERegistryException(found->error));
         unread.insert(name);
@@ -202,15 +206,18 @@ bool TQelSettings::LoadFromRegistry() {
       const std::optional<QVariant> value = ReadSetting(*found->value, p);
       if (!value) {
         ReportDamagedSetting(FFullRegistryPath, name, p.typeName());
+        changed = true;
         continue;
       }
       p.write(this, *value);
+      changed = changed || StoredForm(p.read(this), p) != *found->value;
     }
   } catch (const ERegistryException& e) {
     AddToLog(LK_WARNING, QStringLiteral("Settings %1: %2").arg(FFullRegistryPath, QString::fromUtf8(e.what())));
     return false;
   }
-  return WriteSettings(unread);
+  // A key that holds every setting as it would be written needs no write.
+  return !changed || WriteSettings(unread);
 }
 
 bool TQelSettings::SaveToRegistry() const { return WriteSettings({}); }

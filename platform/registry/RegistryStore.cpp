@@ -18,6 +18,7 @@ namespace fenwix::platform {
 namespace {
 
 constexpr int kBusyTimeoutMs = 30000;
+constexpr int kWalCheckpointPages = 100;
 constexpr int64_t kRootId = 1;
 constexpr int kSchemaVersion = 1;
 
@@ -266,6 +267,11 @@ class RegistryStore::Db {
       // which cost a short run more than all its work. SQLite still checkpoints once the
       // log has grown to its limit.
       sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      // But the first connection of every program reads the whole log back to rebuild
+      // its index, about 3 us a page: a log left to SQLite's 1000 pages cost a short
+      // run 3 ms at its fullest. Checkpointing at a tenth of that keeps the reading
+      // small, for two disk flushes every few dozen runs.
+      Exec(db_, ("PRAGMA wal_autocheckpoint=" + std::to_string(kWalCheckpointPages)).c_str());
       Transaction tx(*this);
       if (const int64_t version = SchemaVersion(); version != kSchemaVersion) {
         if (version > kSchemaVersion)

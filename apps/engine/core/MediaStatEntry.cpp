@@ -1,17 +1,14 @@
 #include "apps/engine/core/MediaStatEntry.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QFile>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrl>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "apps/engine/core/FormPoster.h"
 #include "foundation/hashes/HashRMD.h"
 #include "foundation/log/Log.h"
 #include "foundation/system/Format.h"
@@ -150,24 +147,10 @@ bool TMediaStatEntry::Post(const QString& path, const QList<std::pair<QString, Q
   if (FConfig.Host.isEmpty()) return false;
   const QUrl url(QStringLiteral("http://%1%2").arg(FConfig.Host, path));
   if (!url.isValid()) return false;
+  const TFormPoster post = CurrentFormPoster();
+  if (!post) return false;
   FWebSendInProgress = true;
-  QNetworkAccessManager manager;
-  auto multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-  for (const auto& [name, value] : fields) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value.toLatin1());
-    multi->append(part);
-  }
-  QNetworkRequest request(url);
-  request.setTransferTimeout(kTransferTimeoutMs);
-  std::unique_ptr<QNetworkReply> reply(manager.post(request, multi.get()));
-  QEventLoop loop;
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  if (!reply->isFinished()) loop.exec();
-  const bool ok = reply->error() == QNetworkReply::NoError;
-  if (ok) FWebAnswer = reply->readAll();
-  reply.reset();
+  const bool ok = post(url, fields, kTransferTimeoutMs, FWebAnswer);
   FWebSendInProgress = false;
   return ok;
 }

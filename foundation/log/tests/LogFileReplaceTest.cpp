@@ -107,6 +107,30 @@ TEST(LogFileReplace, AHugeLogIsCutToTheLimitWithoutBeingReadWhole) {
   EXPECT_LT(fs::file_size(file), head.size());
 }
 
+// The limit cuts other lines from the far side of the block; those kept stay as their
+// bytes were, whatever their ends, and only a last line without one gets one.
+TEST(LogFileReplace, ALimitKeepsTheNearestOlderLinesAsTheyWere) {
+  const std::string older = "a\r\nb\nc\rd\r\ne";
+  const struct {
+    TLog_Storage_Style style;
+    std::string kept;
+  } cases[] = {{LSS_APPEND_TOP, "a\r\nb\nc\r"}, {LSS_APPEND_BOTTOM, "c\rd\r\ne\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    const fs::path folder = fenwix::test::MakeTempDir("cut");
+    fenwix::test::WriteFile(folder / "Fenwix.log", "\xEF\xBB\xBF" + older);
+    // Three session lines and two separators leave room for three older lines.
+    RunSession(folder, 1, 8, c.style);
+    const std::string bytes = fenwix::test::ReadFile(folder / "Fenwix.log");
+    const std::string separators = " \r\n \r\n";
+    if (c.style == LSS_APPEND_TOP) {
+      EXPECT_TRUE(bytes.ends_with(separators + c.kept)) << bytes;
+    } else {
+      EXPECT_EQ(bytes.substr(3, c.kept.size() + separators.size()), c.kept + separators) << bytes;
+    }
+  }
+}
+
 // With the file size limited below what the new log needs, the write fails half way.
 FENWIX_CHILD_ROLE(save_beyond_size_limit) {
   std::signal(SIGXFSZ, SIG_IGN);

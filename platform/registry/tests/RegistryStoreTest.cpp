@@ -207,6 +207,19 @@ TEST_F(RegistryStoreTest, DatabaseIsInWalModeAndTextsAreUtf8) {
   sqlite3_close(db);
 }
 
+// Every program's first open reads the write-ahead log back: many commits leave it
+// short, whatever they write.
+TEST_F(RegistryStoreTest, TheWriteAheadLogStaysShort) {
+  const auto file = NewDbFile();
+  {
+    RegistryStore store(file);
+    for (int i = 0; i < 600; ++i) ASSERT_TRUE(store.SetValue("\\K", "n", RegValue::Dword(uint32_t(i))));
+  }
+  const auto wal = std::filesystem::path(file.string() + "-wal");
+  ASSERT_TRUE(std::filesystem::exists(wal));
+  EXPECT_LT(std::filesystem::file_size(wal), 200u * (4096 + 24)) << "bytes: more than 200 pages";
+}
+
 TEST_F(RegistryStoreTest, UnusableFilesRaise) {
   const auto dir = fenwix::test::MakeTempDir("bad");
   fenwix::test::WriteFile(dir / "not-a-db", std::string(4096, 'x'));

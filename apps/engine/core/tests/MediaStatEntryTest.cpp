@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <chrono>
 
+#include "apps/engine/core/FormPoster.h"
 #include "foundation/hashes/HashRMD.h"
 #include "foundation/log/Log.h"
 #include "tests/support/TestEnvironment.h"
@@ -14,6 +15,9 @@
 namespace {
 
 namespace L = media_stat_layout;
+
+// The web module is beside the program, not beside the tests: they post in-process.
+const bool kPostsInProcess = (SetFormPoster(&PostForm), true);
 
 // A cancelled write of 1000 sectors on a DVD+R, as the run fills it.
 TMediaStatEntry SampleEntry() {

@@ -1,7 +1,8 @@
 // Tarvex itself, run without a screen: a data job loads neither the window libraries
-// (Qt Widgets, nor Qt Gui) nor the media libraries (the dynamic loader's own account, LD_DEBUG=files, says what
-// was loaded), and a translation file beside the program sends the run through the
-// window module, which writes the same image.
+// (Qt Widgets, nor Qt Gui), the media libraries nor the network (its web module, Qt
+// Network): the dynamic loader's own account, LD_DEBUG=files, says what was loaded. And
+// a translation file beside the program sends the run through the window module, which
+// writes the same image.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,8 +52,8 @@ TEST(ProgramLibraries, ADataJobWithoutAScreenLoadsOnlyWhatItCalls) {
   ASSERT_EQ(run.code, 0) << run.out.substr(run.out.size() > 4000 ? run.out.size() - 4000 : 0);
   EXPECT_GT(fs::file_size(job.image), 0u);
   EXPECT_TRUE(Loaded(run.out, "libQt6Core.so")) << "the loader's account is missing";
-  for (const char* library :
-       {"TarvexWindow.so", "libQt6Widgets.so", "libQt6Gui.so", "libavcodec.so", "libavformat.so", "libswscale.so"})
+  for (const char* library : {"TarvexWindow.so", "libQt6Widgets.so", "libQt6Gui.so", "libavcodec.so", "libavformat.so",
+                              "libswscale.so", "TarvexWeb.so", "libQt6Network.so"})
     EXPECT_FALSE(Loaded(run.out, library)) << library;
 }
 
