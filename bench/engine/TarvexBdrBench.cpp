@@ -1,11 +1,12 @@
 // Tarvex writing a folder to a virtual CD-R, DVD+R and BD-R on tmpfs without a screen,
 // each against `cat` of the disc it wrote into a tmpfs file (the same bytes), and its
-// data phase against the folder's image streamed alone into a tmpfs file
-// (fenwix-demo-burn iso, its whole run). The recorder's medium file is watched every
-// 2 ms while Tarvex runs: the data phase lasts from its first to its last growth,
-// finalising from the last growth to Tarvex's exit. Rounds are interleaved and each
-// medium's runs of a round follow one another; the medians and the per-round ratios
-// are printed.
+// data phase against that of the folder's image streamed alone into a tmpfs file
+// (fenwix-demo-burn iso). Both data phases are timed alike: what is written is watched
+// every 2 ms, and the phase lasts from its first to its last growth (the recorder's
+// medium file; the folder the stream writes into, as it names its file only at the
+// end). Finalising is Tarvex's time from the last growth to its exit. Rounds are
+// interleaved and each medium's runs of a round follow one another; the medians and
+// the per-round ratios are printed.
 //
 // FENWIX_BENCH_WRITE_MEDIA ("cd-r,dvd+r,bd-r") picks the media; FENWIX_BENCH_CDR_MIB
 // (571, 598 MB), FENWIX_BENCH_DVDR_MIB (2048) and FENWIX_BENCH_BDR_MIB (2048) their
@@ -17,10 +18,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/support/ImageRuns.h"
@@ -49,6 +52,47 @@ int64_t AllocatedBytes(const std::string& file) {
   return ::stat(file.c_str(), &st) == 0 ? int64_t{st.st_blocks} * 512 : 0;
 }
 
+// What the files directly in folder hold.
+int64_t FolderBytes(const fs::path& folder) {
+  int64_t bytes = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) bytes += AllocatedBytes(e.path().string());
+  return bytes;
+}
+
+// Watches what measure() gives every 2 ms, from construction to Stop(): the first and
+// last time it grew, and what it held then.
+class TGrowthWatch {
+ public:
+  explicit TGrowthWatch(std::function<int64_t()> measure) : measure_(std::move(measure)) {
+    thread_ = std::thread([this] {
+      for (int64_t seen = measure_(); running_.load(); std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+        const int64_t now = measure_();
+        if (now == seen) continue;
+        if (first == Clock::time_point{}) first = Clock::now();
+        last = Clock::now();
+        seen = bytes = now;
+      }
+    });
+  }
+  ~TGrowthWatch() { Stop(); }
+  void Stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Grew() const { return first != Clock::time_point{}; }
+  double Seconds() const { return std::chrono::duration<double>(last - first).count(); }
+
+  // Read after Stop().
+  Clock::time_point first{}, last{};
+  int64_t bytes = 0;
+
+ private:
+  std::function<int64_t()> measure_;
+  std::atomic<bool> running_{true};
+  std::thread thread_;
+};
+
 // `cat file > sink`, timed from start to exit.
 TRun CatInto(const std::string& file, const std::string& sink) {
   TRun r;
@@ -69,32 +113,19 @@ TWrite TarvexToDisc(const std::string& tarvex, const TMedium& m, const TTree& t,
   vrec::CreateVirtualDrive(drive, m.model);
   vrec::InsertMedium(drive, m.kind);
   const std::string medium = drive + "/medium.img";
-  std::atomic<bool> running{true};
-  Clock::time_point first{}, last{};
-  int64_t size = 0;
-  std::thread watcher([&] {
-    for (int64_t seen = AllocatedBytes(medium); running.load();
-         std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
-      const int64_t now = AllocatedBytes(medium);
-      if (now == seen) continue;
-      if (first == Clock::time_point{}) first = Clock::now();
-      last = Clock::now();
-      seen = size = now;
-    }
-  });
+  TGrowthWatch watch([&] { return AllocatedBytes(medium); });
   const auto start = Clock::now();
   const TRun run = RunTarvex(tarvex, work, "Folder=" + t.dir.string() + "\nVolumeName=BENCH\nEraseMedia=No\n",
                              {{"FENWIX_VIRTUAL_DRIVES", drive}});
   const auto end = Clock::now();
-  running = false;
-  watcher.join();
+  watch.Stop();
   TWrite w;
-  w.ok = run.ok && first != Clock::time_point{};
+  w.ok = run.ok && watch.Grew();
   w.seconds = run.seconds;
-  w.bytes = size;
-  w.startSeconds = std::chrono::duration<double>(first - start).count();
-  w.dataSeconds = std::chrono::duration<double>(last - first).count();
-  w.finalSeconds = std::chrono::duration<double>(end - last).count();
+  w.bytes = watch.bytes;
+  w.startSeconds = std::chrono::duration<double>(watch.first - start).count();
+  w.dataSeconds = watch.Seconds();
+  w.finalSeconds = std::chrono::duration<double>(end - watch.last).count();
   if (withCat) {
     const std::string sink = (work / "copy.img").string();
     const TRun cat = CatInto(medium, sink);
@@ -119,15 +150,16 @@ struct TSeries {
   }
 };
 
+// The stream's data phase in MB/s; 0 on a failure.
 double StreamMBs(const TTree& t) {
-  int64_t bytes = 0;
-  const TRun s = Timed("write-stream", [&](const std::string& out) {
-    TRun r = Tool({FENWIX_DEMO_BURN, "iso", t.dir.string(), out, "--label", "BENCH"});
-    std::error_code ec;
-    bytes = static_cast<int64_t>(fs::file_size(out, ec));
-    return r;
-  });
-  return s.ok && s.seconds > 0 ? double(bytes) / 1e6 / s.seconds : 0;
+  const fs::path folder = kSink + "/fenwix_bench_stream_" + std::to_string(::getpid());
+  fs::create_directories(folder);
+  TGrowthWatch watch([&] { return FolderBytes(folder); });
+  const TRun s = Tool({FENWIX_DEMO_BURN, "iso", t.dir.string(), (folder / "image.iso").string(), "--label", "BENCH"});
+  watch.Stop();
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return s.ok && watch.Grew() && watch.Seconds() > 0 ? double(watch.bytes) / 1e6 / watch.Seconds() : 0;
 }
 
 // Start to first sector and last sector to exit.
