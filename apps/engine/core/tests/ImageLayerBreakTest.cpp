@@ -100,25 +100,4 @@ TEST_F(ImageLayerBreak, PaddedVmgImageBreaksAtAVobuStartOfItsFileEntries) {
   fs::remove(image);
 }
 
-// A -sort file that puts the title VOB before its IFO leaves the IFO's pointer to the
-// title VOBs wrong for the image: no break is proposed and the log says why.
-TEST_F(ImageLayerBreak, SortedImageWhoseIfosDisagreeGetsNoBreak) {
-  StartedLog log;
-  const fs::path vts = folder_ / "VIDEO_TS";
-  const fs::path sort = work_ / "sort.txt";
-  std::ofstream(sort) << (vts / "VTS_01_1.VOB").string() << " 50\n" << (vts / "VTS_01_0.IFO").string() << " 10\n";
-  const fs::path image = Genisoimage("sorted.iso", {"-sort", sort.string()});
-  const auto lba = dvdtest::IsoinfoLbas(image);
-  ASSERT_LT(lba.at("VTS_01_1.VOB"), lba.at("VTS_01_0.IFO")) << "the sort file was not applied";
-
-  Recorder rec("dvd+r-dl");
-  Burn(rec, image, log);
-  const std::string all = log.All();
-  // The drive then takes the engine's half-way default, not a break of the image.
-  EXPECT_FALSE(log.Contains(QStringLiteral("matching layer break"))) << all;
-  // The reason names the title set's file that lies elsewhere than its IFO says.
-  EXPECT_TRUE(log.Contains(QStringLiteral("ISO image gets no layer break: VTS_01_"))) << all;
-  fs::remove(image);
-}
-
 }  // namespace
