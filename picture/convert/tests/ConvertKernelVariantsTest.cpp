@@ -214,7 +214,10 @@ TEST(ConvertKernelVariants, ConvertersGiveThePlainPictures) {
       {PFMT_YUYV422, PFMT_YUV420P}, {PFMT_UYVY422, PFMT_YUV420P}, {PFMT_YUV422P, PFMT_YUV420P},
       {PFMT_YUV444P, PFMT_YUV420P}, {PFMT_YUV440P, PFMT_YUV420P},
   };
-  for (const auto& [src, dst] : pairs) {
+  // Plain names, not a structured binding: clang before 16 cannot capture one in a lambda.
+  for (const auto& pair : pairs) {
+    const EPixelFormat src = pair.first;
+    const EPixelFormat dst = pair.second;
     SCOPED_TRACE(std::string(PixelFormatRow(src).name) + " -> " + PixelFormatRow(dst).name);
     for (int32_t width : {1, 30, 67, 101}) {
       TTestPicture in(src, width, 10);
