@@ -56,7 +56,7 @@ void BM_VirtualBdrWrite(benchmark::State& state) {
   const fs::path folder = DriveFolder();
   vrec::CreateVirtualDrive(folder.string(), "bd");
   const int64_t sectors = (EnvOr("FENWIX_BENCH_VREC_MIB", 2048) << 20) / 2048;
-  std::vector<uint8_t> data(blocks * 2048u, 0x5A), none;
+  std::vector<uint8_t> data(size_t{blocks} * 2048, 0x5A), none;
   int64_t moved = 0;
   for (auto _ : state) {
     state.PauseTiming();
