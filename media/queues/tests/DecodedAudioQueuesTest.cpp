@@ -269,7 +269,7 @@ TEST_P(EachFixture, DamagedCopiesGiveAReasonOrAShorterStream) {
       const size_t got = total(DecodeThroughQueues(*input, options, 2304));
       // A cut copy holds no more than the whole; one padded frame per track may differ.
       if (what.starts_with("cut")) {
-        EXPECT_LE(got, full + 2304 * input->audio_stream_count());
+        EXPECT_LE(got, full + size_t{2304} * input->audio_stream_count());
       }
     }
   }
