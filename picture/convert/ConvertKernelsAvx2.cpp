@@ -275,7 +275,7 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const
     }
     // Each half's chroma is rounded before the next half, which leaves fewer vectors live.
     __m256i y[2][2], c[2];  // [half][line], [half]
-    for (int half = 0; half < 2; ++half) {
+    for (ptrdiff_t half = 0; half < 2; ++half) {
       const intptr_t at = 2 * i * kBytesPerPixel + half * step;
       __m256i su, sv;
       RgbToYuvSums<kMode, kHigh, kBytesPerPixel>(k, s0 + at, s1 + at, y[half], su, sv);

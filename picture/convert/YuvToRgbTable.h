@@ -22,7 +22,7 @@ class TYUVToRGBTable : public TColorConverterBase {
   };
 
   bool BindRoutine();
-  TSample Sample(const TQelPictureBase& src, int32_t line, int32_t x) const;
+  TSample Sample(const TQelPictureBase& src, int32_t line, ptrdiff_t x) const;
   uint32_t Pixel(const TSample& s, int32_t dR, int32_t dG, int32_t dB) const;
   void Components(const TSample& s, int32_t dR, int32_t dG, int32_t dB, uint32_t& r, uint32_t& g, uint32_t& b) const;
   static int32_t DitherCell(int32_t line, int32_t x);

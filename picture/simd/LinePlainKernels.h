@@ -65,7 +65,7 @@ void PlainBlendLine32Master(const uint8_t* src, uint8_t* dst, uint32_t pixels, u
 inline void PlainMixLine32(const uint8_t* src, uint8_t* dst, uint32_t pixels, uint8_t weight) {
   // The blend's weights would not fit at 255; mixing fully in is a copy.
   if (weight == 255) return PlainMoveLine(src, dst, 4 * pixels);
-  for (size_t i = 0; i < 4 * pixels; ++i) dst[i] = Blend255(src[i], dst[i], weight + 1u, 254u - weight);
+  for (size_t i = 0; i < size_t{4} * pixels; ++i) dst[i] = Blend255(src[i], dst[i], weight + 1u, 254u - weight);
 }
 
 inline void PlainBlendLine8(const uint8_t* src, uint8_t* dst, uint32_t bytes, const uint8_t* alpha) {
