@@ -127,7 +127,7 @@ TEST(BuildProcessorChain, ADownmixKeepsTheLevelOfWhatDoesNotClip) {
         chain.Submit(nullptr, block.data(), kRate / 10);
       }
       chain.Flush(nullptr);
-      ASSERT_GE(out.size(), size_t{2} * kRate * kSeconds - 2 * 1152);
+      ASSERT_GE(out.size(), size_t{2} * (kRate * kSeconds - 1152));
       double sum = 0;
       const size_t from = size_t{2} * kRate * (kSeconds - 2), to = size_t{2} * kRate * (kSeconds - 1);
       for (size_t i = from; i < to; ++i) sum += double(out[i]) * out[i];
