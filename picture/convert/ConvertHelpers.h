@@ -5,6 +5,7 @@
 #include "picture/core/Picture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 

@@ -6,6 +6,8 @@
 #include "picture/convert/ConvertKernels.h"
 #include "picture/convert/RgbLayout.h"
 
+#include <cstddef>
+
 class TRGBToYUVTable : public TColorConverterBase {
  public:
   static const TColorConverterClass Class;

@@ -4,6 +4,7 @@
 
 #include "picture/core/Picture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

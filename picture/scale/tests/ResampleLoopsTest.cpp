@@ -34,7 +34,7 @@ class ResampleLoopVariants : public ::testing::TestWithParam<ESimdLevel> {
 std::vector<const int16_t*> TapLines(const std::vector<std::vector<int16_t>>& lines, const TFilterDescriptor& d) {
   std::vector<const int16_t*> out;
   out.reserve(d.max_tap);
-  for (int k = 0; k < d.max_tap; ++k) out.push_back(lines[size_t(d.pos_weight[2 * k])].data());
+  for (ptrdiff_t k = 0; k < d.max_tap; ++k) out.push_back(lines[size_t(d.pos_weight[2 * k])].data());
   return out;
 }
 
