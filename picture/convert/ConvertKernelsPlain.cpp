@@ -10,15 +10,15 @@ void PlainYuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint
   const uint32_t* red = lut.red.data() - lut.kmin;
   const uint32_t* green = lut.green.data() - lut.kmin;
   const uint32_t* blue = lut.blue.data() - lut.kmin;
-  for (ptrdiff_t i = 0; i < pairs; ++i) {
+  for (int32_t i = 0; i < pairs; ++i) {
     const uint32_t* r = red + lut.offR[v[i]];
     const uint32_t* g = green + lut.offGU[u[i]] + lut.offGV[v[i]];
     const uint32_t* b = blue + lut.offB[u[i]];
-    for (ptrdiff_t c = 2 * i; c < 2 * i + 2; ++c) {
+    for (int32_t c = 2 * i; c < 2 * i + 2; ++c) {
       const uint32_t upper = r[y0[c]] | g[y0[c]] | b[y0[c]];
       const uint32_t lower = r[y1[c]] | g[y1[c]] | b[y1[c]];
-      std::memcpy(d0 + 4 * c, &upper, 4);
-      std::memcpy(d1 + 4 * c, &lower, 4);
+      std::memcpy(d0 + 4 * ptrdiff_t{c}, &upper, 4);
+      std::memcpy(d1 + 4 * ptrdiff_t{c}, &lower, 4);
     }
   }
 }
