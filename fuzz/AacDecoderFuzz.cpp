@@ -21,7 +21,7 @@ int FuzzAacDecoder(const std::uint8_t* data, std::size_t size) {
 
   TAacFrameDecoder aac;
   if (aac.Init(kFormats[setup & 7], setup & 8 ? 2 : 0, 48000, extradata) < 0) return 0;
-  std::vector<std::uint8_t> out(32 * 1024);
+  std::vector<std::uint8_t> out(std::size_t{32} * 1024);
   int at = 0;
   while (at < length) {
     int room = static_cast<int>(out.size());

@@ -109,7 +109,7 @@ void SearchImage(const std::string& bytes) {
   static const std::string vmg = VideoManager();
   const QString image = WorkFolder() + "/dvd.iso";
   std::string content = vmg;
-  content.resize(2 * 2048);
+  content.resize(std::size_t{2} * 2048);
   content += bytes;
   WriteFile(image, content);
   TTestMemoryStream in(bytes);
@@ -126,7 +126,7 @@ void SearchImage(const std::string& bytes) {
   const auto size = static_cast<int64_t>(bytes.size());
   add("VIDEO_TS.IFO", 0, int64_t(vmg.size()));
   add("VTS_01_0.IFO", 2, size);
-  add("VTS_01_1.VOB", titleVobs, 512 * 2048);
+  add("VTS_01_1.VOB", titleVobs, int64_t{512} * 2048);
   add("VTS_01_2.VOB", titleVobs + 512, 2048);
   add("VTS_01_0.BUP", titleVobs + 513, size);
   TImageTitlesetReallocator map(&dir, image);

@@ -18,7 +18,7 @@ using Lines = QList<QByteArray>;
 
 // Lines longer than the reader's longest are cut in pieces, which these checks would
 // count as other lines.
-constexpr std::size_t kMaxInput = 256 * 1024;
+constexpr std::size_t kMaxInput = std::size_t{256} * 1024;
 
 const Lines kFirstLive = {"2024-05-06 07:08:09\tInfo        \tfirst save, line 1",
                           "2024-05-06 07:08:10\tWarning     \tfirst save, l\xC3\xA9gende"};

@@ -9,8 +9,14 @@
 
 #include "audio/dsp/DspKernels.h"
 
-#pragma GCC target("avx2")
 #include <immintrin.h>
+// clang takes the instruction set from an attribute on each function that follows, not
+// from GCC's pragma; without it the 256-bit asm operands below are refused.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -97,5 +103,9 @@ double SumSquaresOf(const float* p, int count) {
 #include "audio/dsp/DspKernels.inc"
 
 }  // namespace
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 const TDspKernels kDspKernelsAvx2 = {"avx2", AKL_AVX2, Resample, Mix, SumSquaresOf, Scale};

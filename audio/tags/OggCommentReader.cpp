@@ -6,7 +6,7 @@
 namespace {
 constexpr int kPageHeader = 27;
 // A comment header beyond this is not read: the preview needs titles, not pictures.
-constexpr qsizetype kMaxCommentPacket = 16 * 1024 * 1024;
+constexpr qsizetype kMaxCommentPacket = qsizetype{16} * 1024 * 1024;
 
 // Collects the first two packets of the stream of the first page's serial number.
 std::optional<QByteArray> CommentPacket(TStream& S) {

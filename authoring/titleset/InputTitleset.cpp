@@ -13,10 +13,10 @@ Tinput_titleset::FileFactory Tinput_titleset::DefaultFileClass() {
 }
 
 Tinput_titleset::Tinput_titleset(TCollection* Collection, FileFactory FileClass,
-                                 TTitleset_output::StreamFactory StreamClass)
+                                 const TTitleset_output::StreamFactory& StreamClass)
     : TCollectionItem(Collection),
       FChapters(std::make_unique<TChapter_collection>(this)),
-      Foutput(std::make_unique<TTitleset_output>(this, std::move(StreamClass))),
+      Foutput(std::make_unique<TTitleset_output>(this, StreamClass)),
       FFileSet(std::make_unique<Tinput_files>(this, std::move(FileClass), Foutput.get())),
       Fimg_processings(std::make_unique<TImageProcessings>(this)),
       Fsnaps(std::make_unique<TMenu_Customizers>(this)),

@@ -25,7 +25,7 @@ class Tinput_titleset : public TCollectionItem {
   static FileFactory DefaultFileClass();
 
   explicit Tinput_titleset(TCollection* Collection = nullptr, FileFactory FileClass = DefaultFileClass(),
-                           TTitleset_output::StreamFactory StreamClass = TTitleset_output::DefaultStreamClass());
+                           const TTitleset_output::StreamFactory& StreamClass = TTitleset_output::DefaultStreamClass());
   ~Tinput_titleset() override;
 
   // No files, chapters, outputs or picture settings; one pass, no menu.

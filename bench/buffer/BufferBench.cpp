@@ -114,7 +114,7 @@ class LoopPoster : public IBufferPoster {
 
 // Reads the stream to its end in blocks of 16 sectors; false when it ends short.
 bool ReadAlone(TImageStream& stream, int64_t& moved) {
-  std::vector<uint8_t> block(16 * 2048);
+  std::vector<uint8_t> block(size_t{16} * 2048);
   const int64_t expected = moved + stream.GetSize();
   for (int64_t n; (n = stream.Read(block.data(), static_cast<int64_t>(block.size()))) > 0;) {
     benchmark::DoNotOptimize(block.data());
@@ -127,7 +127,7 @@ bool ReadAlone(TImageStream& stream, int64_t& moved) {
 // the buffer's reader does, its stores leaving the cache alike. A 32 KB block stays in
 // the cache, so beside it the buffer also pays for memory traffic the plain read skips.
 bool ReadAloneIntoRing(TImageStream& stream, int64_t& moved) {
-  constexpr int64_t kBlock = 16 * 2048, kRing = 1600 * 2048;
+  constexpr int64_t kBlock = int64_t{16} * 2048, kRing = int64_t{1600} * 2048;
   static std::vector<uint8_t> ring(kRing);
   const int64_t expected = moved + stream.GetSize();
   int64_t at = 0;

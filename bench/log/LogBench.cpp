@@ -53,6 +53,7 @@ double LogSeconds(const std::string& folder) {
   log.Start();
   const auto start = Clock::now();
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
       for (int i = 0; i < kLines / kThreads; ++i) AddToLogFmt(LK_INFO, "Writing sector %d of thread %d", {i, t});

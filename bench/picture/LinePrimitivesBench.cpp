@@ -20,7 +20,7 @@ std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
 }
 
 template <class F>
-void Run(benchmark::State& state, ESimdLevel level, size_t srcBytes, size_t dstBytes, F&& op) {
+void Run(benchmark::State& state, ESimdLevel level, uint32_t srcBytes, uint32_t dstBytes, F&& op) {
   const TLinePrimitives* t = LinePrimitivesAt(level);
   if (!t) return state.SkipWithError("variant not available on this processor");
   const auto src = Noise(srcBytes, 1), alpha = Noise(srcBytes, 2);

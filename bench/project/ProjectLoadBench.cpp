@@ -43,7 +43,7 @@ QString WriteList(const fs::path& dir, int n) {
   const QString source = QString::fromStdString((dir / "one.txt").string());
   QByteArray text = ";type=0\r\n;volumelabel=Many\r\n";
   for (int i = 0; i < n; ++i) text += (source + QStringLiteral("\tF%1\\\r\n").arg(i)).toUtf8();
-  const QString list = QString::fromStdString((dir / ("many" + std::to_string(n) + ".fxc")).string());
+  QString list = QString::fromStdString((dir / ("many" + std::to_string(n) + ".fxc")).string());
   QFile f(list);
   if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) std::abort();
   return list;

@@ -66,7 +66,7 @@ double RecorderWrite(const fs::path& folder, int64_t bytes) {
   constexpr uint16_t kBlocks = 16;
   vrec::InsertMedium(folder.string(), "bd-r");
   auto device = OpenScsiDevice(folder.string(), DeviceOpenMode::Shared);
-  std::vector<uint8_t> data(kBlocks * 2048u, 0x5A), none;
+  std::vector<uint8_t> data(size_t{kBlocks} * 2048, 0x5A), none;
   // The unit attention of the insertion, then a ready drive.
   if (!device || (Send(*device, {0, 0, 0, 0, 0, 0}, none), !Send(*device, {0, 0, 0, 0, 0, 0}, none))) return 0;
   const auto start = Clock::now();

@@ -6,7 +6,7 @@ namespace {
 
 // The largest frame FAAD2 gives: 2048 samples (1024 doubled by SBR) for each of its
 // 64 channels, in doubles.
-constexpr size_t kMaxFrameBytes = 2048 * 64 * 8;
+constexpr size_t kMaxFrameBytes = size_t{2048} * 64 * 8;
 
 // The layout a frame reports: FFmpeg's where our order is one of its native ones.
 void SetLayout(AVChannelLayout& layout, int channels) {

@@ -147,9 +147,8 @@ int TAacFrameDecoder::DecodeFrame(uint8_t* out, int room, int* out_size, const u
   for (int f = 0; f < fit; ++f) {
     const uint8_t* src = samples + static_cast<size_t>(f) * static_cast<size_t>(frame_bytes);
     uint8_t* dst = out + static_cast<size_t>(f) * static_cast<size_t>(frame_bytes);
-    for (int c = 0; c < channels; ++c)
-      if (slot_of[static_cast<size_t>(c)] >= 0)
-        std::memcpy(dst + slot_of[static_cast<size_t>(c)] * bps, src + c * bps, bps);
+    for (size_t c = 0; c < static_cast<size_t>(channels); ++c)
+      if (slot_of[c] >= 0) std::memcpy(dst + static_cast<size_t>(slot_of[c]) * bps, src + c * bps, bps);
   }
   *out_size = fit * frame_bytes;
   return consumed;

@@ -81,5 +81,6 @@ AVRational DoubleToRational(int64_t max, double x) {
   const int exponent = std::max(0, static_cast<int>(std::log2(std::fabs(x) + 1e-20)));
   const int64_t den = int64_t{1} << (61 - exponent);
   bool exact;
-  return ReduceRational(static_cast<int64_t>(x * static_cast<double>(den) + 0.5), den, max, exact);
+  // floor, not a cast: a cast would round a negative value a step toward zero.
+  return ReduceRational(static_cast<int64_t>(std::floor(x * static_cast<double>(den) + 0.5)), den, max, exact);
 }

@@ -19,7 +19,7 @@ int OutputStreamLimit(AVMediaType type) { return InTable(type) ? kLimits[type] :
 int OutputStreamNumberBase(AVMediaType type) { return InTable(type) ? kNumberBases[type] : 0; }
 int OutputStreamIndexBits(AVMediaType type) { return InTable(type) ? kIndexBits[type] : 0; }
 
-Tbase_output_streams::Tbase_output_streams(TPersistent* AOwner, TypedFactory ItemClass, AVMediaType StreamType)
+Tbase_output_streams::Tbase_output_streams(TPersistent* AOwner, const TypedFactory& ItemClass, AVMediaType StreamType)
     : TCollectionOf<Tbase_output_stream>(AOwner, ItemClass), FItemClass(ItemClass), Fstream_type(StreamType) {}
 
 Tbase_output_streams::~Tbase_output_streams() {

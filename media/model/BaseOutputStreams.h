@@ -21,7 +21,7 @@ int OutputStreamIndexBits(AVMediaType type);
 
 class Tbase_output_streams : public TCollectionOf<Tbase_output_stream> {
  public:
-  Tbase_output_streams(TPersistent* AOwner, TypedFactory ItemClass, AVMediaType StreamType);
+  Tbase_output_streams(TPersistent* AOwner, const TypedFactory& ItemClass, AVMediaType StreamType);
   // Drops a saved copy without restoring it.
   ~Tbase_output_streams() override;
 

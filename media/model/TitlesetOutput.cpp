@@ -6,7 +6,7 @@ TTitleset_output::StreamFactory TTitleset_output::DefaultStreamClass() {
   return [](TCollection& c) { return std::make_unique<Tbase_output_stream>(&c); };
 }
 
-TTitleset_output::TTitleset_output(TPersistent* aOwner, StreamFactory Stream_class)
+TTitleset_output::TTitleset_output(TPersistent* aOwner, const StreamFactory& Stream_class)
     : FOwner(aOwner),
       Fsubtitle(std::make_unique<Tbase_output_streams>(this, Stream_class, AVMEDIA_TYPE_SUBTITLE)),
       Faudio(std::make_unique<Tbase_output_streams>(this, Stream_class, AVMEDIA_TYPE_AUDIO)),

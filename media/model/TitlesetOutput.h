@@ -12,7 +12,7 @@ class TTitleset_output : public TPersistent {
   // The factory of plain Tbase_output_stream items.
   static StreamFactory DefaultStreamClass();
 
-  explicit TTitleset_output(TPersistent* aOwner = nullptr, StreamFactory Stream_class = DefaultStreamClass());
+  explicit TTitleset_output(TPersistent* aOwner = nullptr, const StreamFactory& Stream_class = DefaultStreamClass());
   ~TTitleset_output() override;
 
   void Clear();

@@ -37,7 +37,7 @@ bool ParseAc3(const uint8_t* b, TAc3Header& h) {
   h.lfeon = (b[6] >> lfe_bit) & 1;
   h.eac3 = false;
   h.blocks = 6;
-  h.bit_rate = kAc3BitRates[frmsizecod >> 1] * 1000;
+  h.bit_rate = int64_t{kAc3BitRates[frmsizecod >> 1]} * 1000;
   h.frame_size = 2 * Ac3FrameWords(frmsizecod, fscod);
   h.sample_rate = kAc3Rates[fscod];
   h.channels = kAc3Channels[h.acmod] + h.lfeon;

@@ -38,7 +38,7 @@ std::array<uint8_t, 16> Normalised(const uint8_t* p, EDtsPacking packing) {
   // Nine words of 14 bits: 126 bits, the whole header with its CRC.
   uint64_t acc = 0;
   int bits = 0, at = 0;
-  for (int w = 0; w < 9; ++w) {
+  for (ptrdiff_t w = 0; w < 9; ++w) {
     const uint8_t hi = packing == EDtsPacking::Be14 ? p[2 * w] : p[2 * w + 1];
     const uint8_t lo = packing == EDtsPacking::Be14 ? p[2 * w + 1] : p[2 * w];
     acc = (acc << 14) | (((hi << 8) | lo) & 0x3FFF);
@@ -52,7 +52,7 @@ std::array<uint8_t, 16> Normalised(const uint8_t* p, EDtsPacking packing) {
 }
 
 bool ParseSubstream(const uint8_t* p, TDtsHeader& h) {
-  TBitReader bits(p + 4, 8 * 8);
+  TBitReader bits(p + 4, 64);  // eight bytes
   bits.SkipBits(8 + 2);  // user data, substream index
   const bool wide = bits.GetBit() != 0;
   const int header_size = static_cast<int>(bits.GetBits(wide ? 12 : 8)) + 1;
@@ -62,7 +62,7 @@ bool ParseSubstream(const uint8_t* p, TDtsHeader& h) {
 
 bool ParseCore(const uint8_t* p, TDtsHeader& h) {
   const std::array<uint8_t, 16> n = Normalised(p, h.packing);
-  TBitReader bits(n.data() + 4, 12 * 8);
+  TBitReader bits(n.data() + 4, 96);          // twelve bytes
   if (bits.GetBits(6) != 0x3F) return false;  // a normal frame, no deficit samples
   h.crc_present = bits.GetBit() != 0;
   const int blocks = static_cast<int>(bits.GetBits(7)) + 1;

@@ -20,7 +20,7 @@ void TMpegAudioParser::Publish() {
   static constexpr AVCodecID kByLayer[] = {AV_CODEC_ID_MP1, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3};
   FStream.codec_id = kByLayer[FHeader.layer_number - 1];
   if (!FFreeMode) {
-    FStream.bit_rate = FHeader.bitrate_kbps * 1000;
+    FStream.bit_rate = int64_t{FHeader.bitrate_kbps} * 1000;
     FStream.frame_bits = static_cast<int>(FHeader.frame_length * 8);
   }
   FStream.sample_rate = static_cast<int>(FHeader.sample_rate);

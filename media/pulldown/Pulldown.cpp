@@ -191,9 +191,10 @@ bool TPulldown::PictureCodingExtension(std::span<uint8_t> ext) {
 
 int64_t TPulldown::TimeCodeFrames(int64_t frames) const {
   if (!Fdrop_frame) return frames;
-  const int64_t dropped = 2 * Frounded_rate / 30;
-  const int64_t per_ten_minutes = 600 * Frounded_rate - 9 * dropped;
-  const int64_t per_minute = 60 * Frounded_rate - dropped;
+  const int64_t rate = Frounded_rate;
+  const int64_t dropped = 2 * rate / 30;
+  const int64_t per_ten_minutes = 600 * rate - 9 * dropped;
+  const int64_t per_minute = 60 * rate - dropped;
   const int64_t tens = frames / per_ten_minutes;
   const int64_t rest = frames % per_ten_minutes;
   return frames + 9 * dropped * tens + dropped * ((rest - dropped) / per_minute);
@@ -204,7 +205,7 @@ void TPulldown::GroupOfPictures(std::span<uint8_t> header) {
   Fbig_F += Fsmall_f;
   Fsmall_f = 0;
   const int64_t tc = TimeCodeFrames(Ffield_count / 2);
-  const int r = Frounded_rate;
+  const int64_t r = Frounded_rate;
   const int pictures = static_cast<int>(tc % r);
   const int seconds = static_cast<int>(tc / r % 60);
   const int minutes = static_cast<int>(tc / (60 * r) % 60);

@@ -83,7 +83,7 @@ bool TPacket_Storage::build_packet(AVPacket* packet) {
   uint8_t* out = packet->data;
   out[0] = uint8_t(Fnb_chunks - 1);
   for (int i = 0; i < Fnb_chunks; ++i) {
-    uint8_t* e = out + 1 + 8 * i;
+    uint8_t* e = out + 1 + 8 * ptrdiff_t{i};
     const uint32_t words[2] = {1, Fchunks[size_t(i)]};
     for (int w = 0; w < 2; ++w)
       for (int b = 0; b < 4; ++b) e[4 * w + b] = uint8_t(words[w] >> (8 * b));

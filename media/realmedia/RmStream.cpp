@@ -137,27 +137,39 @@ int TRealMedia_Stream::ParseRealAudio(std::span<const uint8_t> data) {
   par->bit_rate = avg_bitrate;
   version = uint16_t(b.rb16());
   if (version == 3) {
-    b.skip(16);
-    b.str8();
-    b.str8();
-    b.str8();
-    if (b.r8() != 0) RmLog(AV_LOG_WARNING, QStringLiteral("Last header byte is not zero"));
-    b.r8();
-    const unsigned fcc_len = b.r8();
-    if (fcc_len != 4) RmLog(AV_LOG_WARNING, QStringLiteral("Audio FOURCC size is <> 4 (%1)").arg(fcc_len));
-    fcc = b.rl32();
-    if (fcc_len > 4) b.skip(fcc_len - 4);
-    if (fcc != RmTag("lpcJ"))
-      RmLog(AV_LOG_WARNING, QStringLiteral("FOURCC V3 %1 is not \"lpcJ\"").arg(FourCCToText(fcc)));
-    par->ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_UNSPEC, 1, {0}, nullptr};
-    par->format = AV_SAMPLE_FMT_S16;
-    par->sample_rate = 8000;
-    par->frame_size = 240;
-    par->codec_id = AV_CODEC_ID_RA_144;
-    parse = TRmParse::Direct;
+    ParseRealAudio3(b.rest());
     return 0;
   }
   if (version != 4 && version != 5) return 0;
+  return ChooseRealAudioCodec(ReadRealAudioHeader(b.rest()));
+}
+
+// A version 3 header: RealAudio 1.0 whatever it names.
+void TRealMedia_Stream::ParseRealAudio3(std::span<const uint8_t> data) {
+  TBeCursor b(data);
+  b.skip(16);
+  b.str8();
+  b.str8();
+  b.str8();
+  if (b.r8() != 0) RmLog(AV_LOG_WARNING, QStringLiteral("Last header byte is not zero"));
+  b.r8();
+  const unsigned fcc_len = b.r8();
+  if (fcc_len != 4) RmLog(AV_LOG_WARNING, QStringLiteral("Audio FOURCC size is <> 4 (%1)").arg(fcc_len));
+  fcc = b.rl32();
+  if (fcc_len > 4) b.skip(fcc_len - 4);
+  if (fcc != RmTag("lpcJ"))
+    RmLog(AV_LOG_WARNING, QStringLiteral("FOURCC V3 %1 is not \"lpcJ\"").arg(FourCCToText(fcc)));
+  par->ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_UNSPEC, 1, {0}, nullptr};
+  par->format = AV_SAMPLE_FMT_S16;
+  par->sample_rate = 8000;
+  par->frame_size = 240;
+  par->codec_id = AV_CODEC_ID_RA_144;
+  parse = TRmParse::Direct;
+}
+
+// The fields of a version 4 or 5 header; returns the bytes after them.
+std::span<const uint8_t> TRealMedia_Stream::ReadRealAudioHeader(std::span<const uint8_t> data) {
+  TBeCursor b(data);
   b.skip(2 + 8 + 2 + 4 + 2);
   coded_framesize = int(b.rb32() & 0x7FFFFFFF);
   b.skip(12);
@@ -186,18 +198,25 @@ int TRealMedia_Stream::ParseRealAudio(std::span<const uint8_t> data) {
   }
   par->codec_tag = fcc;
   par->block_align = frame_size;
-  const auto superblock = [&]() {
-    // A superblock of h rows of w bytes: both must be there, and genr's sub-packets too.
-    if (sub_packet_h <= 0 || frame_size <= 0 || (interleaver_id == RmTag("genr") && sub_packet_size <= 0)) {
-      RmLog(AV_LOG_ERROR, QStringLiteral("audio superblock without rows or sub-packets"));
-      return AVERROR(EINVAL);
-    }
-    if (frame_size >= 0x7FFFFFFF / sub_packet_h) {
-      RmLog(AV_LOG_ERROR, QStringLiteral("audio_framesize * sub_packet_h too large"));
-      return AVERROR(EINVAL);
-    }
-    return 0;
-  };
+  return b.rest();
+}
+
+// A superblock of h rows of w bytes: both must be there, and genr's sub-packets too.
+int TRealMedia_Stream::CheckAudioSuperblock() const {
+  if (sub_packet_h <= 0 || frame_size <= 0 || (interleaver_id == RmTag("genr") && sub_packet_size <= 0)) {
+    RmLog(AV_LOG_ERROR, QStringLiteral("audio superblock without rows or sub-packets"));
+    return AVERROR(EINVAL);
+  }
+  if (frame_size >= 0x7FFFFFFF / sub_packet_h) {
+    RmLog(AV_LOG_ERROR, QStringLiteral("audio_framesize * sub_packet_h too large"));
+    return AVERROR(EINVAL);
+  }
+  return 0;
+}
+
+// The codec the header's FOURCC names, with its extradata from the bytes that follow.
+int TRealMedia_Stream::ChooseRealAudioCodec(std::span<const uint8_t> data) {
+  TBeCursor b(data);
   // "lpcJ" names RealAudio 1.0 in version 3 headers; writers use it in version 4 too.
   if (fcc == RmTag("14_4") || fcc == RmTag("lpcJ")) {
     par->codec_id = AV_CODEC_ID_RA_144;
@@ -208,7 +227,7 @@ int TRealMedia_Stream::ParseRealAudio(std::span<const uint8_t> data) {
     par->block_align = coded_framesize;
     par->codec_tag = interleaver_id;
     parse = TRmParse::Cook;
-    return superblock();
+    return CheckAudioSuperblock();
   } else if (fcc == RmTag("raac") || fcc == RmTag("racp")) {
     par->codec_id = AV_CODEC_ID_AAC;
     parse = TRmParse::AAC;
@@ -227,7 +246,7 @@ int TRealMedia_Stream::ParseRealAudio(std::span<const uint8_t> data) {
     par->codec_tag = interleaver_id;
     SetExtradata(b.take(b.rb32()));
     par->block_align = interleaver_id == RmTag("genr") ? sub_packet_size : coded_framesize;
-    return superblock();
+    return CheckAudioSuperblock();
   } else if (fcc == RmTag("dnet")) {
     par->codec_id = AV_CODEC_ID_AC3;
     parse = TRmParse::AC3;

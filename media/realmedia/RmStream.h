@@ -60,6 +60,10 @@ class TRealMedia_Stream {
  private:
   int ParseAudio(std::span<const uint8_t> data);
   int ParseRealAudio(std::span<const uint8_t> data);
+  void ParseRealAudio3(std::span<const uint8_t> data);
+  std::span<const uint8_t> ReadRealAudioHeader(std::span<const uint8_t> data);
+  int ChooseRealAudioCodec(std::span<const uint8_t> data);
+  int CheckAudioSuperblock() const;
   int ParseVideo(std::span<const uint8_t> data);
   void NewLibraryStream(AVMediaType type, int lib);
   void SetExtradata(std::span<const uint8_t> bytes);

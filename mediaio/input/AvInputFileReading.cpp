@@ -164,8 +164,7 @@ int64_t TAv_input_file::PacketDuration(const AVPacket& pkt, const TAV_Input_Stre
     case AV_CODEC_ID_AAC: return PerRate(1024, rate);
     case AV_CODEC_ID_AC3: return PerRate(1536, rate);
     case AV_CODEC_ID_DTS: return PerRate(512, rate);
-    case AV_CODEC_ID_COOK:
-      return c.bit_rate > 0 ? 8 * 1000000 * static_cast<int64_t>(pkt.size) / c.bit_rate : PerRate(1536, rate);
+    case AV_CODEC_ID_COOK: return c.bit_rate > 0 ? int64_t{8} * 1000000 * pkt.size / c.bit_rate : PerRate(1536, rate);
     default: return kDefaultDuration;  // 5.1 keeps no codec time base in a stream's parameters
   }
 }

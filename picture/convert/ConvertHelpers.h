@@ -5,6 +5,7 @@
 #include "picture/core/Picture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -29,7 +30,7 @@ inline uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 
 // bytes, or 4 and 2 bits packed from the high bits down (as FFmpeg packs bit streams).
 inline uint32_t PaletteIndex(const uint8_t* line, int32_t x, int32_t bits) {
   switch (bits) {
-    case 16: return uint32_t{line[2 * x]} | uint32_t{line[2 * x + 1]} << 8;
+    case 16: return uint32_t{line[2 * ptrdiff_t{x}]} | uint32_t{line[2 * ptrdiff_t{x} + 1]} << 8;
     case 4: return (line[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
     case 2: return (line[x >> 2] >> (6 - 2 * (x & 3))) & 3;
     default: return line[x];

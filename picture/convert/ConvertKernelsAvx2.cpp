@@ -57,7 +57,7 @@ __m256i LoadChroma8(const uint8_t* p) {
 template <int kByte0, int kByte1, int kByte2, int kByte3>
 int32_t Yuv420ToRgb32Vectors(const TYuvConstants& k, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                              const uint8_t* v, uint8_t* d0, uint8_t* d1, int32_t pairs) {
-  int32_t i = 0;
+  ptrdiff_t i = 0;
   for (; i + 8 <= pairs; i += 8) {
     const __m256i u8 = _mm256_sub_epi32(LoadChroma8(u + i), k.c128);
     const __m256i v8 = _mm256_sub_epi32(LoadChroma8(v + i), k.c128);
@@ -75,7 +75,7 @@ int32_t Yuv420ToRgb32Vectors(const TYuvConstants& k, const uint8_t* y0, const ui
 
 void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                    uint8_t* d0, uint8_t* d1, int32_t pairs) {
-  int32_t i = 0;
+  ptrdiff_t i = 0;
   if (lut.fixedExact) {
     const TYuvConstants k(lut);
     // The 32-bit layouts by the byte of red, green, blue and alpha.
@@ -265,7 +265,7 @@ template <EExceptions kMode, bool kHigh, int32_t kBytesPerPixel>
 int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
                            uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
   constexpr int32_t step = 16 * kBytesPerPixel;
-  int32_t i = 0;
+  ptrdiff_t i = 0;
   for (; i + 16 <= pairs; i += 16) {
     // Both source lines 2 KiB ahead, one prefetch per cache line: the loop runs two load
     // and four store streams, and whole frames came out a few percent faster with it.
@@ -275,7 +275,7 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const
     }
     // Each half's chroma is rounded before the next half, which leaves fewer vectors live.
     __m256i y[2][2], c[2];  // [half][line], [half]
-    for (int half = 0; half < 2; ++half) {
+    for (ptrdiff_t half = 0; half < 2; ++half) {
       const intptr_t at = 2 * i * kBytesPerPixel + half * step;
       __m256i su, sv;
       RgbToYuvSums<kMode, kHigh, kBytesPerPixel>(k, s0 + at, s1 + at, y[half], su, sv);
@@ -334,7 +334,7 @@ void Packed422ToYuv420(const uint8_t* s0, const uint8_t* s1, int32_t lumaByte, u
   const bool lumaOdd = lumaByte == 1;
   const auto pick = [low](__m256i x, bool odd) { return odd ? _mm256_srli_epi16(x, 8) : _mm256_and_si256(x, low); };
   const auto load = [](const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
-  int32_t i = 0;
+  ptrdiff_t i = 0;
   for (; i + 16 <= pairs; i += 16) {
     const __m256i a[2] = {load(s0 + 4 * i), load(s0 + 4 * i + 32)};
     const __m256i b[2] = {load(s1 + 4 * i), load(s1 + 4 * i + 32)};

@@ -47,7 +47,7 @@ struct TConstants {
 template <EExceptions kMode>
 int32_t Vectors(const TConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                 uint8_t* v, int32_t pairs) {
-  int32_t i = 0;
+  ptrdiff_t i = 0;
   for (; i + 16 <= pairs; i += 16) {
     __m512i y[2], su, sv;
     const uint8_t* ss[2] = {s0 + 8 * i, s1 + 8 * i};

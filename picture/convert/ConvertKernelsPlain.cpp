@@ -17,8 +17,8 @@ void PlainYuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint
     for (int32_t c = 2 * i; c < 2 * i + 2; ++c) {
       const uint32_t upper = r[y0[c]] | g[y0[c]] | b[y0[c]];
       const uint32_t lower = r[y1[c]] | g[y1[c]] | b[y1[c]];
-      std::memcpy(d0 + 4 * c, &upper, 4);
-      std::memcpy(d1 + 4 * c, &lower, 4);
+      std::memcpy(d0 + 4 * ptrdiff_t{c}, &upper, 4);
+      std::memcpy(d1 + 4 * ptrdiff_t{c}, &lower, 4);
     }
   }
 }
@@ -27,9 +27,9 @@ void PlainRgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t*
                       int32_t firstByte, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
   s0 += firstByte;
   s1 += firstByte;
-  for (int32_t i = 0; i < pairs; ++i) {
+  for (ptrdiff_t i = 0; i < pairs; ++i) {
     int32_t su = 0, sv = 0;
-    for (int32_t c = 2 * i; c < 2 * i + 2; ++c) {
+    for (ptrdiff_t c = 2 * i; c < 2 * i + 2; ++c) {
       for (int32_t line = 0; line < 2; ++line) {
         const uint8_t* p = (line ? s1 : s0) + c * bytesPerPixel;
         const int32_t y = lut.Y[0][p[0]] + lut.Y[1][p[1]] + lut.Y[2][p[2]];

@@ -69,7 +69,7 @@ __m128i LoadLuma8(const uint8_t* p) {
 
 void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                    uint8_t* d0, uint8_t* d1, int32_t pairs) {
-  int32_t i = 0;
+  ptrdiff_t i = 0;
   if (lut.fixedExact) {
     const TYuvConstants k(lut);
     for (; i + 4 <= pairs; i += 4) {
@@ -93,8 +93,8 @@ struct TGather {
     alignas(16) uint8_t a[16], b[16];
     std::memset(a, 0x80, 16);
     std::memset(b, 0x80, 16);
-    for (int32_t px = 0; px < 8; ++px) {
-      const int32_t byte = px * bytesPerPixel + position;
+    for (ptrdiff_t px = 0; px < 8; ++px) {
+      const ptrdiff_t byte = px * bytesPerPixel + position;
       if (px < split) {
         a[2 * px] = static_cast<uint8_t>(byte);
       } else {
@@ -155,7 +155,7 @@ int32_t RgbToYuv420Vectors(const TRgbToYuvLut& lut, const TGather (&gather)[3], 
                            const uint8_t* s0, const uint8_t* s1, int32_t bytesPerPixel, int32_t secondStart,
                            uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
   const __m128i luma = _mm_set1_epi16(lut.lumaOffset), round = _mm_set1_epi16(512);
-  int32_t i = 0;
+  ptrdiff_t i = 0;
   for (; i + 4 <= pairs; i += 4) {
     __m128i su = _mm_setzero_si128(), sv = _mm_setzero_si128();
     const uint8_t* ss[2] = {s0 + 2 * i * bytesPerPixel, s1 + 2 * i * bytesPerPixel};

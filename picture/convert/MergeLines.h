@@ -3,31 +3,32 @@
 // file includes them with its own compiler flags, which vectorise them; static keeps the
 // copies apart.
 
+#include <cstddef>
 #include <cstdint>
 
 static inline void AverageLinesImpl(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict dst,
                                     int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
+  for (ptrdiff_t i = 0; i < count; ++i) {
     dst[i] = static_cast<uint8_t>((a[i] + b[i]) >> 1);
   }
 }
 
 static inline void AveragePairsImpl(const uint8_t* __restrict src, uint8_t* __restrict dst, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
+  for (ptrdiff_t i = 0; i < count; ++i) {
     dst[i] = static_cast<uint8_t>((src[2 * i] + src[2 * i + 1]) >> 1);
   }
 }
 
 static inline void AverageBlocksImpl(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict dst,
                                      int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
+  for (ptrdiff_t i = 0; i < count; ++i) {
     dst[i] = static_cast<uint8_t>((a[2 * i] + a[2 * i + 1] + b[2 * i] + b[2 * i + 1]) >> 2);
   }
 }
 
 static inline void PickBytesImpl(const uint8_t* __restrict src, int32_t first, uint8_t* __restrict dst, int32_t count) {
   src += first;
-  for (int32_t i = 0; i < count; ++i) {
+  for (ptrdiff_t i = 0; i < count; ++i) {
     dst[i] = src[2 * i];
   }
 }
@@ -36,7 +37,7 @@ static inline void AverageQuadsImpl(const uint8_t* __restrict a, const uint8_t* 
                                     uint8_t* __restrict dst, int32_t count) {
   a += first;
   b += first;
-  for (int32_t i = 0; i < count; ++i) {
+  for (ptrdiff_t i = 0; i < count; ++i) {
     dst[i] = static_cast<uint8_t>((a[4 * i] + b[4 * i]) >> 1);
   }
 }

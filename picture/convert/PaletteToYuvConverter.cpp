@@ -48,7 +48,7 @@ TPaletteToYUVConverter::TPaletteToYUVConverter(EPixelFormat src_pix_fmt, EPixelF
 void TPaletteToYUVConverter::ConvertPalette(const TQelPictureBase& src) {
   const TRgbToYuvRow& k = *FTable;
   const bool ayuv = dst_pix == PFMT_AYUV;
-  for (int32_t i = 0; i < FNColors; ++i) {
+  for (ptrdiff_t i = 0; i < FNColors; ++i) {
     const uint8_t* e = src.data[1] + 4 * i;
     const int r = e[2], g = e[1], b = e[0];
     const uint8_t y = ClampByte(RgbContribution(r, g, b, k[0], k[1], k[2]) + (FFullScale ? 0 : 16));
@@ -63,7 +63,7 @@ void TPaletteToYUVConverter::ConvertPalette(const TQelPictureBase& src) {
 }
 
 const uint8_t* TPaletteToYUVConverter::Entry(const uint8_t* line, int32_t x) const {
-  return FPalette.data() + 4 * (PaletteIndex(line, x, indexBits_) & uint32_t(FNColors - 1));
+  return FPalette.data() + 4 * size_t{PaletteIndex(line, x, indexBits_) & uint32_t(FNColors - 1)};
 }
 
 void TPaletteToYUVConverter::ToYuv444(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,
@@ -93,7 +93,7 @@ void TPaletteToYUVConverter::ToAyuv(const TQelPictureBase& src, const TQelPictur
     const uint8_t* s = LumaLine(src, 0, line);
     uint8_t* d = LumaLine(dst, 0, line);
     for (int32_t x = 0; x < src.width; ++x) {
-      std::copy_n(Entry(s, x), 4, d + 4 * x);
+      std::copy_n(Entry(s, x), 4, d + 4 * ptrdiff_t{x});
     }
   }
 }

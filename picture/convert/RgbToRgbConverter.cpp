@@ -77,18 +77,18 @@ TRGBtoRGBConverter::TRGBtoRGBConverter(EPixelFormat src_pix_fmt, EPixelFormat ds
 
 TRGBtoRGBConverter::TRgba TRGBtoRGBConverter::Decode(const uint8_t* line, int32_t x) const {
   if (srcKind_ == EKind::Packed) {
-    const uint32_t w = ReadPackedWord(srcLayout_, line + x * srcLayout_.bytes);
+    const uint32_t w = ReadPackedWord(srcLayout_, line + ptrdiff_t{x} * srcLayout_.bytes);
     return {WidenField(w, srcLayout_.red), WidenField(w, srcLayout_.green), WidenField(w, srcLayout_.blue), 255};
   }
   const TBytePositions p = PositionsOf(src_pix);
-  const uint8_t* px = line + x * (srcKind_ == EKind::Rgb32 ? 4 : 3);
+  const uint8_t* px = line + ptrdiff_t{x} * (srcKind_ == EKind::Rgb32 ? 4 : 3);
   return {px[p.r], px[p.g], px[p.b], p.a < 0 ? uint8_t{255} : px[p.a]};
 }
 
 void TRGBtoRGBConverter::Encode(uint8_t* line, int32_t x, TRgba c, int32_t lineInStripe) const {
   if (dstKind_ == EKind::Rgb32 || dstKind_ == EKind::Rgb24) {
     const TBytePositions p = PositionsOf(dst_pix);
-    uint8_t* px = line + x * (dstKind_ == EKind::Rgb32 ? 4 : 3);
+    uint8_t* px = line + ptrdiff_t{x} * (dstKind_ == EKind::Rgb32 ? 4 : 3);
     px[p.r] = c.r;
     px[p.g] = c.g;
     px[p.b] = c.b;
@@ -107,7 +107,7 @@ void TRGBtoRGBConverter::Encode(uint8_t* line, int32_t x, TRgba c, int32_t lineI
     uint8_t& byte = line[x >> 1];
     byte = (x & 1) ? static_cast<uint8_t>((byte & 0xF0) | word) : static_cast<uint8_t>(word << 4);
   } else {
-    WritePackedWord(dstLayout_, line + x * dstLayout_.bytes, word);
+    WritePackedWord(dstLayout_, line + ptrdiff_t{x} * dstLayout_.bytes, word);
   }
 }
 
@@ -135,9 +135,9 @@ void TRGBtoRGBConverter::CopyLines(const TQelPictureBase& src, const TQelPicture
 void TRGBtoRGBConverter::ConvertPaletteLines(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,
                                              int32_t StripeSize) {
   const std::lock_guard<std::mutex> lock(paletteLock_);
-  const int32_t entry = dstKind_ == EKind::Rgb32 ? 4 : 3;
+  const ptrdiff_t entry = dstKind_ == EKind::Rgb32 ? 4 : 3;
   const TBytePositions p = PositionsOf(dst_pix);
-  for (int32_t i = 0; i < PalSize; ++i) {
+  for (ptrdiff_t i = 0; i < PalSize; ++i) {
     const uint8_t* e = src.data[1] + 4 * i;
     uint8_t* out = PalPtr.data() + entry * i;
     out[p.r] = e[2];

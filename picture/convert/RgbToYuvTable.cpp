@@ -98,7 +98,7 @@ void TRGBToYUVTable::ChooseDestination() {
   blockShift_ = (blockWidth_ == 4 ? 2 : blockWidth_ == 2 ? 1 : 0) + (blockHeight_ == 4 ? 2 : blockHeight_ == 2 ? 1 : 0);
 }
 
-TRGBToYUVTable::TTerms TRGBToYUVTable::Terms(const uint8_t* line, int32_t x) const {
+TRGBToYUVTable::TTerms TRGBToYUVTable::Terms(const uint8_t* line, ptrdiff_t x) const {
   const uint8_t* p = line + x * bytesPerPixel_;
   if (source_ == ESource::Packed) {
     if (layout_.bytes == 1) {
@@ -129,7 +129,8 @@ void TRGBToYUVTable::WriteLuma(const TQelPictureBase& dst, int32_t line, int32_t
   }
 }
 
-void TRGBToYUVTable::WriteChroma(const TQelPictureBase& dst, int32_t line, int32_t block, uint8_t u, uint8_t v) const {
+void TRGBToYUVTable::WriteChroma(const TQelPictureBase& dst, int32_t line, ptrdiff_t block, uint8_t u,
+                                 uint8_t v) const {
   switch (destination_) {
     case EDestination::Planar:
       ChromaLine(dst, 1, line)[block] = u;
@@ -212,7 +213,7 @@ void TRGBToYUVTable::ConvertGray(const TQelPictureBase& src, const TQelPictureBa
   for (int32_t line = StartLine; line < StartLine + StripeSize; ++line) {
     const uint8_t* s = LumaLine(src, 0, line) + high;
     uint8_t* d = LumaLine(dst, 0, line);
-    for (int32_t x = 0; x < src.width; ++x) {
+    for (ptrdiff_t x = 0; x < src.width; ++x) {
       d[x] = FullScale ? s[step * x] : levels[s[step * x]];
     }
   }
@@ -235,7 +236,7 @@ void TRGBToYUVTable::CopyAlpha(const TQelPictureBase& src, const TQelPictureBase
   for (int32_t line = StartLine; line < StartLine + StripeSize; ++line) {
     const uint8_t* s = LumaLine(src, 0, line) + alphaByte_;
     uint8_t* d = LumaLine(dst, 3, line);
-    for (int32_t x = 0; x < src.width; ++x) {
+    for (ptrdiff_t x = 0; x < src.width; ++x) {
       d[x] = s[4 * x];
     }
   }

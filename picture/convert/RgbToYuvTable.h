@@ -6,6 +6,8 @@
 #include "picture/convert/ConvertKernels.h"
 #include "picture/convert/RgbLayout.h"
 
+#include <cstddef>
+
 class TRGBToYUVTable : public TColorConverterBase {
  public:
   static const TColorConverterClass Class;
@@ -22,7 +24,7 @@ class TRGBToYUVTable : public TColorConverterBase {
 
   void ChooseSource();
   void ChooseDestination();
-  TTerms Terms(const uint8_t* line, int32_t x) const;
+  TTerms Terms(const uint8_t* line, ptrdiff_t x) const;
   void ConvertBlocks(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,
                      int32_t StripeSize) const;
   void ConvertRgbToYuv420(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine,
@@ -30,7 +32,7 @@ class TRGBToYUVTable : public TColorConverterBase {
   void ConvertGray(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine, int32_t StripeSize) const;
   void CopyAlpha(const TQelPictureBase& src, const TQelPictureBase& dst, int32_t StartLine, int32_t StripeSize) const;
   void WriteLuma(const TQelPictureBase& dst, int32_t line, int32_t x, uint8_t y, uint8_t alpha) const;
-  void WriteChroma(const TQelPictureBase& dst, int32_t line, int32_t block, uint8_t u, uint8_t v) const;
+  void WriteChroma(const TQelPictureBase& dst, int32_t line, ptrdiff_t block, uint8_t u, uint8_t v) const;
 
   bool AlphaIsFirstByte = false;
   bool FullScale = false;

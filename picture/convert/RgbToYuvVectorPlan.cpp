@@ -47,7 +47,7 @@ TRgbToYuvVectorPlan PlanRgbToYuvVectors(const TRgbToYuvLut& lut, int32_t firstBy
   }
   std::memset(plan.pair32, 0x80, sizeof plan.pair32);
   std::memset(plan.single32, 0x80, sizeof plan.single32);
-  for (int32_t px = 0; px < 4; ++px) {
+  for (ptrdiff_t px = 0; px < 4; ++px) {
     plan.pair32[2 * px] = static_cast<uint8_t>(4 * px + firstByte + plan.position[0]);
     plan.pair32[8 + 2 * px] = static_cast<uint8_t>(4 * px + firstByte + plan.position[1]);
     plan.single32[2 * px] = static_cast<uint8_t>(4 * px + firstByte + plan.position[2]);

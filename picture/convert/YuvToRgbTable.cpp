@@ -121,7 +121,7 @@ bool TYUVToRGBTable::BindRoutine() {
   return Ready();
 }
 
-TYUVToRGBTable::TSample TYUVToRGBTable::Sample(const TQelPictureBase& src, int32_t line, int32_t x) const {
+TYUVToRGBTable::TSample TYUVToRGBTable::Sample(const TQelPictureBase& src, int32_t line, ptrdiff_t x) const {
   const uint8_t* p = LumaLine(src, 0, line);
   switch (source_) {
     case ESource::Planar:
@@ -171,7 +171,7 @@ void TYUVToRGBTable::ConvertPixels(const TQelPictureBase& src, const TQelPicture
   const uint32_t alphaShift = Alpha_lsb ? 0 : 24;
   for (int32_t line = StartLine; line < StartLine + lines; ++line) {
     uint8_t* d = LumaLine(dst, 0, line);
-    for (int32_t x = 0; x < width; ++x) {
+    for (ptrdiff_t x = 0; x < width; ++x) {
       const TSample s = Sample(src, line, x);
       if (dstBits_ == 32) {
         uint32_t word = Pixel(s, 0, 0, 0);
@@ -223,7 +223,7 @@ void TYUVToRGBTable::CopyAlpha(const TQelPictureBase& src, const TQelPictureBase
   for (int32_t line = StartLine; line < StartLine + StripeSize; ++line) {
     const uint8_t* a = LumaLine(src, 3, line);
     uint8_t* d = LumaLine(dst, 0, line) + byte;
-    for (int32_t x = 0; x < dst.width; ++x) {
+    for (ptrdiff_t x = 0; x < dst.width; ++x) {
       d[4 * x] = a[x];
     }
   }

@@ -6,6 +6,8 @@
 #include "picture/convert/ConvertKernels.h"
 #include "picture/convert/RgbLayout.h"
 
+#include <cstddef>
+
 class TYUVToRGBTable : public TColorConverterBase {
  public:
   static const TColorConverterClass Class;
@@ -22,7 +24,7 @@ class TYUVToRGBTable : public TColorConverterBase {
   };
 
   bool BindRoutine();
-  TSample Sample(const TQelPictureBase& src, int32_t line, int32_t x) const;
+  TSample Sample(const TQelPictureBase& src, int32_t line, ptrdiff_t x) const;
   uint32_t Pixel(const TSample& s, int32_t dR, int32_t dG, int32_t dB) const;
   void Components(const TSample& s, int32_t dR, int32_t dG, int32_t dB, uint32_t& r, uint32_t& g, uint32_t& b) const;
   static int32_t DitherCell(int32_t line, int32_t x);

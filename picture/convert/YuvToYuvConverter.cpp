@@ -141,7 +141,7 @@ void TYUVtoYUVConverter::AverageBlocks(const uint8_t* S, uint8_t* D, int32_t Cou
 
 // 4:1:0: each sample covers a 2x2 block of 4:2:0 chroma. Count is destination width >> 2.
 void TYUVtoYUVConverter::RepeatBlocks(const uint8_t* S, uint8_t* D, int32_t Count, int32_t, int32_t DstStride) const {
-  for (int32_t i = 0; i < Count; ++i) {
+  for (ptrdiff_t i = 0; i < Count; ++i) {
     D[2 * i] = D[2 * i + 1] = D[DstStride + 2 * i] = D[DstStride + 2 * i + 1] = S[i];
   }
 }
@@ -149,7 +149,7 @@ void TYUVtoYUVConverter::RepeatBlocks(const uint8_t* S, uint8_t* D, int32_t Coun
 // 4:1:1: two lines averaged, each result covering two 4:2:0 samples side by side.
 void TYUVtoYUVConverter::AverageLinesTwice(const uint8_t* S, uint8_t* D, int32_t Count, int32_t SrcStride,
                                            int32_t) const {
-  for (int32_t i = 0; i < Count; ++i) {
+  for (ptrdiff_t i = 0; i < Count; ++i) {
     D[2 * i] = D[2 * i + 1] = static_cast<uint8_t>((S[i] + S[SrcStride + i]) >> 1);
   }
 }

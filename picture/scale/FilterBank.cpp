@@ -56,6 +56,97 @@ class TFilterWriter {
   int32_t count_ = 0;
 };
 
+// The taps a filter reserves and the half width h of its window.
+int64_t TapCount(const TQelKernelBase& kernel, bool down, double fscale, int64_t samples, double& h) {
+  // Enlarging keeps the kernel's whole support; shrinking widens it by the factor.
+  h = double(kernel.Width()) * std::max(fscale, 1.0);
+  int64_t taps = int64_t(std::ceil(2 * h)) + (down ? 1 : 2);
+  const int32_t wclip = kernel.Width_Clip();
+  if (down) {
+    if (wclip > 0 && wclip < taps) taps = wclip, h = taps / 2.0 - 1;
+  } else if (wclip > 0) {
+    const int32_t clip = std::max(wclip, 2);
+    if (taps > clip) taps = clip, h = taps / 2.0 - 1;
+  }
+  // Clamped positions merge, so a filter never holds more taps than the source has samples.
+  return std::clamp<int64_t>(taps, 1, samples);
+}
+
+// One output's window over the source.
+struct TWindow {
+  double center, h;
+  float scale;
+  bool down;
+  int32_t first, last, stride;
+};
+
+// A window's sample, clamped positions merged: position, exact weight, rounded weight.
+struct TSample {
+  int32_t p;
+  double exact;
+  int32_t rounded;
+};
+
+// The kernel sampled over the window into samples; returns the sum of the weights.
+double SampleWindow(const TQelKernelBase& kernel, const TWindow& win, std::vector<TSample>& samples) {
+  const double left = std::floor(win.center - win.h);
+  const double right = win.down ? std::max(std::ceil(win.center + win.h), left) : std::ceil(win.center + win.h);
+  samples.clear();
+  double total = 0;
+  for (double j = left; j <= right; ++j) {
+    const double v = win.down ? double(kernel.Filter(float((win.center - j) * win.scale))) * win.scale
+                              : double(kernel.Filter(float(win.center - j)));
+    const int32_t p = int32_t(std::clamp<double>(j, win.first, win.last)) * win.stride;
+    if (!samples.empty() && samples.back().p == p)
+      samples.back().exact += v;
+    else
+      samples.push_back({p, v, 0});
+    total += v;
+  }
+  return total;
+}
+
+// The sampled kernel rarely adds up to one (a box over 2.67 samples covers three): the
+// weights are scaled to add up to one, rounded, and the rounding is made up by moving the
+// weights that rounded furthest by one, so each stays within one of its exact value.
+void RoundWeights(std::vector<TSample>& samples, double total, int32_t one) {
+  const double norm = std::isfinite(total) && std::abs(total) > 1e-6 ? one / total : one;
+  int32_t rounded = 0;
+  for (TSample& t : samples) {
+    t.exact = std::clamp<double>(t.exact * norm, -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT);
+    t.rounded = int32_t(std::nearbyint(t.exact));
+    rounded += t.rounded;
+  }
+  for (size_t n = 0; n < samples.size() && rounded != one; ++n) {
+    const int32_t step = rounded < one ? 1 : -1;
+    auto furthest = std::max_element(samples.begin(), samples.end(), [&](const TSample& x, const TSample& y) {
+      return (x.exact - x.rounded) * step < (y.exact - y.rounded) * step;
+    });
+    furthest->rounded += step;
+    rounded += step;
+  }
+}
+
+// The rounded weights into the filter; middle is the position an empty filter takes.
+void WriteFilter(TFilterWriter& w, const std::vector<TSample>& samples, int32_t middle, int32_t one) {
+  int32_t sum = -one;
+  for (const TSample& t : samples) {
+    // Zero weights inside a filter stay, so its positions are consecutive samples.
+    if (t.rounded == 0 && w.Count() == 0) continue;
+    const int32_t wt = std::clamp(t.rounded, -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT);
+    if (w.Add(t.p, wt)) sum += wt;
+  }
+  // What taps past the reservation or the weight bound leave out goes to the middle tap.
+  if (w.Count() == 0) {
+    w.Add(middle, one);
+  } else if (sum != 0) {
+    const int32_t mid = (w.Count() - 1) / 2;
+    w.Weight(mid) = std::clamp(w.Weight(mid) - sum, -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT);
+  }
+  while (w.Count() > 1 && w.Weight(w.Count() - 1) == 0) w.DropLast();
+  w.Finish();
+}
+
 }  // namespace
 
 void FreeFilterBank(TFilterBank& bank) { bank = TFilterBank{}; }
@@ -120,78 +211,17 @@ bool BuildFilterBank(int32_t src_first, int32_t src_last, int32_t dst_count, flo
 
   const bool down = scale < 1;
   const double fscale = 1.0 / scale;
-  // Enlarging keeps the kernel's whole support; shrinking widens it by the factor.
-  double h = double(kernel.Width()) * std::max(fscale, 1.0);
-  int64_t taps = int64_t(std::ceil(2 * h)) + (down ? 1 : 2);
-  const int32_t wclip = kernel.Width_Clip();
-  if (down) {
-    if (wclip > 0 && wclip < taps) taps = wclip, h = taps / 2.0 - 1;
-  } else if (wclip > 0) {
-    const int32_t clip = std::max(wclip, 2);
-    if (taps > clip) taps = clip, h = taps / 2.0 - 1;
-  }
-  // Clamped positions merge, so a filter never holds more taps than the source has samples.
-  taps = std::clamp<int64_t>(taps, 1, int64_t(src_last) - src_first + 1);
+  double h = 0;
+  const int64_t taps = TapCount(kernel, down, fscale, int64_t(src_last) - src_first + 1, h);
   if (!AllocFilterBank(bank, dst_count, int32_t(taps), lanes, true)) return timed(false);
 
-  // The window's samples, clamped positions merged: position, exact weight, rounded weight.
-  struct TSample {
-    int32_t p;
-    double exact;
-    int32_t rounded;
-  };
   std::vector<TSample> samples;
   for (int32_t i = 0; i < dst_count; ++i) {
     TFilterWriter w(bank, i);
     const double center = (i + 0.5) * fscale + (src_first - 0.5);
-    const double left = std::floor(center - h);
-    const double right = down ? std::max(std::ceil(center + h), left) : std::ceil(center + h);
-    samples.clear();
-    double total = 0;
-    for (double j = left; j <= right; ++j) {
-      const double v = down ? double(kernel.Filter(float((center - j) * scale))) * scale
-                            : double(kernel.Filter(float(center - j)));
-      const int32_t p = int32_t(std::clamp<double>(j, src_first, src_last)) * stride;
-      if (!samples.empty() && samples.back().p == p)
-        samples.back().exact += v;
-      else
-        samples.push_back({p, v, 0});
-      total += v;
-    }
-    // The sampled kernel rarely adds up to one (a box over 2.67 samples covers three): the
-    // weights are scaled to add up to one, rounded, and the rounding is made up by moving the
-    // weights that rounded furthest by one, so each stays within one of its exact value.
-    const double norm = std::isfinite(total) && std::abs(total) > 1e-6 ? one / total : one;
-    int32_t rounded = 0;
-    for (TSample& t : samples) {
-      t.exact = std::clamp<double>(t.exact * norm, -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT);
-      t.rounded = int32_t(std::nearbyint(t.exact));
-      rounded += t.rounded;
-    }
-    for (size_t n = 0; n < samples.size() && rounded != one; ++n) {
-      const int32_t step = rounded < one ? 1 : -1;
-      auto furthest = std::max_element(samples.begin(), samples.end(), [&](const TSample& x, const TSample& y) {
-        return (x.exact - x.rounded) * step < (y.exact - y.rounded) * step;
-      });
-      furthest->rounded += step;
-      rounded += step;
-    }
-    int32_t sum = -one;
-    for (const TSample& t : samples) {
-      // Zero weights inside a filter stay, so its positions are consecutive samples.
-      if (t.rounded == 0 && w.Count() == 0) continue;
-      const int32_t wt = std::clamp(t.rounded, -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT);
-      if (w.Add(t.p, wt)) sum += wt;
-    }
-    // What taps past the reservation or the weight bound leave out goes to the middle tap.
-    if (w.Count() == 0) {
-      w.Add(int32_t(std::clamp<double>(std::floor(center), src_first, src_last)) * stride, one);
-    } else if (sum != 0) {
-      const int32_t mid = (w.Count() - 1) / 2;
-      w.Weight(mid) = std::clamp(w.Weight(mid) - sum, -FILTER_WEIGHT_LIMIT, FILTER_WEIGHT_LIMIT);
-    }
-    while (w.Count() > 1 && w.Weight(w.Count() - 1) == 0) w.DropLast();
-    w.Finish();
+    const double total = SampleWindow(kernel, {center, h, scale, down, src_first, src_last, stride}, samples);
+    RoundWeights(samples, total, one);
+    WriteFilter(w, samples, int32_t(std::clamp<double>(std::floor(center), src_first, src_last)) * stride, one);
   }
   return timed(true);
 }

@@ -5,6 +5,7 @@
 // ring slot is never needed twice at a time.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -43,7 +44,7 @@ class TResampleLineCache {
   // with make(line, out).
   template <class F>
   const int16_t* const* Lines(const TFilterDescriptor& d, F&& make) {
-    for (int32_t k = 0; k < d.max_tap; ++k) {
+    for (ptrdiff_t k = 0; k < d.max_tap; ++k) {
       const int32_t line = d.pos_weight[2 * k];
       const size_t slot = size_t(line % slots_);
       int16_t* out = lines_.data() + slot * size_t(values_);

@@ -40,7 +40,7 @@ void VerticalPass(const int16_t* const* Lines, uint8_t* Dst, int32_t Width, cons
   const int32_t* pw = d->pos_weight;
   __m256i weights[kMaxPairs];
   const int16_t* lines[2 * kMaxPairs];
-  for (int32_t p = 0; p < pairs; ++p) {
+  for (ptrdiff_t p = 0; p < pairs; ++p) {
     const bool pair = 2 * p + 1 < taps;
     weights[p] = WeightPair(pw[4 * p + 1], pair ? pw[4 * p + 3] : 0);
     lines[2 * p] = Lines[2 * p];
@@ -51,7 +51,7 @@ void VerticalPass(const int16_t* const* Lines, uint8_t* Dst, int32_t Width, cons
   int32_t i = 0;
   for (; i + 32 <= n; i += 32) {
     __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
-    for (int32_t p = 0; p < pairs; ++p) {
+    for (ptrdiff_t p = 0; p < pairs; ++p) {
       const __m256i w = weights[p];
       const int16_t* la = lines[2 * p] + i;
       const int16_t* lb = lines[2 * p + 1] + i;
@@ -93,7 +93,7 @@ void PlanarHorizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFi
     const uint8_t* hi = Src + pw[4];
     const int32_t taps = bank->max_tap;
     __m256i acc = _mm256_setzero_si256();
-    for (int32_t k = 0; k < taps; k += 2) {
+    for (ptrdiff_t k = 0; k < taps; k += 2) {
       const __m256i window = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi + k),
                                                  reinterpret_cast<const __m128i*>(lo + k));
       const __m256i w0 = Load(pw + 16 * k + 8);
@@ -119,7 +119,7 @@ void PackedHorizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFi
                                               _mm_set1_epi32(d.Weight(k, f))));
     alignas(16) int16_t out[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(sum, sum));
-    std::memcpy(Dst + j * Comps, out, Comps * sizeof(int16_t));
+    std::memcpy(Dst + ptrdiff_t{j} * Comps, out, Comps * sizeof(int16_t));
   }
 }
 

@@ -79,7 +79,7 @@ void PlanarHorizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFi
     const uint8_t* hi = Src + pw[4];
     const int32_t taps = bank->max_tap;
     __m128i accLo = _mm_setzero_si128(), accHi = accLo;
-    for (int32_t k = 0; k < taps; k += 2) {
+    for (ptrdiff_t k = 0; k < taps; k += 2) {
       const int32_t* w = pw + 16 * k + 8;
       const bool pair = k + 1 < taps;
       const __m128i w1Lo = pair ? _mm_slli_epi32(Load(w + 16), 16) : _mm_setzero_si128();
@@ -105,7 +105,7 @@ void PackedHorizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFi
                                               _mm_set1_epi32(d.Weight(k, f))));
     alignas(16) int16_t out[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(sum, sum));
-    std::memcpy(Dst + j * Comps, out, Comps * sizeof(int16_t));
+    std::memcpy(Dst + ptrdiff_t{j} * Comps, out, Comps * sizeof(int16_t));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "picture/scale/FilterBank.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -65,13 +66,13 @@ inline void PlainRgb15Horizontal(const uint8_t* Src, int16_t* Dst, int32_t Width
 }
 
 inline void PlainRgb15Widen(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor*) {
-  for (int32_t j = 0; j < Width; ++j)
+  for (ptrdiff_t j = 0; j < Width; ++j)
     for (int32_t c = 0; c < 3; ++c) Dst[3 * j + c] = int16_t(Rgb15Component(Src + 2 * j, c) << 6);
 }
 
 inline void PlainRgb15Vertical(const int16_t* const* Lines, uint8_t* Dst, int32_t Width, const TFilterDescriptor* d,
                                int32_t, int32_t) {
-  for (int32_t j = 0; j < Width; ++j) {
+  for (ptrdiff_t j = 0; j < Width; ++j) {
     uint32_t pix = 0x8000u;
     for (int32_t c = 0; c < 3; ++c) {
       uint32_t sum = 0;

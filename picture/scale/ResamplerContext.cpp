@@ -208,87 +208,98 @@ bool TResampler_Context::Init(const TQelPictureBase& Src, const TQelPictureBase&
 bool TResampler_Context::InitScaling(const TQelPictureBase& Src) {
   if (scaler_proc) return true;
   const TResampleLoops& loops = FLoops ? *FLoops : ResampleLoops();
+  TSliceSizes sizes;
+  const bool built =
+      IsThreePlaneYuv8(Src.pixel_format) ? InitPlanarScaling(Src, loops, sizes) : InitPackedScaling(Src, loops, sizes);
+  return built && AllocSlices(sizes.blend, PixelFormatInfo(Src).y_chroma_shift, sizes.ssalpha) &&
+         AllocCaches(sizes.values, sizes.srcBytes);
+}
+
+// Three planes of 8-bit YUV: each plane filtered apart, alpha by its own plane.
+bool TResampler_Context::InitPlanarScaling(const TQelPictureBase& Src, const TResampleLoops& loops,
+                                           TSliceSizes& sizes) {
+  const TPixelFormatInformation& r = PixelFormatInfo(Src);
+  HProc = loops.PlanarHLine;
+  Comps = 1;
+  const int lanes = loops.PlanarLanes;
+  if (scale_x != 1) {
+    if (!BuildFilterBank(0, source_width - 1, dest_width, scale_x, *YAKernel, 1, lanes, Bank_Wy, 6)) return false;
+    if (!BuildFilterBank(0, source_sswidth - 1, dest_sswidth, scale_x, *UVKernel, 1, lanes, Bank_Wu, 6)) return false;
+    VProc = loops.PlanarVLine;
+  } else {
+    VProc = loops.PlanarVCopy;
+  }
+  if (!BuildFilterBank(source_rect.top, source_rect.bottom - 1, dest_height, scale_y, *YAKernel, 1, 1, Bank_Hy, 6) ||
+      !BuildFilterBank(source_ssrect.top, source_ssrect.bottom - 1, dest_ssheight, scale_y, *UVKernel, 1, 1, Bank_Hu,
+                       6))
+    return false;
+  sizes.values = dest_width;
+  sizes.srcBytes = source_width;
+  sizes.blend = dest_width;
+  const bool alpha = PictureHasAlpha(Src);
+  if (alpha && (r.x_chroma_shift || r.y_chroma_shift)) {
+    SSProc = LinePrimitives().SubsampleLine;
+    sizes.ssalpha = dest_sswidth;
+  }
+  if (alpha) {
+    Sca_LineSize = RoundUp16(dest_width + 1);
+    try {
+      // Rows past the last line keep the subsampling of the last chroma line in bounds.
+      Sca_Plane.assign(size_t(Sca_LineSize) * size_t(dest_height + 4), 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  scaler_proc = &TResampler_Context::ScaleSlicePlanar;
+  return true;
+}
+
+// One plane of packed pixels, filtered component by component.
+bool TResampler_Context::InitPackedScaling(const TQelPictureBase& Src, const TResampleLoops& loops,
+                                           TSliceSizes& sizes) {
   const TPixelFormatInformation& r = PixelFormatInfo(Src);
   const EPixelFormat f = Src.pixel_format;
-  int32_t values = 0, srcBytes = 0, blend = 0, ssalpha = 0;
-  if (IsThreePlaneYuv8(f)) {
-    HProc = loops.PlanarHLine;
-    Comps = 1;
-    const int lanes = loops.PlanarLanes;
-    if (scale_x != 1) {
-      if (!BuildFilterBank(0, source_width - 1, dest_width, scale_x, *YAKernel, 1, lanes, Bank_Wy, 6)) return false;
-      if (!BuildFilterBank(0, source_sswidth - 1, dest_sswidth, scale_x, *UVKernel, 1, lanes, Bank_Wu, 6))
-        return false;
-      VProc = loops.PlanarVLine;
-    } else {
-      VProc = loops.PlanarVCopy;
-    }
-    if (!BuildFilterBank(source_rect.top, source_rect.bottom - 1, dest_height, scale_y, *YAKernel, 1, 1, Bank_Hy, 6) ||
-        !BuildFilterBank(source_ssrect.top, source_ssrect.bottom - 1, dest_ssheight, scale_y, *UVKernel, 1, 1, Bank_Hu,
-                         6))
-      return false;
-    values = dest_width;
-    srcBytes = source_width;
-    blend = dest_width;
-    const bool alpha = PictureHasAlpha(Src);
-    if (alpha && (r.x_chroma_shift || r.y_chroma_shift)) {
-      SSProc = LinePrimitives().SubsampleLine;
-      ssalpha = dest_sswidth;
-    }
-    if (alpha) {
-      Sca_LineSize = RoundUp16(dest_width + 1);
-      try {
-        // Rows past the last line keep the subsampling of the last chroma line in bounds.
-        Sca_Plane.assign(size_t(Sca_LineSize) * size_t(dest_height + 4), 0);
-      } catch (const std::bad_alloc&) {
-        return false;
-      }
-    }
-    scaler_proc = &TResampler_Context::ScaleSlicePlanar;
-  } else {
-    int32_t stride = 0, lanes = 1, comps = 0;
-    TVLineProc line = nullptr, copy = nullptr;
-    switch (f) {
-      case PFMT_RGB555LE:
-      case PFMT_BGR555LE:
-        HProc = loops.Rgb15HLine, line = loops.Rgb15VLine, copy = loops.Rgb15VCopy, stride = 2, comps = 3;
-        break;
-      case PFMT_RGB24:
-      case PFMT_BGR24:
-        HProc = loops.Rgb24HLine, line = loops.Rgb24VLine, copy = loops.Rgb24VCopy, stride = comps = 3;
-        lanes = loops.Rgb24Lanes;
-        break;
-      case PFMT_YUYV422:
-      case PFMT_UYVY422:
-      case PFMT_RGBA32:
-      case PFMT_BGRA32:
-      case PFMT_AYUV:
-      case PFMT_ARGB32:
-      case PFMT_ABGR32:
-        Falpha_lsb = f == PFMT_AYUV || f == PFMT_ARGB32 || f == PFMT_ABGR32;
-        Groups = r.bpp == 16 ? 2 : 1;
-        HProc = loops.Rgb32HLine, line = loops.Rgb32VLine, copy = loops.Rgb32VCopy, stride = comps = 4;
-        lanes = loops.Rgb32Lanes;
-        break;
-      default:
-        return false;
-    }
-    Comps = comps;
-    const int32_t sw = (source_width + Groups - 1) / Groups, dw = (dest_width + Groups - 1) / Groups;
-    if (sw != dw) {
-      if (!BuildFilterBank(0, sw - 1, dw, float(dw) / float(sw), *YAKernel, stride, lanes, Bank_Wy, 6)) return false;
-      VProc = line;
-    } else {
-      VProc = copy;
-    }
-    if (!BuildFilterBank(source_rect.top, source_rect.bottom - 1, dest_height, scale_y, *YAKernel, 1, 1, Bank_Hy, 6))
-      return false;
-    values = comps * dw;
-    srcBytes = stride * sw;
-    blend = 4 * dw;
-    scaler_proc = &TResampler_Context::ScaleSlicePacked;
+  int32_t stride = 0, lanes = 1, comps = 0;
+  TVLineProc line = nullptr, copy = nullptr;
+  switch (f) {
+    case PFMT_RGB555LE:
+    case PFMT_BGR555LE:
+      HProc = loops.Rgb15HLine, line = loops.Rgb15VLine, copy = loops.Rgb15VCopy, stride = 2, comps = 3;
+      break;
+    case PFMT_RGB24:
+    case PFMT_BGR24:
+      HProc = loops.Rgb24HLine, line = loops.Rgb24VLine, copy = loops.Rgb24VCopy, stride = comps = 3;
+      lanes = loops.Rgb24Lanes;
+      break;
+    case PFMT_YUYV422:
+    case PFMT_UYVY422:
+    case PFMT_RGBA32:
+    case PFMT_BGRA32:
+    case PFMT_AYUV:
+    case PFMT_ARGB32:
+    case PFMT_ABGR32:
+      Falpha_lsb = f == PFMT_AYUV || f == PFMT_ARGB32 || f == PFMT_ABGR32;
+      Groups = r.bpp == 16 ? 2 : 1;
+      HProc = loops.Rgb32HLine, line = loops.Rgb32VLine, copy = loops.Rgb32VCopy, stride = comps = 4;
+      lanes = loops.Rgb32Lanes;
+      break;
+    default: return false;
   }
-  return AllocSlices(blend, r.y_chroma_shift, ssalpha) && AllocCaches(values, srcBytes);
+  Comps = comps;
+  const int32_t sw = (source_width + Groups - 1) / Groups, dw = (dest_width + Groups - 1) / Groups;
+  if (sw != dw) {
+    if (!BuildFilterBank(0, sw - 1, dw, float(dw) / float(sw), *YAKernel, stride, lanes, Bank_Wy, 6)) return false;
+    VProc = line;
+  } else {
+    VProc = copy;
+  }
+  if (!BuildFilterBank(source_rect.top, source_rect.bottom - 1, dest_height, scale_y, *YAKernel, 1, 1, Bank_Hy, 6))
+    return false;
+  sizes.values = comps * dw;
+  sizes.srcBytes = stride * sw;
+  sizes.blend = 4 * dw;
+  scaler_proc = &TResampler_Context::ScaleSlicePacked;
+  return true;
 }
 
 void TResampler_Context::Scale(const TQelPictureBase& Src, const TQelPictureBase& Dst,

@@ -71,6 +71,12 @@ class TResampler_Context {
   void SetKernels(const TQelKernelBase* L_Kernel, const TQelKernelBase* C_Kernel);
   bool Init(const TQelPictureBase& Src, const TQelPictureBase& Dst);
   bool InitScaling(const TQelPictureBase& Src);
+  // What the slices and the line caches of a scaling hold, in values and bytes per line.
+  struct TSliceSizes {
+    int32_t values = 0, srcBytes = 0, blend = 0, ssalpha = 0;
+  };
+  bool InitPlanarScaling(const TQelPictureBase& Src, const TResampleLoops& loops, TSliceSizes& sizes);
+  bool InitPackedScaling(const TQelPictureBase& Src, const TResampleLoops& loops, TSliceSizes& sizes);
   bool AllocSlices(int32_t b, int32_t shift, int32_t d);
   bool AllocCaches(int32_t values, int32_t srcBytes);
   void Release();

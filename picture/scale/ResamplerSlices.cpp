@@ -117,8 +117,14 @@ void TResampler_Context::ScaleSlicePacked(const TQelPictureBase& Src, const TQel
   if (mode != BM_ALPHAIGNORE && master == 0) return;
   const bool direct = mode == BM_ALPHAIGNORE || (mode == BM_ALPHAMASTER && master == 255);
   const int32_t groupBytes = fourByte ? 4 : bytesPerPixel;
-  const TPlanePass ps{Src.data[0] + (source_rect.left / Groups) * groupBytes, Src.linesize[0], sw * groupBytes, &Bank_Hy,
-                      sw != dw ? &Bank_Wy : nullptr, dw, 0, 255};
+  const TPlanePass ps{Src.data[0] + ptrdiff_t{source_rect.left / Groups} * groupBytes,
+                      Src.linesize[0],
+                      sw * groupBytes,
+                      &Bank_Hy,
+                      sw != dw ? &Bank_Wy : nullptr,
+                      dw,
+                      0,
+                      255};
   TResampleLineCache& cache = caches[size_t(mp_index)];
   cache.Reset();
   for (int32_t y = s.start_line; y < s.start_line + s.line_count; ++y) {

@@ -36,9 +36,9 @@ typename V::Reg AlphaLanes(typename V::Reg s) {
 
 template <class V, int AlphaByte, bool Master>
 void VecBlendLine32(const uint8_t* src, uint8_t* dst, uint32_t pixels, uint8_t master) {
-  constexpr uint32_t step = V::kBytes / 4;
+  constexpr size_t step = V::kBytes / 4;
   const auto zero = V::Zero(), ones = V::Set8(-1), scale = V::Set16(master + 1);
-  uint32_t i = 0;
+  size_t i = 0;
   for (; i + step <= pixels; i += step) {
     const auto s = V::Load(src + 4 * i), d = V::Load(dst + 4 * i);
     auto aLo = AlphaLanes<V, AlphaByte, false>(s), aHi = AlphaLanes<V, AlphaByte, true>(s);
@@ -86,7 +86,7 @@ uint32_t VecMixBytes(const uint8_t* src, uint8_t* dst, uint32_t bytes, unsigned 
 template <class V>
 void VecMixLine32(const uint8_t* src, uint8_t* dst, uint32_t pixels, uint8_t weight) {
   if (weight == 255) return PlainMoveLine(src, dst, 4 * pixels);
-  const uint32_t done = VecMixBytes<V>(src, dst, 4 * pixels, weight + 1u, 254u - weight) / 4;
+  const size_t done = VecMixBytes<V>(src, dst, 4 * pixels, weight + 1u, 254u - weight) / 4;
   PlainMixLine32(src + 4 * done, dst + 4 * done, pixels - done, weight);
 }
 
@@ -131,8 +131,8 @@ void VecBlendLine8Master(const uint8_t* src, uint8_t* dst, uint32_t bytes, const
 template <class V, int XShift, int Rows>
 typename V::Reg SubsampleStep(const uint8_t* s, ptrdiff_t stride) {
   constexpr int shift = XShift + (Rows == 4 ? 2 : Rows == 2 ? 1 : 0);
-  constexpr int n = V::kBytes;
-  auto part = [&](int k) {
+  constexpr ptrdiff_t n = V::kBytes;
+  auto part = [&](ptrdiff_t k) {
     auto sum = V::PairAdd8(V::Load(s + k * n));
     for (int y = 1; y < Rows; ++y) sum = V::Add16(sum, V::PairAdd8(V::Load(s + y * stride + k * n)));
     return sum;
@@ -149,9 +149,9 @@ template <class V>
 void VecSubsampleLine(const uint8_t* src, uint8_t* dst, uint32_t count, int32_t stride, uint32_t xShift,
                       uint32_t yShift) {
   const unsigned key = (xShift & 3) * 4 + (yShift & 3);
-  constexpr uint32_t n = V::kBytes;
+  constexpr size_t n = V::kBytes;
   const ptrdiff_t r = stride;
-  uint32_t i = 0;
+  size_t i = 0;
   switch (key) {
     case 0: return PlainMoveLine(src, dst, count);
     case 1:
@@ -180,8 +180,8 @@ void VecSubsampleLine(const uint8_t* src, uint8_t* dst, uint32_t count, int32_t 
 
 template <class V>
 void VecSplitLine(const uint8_t* src, uint8_t* first, uint8_t* second, uint32_t pairs) {
-  constexpr uint32_t n = V::kBytes;
-  uint32_t i = 0;
+  constexpr size_t n = V::kBytes;
+  size_t i = 0;
   for (; i + n <= pairs; i += n) {
     typename V::Reg even, odd;
     V::SplitPairs(V::Load(src + 2 * i), V::Load(src + 2 * i + n), even, odd);

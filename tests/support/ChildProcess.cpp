@@ -71,13 +71,14 @@ void Child::Kill() {
 Child StartChild(const std::string& role, const std::vector<std::string>& args) {
   std::vector<std::string> argvText{"/proc/self/exe"};
   argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(argvText.size() + 1);
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setenv("FENWIX_CHILD_ROLE", role.c_str(), 1);
-    std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
     execv("/proc/self/exe", argv.data());
     _exit(98);
   }

@@ -69,12 +69,13 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
     const std::string entry = *e;
     if (!env.count(entry.substr(0, entry.find('=')))) text.push_back(entry);
   }
-  for (const auto& [name, value] : env) text.push_back(name + "=" + value);
+  for (const auto& [name, value] : env) text.push_back(std::string(name).append("=").append(value));
   return text;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& text) {
   std::vector<char*> p;
+  p.reserve(text.size() + 1);
   for (std::string& t : text) p.push_back(t.data());
   p.push_back(nullptr);
   return p;
@@ -84,6 +85,7 @@ std::vector<char*> Pointers(std::vector<std::string>& text) {
 // false when the deadline passed first.
 bool Drain(std::vector<std::pair<int, std::string*>> sources, std::chrono::steady_clock::time_point deadline) {
   std::vector<pollfd> fds;
+  fds.reserve(sources.size());
   for (const auto& [fd, sink] : sources) fds.push_back({fd, POLLIN, 0});
   std::size_t open = fds.size();
   while (open > 0) {

@@ -17,6 +17,7 @@ class TThreadProbe : public TAudioFilterBase {
 // Chains are built on several threads at once while registrations still arrive.
 TEST(FilterFactoryThreadsTest, LookupsAndRegistrationsFromManyThreads) {
   std::vector<std::thread> threads;
+  threads.reserve(4);
   std::atomic<int> made{0};
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t, &made] {

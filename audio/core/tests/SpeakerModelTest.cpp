@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "audio/core/AudioIO.h"
@@ -9,6 +10,7 @@ namespace {
 
 std::vector<int> SpeakersOf(const TAudioIO& pin) {
   std::vector<int> speakers;
+  speakers.reserve(pin.channel_count());
   for (int k = 0; k < pin.channel_count(); ++k) speakers.push_back(pin.channel(k).fdefinition);
   return speakers;
 }
@@ -65,7 +67,7 @@ TEST(SpeakerModelTest, ReordersSortByEachOrder) {
     EXPECT_EQ(SpeakersOf(pin), c.speakers) << std::hex << c.mask;
     // Interleaved channels take the frame positions of their new places.
     for (int k = 0; k < pin.channel_count(); ++k) {
-      EXPECT_EQ(pin.channel(k).sample_buffer, pin.interleaved_audio_data() + k * 2);
+      EXPECT_EQ(pin.channel(k).sample_buffer, pin.interleaved_audio_data() + std::ptrdiff_t{k} * 2);
       EXPECT_EQ(pin.channel(k).sample_offset, 2 * pin.channel_count());
     }
   }

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The compressor's window at 48 kHz, in samples.
+constexpr size_t kWindow = 960;
+
 TAudioCompressor& CompressorOf(TFilterChainHarness& h) {
   return static_cast<TAudioCompressor&>(*h.chain.Items(0).filter());
 }
@@ -40,9 +43,9 @@ TEST(AudioCompressor, GainFollowsTheCurveAtLimitedRates) {
   const float amplitude = static_cast<float>(std::sqrt(2.0) * std::pow(10.0, -30.0 / 20));
   TFilterChainHarness ramp;
   ASSERT_TRUE(ramp.Build(0x4, 48000, {{"TAudioCompressor", 0, 0}}));
-  ramp.Push(Tone(960 * 100, amplitude), 4096);
+  ramp.Push(Tone(kWindow * 100, amplitude), 4096);
   EXPECT_NEAR(100 * 0.08f, CompressorOf(ramp).current_gain(), 0.1f);
-  const float factor = ramp.output[0][960 * 99 + 10] / Tone(960 * 100, amplitude)[0][960 * 99 + 10];
+  const float factor = ramp.output[0][kWindow * 99 + 10] / Tone(kWindow * 100, amplitude)[0][kWindow * 99 + 10];
   EXPECT_NEAR(std::pow(10.0, 100 * 0.08 / 20), factor, 2e-3);  // a window gets the gain its own level gave
 
   TFilterChainHarness jump;
@@ -59,7 +62,7 @@ TEST(AudioCompressor, GainFollowsTheCurveAtLimitedRates) {
 
   TFilterChainHarness silent;
   ASSERT_TRUE(silent.Build(0x4, 48000, {{"TAudioCompressor", 0, 0, {"TAudioCompressor.original_gaindB=3"}}}));
-  silent.Push({std::vector<float>(960 * 5, 0.0f)}, 960);
+  silent.Push({std::vector<float>(kWindow * 5, 0.0f)}, kWindow);
   EXPECT_EQ(3.0f, CompressorOf(silent).current_gain());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "audio/dsp/AudioResampler.h"
 
@@ -132,7 +133,7 @@ TResampleFn OurResampler() {
 }
 
 TResampleFn Swresample(std::vector<std::pair<std::string, std::string>> options) {
-  return [options](const std::vector<float>& in, int in_rate, int out_rate) {
+  return [options = std::move(options)](const std::vector<float>& in, int in_rate, int out_rate) {
     SwrContext* swr = nullptr;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLTP, out_rate, &mono, AV_SAMPLE_FMT_FLTP, in_rate, 0, nullptr) <

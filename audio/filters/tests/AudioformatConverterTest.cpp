@@ -106,7 +106,7 @@ TEST(AudioformatConverterTest, AppendsAfterUnconsumedOutput) {
 
 TEST(AudioformatConverterTest, ChosenKernelFollowsTheCap) {
   // Both levels give the same 16-bit output for the same input.
-  std::vector<float> planar(2 * 1000);
+  std::vector<float> planar(2000);  // two channels of 1000
   std::mt19937 random(3);
   for (float& x : planar) x = std::uniform_real_distribution<float>(-1.2f, 1.2f)(random);
   std::vector<std::vector<uint8_t>> outputs;

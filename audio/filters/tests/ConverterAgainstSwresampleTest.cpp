@@ -51,11 +51,11 @@ TEST(ConverterAgainstSwresampleTest, PcmToFloat) {
       const int size = AudioSampleSize(ours);
       std::vector<uint8_t> input(std::size_t(kSamples) * kChannels * size);
       if (ours == AD_PCM64F) {
-        std::vector<double> values(kSamples * kChannels);
+        std::vector<double> values(std::size_t(kSamples) * kChannels);
         for (double& v : values) v = std::uniform_real_distribution<double>(-1.0, 1.0)(random);
         std::memcpy(input.data(), values.data(), input.size());
       } else if (ours == AD_PCM32F) {
-        std::vector<float> values(kSamples * kChannels);
+        std::vector<float> values(std::size_t(kSamples) * kChannels);
         for (float& v : values) v = std::uniform_real_distribution<float>(-1.0f, 1.0f)(random);
         std::memcpy(input.data(), values.data(), input.size());
       } else {
@@ -63,7 +63,7 @@ TEST(ConverterAgainstSwresampleTest, PcmToFloat) {
       }
       const std::vector<uint8_t> expected = SwrConvert(theirs, AV_SAMPLE_FMT_FLTP, input);
       std::vector<uint8_t> actual(expected.size());
-      for (int k = 0; k < kChannels; ++k)
+      for (std::ptrdiff_t k = 0; k < kChannels; ++k)
         variant->to_float[ours - AD_PCM8S](input.data() + k * size, kChannels * size,
                                            reinterpret_cast<float*>(actual.data()) + k * kSamples, kSamples);
       EXPECT_EQ(actual, expected);
@@ -74,7 +74,7 @@ TEST(ConverterAgainstSwresampleTest, PcmToFloat) {
 TEST(ConverterAgainstSwresampleTest, FloatToPcm) {
   const std::pair<AUDIO_DATA_FORMAT, AVSampleFormat> pairs[] = {{AD_PCM16LE, AV_SAMPLE_FMT_S16},
                                                                 {AD_PCM64F, AV_SAMPLE_FMT_DBL}};
-  std::vector<float> planar(kSamples * kChannels);
+  std::vector<float> planar(std::size_t(kSamples) * kChannels);
   std::mt19937 random(9);
   // Beyond full scale too, and ties of the 16-bit grid.
   for (std::size_t i = 0; i < planar.size(); ++i)
@@ -88,7 +88,7 @@ TEST(ConverterAgainstSwresampleTest, FloatToPcm) {
       SCOPED_TRACE(testing::Message() << av_get_sample_fmt_name(theirs) << " " << variant->name);
       const int size = AudioSampleSize(ours);
       std::vector<uint8_t> actual(expected.size());
-      for (int k = 0; k < kChannels; ++k)
+      for (std::ptrdiff_t k = 0; k < kChannels; ++k)
         variant->from_float[ours - AD_PCM8S](planar.data() + k * kSamples, actual.data() + k * size, kChannels * size,
                                              kSamples);
       EXPECT_EQ(actual, expected);

@@ -26,7 +26,7 @@ void BuildEncoderChain(TAudioProcessorChain& chain, int frameSize) {
 // stream reaches the output through the later stages, padded to a whole frame.
 TEST(FilterChainTest, BlocksOfAnySizeGiveTheSameOutput) {
   constexpr int32_t kFrames = 5000, kFrameSize = 1152;
-  std::vector<uint8_t> input(kFrames * 4);
+  std::vector<uint8_t> input(std::size_t(kFrames) * 4);
   std::mt19937 random(11);
   for (auto& b : input) b = uint8_t(random());
   std::vector<uint8_t> expected = input;

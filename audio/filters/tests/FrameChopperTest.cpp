@@ -43,7 +43,7 @@ TEST(FrameChopperTest, HoldsThePartialFrameAndPadsItOnFlush) {
   ASSERT_TRUE(chain.Init());
   TCollectedOutput out;
   out.Attach(*chain.out_pin());
-  std::vector<float> block(2 * 1000, 0.5f);  // both channels
+  std::vector<float> block(2000, 0.5f);  // both channels
   chain.Submit(nullptr, block.data(), 1000);
   EXPECT_TRUE(out.blocks.empty());
   chain.Submit(nullptr, block.data(), 1000);
@@ -66,7 +66,7 @@ TEST(FrameChopperTest, FrameLeftUntakenStopsTheBlock) {
   ASSERT_TRUE(chain.Init());
   int posts = 0;
   chain.out_pin()->PostData = [&](TAudioSender, TAudioIO&) { ++posts; };
-  std::vector<float> block(2 * 3000, 0.25f);
+  std::vector<float> block(6000, 0.25f);  // both channels
   chain.Submit(nullptr, block.data(), 3000);
   EXPECT_EQ(posts, 1);
   EXPECT_EQ(chain.out_pin()->sample_count(), 1152);

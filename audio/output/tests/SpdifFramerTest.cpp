@@ -72,7 +72,7 @@ TEST(SpdifFramer, SixOneBlockEac3FramesFillOneBlock) {
   Collector c;
   for (int i = 0; i < 7; ++i) Push(c, Eac3Frame(0));
   ASSERT_EQ(c.blocks.size(), 1u);
-  for (int i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(Le16(c.blocks[0], 1024 * i), 0xF872) << i;
     EXPECT_EQ(Le16(c.blocks[0], 1024 * i + 6), 2048) << i;
   }

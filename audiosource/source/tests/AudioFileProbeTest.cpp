@@ -25,7 +25,7 @@ int64_t FfprobeMicroseconds(const QString& file) {
 }
 
 QString Junk(const QString& name, qsizetype size) {
-  const QString path = SourceFixtureFolder() + "/" + name;
+  QString path = SourceFixtureFolder() + "/" + name;
   QFile f(path);
   EXPECT_TRUE(f.open(QIODevice::WriteOnly));
   QByteArray noise(size, '\0');

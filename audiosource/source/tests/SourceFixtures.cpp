@@ -17,7 +17,7 @@ QString SourceFixtureFolder() {
 }
 
 QString SourceFixture(const QString& name, const QStringList& ffmpegArgs) {
-  const QString path = SourceFixtureFolder() + "/" + name;
+  QString path = SourceFixtureFolder() + "/" + name;
   if (!QFile::exists(path)) {
     QStringList args{"-v", "error", "-y"};
     args << ffmpegArgs << path;

@@ -30,7 +30,7 @@ namespace {
 //        -map 0 -map 1 -map 2 -c:v mpeg2video -c:a ac3 -b:a 192k -ac 2 -ar 48000 <name>.mkv
 fs::path Fixture(const std::string& name) {
   static const fs::path dir = fenwix::test::MakeTempDir("road");
-  const fs::path out = dir / (name + ".mkv");
+  fs::path out = dir / (name + ".mkv");
   if (fs::exists(out)) return out;
   const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=2",
                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-f", "lavfi", "-i",
@@ -91,6 +91,7 @@ TEST(TitlesetRoad, TwoFilesMappedEncodedAuthoredAndListed) {
   std::vector<int> numbers;
   std::vector<TBase_stream*> all;
   t.FileSet().list_all_streams(all);
+  numbers.reserve(all.size());
   for (const TBase_stream* s : all) numbers.push_back(s->dest_stream_index());
   EXPECT_EQ(numbers, (std::vector<int>{192, 128, 129, 192, 128, 129}));
   ASSERT_EQ(t.output().video().Count(), 1);
@@ -117,7 +118,7 @@ TEST(TitlesetRoad, TwoFilesMappedEncodedAuthoredAndListed) {
     auto* samples = reinterpret_cast<int16_t*>(buffer);
     const int frames = size / 4;
     int64_t& n = given[static_cast<size_t>(s->Index())];
-    for (int k = 0; k < frames; ++k, ++n) {
+    for (size_t k = 0; k < static_cast<size_t>(frames); ++k, ++n) {
       const double v = 0.3 * std::sin(2 * std::numbers::pi * 300.0 * s->Index() * static_cast<double>(n) / 48000);
       samples[2 * k] = samples[2 * k + 1] = static_cast<int16_t>(std::lround(v * 32767));
     }

@@ -198,7 +198,7 @@ TEST_F(TitlesetModel, CopyRelinksTheStreams) {
 struct TFixedMenus : TMenu_Template {
   bool Empty() const override { return empty; }
   int64_t Estimate_duration(int chapters, int audio, int subtitles) const override {
-    return 1'000'000 * (100 * chapters + 10 * audio + subtitles);
+    return int64_t{1'000'000} * (100 * chapters + 10 * audio + subtitles);
   }
   bool empty = false;
 };

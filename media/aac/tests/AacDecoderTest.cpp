@@ -61,7 +61,8 @@ TDecoded DecodeThroughRegistry(const fs::path& file, bool& has_extradata) {
       EXPECT_EQ(frame->format, AV_SAMPLE_FMT_FLT);
       EXPECT_EQ(frame->ch_layout.nb_channels, out.params.channels);
       const auto* f = reinterpret_cast<const float*>(frame->data[0]);
-      out.samples.insert(out.samples.end(), f, f + frame->nb_samples * frame->ch_layout.nb_channels);
+      out.samples.insert(out.samples.end(), f,
+                         f + static_cast<ptrdiff_t>(frame->nb_samples) * frame->ch_layout.nb_channels);
       av_frame_unref(frame.get());
     }
     return err;

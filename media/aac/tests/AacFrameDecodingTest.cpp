@@ -25,7 +25,7 @@ struct TCall {
 // Feeds the rest of the buffer until all of it is consumed; every call's result.
 std::vector<TCall> DecodeAll(TAacFrameDecoder& aac, const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
   std::vector<TCall> calls;
-  std::vector<uint8_t> room(256 * 1024);
+  std::vector<uint8_t> room(size_t{256} * 1024);
   // FAAD2 may read ahead of what it consumes, as FFmpeg's packet padding allows.
   std::vector<uint8_t> padded(in);
   padded.resize(in.size() + 64, 0);

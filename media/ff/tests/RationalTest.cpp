@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <random>
+#include <vector>
 
 #include "media/ff/Rational.h"
 
@@ -41,6 +43,21 @@ TEST(Rational, ReduceAgreesWithFfmpeg) {
     const AVRational r = ReduceRational(num, den, max, exact);
     ASSERT_TRUE(r == (AVRational{en, ed})) << num << "/" << den << " max " << max;
     ASSERT_EQ(exact, ffExact != 0);
+  }
+}
+
+// Negative values round like positive ones: the nearest fraction, not one a step toward
+// zero. 2^-61 * (2^29 + 0.7) is the smallest step that reaches 1/(2^31 - 1). Under a
+// smaller maximum FFmpeg retries a value that comes out 0 with the largest one; this does not.
+TEST(Rational, DoubleAgreesWithFfmpegForBothSigns) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::vector<double> values = {std::ldexp((1 << 29) + 0.7, -61), 0.5, 30000.0 / 1001, 1e-15};
+  for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(mantissa(random), static_cast<int>(random() % 80) - 70));
+  for (const double v : values) {
+    for (const double x : {v, -v}) {
+      ASSERT_TRUE(DoubleToRational(INT_MAX, x) == av_d2q(x, INT_MAX)) << x;
+    }
   }
 }
 

@@ -38,6 +38,7 @@ class InputGrid : public ::testing::Test {
   }
   std::vector<std::pair<int32_t, int>> Places() const {
     std::vector<std::pair<int32_t, int>> out;
+    out.reserve(files.Count());
     for (int i = 0; i < files.Count(); ++i) out.emplace_back(files.Items(i)->Queue_ID(), files.Items(i)->Queue_Pos());
     return out;
   }

@@ -60,6 +60,7 @@ class OutputMapping : public ::testing::Test {
     std::vector<TBase_stream*> all;
     files.list_all_streams(all);
     std::vector<int> out;
+    out.reserve(all.size());
     for (const TBase_stream* s : all) out.push_back(s->dest_stream_index());
     return out;
   }

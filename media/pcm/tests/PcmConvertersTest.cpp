@@ -65,7 +65,7 @@ TEST(PcmConverters, DownmixSurroundSignAndSaturation) {
       for (int i = 0; i < 5; ++i) in.insert(in.end(), r.frame, r.frame + 6);
       std::vector<int16_t> out(10);
       EXPECT_EQ(PcmConvertersFor(level).downmix_s32_6_to_s16_2(in.data(), out.data(), 5), in.data() + 30);
-      for (int i = 0; i < 5; ++i) {
+      for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(out[2 * i], r.left) << i;
         EXPECT_EQ(out[2 * i + 1], r.right) << i;
       }

@@ -29,7 +29,7 @@ using fenwix::test::RunTool;
 // ffmpeg -f lavfi -i testsrc=size=64x48:rate=24000/1001:duration=62 -c:v mpeg2video -bf 2 -g 12 -f mpeg2video
 const std::filesystem::path& FilmStream() {
   static const std::filesystem::path file = [] {
-    const auto out = fenwix::test::MakeTempDir("pulldown") / "film.m2v";
+    auto out = fenwix::test::MakeTempDir("pulldown") / "film.m2v";
     const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                             "testsrc=size=64x48:rate=24000/1001:duration=62", "-c:v", "mpeg2video", "-bf", "2", "-g",
                             "12", "-f", "mpeg2video", out.string()});
@@ -43,7 +43,7 @@ const std::filesystem::path& FilmStream() {
 std::filesystem::path Rewrite(const std::filesystem::path& in, TPulldown& pulldown, int& rewritten) {
   AVFormatContext* ctx = nullptr;
   EXPECT_EQ(avformat_open_input(&ctx, in.c_str(), nullptr, nullptr), 0);
-  const auto out = in.parent_path() / "pulled.m2v";
+  auto out = in.parent_path() / "pulled.m2v";
   std::ofstream file(out, std::ios::binary);
   AVPacket* packet = av_packet_alloc();
   rewritten = 0;

@@ -63,7 +63,7 @@ TEST(Pulldown, RatesAndTheirErrors) {
            {29.97, -24, "Source rate (-24.000 fps) is not usable."},
        }) {
     try {
-      TPulldown(b.target, b.source);
+      [[maybe_unused]] const TPulldown refused(b.target, b.source);
       ADD_FAILURE() << b.text;
     } catch (const EQelError& e) {
       EXPECT_EQ(std::string(e.what()), b.text);

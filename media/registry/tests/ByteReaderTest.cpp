@@ -106,7 +106,7 @@ TEST(ByteReader, SeeksPastAndFromTheEndAndOnAnEmptyStream) {
   const fs::path dir = fenwix::test::MakeTempDir("bytereader");
   const fs::path file = dir / "data.bin";
   std::ofstream(file, std::ios::binary) << "abcd";
-  std::ofstream(dir / "empty.bin", std::ios::binary);
+  std::ofstream(dir / "empty.bin", std::ios::binary).close();
   auto stream = TQelFileStream::Create_to_read(QString::fromStdString(file.string()));
   ByteReader reader(*stream);
   EXPECT_EQ(reader.seek(-1, SEEK_END), 3);

@@ -45,8 +45,8 @@ std::string FrameMd5(const AVFrame& f, AVMediaType type) {
   const auto fmt = AVSampleFormat(f.format);
   const int bps = av_get_bytes_per_sample(fmt), channels = f.ch_layout.nb_channels;
   bytes.resize(size_t(bps) * size_t(f.nb_samples) * size_t(channels));
-  for (int s = 0; s < f.nb_samples; ++s)
-    for (int c = 0; c < channels; ++c) {
+  for (ptrdiff_t s = 0; s < f.nb_samples; ++s)
+    for (ptrdiff_t c = 0; c < channels; ++c) {
       const uint8_t* from =
           av_sample_fmt_is_planar(fmt) ? f.extended_data[c] + s * bps : f.extended_data[0] + (s * channels + c) * bps;
       std::copy(from, from + bps, bytes.begin() + (s * channels + c) * bps);

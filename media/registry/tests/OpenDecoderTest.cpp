@@ -40,9 +40,9 @@ QByteArray Packed(const AVFrame& f) {
   const int bytes = av_get_bytes_per_sample(fmt);
   const int channels = f.ch_layout.nb_channels;
   if (!av_sample_fmt_is_planar(fmt))
-    return QByteArray(reinterpret_cast<const char*>(f.extended_data[0]), bytes * channels * f.nb_samples);
+    return QByteArray(reinterpret_cast<const char*>(f.extended_data[0]), qsizetype{bytes} * channels * f.nb_samples);
   QByteArray out;
-  for (int i = 0; i < f.nb_samples; ++i)
+  for (ptrdiff_t i = 0; i < f.nb_samples; ++i)
     for (int c = 0; c < channels; ++c) out.append(reinterpret_cast<const char*>(f.extended_data[c]) + i * bytes, bytes);
   return out;
 }

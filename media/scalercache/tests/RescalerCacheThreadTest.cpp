@@ -33,6 +33,7 @@ TEST(RescalerCacheThreads, OneContextPerRequestAcrossThreads) {
   std::vector<std::vector<TRescaler_Cache_Entry*>> seen(kThreads, std::vector<TRescaler_Cache_Entry*>(requests.size()));
   std::vector<int> wrong(kThreads, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int round = 0; round < 10; ++round)

@@ -173,7 +173,7 @@ TEST_F(AvInputFileTest, JoinedRecordingsContinueOnOneTimeline) {
 
 TEST_F(AvInputFileTest, FilesThatCannotBeOpenedSayWhy) {
   const fs::path dir = MakeTempDir("bad");
-  std::ofstream(dir / "empty.mp3");
+  std::ofstream(dir / "empty.mp3").close();
   std::ofstream(dir / "text.wav") << "this is not a wave file at all\n";
   for (const char* name : {"missing.mp3", "empty.mp3", "text.wav"}) {
     SCOPED_TRACE(name);

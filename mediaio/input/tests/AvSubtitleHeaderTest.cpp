@@ -17,7 +17,7 @@ namespace {
 
 // Remuxed by ffmpeg into a Matroska file of subtitles alone.
 fs::path ToMatroska(const fs::path& source) {
-  const fs::path mkv = fs::path(source).replace_extension(".mkv");
+  fs::path mkv = fs::path(source).replace_extension(".mkv");
   const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", source.string(), "-c:s", "copy", mkv.string()});
   EXPECT_EQ(r.code, 0) << r.err;
   return mkv;

@@ -36,7 +36,7 @@ std::filesystem::path MediaFixturePath(const TMediaFixture& fixture) {
   static const std::filesystem::path dir = MakeTempDir("media-fixtures");
   static std::map<std::string, std::filesystem::path> made;
   if (auto it = made.find(fixture.file); it != made.end()) return it->second;
-  const std::filesystem::path out = dir / fixture.file;
+  std::filesystem::path out = dir / fixture.file;
   std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y"};
   if (fixture.video) args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=0.6"});
   args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.6"});

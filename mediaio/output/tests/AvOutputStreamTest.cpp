@@ -36,6 +36,7 @@ struct TSourceStream {
 
 std::vector<QString> StageNames(const TAudioProcessorChain& chain) {
   std::vector<QString> names;
+  names.reserve(chain.Count());
   for (int i = 0; i < chain.Count(); ++i) names.push_back(chain.Items(i).filter_name());
   return names;
 }
@@ -143,7 +144,7 @@ TEST_F(AudioOutput, ASourceChangeFlushesTheOldChainBeforeTheNewOneRuns) {
   ASSERT_TRUE(out.check_audio(source.stream));
   EXPECT_EQ(out.audio_processor.get(), first);  // unchanged: kept
 
-  const std::vector<int16_t> samples(2 * 2000, 1000);
+  const std::vector<int16_t> samples(4000, 1000);  // 2000 stereo frames
   out.audio_processor->Submit(nullptr, samples.data(), 2000);
   ASSERT_EQ(posts, (std::vector<std::pair<int, int>>{{1536, 48000}}));
   source.Set(44100, 2, AV_SAMPLE_FMT_S16);

@@ -10,6 +10,7 @@ namespace {
 
 std::vector<QString> StageNames(const TAudioProcessorChain& chain) {
   std::vector<QString> names;
+  names.reserve(chain.Count());
   for (int i = 0; i < chain.Count(); ++i) names.push_back(chain.Items(i).filter_name());
   return names;
 }
@@ -109,7 +110,7 @@ TEST(BuildProcessorChain, ADownmixKeepsTheLevelOfWhatDoesNotClip) {
       std::vector<int16_t> out;
       chain.out_pin()->PostData = [&](TAudioSender, TAudioIO& pin) {
         const auto* s = static_cast<const int16_t*>(static_cast<const void*>(pin.interleaved_audio_data()));
-        out.insert(out.end(), s, s + 2 * pin.sample_count());
+        out.insert(out.end(), s, s + 2 * static_cast<ptrdiff_t>(pin.sample_count()));
         pin.SetConsumedSamples(pin.sample_count());
       };
       // The same tone on every speaker but the LFE: the downmix of each side then adds up
@@ -118,15 +119,17 @@ TEST(BuildProcessorChain, ADownmixKeepsTheLevelOfWhatDoesNotClip) {
       std::vector<float> block(size_t(kRate / 10) * channels);
       for (int b = 0; b < kSeconds * 10; ++b) {
         for (int t = 0; t < kRate / 10; ++t)
-          for (int c = 0; c < channels; ++c)
+          for (int c = 0; c < channels; ++c) {
+            const int sample = b * (kRate / 10) + t;
             block[size_t(t) * channels + c] =
-                channels == 6 && c == 3 ? 0.0f : float(peak * std::sin(2 * M_PI * 440 * (b * kRate / 10 + t) / kRate));
+                channels == 6 && c == 3 ? 0.0f : float(peak * std::sin(2 * M_PI * 440 * sample / kRate));
+          }
         chain.Submit(nullptr, block.data(), kRate / 10);
       }
       chain.Flush(nullptr);
-      ASSERT_GE(out.size(), size_t(2 * kRate * kSeconds) - 2 * 1152);
+      ASSERT_GE(out.size(), size_t{2} * (kRate * kSeconds - 1152));
       double sum = 0;
-      const size_t from = size_t(2 * kRate * (kSeconds - 2)), to = size_t(2 * kRate * (kSeconds - 1));
+      const size_t from = size_t{2} * kRate * (kSeconds - 2), to = size_t{2} * kRate * (kSeconds - 1);
       for (size_t i = from; i < to; ++i) sum += double(out[i]) * out[i];
       const double level = 10 * std::log10(sum / double(to - from) / (32768.0 * 32768.0));
       EXPECT_NEAR(level, dbfs, 1.0);

@@ -26,7 +26,7 @@ class RawVideoDecoderTest : public ::testing::Test {
 
 std::filesystem::path MakeRaw(const std::string& name, const std::vector<std::string>& codec) {
   static const std::filesystem::path dir = fenwix::test::MakeTempDir("raw-fixtures");
-  const auto out = dir / (name + ".avi");
+  auto out = dir / (name + ".avi");
   std::vector<std::string> args = {"ffmpeg", "-v",    "error", "-y",
                                    "-f",     "lavfi", "-i",    "testsrc=size=30x22:rate=25",
                                    "-t",     "0.2",   "-c:v",  "rawvideo"};

@@ -129,7 +129,7 @@ void FillRgbBlocks(TTestPicture& p, int32_t bytesPerPixel) {
       }
       for (int32_t dy = 0; dy < 2; ++dy) {
         for (int32_t dx = 0; dx < 2; ++dx) {
-          std::copy_n(colour, bytesPerPixel, p.Line(0, line + dy) + (x + dx) * bytesPerPixel);
+          std::copy_n(colour, bytesPerPixel, p.Line(0, line + dy) + ptrdiff_t{x + dx} * bytesPerPixel);
         }
       }
     }

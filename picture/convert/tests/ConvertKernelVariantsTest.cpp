@@ -71,7 +71,7 @@ TEST(ConvertKernelVariants, YuvToRgb32MatchesPlain) {
       EXPECT_TRUE(lut.fixedExact) << "standard " << int(s.standard) << " full " << s.fullRange;
     }
     for (int32_t pairs : {0, 1, 3, 4, 7, 8, 15, 16, 17, 33, 67}) {
-      const auto y0 = Pattern(2 * pairs, 1 + pairs), y1 = Pattern(2 * pairs, 2 + pairs);
+      const auto y0 = Pattern(size_t{2} * pairs, 1 + pairs), y1 = Pattern(size_t{2} * pairs, 2 + pairs);
       const auto u = Pattern(pairs, 3 + pairs), v = Pattern(pairs, 4 + pairs);
       const TYuvOutput plain = RunYuvToRgb(convert_kernels::kPlain, lut, y0, y1, u, v, pairs);
       for (const TConvertKernels* k : VectorVariants()) {
@@ -150,7 +150,7 @@ TEST(ConvertKernelVariants, RgbToYuv420MatchesPlain) {
         BuildRgbToYuvLut(static_cast<TYUVStandard>(standard), full, s.order, lut);
         ASSERT_TRUE(lut.fixedExact) << "standard " << standard << " full " << full;
         for (int32_t pairs : {0, 1, 3, 4, 5, 8, 9, 16, 31, 67}) {
-          const auto src = Pattern(4 * 2 * pairs * s.bpp, 5 + pairs);
+          const auto src = Pattern(size_t{4} * 2 * pairs * s.bpp, 5 + pairs);
           const TRgbOutput plain = RunRgbToYuv(convert_kernels::kPlain, lut, src, s.bpp, s.first, pairs);
           for (const TConvertKernels* k : VectorVariants()) {
             ASSERT_TRUE(RunRgbToYuv(*k, lut, src, s.bpp, s.first, pairs) == plain)
@@ -159,9 +159,9 @@ TEST(ConvertKernelVariants, RgbToYuv420MatchesPlain) {
         }
         // Every byte value at every byte position, which reaches each table's exceptions.
         constexpr int32_t kSweepPairs = 128;
-        std::vector<uint8_t> sweep(4 * 2 * kSweepPairs * s.bpp);
+        std::vector<uint8_t> sweep(size_t{4} * 2 * kSweepPairs * s.bpp);
         for (size_t i = 0; i < sweep.size(); ++i) {
-          sweep[i] = static_cast<uint8_t>(i / s.bpp + 89 * (i % s.bpp) + 31 * (i / (2 * kSweepPairs * s.bpp)));
+          sweep[i] = static_cast<uint8_t>(i / s.bpp + 89 * (i % s.bpp) + 31 * (i / (size_t{2} * kSweepPairs * s.bpp)));
         }
         const TRgbOutput plain = RunRgbToYuv(convert_kernels::kPlain, lut, sweep, s.bpp, s.first, kSweepPairs);
         for (const TConvertKernels* k : VectorVariants()) {
@@ -214,7 +214,10 @@ TEST(ConvertKernelVariants, ConvertersGiveThePlainPictures) {
       {PFMT_YUYV422, PFMT_YUV420P}, {PFMT_UYVY422, PFMT_YUV420P}, {PFMT_YUV422P, PFMT_YUV420P},
       {PFMT_YUV444P, PFMT_YUV420P}, {PFMT_YUV440P, PFMT_YUV420P},
   };
-  for (const auto& [src, dst] : pairs) {
+  // Plain names, not a structured binding: clang before 16 cannot capture one in a lambda.
+  for (const auto& pair : pairs) {
+    const EPixelFormat src = pair.first;
+    const EPixelFormat dst = pair.second;
     SCOPED_TRACE(std::string(PixelFormatRow(src).name) + " -> " + PixelFormatRow(dst).name);
     for (int32_t width : {1, 30, 67, 101}) {
       TTestPicture in(src, width, 10);

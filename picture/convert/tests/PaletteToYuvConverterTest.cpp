@@ -7,7 +7,7 @@ namespace {
 
 // Entries are B G R A.
 void SetEntry(TTestPicture& p, int index, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  uint8_t* e = p.Line(1, 0) + 4 * index;
+  uint8_t* e = p.Line(1, 0) + 4 * ptrdiff_t{index};
   e[0] = b, e[1] = g, e[2] = r, e[3] = a;
 }
 

@@ -4,6 +4,7 @@
 
 #include "picture/core/Picture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +16,9 @@ class TTestPicture {
 
   TQelPictureBase& operator*() { return picture_; }
   const TQelPictureBase& operator*() const { return picture_; }
-  uint8_t* Line(int plane, int32_t line) const { return picture_.data[plane] + line * picture_.linesize[plane]; }
+  uint8_t* Line(int plane, int32_t line) const {
+    return picture_.data[plane] + ptrdiff_t{line} * picture_.linesize[plane];
+  }
   uint8_t& At(int plane, int32_t x, int32_t line) const { return Line(plane, line)[x]; }
   // Lines of a plane as allocated (chroma planes count their own lines).
   int32_t PlaneLines(int plane) const { return lines_[plane]; }

@@ -67,7 +67,7 @@ TEST(RgbToRgbConverter, PacksFourBitPixelsHighNibbleFirst) {
   TTestPicture src(PFMT_RGB24, 5, 1), out(PFMT_RGB4, 5, 1);
   const uint8_t colours[5][3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {255, 0, 0}};
   for (int x = 0; x < 5; ++x) {
-    std::copy_n(colours[x], 3, src.Line(0, 0) + 3 * x);
+    std::copy_n(colours[x], 3, src.Line(0, 0) + 3 * ptrdiff_t{x});
   }
   TRGBtoRGBConverter(PFMT_RGB24, PFMT_RGB4).Convert(*src, *out, 0, 1);
   EXPECT_EQ(out.At(0, 0, 0), 0x81);  // red 1000, blue 0001

@@ -8,7 +8,7 @@ namespace {
 void FillRgb24(TTestPicture& p, uint8_t r, uint8_t g, uint8_t b) {
   for (int32_t line = 0; line < (*p).height; ++line) {
     for (int32_t x = 0; x < (*p).width; ++x) {
-      uint8_t* px = p.Line(0, line) + 3 * x;
+      uint8_t* px = p.Line(0, line) + 3 * ptrdiff_t{x};
       px[0] = r, px[1] = g, px[2] = b;
     }
   }
@@ -21,7 +21,7 @@ struct TYuv {
 TYuv ConvertOne(EPixelFormat src, const uint8_t* pixel, int32_t bytes, EPixelFormat dst) {
   TTestPicture in(src, 2, 2), out(dst, 2, 2);
   for (int32_t i = 0; i < 4; ++i) {
-    std::copy_n(pixel, bytes, in.Line(0, i / 2) + (i % 2) * bytes);
+    std::copy_n(pixel, bytes, in.Line(0, i / 2) + ptrdiff_t{i % 2} * bytes);
   }
   TRGBToYUVTable converter(src, dst, YUVSTD_SMPTE_170M);
   EXPECT_TRUE(converter.Ready());
@@ -106,8 +106,8 @@ TEST(RgbToYuvTable, CarriesAlpha) {
   argb.Noise(3);
   for (int32_t line = 0; line < 2; ++line) {
     for (int32_t x = 0; x < 4; ++x) {
-      const uint8_t* a = argb.Line(0, line) + 4 * x;
-      uint8_t* b = rgba.Line(0, line) + 4 * x;
+      const uint8_t* a = argb.Line(0, line) + 4 * ptrdiff_t{x};
+      uint8_t* b = rgba.Line(0, line) + 4 * ptrdiff_t{x};
       b[0] = a[1], b[1] = a[2], b[2] = a[3], b[3] = a[0];
     }
   }

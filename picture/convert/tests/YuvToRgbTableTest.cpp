@@ -104,9 +104,9 @@ TEST(YuvToRgbTable, PackedSourcesGiveThePlanarResult) {
   TTestPicture packed(PFMT_UYYVYY411, 8, 1), planar(PFMT_YUV411P, 8, 1);
   const uint8_t groups[2][6] = {{90, 30, 60, 200, 120, 235}, {160, 16, 100, 40, 180, 220}};
   for (int g = 0; g < 2; ++g) {
-    std::copy_n(groups[g], 6, packed.Line(0, 0) + 6 * g);
+    std::copy_n(groups[g], 6, packed.Line(0, 0) + 6 * ptrdiff_t{g});
     const uint8_t y[4] = {groups[g][1], groups[g][2], groups[g][4], groups[g][5]};
-    std::copy_n(y, 4, planar.Line(0, 0) + 4 * g);
+    std::copy_n(y, 4, planar.Line(0, 0) + 4 * ptrdiff_t{g});
     planar.At(1, g, 0) = groups[g][0];
     planar.At(2, g, 0) = groups[g][3];
   }
@@ -131,7 +131,7 @@ TEST(YuvToRgbTable, FillsAlpha) {
   for (int32_t x = 0; x < 18; ++x) {
     withAlpha.At(3, x, 0) = withAlpha.At(3, x, 1) = static_cast<uint8_t>(x * 10);
     for (int line = 0; line < 2; ++line) {
-      uint8_t* p = ayuv.Line(0, line) + 4 * x;
+      uint8_t* p = ayuv.Line(0, line) + 4 * ptrdiff_t{x};
       p[0] = 128, p[1] = 128, p[2] = 100, p[3] = static_cast<uint8_t>(x * 10);
     }
   }

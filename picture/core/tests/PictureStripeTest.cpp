@@ -2,6 +2,7 @@
 // copies clipped to the narrower picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "picture/core/LevelTables.h"
@@ -18,8 +19,8 @@ TEST(PictureStripeTest, LevelTables) {
   for (int i = 1; i < 256; ++i) {
     EXPECT_GE(luma[i], luma[i - 1]);
     EXPECT_GE(chroma[i], chroma[i - 1]);
-    // trunc(i * 219 / 255 + 0.5) + 16, and toward 128 for chroma.
-    EXPECT_EQ(luma[i], int(i * 219.0 / 255 + 0.5) + 16) << i;
+    // i * 219 / 255 rounded (it never ends in a half) + 16, and toward 128 for chroma.
+    EXPECT_EQ(luma[i], std::lround(i * 219.0 / 255) + 16) << i;
     EXPECT_EQ(chroma[i], int((i - 128) * 224.0 / 255) + 128) << i;
   }
 }

@@ -55,14 +55,14 @@ TEST(PictureViewTest, CropClipsToThePicture) {
 TEST(PictureViewTest, PixelAddresses) {
   TPicture rgb, pal, yuv;
   ASSERT_TRUE(AllocPicture(rgb, 40, 8, PFMT_BGR24, false, false));
-  EXPECT_EQ(PicturePixelPtr(rgb, 0, 3, 2), rgb.data[0] + 2 * rgb.linesize[0] + 9);
+  EXPECT_EQ(PicturePixelPtr(rgb, 0, 3, 2), rgb.data[0] + 2 * ptrdiff_t{rgb.linesize[0]} + 9);
   EXPECT_EQ(PicturePixelPtr(rgb, 4, 3, 2), PicturePixelPtr(rgb, 0, 3, 2));  // plane modulo 4
   EXPECT_EQ(PicturePixelPtr(rgb, 1, 3, 2), nullptr);
   ASSERT_TRUE(AllocPicture(pal, 40, 8, PFMT_PAL4, false, false));
   EXPECT_EQ(PicturePixelPtr(pal, 0, 5, 1), pal.data[0] + pal.linesize[0] + 2);
   ASSERT_TRUE(AllocPicture(yuv, 40, 8, PFMT_YUV411P, true, false));
-  EXPECT_EQ(PicturePixelPtr(yuv, 2, 9, 3), yuv.data[2] + 3 * yuv.linesize[2] + 2);
-  EXPECT_EQ(PicturePixelPtr(yuv, 3, 9, 3), yuv.data[3] + 3 * yuv.linesize[3] + 9);
+  EXPECT_EQ(PicturePixelPtr(yuv, 2, 9, 3), yuv.data[2] + 3 * ptrdiff_t{yuv.linesize[2]} + 2);
+  EXPECT_EQ(PicturePixelPtr(yuv, 3, 9, 3), yuv.data[3] + 3 * ptrdiff_t{yuv.linesize[3]} + 9);
   EXPECT_EQ(ChromaRect(yuv, {5, 3, 17, 8}), (TRect{1, 3, 4, 8}));
   EXPECT_EQ(PictureRect(yuv), (TRect{0, 0, 40, 8}));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "picture/core/Picture.h"
@@ -22,10 +23,12 @@ struct TPicture : TQelPictureBase {
   ~TPicture() { FreePicture(*this); }
 
   TBytes Line(int plane, int y, int n) const {
-    const uint8_t* p = data[plane] + y * linesize[plane];
+    const uint8_t* p = data[plane] + ptrdiff_t{y} * linesize[plane];
     return TBytes(p, p + n);
   }
-  void SetLine(int plane, int y, const TBytes& b) { std::copy(b.begin(), b.end(), data[plane] + y * linesize[plane]); }
+  void SetLine(int plane, int y, const TBytes& b) {
+    std::copy(b.begin(), b.end(), data[plane] + ptrdiff_t{y} * linesize[plane]);
+  }
 };
 
 inline TBytes Bytes(const uint8_t* p, size_t n) { return TBytes(p, p + n); }

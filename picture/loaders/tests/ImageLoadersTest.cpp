@@ -152,8 +152,9 @@ class FfmpegPictures : public ::testing::Test {
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = f.readAll();
     QImage img(kW, kH, QImage::Format_ARGB32);
-    if (bytes.size() != kW * kH * 4) return {};
-    for (int y = 0; y < kH; ++y) std::memcpy(img.scanLine(y), bytes.constData() + y * kW * 4, size_t(kW) * 4);
+    if (bytes.size() != qsizetype{kW} * kH * 4) return {};
+    for (int y = 0; y < kH; ++y)
+      std::memcpy(img.scanLine(y), bytes.constData() + ptrdiff_t{y} * kW * 4, size_t(kW) * 4);
     return img;
   }
   static inline std::filesystem::path dir_;

@@ -33,7 +33,8 @@ class ResampleLoopVariants : public ::testing::TestWithParam<ESimdLevel> {
 // Pointers to the lines a one-lane vertical descriptor names.
 std::vector<const int16_t*> TapLines(const std::vector<std::vector<int16_t>>& lines, const TFilterDescriptor& d) {
   std::vector<const int16_t*> out;
-  for (int k = 0; k < d.max_tap; ++k) out.push_back(lines[size_t(d.pos_weight[2 * k])].data());
+  out.reserve(d.max_tap);
+  for (ptrdiff_t k = 0; k < d.max_tap; ++k) out.push_back(lines[size_t(d.pos_weight[2 * k])].data());
   return out;
 }
 
@@ -108,9 +109,9 @@ TEST_P(ResampleLoopVariants, CopiesWidenAndMatchPlain) {
 }
 
 TEST_P(ResampleLoopVariants, OneTapDescriptorCopiesAndClips) {
-  const int w = 77;
+  const size_t w = 77;
   std::vector<std::vector<int16_t>> src(3, std::vector<int16_t>(4 * w));
-  for (int i = 0; i < 4 * w; ++i) src[2][size_t(i)] = int16_t((i * 37 % 256) * 64);
+  for (size_t i = 0; i < 4 * w; ++i) src[2][i] = int16_t((i * 37 % 256) * 64);
   src[2][0] = -3 * 64, src[2][1] = 300 * 64;
   TFilterBank bank;
   ASSERT_TRUE(BuildFilterBank(2, 2, 1, 1, TQelLinearKernel(), 1, 1, bank, 6));
@@ -119,7 +120,7 @@ TEST_P(ResampleLoopVariants, OneTapDescriptorCopiesAndClips) {
   loops_->Rgb32HLine(taps.data(), out.data(), w, bank.filters, 0, 255);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[1], 255);
-  for (int i = 2; i < 4 * w; ++i) ASSERT_EQ(out[size_t(i)], i * 37 % 256);
+  for (size_t i = 2; i < 4 * w; ++i) ASSERT_EQ(out[i], i * 37 % 256);
   EXPECT_EQ(out[4 * w], 0xA5);
 }
 

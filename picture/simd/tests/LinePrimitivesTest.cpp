@@ -29,7 +29,7 @@ TEST_P(LinePrimitivesValues, FillsWriteTheirCellsAndNothingMore) {
 
   d.assign(40, 0xEE);
   T().FillLine24(d.data(), 10, 0xFF332211);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ((TBytes{d[3 * i], d[3 * i + 1], d[3 * i + 2]}), (TBytes{0x11, 0x22, 0x33}));
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ((TBytes{d[3 * i], d[3 * i + 1], d[3 * i + 2]}), (TBytes{0x11, 0x22, 0x33}));
   EXPECT_EQ(d[30], 0xEE);
 
   d.assign(40, 0xEE);
@@ -64,7 +64,7 @@ TEST_P(LinePrimitivesValues, SubsampleAveragesRoundDown) {
     EXPECT_EQ(out, c.want) << c.xs << "," << c.ys;
   }
   // 4 x 4 blocks, 40 of them so every variant takes whole steps too.
-  TBytes rows(4 * 160);
+  TBytes rows(640);
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i % 160 / 4 + (i % 4 == 3 ? 1 : 0));
   TBytes out(40);
   T().SubsampleLine(rows.data(), out.data(), 40, 160, 2, 2);
@@ -79,8 +79,8 @@ TEST_P(LinePrimitivesValues, SubsampleAveragesRoundDown) {
 
 TEST_P(LinePrimitivesValues, SplitLineDeinterleaves) {
   for (uint32_t pairs : {1u, 3u, 15u, 16u, 17u, 33u, 64u}) {
-    TBytes src(2 * pairs), u(pairs + 1, 0xEE), v(pairs + 1, 0xEE);
-    for (uint32_t i = 0; i < pairs; ++i) src[2 * i] = uint8_t(i), src[2 * i + 1] = uint8_t(200 - i);
+    TBytes src(size_t{2} * pairs), u(pairs + 1, 0xEE), v(pairs + 1, 0xEE);
+    for (size_t i = 0; i < pairs; ++i) src[2 * i] = uint8_t(i), src[2 * i + 1] = uint8_t(200 - i);
     T().SplitLine(src.data(), u.data(), v.data(), pairs);
     for (uint32_t i = 0; i < pairs; ++i) ASSERT_EQ((std::pair{u[i], v[i]}), (std::pair{uint8_t(i), uint8_t(200 - i)}));
     EXPECT_EQ(u[pairs], 0xEE);

@@ -107,7 +107,7 @@ TEST_P(LineVariants, SubsampleAndSplitMatchPlain) {
     for (uint32_t ys = 0; ys < 5; ++ys)
       // Four source rows of kStride bytes; the output count is what one row holds.
       Compare("SubsampleLine", 1, 0, [xs, ys](auto& t, const uint8_t*, uint8_t* d, auto*, uint32_t n) {
-        static const TBytes rows = Pattern(1, 4 * kStride, 99);
+        static const TBytes rows = Pattern(1, size_t{4} * kStride, 99);
         t.SubsampleLine(rows.data() + 1, d, n, kStride, xs, ys);
       });
   Compare("SplitLine", 2, 2, [](auto& t, const uint8_t* s, uint8_t* d, auto*, uint32_t n) {
@@ -158,7 +158,7 @@ TEST_P(LineVariants, PixelBlendsMatchPlainForEveryInput) {
   // Pixel i: the colour bytes s, ~s and s ^ 0x5A of s = i & 255 with alpha a in its alpha
   // byte; every destination byte d = i >> 8.
   auto pixels = [](int alphaByte) {
-    TBytes src(4 * 65536);
+    TBytes src(size_t{4} * 65536);
     for (size_t i = 0; i < 65536; ++i) {
       const uint8_t s = uint8_t(i), colours[3] = {s, uint8_t(~s), uint8_t(s ^ 0x5A)};
       for (int k = 0, c = 0; k < 4; ++k)
@@ -166,7 +166,7 @@ TEST_P(LineVariants, PixelBlendsMatchPlainForEveryInput) {
     }
     return src;
   };
-  TBytes dst(4 * 65536);
+  TBytes dst(size_t{4} * 65536);
   for (size_t i = 0; i < dst.size(); ++i) dst[i] = uint8_t(i >> 10);
   using TBlend = void (*)(const TLinePrimitives&, const uint8_t*, uint8_t*, int);
   const struct {

@@ -61,8 +61,8 @@ TEST(RunTool, BothChannelsAreDrainedTogether) {
   o.env = {{"FENWIX_CHILD_ROLE", "flood"}};
   const auto apart = RunTool({kSelf}, o);
   EXPECT_EQ(apart.code, 5);
-  EXPECT_EQ(apart.out, std::string(256 * 4096, 'o'));
-  EXPECT_EQ(apart.err, std::string(256 * 4096, 'e'));
+  EXPECT_EQ(apart.out, std::string(size_t{256} * 4096, 'o'));
+  EXPECT_EQ(apart.err, std::string(size_t{256} * 4096, 'e'));
   EXPECT_GT(apart.peakKiB, 0);
   o.mergeErr = true;
   const auto merged = RunTool({kSelf}, o);
