@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -121,7 +122,12 @@ bool IsNavPack(std::ifstream& image, int64_t lba) {
   return at(0, 0xBA) && at(14, 0xBB) && at(38, 0xBF);
 }
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+// Formatted rather than "0" + to_string: GCC 12 at -O2 warns falsely (-Wrestrict) on that.
+std::string TwoDigits(int n) {
+  char digits[12];
+  std::snprintf(digits, sizeof digits, "%02d", n);
+  return digits;
+}
 
 }  // namespace
 
