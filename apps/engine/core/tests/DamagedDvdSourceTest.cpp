@@ -78,7 +78,7 @@ Outcome WriteFolder(const fs::path& folder, const QString& leftOut = {}) {
 }
 
 fs::path FolderCopy() {
-  const fs::path dir = fenwix::test::MakeTempDir("dvd");
+  fs::path dir = fenwix::test::MakeTempDir("dvd");
   dvdtest::CopyFolder(dvdtest::DvdAuthorFolder(), dir);
   return dir;
 }
