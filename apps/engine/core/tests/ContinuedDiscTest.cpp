@@ -170,7 +170,7 @@ void EndFirstWrite(Recorder& rec, const EndedCase& c, const fs::path& folder, co
   ASSERT_EQ(RunTool({"genisoimage", "-quiet", "-J", "-R", "-o", iso.string(), folder.string()}).code, 0);
   std::string image = fenwix::test::ReadFile(iso);
   // Stopped half-way, or after its first sectors, before the volume descriptors.
-  image.resize(c.ended == Ended::Interrupted ? (image.size() / 2 + 2047) / 2048 * 2048 : 8 * 2048, '\0');
+  image.resize(c.ended == Ended::Interrupted ? (image.size() / 2 + 2047) / 2048 * 2048 : std::size_t{8} * 2048, '\0');
   TWriteEngine e(&rec.Drive());
   e.Profile();
   e.FreeSpace(false);
