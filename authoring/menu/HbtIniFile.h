@@ -12,8 +12,8 @@
 
 class THbtIniFile {
  public:
-  static constexpr qsizetype kMaxFileSize = 16 * 1024 * 1024;
-  static constexpr qsizetype kMaxLineLength = 256 * 1024;
+  static constexpr qsizetype kMaxFileSize = qsizetype{16} * 1024 * 1024;
+  static constexpr qsizetype kMaxLineLength = qsizetype{256} * 1024;
   static constexpr int kMaxSections = 200000;
 
   struct TEntry {

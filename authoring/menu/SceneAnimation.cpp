@@ -110,7 +110,7 @@ TMenu_Scene* TScene_Item_Animation::Owner_Scene() const {
 
 #define FENWIX_RESOLVED(getter, field, blockValue)                       \
   int32_t TScene_Item_Animation::getter() const {                        \
-    if ((field) != kStatic) return field;                                \
+    if ((field) != kStatic) return (field);                              \
     if (const TScene_Item_Animation* p = previous()) return p->getter(); \
     const TMenu_Block* b = Owner_Block();                                \
     return b ? b->blockValue() : 0;                                      \

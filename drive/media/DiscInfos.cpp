@@ -39,9 +39,9 @@ constexpr std::array<TDiscInfos, DK_COUNT> kTable{{
 int CdMinutes(int64_t blankSize) {
   const int64_t sectors = blankSize / 2048;
   if (sectors <= 0) return 80;
-  if (sectors < 75 * 60 * 75) return 74;
-  if (sectors < 85 * 60 * 75) return 80;
-  return sectors < 95 * 60 * 75 ? 90 : 99;
+  if (sectors < int64_t{75} * 60 * 75) return 74;
+  if (sectors < int64_t{85} * 60 * 75) return 80;
+  return sectors < int64_t{95} * 60 * 75 ? 90 : 99;
 }
 
 }  // namespace

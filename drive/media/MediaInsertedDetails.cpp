@@ -184,61 +184,69 @@ void TMediaInsertedDetails::EvaluateDisc(int projectKind, TState& s) {
     for (const TSpeedFactorText& speed : speeds) lines << QString::fromStdString(speed.Text);
     s.Speeds = lines.join(u'\n');
     s.MediaID = s.Mi->MediaIdValid() ? QString::fromStdString(s.Mi->MediaID()) : QString();
-    const QString notWritable = NotReady("disc is not writable or finalized");
-    switch (engine.DiscStatus) {
-      case TDiscStatus::Empty:
-        s.ReadyStatusAsString = rewritable ? L("Ready (but need erasing)") : L("Ready to burn");
-        s.Suitable = true;
-        break;
-      case TDiscStatus::Incomplete:
-        if (s.FreeSize > 0) {
-          if (s.MultisessionStatus == Ms_SkipPreviousSession) {
-            s.ReadyStatusAsString = L("Multisession disc status ignored, disc unusable in current project mode");
-            s.FreeSize = rewritable ? s.BlankSize : 0;
-          } else {
-            // The last session counts once it holds data: an open one, not the empty next one.
-            s.SessionCount = int16_t(int(engine.SessionCount) - (s.Di->StateOfLastSession() == 1 ? 0 : 1));
-            s.ReadyStatusAsString = SafeFormat(L("Incomplete disc : %d sessions"), {int64_t(s.SessionCount)});
-            s.Suitable = true;
-            if (s.MultisessionStatus == Ms_None && (projectKind == 0 || projectKind == 7)) {
-              if (!ReadPreviousSession())
-                s.MultisessionStatus = Ms_SkipPreviousSession;
-              else
-                s.MultisessionStatus = rewritable ? Ms_AskForImport : Ms_ImportPreviousSessions;
-            }
-          }
-        } else if (rewritable) {
-          s.ReadyStatusAsString = L("Ready (but need erasing)");
-          s.Suitable = true;
-          s.FreeSize = s.BlankSize;
-        } else {
-          s.ReadyStatusAsString = notWritable;
-          s.FreeSize = 0;
-        }
-        break;
-      case TDiscStatus::Complete:
-        s.FreeSize = rewritable ? s.BlankSize : 0;
-        s.MultisessionStatus = Ms_SkipPreviousSession;
-        if (rewritable) {
-          s.ReadyStatusAsString = L("Ready (but need erasing)");
-          s.Suitable = true;
-        } else {
-          s.ReadyStatusAsString = notWritable;
-        }
-        break;
-      case TDiscStatus::Other:
-        // DVD-RAM answers "others": a random-access disc that is written in place.
-        if (profile == PROFILE_DVDRAM) {
-          s.ReadyStatusAsString = L("Ready to burn");
-          s.Suitable = true;
-        } else {
-          s.ReadyStatusAsString = L("Multisession not supported.");
-        }
-        break;
-      default: s.ReadyStatusAsString = notWritable; break;
-    }
+    JudgeDiscStatus(projectKind, engine.DiscStatus, engine.SessionCount, rewritable, s);
   }
   s.ReadyStatusID = s.Suitable ? ready : notReady;
+}
+
+// Whether the disc, in the status its disc information gives, takes the project, and
+// what the status line says about it.
+void TMediaInsertedDetails::JudgeDiscStatus(int projectKind, TDiscStatus status, int sessions, bool rewritable,
+                                            TState& s) {
+  const uint16_t profile = s.MediaProfile;
+  const QString notWritable = NotReady("disc is not writable or finalized");
+  switch (status) {
+    case TDiscStatus::Empty:
+      s.ReadyStatusAsString = rewritable ? L("Ready (but need erasing)") : L("Ready to burn");
+      s.Suitable = true;
+      break;
+    case TDiscStatus::Incomplete:
+      if (s.FreeSize > 0) {
+        if (s.MultisessionStatus == Ms_SkipPreviousSession) {
+          s.ReadyStatusAsString = L("Multisession disc status ignored, disc unusable in current project mode");
+          s.FreeSize = rewritable ? s.BlankSize : 0;
+        } else {
+          // The last session counts once it holds data: an open one, not the empty next one.
+          s.SessionCount = int16_t(int(sessions) - (s.Di->StateOfLastSession() == 1 ? 0 : 1));
+          s.ReadyStatusAsString = SafeFormat(L("Incomplete disc : %d sessions"), {int64_t(s.SessionCount)});
+          s.Suitable = true;
+          if (s.MultisessionStatus == Ms_None && (projectKind == 0 || projectKind == 7)) {
+            if (!ReadPreviousSession())
+              s.MultisessionStatus = Ms_SkipPreviousSession;
+            else
+              s.MultisessionStatus = rewritable ? Ms_AskForImport : Ms_ImportPreviousSessions;
+          }
+        }
+      } else if (rewritable) {
+        s.ReadyStatusAsString = L("Ready (but need erasing)");
+        s.Suitable = true;
+        s.FreeSize = s.BlankSize;
+      } else {
+        s.ReadyStatusAsString = notWritable;
+        s.FreeSize = 0;
+      }
+      break;
+    case TDiscStatus::Complete:
+      s.FreeSize = rewritable ? s.BlankSize : 0;
+      s.MultisessionStatus = Ms_SkipPreviousSession;
+      if (rewritable) {
+        s.ReadyStatusAsString = L("Ready (but need erasing)");
+        s.Suitable = true;
+      } else {
+        s.ReadyStatusAsString = notWritable;
+      }
+      break;
+    case TDiscStatus::Other:
+      // DVD-RAM answers "others": a random-access disc that is written in place.
+      if (profile == PROFILE_DVDRAM) {
+        s.ReadyStatusAsString = L("Ready to burn");
+        s.Suitable = true;
+      } else {
+        s.ReadyStatusAsString = L("Multisession not supported.");
+      }
+      break;
+    default: s.ReadyStatusAsString = notWritable; break;
+  }
 }
 
 bool TMediaInsertedDetails::ReadPreviousSession() {

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "drive/media/DiscInfos.h"
+#include "drive/mmc/DiscStatus.h"
 #include "drive/scsi/AbstractDevice.h"
 
 class IStream;
@@ -130,6 +131,7 @@ class TMediaInsertedDetails {
   struct TState;
   void Run(int projectKind, TState& s);
   void EvaluateDisc(int projectKind, TState& s);
+  void JudgeDiscStatus(int projectKind, TDiscStatus status, int sessions, bool rewritable, TState& s);
   bool ReadPreviousSession();
   void SaveDefaultSpeed(e_media_type family, float value) const;
   float StoredDefaultSpeed(e_media_type family) const;

@@ -15,6 +15,9 @@ std::string JoinNames(std::initializer_list<std::pair<bool, const char*>> names)
   return out;
 }
 
+// Bit b of byte at of a feature's data; a byte past its end reads as 0.
+bool Bit(std::span<const uint8_t> data, size_t at, int b) { return at < data.size() && ((data[at] >> b) & 1); }
+
 }  // namespace
 
 TDeviceSupportIdentifier::TDeviceSupportIdentifier(TAbstractDevice* dev) : FDev(dev) {
@@ -48,7 +51,6 @@ void TDeviceSupportIdentifier::Identify() {
 
 void TDeviceSupportIdentifier::TakeFeature(uint16_t code, std::span<const uint8_t> data) {
   const size_t n = data.size();
-  auto bit = [&](size_t at, int b) { return at < n && ((data[at] >> b) & 1); };
   auto cdReadAll = [&] { FReadCDR = FReadCDROM = FReadCDRW = true; };
   switch (code) {
     case 0x0010: FReadCDROM = true; break;
@@ -56,9 +58,9 @@ void TDeviceSupportIdentifier::TakeFeature(uint16_t code, std::span<const uint8_
     case 0x001E:
       FReadCDROM = true;
       if (n > 0) {
-        FDapAllowed = bit(0, 7);
-        FReadC2Pointer = bit(0, 1);
-        FReadCdText = bit(0, 0);
+        FDapAllowed = Bit(data, 0, 7);
+        FReadC2Pointer = Bit(data, 0, 1);
+        FReadCdText = Bit(data, 0, 0);
       }
       break;
     case 0x001F:
@@ -66,9 +68,9 @@ void TDeviceSupportIdentifier::TakeFeature(uint16_t code, std::span<const uint8_
       if (n < 4) {
         FMulti110 = FReadDLDVDR = FReadDLDVDRW = false;
       } else {
-        FMulti110 = bit(0, 0);
-        FReadDLDVDR = bit(2, 0);
-        FReadDLDVDRW = bit(2, 1);
+        FMulti110 = Bit(data, 0, 0);
+        FReadDLDVDR = Bit(data, 2, 0);
+        FReadDLDVDRW = Bit(data, 2, 1);
       }
       break;
     case 0x0020:
@@ -84,19 +86,19 @@ void TDeviceSupportIdentifier::TakeFeature(uint16_t code, std::span<const uint8_
       break;
     case 0x002A:
       FReadDVDPLUSRW = true;
-      if (n > 0) FWriteDVDPLUSRW = bit(0, 0);
+      if (n > 0) FWriteDVDPLUSRW = Bit(data, 0, 0);
       break;
     case 0x002B:
       FReadDVDPLUSR = true;
-      if (n > 0) FWriteDVDPLUSR = bit(0, 0);
+      if (n > 0) FWriteDVDPLUSR = Bit(data, 0, 0);
       break;
     case 0x002F:
       FReadDVDR = FWriteDVDR = true;
       if (n > 0) {
-        FWriteDVDRWSEQ = FWriteDVDRWRO = bit(0, 1);
-        if (bit(0, 1)) FReadDVDRW = true;
-        FWriteDLDVDMINUSR = bit(0, 3);
-        if (bit(0, 3)) FReadDLDVDR = true;
+        FWriteDVDRWSEQ = FWriteDVDRWRO = Bit(data, 0, 1);
+        if (Bit(data, 0, 1)) FReadDVDRW = true;
+        FWriteDLDVDMINUSR = Bit(data, 0, 3);
+        if (Bit(data, 0, 3)) FReadDLDVDR = true;
       }
       break;
     case 0x0030: FReadDDCDROM = true; break;
@@ -111,12 +113,19 @@ void TDeviceSupportIdentifier::TakeFeature(uint16_t code, std::span<const uint8_
     case 0x0038: FReadBD = true; break;
     case 0x003A:
       FReadDLDVDPLUSRW = true;
-      if (n > 0) FWriteDLDVDPLUSRW = bit(0, 0);
+      if (n > 0) FWriteDLDVDPLUSRW = Bit(data, 0, 0);
       break;
     case 0x003B:
       FReadDLDVDPLUSR = true;
-      if (n > 0) FWriteDLDVDPLUSR = bit(0, 0);
+      if (n > 0) FWriteDLDVDPLUSR = Bit(data, 0, 0);
       break;
+    default: TakeBdAndHdDvdFeature(code, data); break;
+  }
+}
+
+void TDeviceSupportIdentifier::TakeBdAndHdDvdFeature(uint16_t code, std::span<const uint8_t> data) {
+  const size_t n = data.size();
+  switch (code) {
     case 0x0040: FReadBD = true; break;
     case 0x0041:
       FReadBD = true;
@@ -128,14 +137,14 @@ void TDeviceSupportIdentifier::TakeFeature(uint16_t code, std::span<const uint8_
       break;
     case 0x0050:
       if (n >= 4) {
-        FReadHDDVD = FReadHDDVDRW = bit(0, 0);
-        FReadHDDVDRAM = bit(2, 0);
+        FReadHDDVD = FReadHDDVDRW = Bit(data, 0, 0);
+        FReadHDDVDRAM = Bit(data, 2, 0);
       }
       break;
     case 0x0051:
       if (n >= 4) {
-        FWriteHDDVDR = FWriteHDDVDRW = bit(0, 0);
-        FWriteHDDVDRAM = bit(2, 0);
+        FWriteHDDVDR = FWriteHDDVDRW = Bit(data, 0, 0);
+        FWriteHDDVDRAM = Bit(data, 2, 0);
       }
       break;
     case 0x0052: FReadHDDVDRW = FWriteHDDVDRW = true; break;

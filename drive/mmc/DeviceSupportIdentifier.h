@@ -74,6 +74,8 @@ class TDeviceSupportIdentifier {
   void Identify();
   // The abilities one feature descriptor gives; data holds its n data bytes.
   void TakeFeature(uint16_t code, std::span<const uint8_t> data);
+  // Features 40h on: BD, HD DVD and hybrid discs.
+  void TakeBdAndHdDvdFeature(uint16_t code, std::span<const uint8_t> data);
 
   TAbstractDevice* FDev;
   bool FWriteCDR = false;

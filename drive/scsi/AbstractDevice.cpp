@@ -178,7 +178,8 @@ bool TAbstractDevice::GetAlignedMem(TAspi32buff& mem) {
     auto* raw = static_cast<uint8_t*>(std::malloc(size_t(mask) + mem.AB_BufLen));
     if (raw == nullptr) return false;
     mem.AB_Reserved = raw;
-    mem.AB_BufPointer = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + mask) & ~uintptr_t(mask));
+    // Aligned by stepping into the block, so the pointer keeps pointing into it.
+    mem.AB_BufPointer = raw + ((uintptr_t{0} - reinterpret_cast<uintptr_t>(raw)) & uintptr_t(mask));
   }
   if (mem.AB_BufPointer != nullptr && mem.AB_ZeroFill) std::memset(mem.AB_BufPointer, 0, mem.AB_BufLen);
   return mem.AB_BufPointer != nullptr;

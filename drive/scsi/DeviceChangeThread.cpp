@@ -12,7 +12,7 @@ struct TDeviceChangeThread::State {
 };
 
 void TDeviceChangeThread::Run(std::shared_ptr<State> state, fenwix::platform::WindowHandle window,
-                              TLetterSource letters, std::string known, int pollMs) {
+                              const TLetterSource& letters, std::string known, int pollMs) {
   std::unique_lock guard(state->lock);
   while (state->install) {
     if (state->wake.wait_for(guard, std::chrono::milliseconds(pollMs), [&] { return !state->install; })) break;

@@ -28,7 +28,7 @@ class TDeviceChangeThread {
 
  private:
   struct State;
-  static void Run(std::shared_ptr<State> state, fenwix::platform::WindowHandle window, TLetterSource letters,
+  static void Run(std::shared_ptr<State> state, fenwix::platform::WindowHandle window, const TLetterSource& letters,
                   std::string known, int pollMs);
 
   std::shared_ptr<State> state_;

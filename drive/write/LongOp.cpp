@@ -15,7 +15,7 @@ namespace {
 
 using fenwix::platform::Clock;
 
-constexpr int64_t kStallLimitMs = 10 * 60 * 1000;
+constexpr int64_t kStallLimitMs = int64_t{10} * 60 * 1000;
 // After the poll at once, the gaps between polls: from a floor that does not flood the
 // drive, doubling to a cap that catches a long operation's end within a second.
 constexpr int kFirstBackoffMs = 10;

@@ -54,7 +54,7 @@ void TMediaFinalizer::AddReport(const QString& text) {
 std::vector<TMediaFinalizer::TStep> TMediaFinalizer::Chain() const {
   using S = TStep;
   const bool tao = FTaoWritingMode, ms = FMultisession;
-  const std::vector<S> taoClose =
+  std::vector<S> taoClose =
       ms ? std::vector<S>{S::Flush, S::Track, S::Session} : std::vector<S>{S::Flush, S::Track, S::Session, S::Disc};
   const std::vector<S> daoClose = {S::Flush, ms ? S::Session : S::Disc};
   switch (FMediaProfile) {

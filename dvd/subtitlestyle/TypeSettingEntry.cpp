@@ -189,7 +189,7 @@ TColor32 TTypeSettingEntry::NearestColor(TColor32 colour) const {
 
 void TTypeSettingEntry::SetOpacityOf(TColor32& colour, float percent) {
   const double value = std::clamp(double{percent}, 0.0, 100.0);
-  const auto alpha = static_cast<uint32_t>(std::clamp(static_cast<int>(value * 255 / 100 + 0.5), 0, 255));
+  const auto alpha = static_cast<uint32_t>(std::clamp(static_cast<int>(std::lround(value * 255 / 100)), 0, 255));
   Store(colour, (colour & 0x00FFFFFFu) | alpha << 24);
 }
 

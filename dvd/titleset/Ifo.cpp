@@ -158,7 +158,7 @@ QString TIfo::SaveToTempFile(const QString& Folder) {
   const QString base =
       IncludeTrailingBackslash(Folder) + (FFileName.isEmpty() ? QStringLiteral("IFO") : ExtractFileNamePart(FFileName));
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const QString name = QStringLiteral("%1.%2-%3.TMP").arg(base).arg(::getpid()).arg(counter++);
+    QString name = QStringLiteral("%1.%2-%3.TMP").arg(base).arg(::getpid()).arg(counter++);
     const int fd =
         ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && errno == EEXIST) continue;

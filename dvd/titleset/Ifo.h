@@ -44,7 +44,7 @@ static_assert(VTS_VOBU_ADMAP + 4 <= MenuVideoAttributes);
 class TIfo : public TIfoPart {
  public:
   // IFO files are a few hundred kilobytes at most; a larger file is not one.
-  static constexpr int64_t kMaxIfoSize = 16 * 1024 * 1024;
+  static constexpr int64_t kMaxIfoSize = int64_t{16} * 1024 * 1024;
 
   TIfo();
 

@@ -164,7 +164,7 @@ QString ManagerInconsistency(const TIfo& ifo, const TTitleSetReAllocator& map) {
 
 QString IfoInconsistency(const TIfo& Ifo, const TTitleSetReAllocator& Map) {
   if (!Ifo.GoodIFO()) return QStringLiteral("its header or table pointers are damaged");
-  const QString problem = Ifo.VTS() ? TitleSetInconsistency(Ifo, Map) : ManagerInconsistency(Ifo, Map);
+  QString problem = Ifo.VTS() ? TitleSetInconsistency(Ifo, Map) : ManagerInconsistency(Ifo, Map);
   if (!problem.isEmpty()) return problem;
   // A field read above that lay outside the file is damage too.
   if (Ifo.OutOfRange()) return QStringLiteral("its tables run past the end of the file");

@@ -26,8 +26,8 @@ void FramesToBcdTime(uint8_t* p, uint32_t frames, uint8_t fps) {
 }
 
 int32_t PgcTableSize(int programs, int cells, int commands) {
-  int64_t size =
-      PgcField::Size + (programs + 1) / 2 * 2 + (PgcCellPlaybackField::Size + PgcCellPositionField::Size) * cells;
+  int64_t size = PgcField::Size + int64_t{(programs + 1) / 2} * 2 +
+                 (PgcCellPlaybackField::Size + PgcCellPositionField::Size) * cells;
   if (commands > 0) size += PgcCommandField::CommandSize * commands + PgcCommandField::Commands;
   return static_cast<int32_t>(size);
 }

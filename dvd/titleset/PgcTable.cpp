@@ -20,7 +20,7 @@ void TPGC_Table::SetTableBase(TIfoPart* Store, int64_t Offset) {
   int64_t size = PgcField::Size;
   if (OffsetToCellPositionInfoTable() != 0) size += NumberOfCells() * PgcCellPositionField::Size;
   if (OffsetToCellPlaybackInfoTable() != 0) size += NumberOfCells() * PgcCellPlaybackField::Size;
-  if (OffsetToProgramMap() != 0) size += (NumberOfPrograms() + 1) / 2 * 2;
+  if (OffsetToProgramMap() != 0) size += int64_t{(NumberOfPrograms() + 1) / 2} * 2;
   if (OffsetToCommand() != 0)
     size += (int64_t{CtNumberOfPreCommands()} + CtNumberOfPostCommands() + CtNumberOfCellCommands()) *
                 PgcCommandField::CommandSize +

@@ -61,8 +61,8 @@ TPublishedProp Make(const QString& name, TPublishedKind kind, std::function<QVar
 
 TPublishedProp MakeString(const QString& name, std::function<QString()> get, std::function<void(const QString&)> set) {
   return Make(
-      name, TPublishedKind::String, [get] { return QVariant(get()); },
-      [set](const QVariant& v) {
+      name, TPublishedKind::String, [get = std::move(get)] { return QVariant(get()); },
+      [set = std::move(set)](const QVariant& v) {
         if (!v.canConvert<QString>()) return false;
         set(v.toString());
         return true;
@@ -71,8 +71,8 @@ TPublishedProp MakeString(const QString& name, std::function<QString()> get, std
 
 TPublishedProp MakeInt(const QString& name, std::function<int()> get, std::function<bool(int)> set) {
   return Make(
-      name, TPublishedKind::Integer, [get] { return QVariant(get()); },
-      [set](const QVariant& v) {
+      name, TPublishedKind::Integer, [get = std::move(get)] { return QVariant(get()); },
+      [set = std::move(set)](const QVariant& v) {
         bool ok = false;
         const int value = v.toInt(&ok);
         return ok && set(value);
@@ -81,8 +81,8 @@ TPublishedProp MakeInt(const QString& name, std::function<int()> get, std::funct
 
 TPublishedProp MakeBool(const QString& name, std::function<bool()> get, std::function<void(bool)> set) {
   TPublishedProp p = Make(
-      name, TPublishedKind::Enumeration, [get] { return QVariant(get() ? 1 : 0); },
-      [set](const QVariant& v) {
+      name, TPublishedKind::Enumeration, [get = std::move(get)] { return QVariant(get() ? 1 : 0); },
+      [set = std::move(set)](const QVariant& v) {
         bool ok = false;
         const int value = v.toInt(&ok);
         if (!ok || value < 0 || value > 1) return false;
@@ -95,8 +95,8 @@ TPublishedProp MakeBool(const QString& name, std::function<bool()> get, std::fun
 
 TPublishedProp MakeFloat(const QString& name, std::function<double()> get, std::function<bool(double)> set) {
   return Make(
-      name, TPublishedKind::Float, [get] { return QVariant(get()); },
-      [set](const QVariant& v) {
+      name, TPublishedKind::Float, [get = std::move(get)] { return QVariant(get()); },
+      [set = std::move(set)](const QVariant& v) {
         bool ok = false;
         const double value = v.toDouble(&ok);
         return ok && std::isfinite(value) && set(value);
@@ -109,8 +109,8 @@ TPublishedProp MakeList(const QString& name, std::function<QStringList()> get,
                         std::function<void(const QStringList&)> set, std::function<bool(int, const QString&)> setLine,
                         std::function<bool(int)> hasObject = {}) {
   TPublishedProp p = Make(
-      name, TPublishedKind::Class, [get] { return QVariant(get()); },
-      [set](const QVariant& v) {
+      name, TPublishedKind::Class, [get = std::move(get)] { return QVariant(get()); },
+      [set = std::move(set)](const QVariant& v) {
         if (!v.canConvert<QStringList>()) return false;
         set(v.toStringList());
         return true;
@@ -137,8 +137,8 @@ constexpr int kClWindowText = -16777208;
 TPublishedProp FontEnum(const QString& name, std::vector<std::pair<QString, int>> members, std::function<int()> get,
                         std::function<void(int)> set) {
   TPublishedProp p = Make(
-      name, TPublishedKind::Enumeration, [get] { return QVariant(get()); },
-      [set, count = static_cast<int>(members.size())](const QVariant& v) {
+      name, TPublishedKind::Enumeration, [get = std::move(get)] { return QVariant(get()); },
+      [set = std::move(set), count = static_cast<int>(members.size())](const QVariant& v) {
         bool ok = false;
         const int value = v.toInt(&ok);
         if (!ok || value < 0 || value >= count) return false;
@@ -149,15 +149,9 @@ TPublishedProp FontEnum(const QString& name, std::vector<std::pair<QString, int>
   return p;
 }
 
-// The font's published sub-properties in their designed order: Charset, Color,
-// Height, Name, Orientation, Pitch, Size (points), Style (a set), Quality. Qt fonts
-// have no character set and no orientation: those read as the defaults (1, 0) and
-// accept any value of their range.
-Props FontSubProps(QWidget* w) {
-  Props subs;
-  subs.push_back(MakeInt(
-      QStringLiteral("Charset"), [] { return 1; }, [](int v) { return v >= 0 && v <= 255; }));
-  subs.push_back(MakeInt(
+// The font's colour as the forms give it: a BGR value, or the window text colour.
+TPublishedProp FontColorProp(QWidget* w) {
+  return MakeInt(
       QStringLiteral("Color"),
       [w] {
         if (!w->palette().isBrushSet(QPalette::Active, QPalette::WindowText)) return kClWindowText;
@@ -178,7 +172,45 @@ Props FontSubProps(QWidget* w) {
         }
         w->setPalette(palette);
         return true;
-      }));
+      });
+}
+
+// The font's style as a set: bold 1, italic 2, underline 4, strike-out 8.
+TPublishedProp FontStyleProp(QWidget* w) {
+  TPublishedProp style = Make(
+      QStringLiteral("Style"), TPublishedKind::Set,
+      [w] {
+        const QFont& f = w->font();
+        return QVariant((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0));
+      },
+      [w](const QVariant& v) {
+        bool ok = false;
+        const int bits = v.toInt(&ok);
+        if (!ok || bits < 0 || bits > 15) return false;
+        ChangeFont(w, [bits](QFont& f) {
+          f.setBold(bits & 1);
+          f.setItalic(bits & 2);
+          f.setUnderline(bits & 4);
+          f.setStrikeOut(bits & 8);
+        });
+        return true;
+      });
+  style.Members = {{QStringLiteral("fsBold"), 1},
+                   {QStringLiteral("fsItalic"), 2},
+                   {QStringLiteral("fsUnderline"), 4},
+                   {QStringLiteral("fsStrikeOut"), 8}};
+  return style;
+}
+
+// The font's published sub-properties in their designed order: Charset, Color,
+// Height, Name, Orientation, Pitch, Size (points), Style (a set), Quality. Qt fonts
+// have no character set and no orientation: those read as the defaults (1, 0) and
+// accept any value of their range.
+Props FontSubProps(QWidget* w) {
+  Props subs;
+  subs.push_back(MakeInt(
+      QStringLiteral("Charset"), [] { return 1; }, [](int v) { return v >= 0 && v <= 255; }));
+  subs.push_back(FontColorProp(w));
   subs.push_back(MakeInt(
       QStringLiteral("Height"),
       [w] { return -static_cast<int>(std::lround(w->font().pointSizeF() * kDesignDpi / 72)); },
@@ -205,29 +237,7 @@ Props FontSubProps(QWidget* w) {
         ChangeFont(w, [size](QFont& f) { f.setPointSize(size); });
         return true;
       }));
-  TPublishedProp style = Make(
-      QStringLiteral("Style"), TPublishedKind::Set,
-      [w] {
-        const QFont f = w->font();
-        return QVariant((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0));
-      },
-      [w](const QVariant& v) {
-        bool ok = false;
-        const int bits = v.toInt(&ok);
-        if (!ok || bits < 0 || bits > 15) return false;
-        ChangeFont(w, [bits](QFont& f) {
-          f.setBold(bits & 1);
-          f.setItalic(bits & 2);
-          f.setUnderline(bits & 4);
-          f.setStrikeOut(bits & 8);
-        });
-        return true;
-      });
-  style.Members = {{QStringLiteral("fsBold"), 1},
-                   {QStringLiteral("fsItalic"), 2},
-                   {QStringLiteral("fsUnderline"), 4},
-                   {QStringLiteral("fsStrikeOut"), 8}};
-  subs.push_back(style);
+  subs.push_back(FontStyleProp(w));
   // Qt knows only whether text is smoothed: the other qualities read as the default.
   subs.push_back(FontEnum(
       QStringLiteral("Quality"),

@@ -112,10 +112,10 @@ void THash_haval::SetHashSize(int bits) {
 
 void THash_haval::Compress(const uint8_t* block) {
   uint32_t w[32];
-  for (int i = 0; i < 32; ++i) w[i] = LoadLE32(block + 4 * i);
+  for (int i = 0; i < 32; ++i) w[i] = LoadLE32(block + std::ptrdiff_t{4} * i);
   uint32_t t[8];
   std::memcpy(t, fChain.data(), sizeof t);
-  Steps(t, w, std::make_index_sequence<32 * kPasses>{});
+  Steps(t, w, std::make_index_sequence<std::size_t{32} * kPasses>{});
   for (int i = 0; i < 8; ++i) fChain[i] += t[i];
 }
 

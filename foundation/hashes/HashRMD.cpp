@@ -86,7 +86,7 @@ void THash_RMD::SetHashSize(int bits) { fHashSize = bits <= 128 ? 128 : 160; }
 
 void THash_RMD::Compress(const uint8_t* block) {
   uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + std::ptrdiff_t{4} * i);
   if (fHashSize == 128) {
     uint32_t l[4] = {fChain[0], fChain[1], fChain[2], fChain[3]};
     uint32_t r[4] = {fChain[0], fChain[1], fChain[2], fChain[3]};

@@ -13,7 +13,7 @@
 class TUnicodeIniFile {
  public:
   // Files larger than this are refused as not being translation files.
-  static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+  static constexpr qint64 kMaxFileSize = qint64{64} * 1024 * 1024;
 
   // Replaces the content with the file's. False, with the reason in error and the
   // content empty, when the file cannot be read or is too large.

@@ -252,9 +252,9 @@ bool TLocaliser::load_original(const QString& fileName) {
 
 QString TLocaliser::save_original(const QString& fileName) {
   const QString folder = TranslationFolder();
-  const QString path = !fileName.isEmpty() ? fileName
-                       : folder.isEmpty()  ? QString()
-                                           : QDir(folder).filePath(file_prefix + QStringLiteral("original.ini"));
+  QString path = !fileName.isEmpty() ? fileName
+                 : folder.isEmpty()  ? QString()
+                                     : QDir(folder).filePath(file_prefix + QStringLiteral("original.ini"));
   if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return {};
   const QDateTime now = QDateTime::currentDateTime();
   QString version;

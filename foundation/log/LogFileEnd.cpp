@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr qsizetype kChunk = 64 * 1024;
+constexpr qsizetype kChunk = qsizetype{64} * 1024;
 // A file with no line end for this long is no log; its bytes go in pieces of this
 // size, so that one such "line" cannot take the memory a whole file would.
-constexpr qsizetype kMaxLine = 1024 * 1024;
+constexpr qsizetype kMaxLine = qsizetype{1024} * 1024;
 
 // The first CR or LF of data[from, to), else to. A log's lines end in CR LF, so the
 // search for CR stops at the LF found first.

@@ -19,7 +19,7 @@ using fenwix::platform::UniqueFd;
 
 namespace {
 
-constexpr qsizetype kCopyChunk = 1024 * 1024;
+constexpr qsizetype kCopyChunk = qsizetype{1024} * 1024;
 
 // The file at path, created when missing, locked against other programs saving it.
 // A save renames a new file into place: a lock won on a file replaced meanwhile is

@@ -9,7 +9,7 @@
 namespace {
 
 // A crash log holds one session; anything this large is not one.
-constexpr qint64 kMaxCrashLogSize = 64 * 1024 * 1024;
+constexpr qint64 kMaxCrashLogSize = qint64{64} * 1024 * 1024;
 
 bool StartsRecord(const QString& line) {
   static const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\t"));

@@ -101,6 +101,13 @@ void TFenwixSettings::SetDefaults() {
   FLog_Incremental = true;
   FLog_FileName = MainLogFileName();
   FLog_MaxLines = 0;
+  SetWritingDefaults();
+  SetAudioDefaults();
+  FStat_Allow = true;
+  FSapp_CurrentPage = 0;
+}
+
+void TFenwixSettings::SetWritingDefaults() {
   FWe_AnotherCopy = false;
   FWe_AutoTemp = true;
   FWe_DefaultDriveLetter.clear();
@@ -119,13 +126,6 @@ void TFenwixSettings::SetDefaults() {
   FMs_PreserveVolumeName = true;
   FMs_DuplicateDirBehaviour = DDB_OVERRIDE;
   FMs_DuplicateFileBehaviour = DFB_OVERRIDE;
-  FAud_AutoAdjust = true;
-  FAud_NoGap = true;
-  FAud_SoundLevel = -18;
-  FAud_ShellTolerance = 50;
-  FAud_SampleSound.clear();
-  FAud_PlayProjectAsPlaylist = false;
-  FAud_MP3ConversionBitrate = 1;
   FWd_DefaultDataWriter = 0;
   FWd_DefaultVideoWriter = 0;
   FWd_DefaultAudioWriter = 0;
@@ -136,7 +136,16 @@ void TFenwixSettings::SetDefaults() {
   FWd_HdBurn = true;
   FWd_Sao = true;
   FWd_WriteAsDvdRom = false;
-  FStat_Allow = true;
+}
+
+void TFenwixSettings::SetAudioDefaults() {
+  FAud_AutoAdjust = true;
+  FAud_NoGap = true;
+  FAud_SoundLevel = -18;
+  FAud_ShellTolerance = 50;
+  FAud_SampleSound.clear();
+  FAud_PlayProjectAsPlaylist = false;
+  FAud_MP3ConversionBitrate = 1;
   FSe_PlaySoundEvents = true;
   // The default sound of every event is none.
   FSe_OnCompletion.clear();
@@ -144,7 +153,6 @@ void TFenwixSettings::SetDefaults() {
   FSe_OnMediaRequired.clear();
   FSe_OnProblemDetected.clear();
   FSe_OnUpdateAvailable.clear();
-  FSapp_CurrentPage = 0;
 }
 
 bool TFenwixSettings::Save() {

@@ -173,6 +173,10 @@ class TFenwixSettings : public TQelSettings {
   virtual QString CurrentFolder() const;
 
  private:
+  // The defaults of the writing pages (engine, multisession, writers) and of the audio
+  // and sound-event pages.
+  void SetWritingDefaults();
+  void SetAudioDefaults();
   bool PlaceIn(const QString& folder, QString& name, int64_t minimumSize);
 
   uint32_t FNotifyMessage = 0;

@@ -25,7 +25,7 @@ std::optional<QString> ReadQelMachineText(const QString& name) {
 }
 
 QString GetFenwixInstallFolder() {
-  const QString configured = ExcludeTrailingSlash(ReadQelMachineText(QStringLiteral("Fenwix")).value_or(QString()));
+  QString configured = ExcludeTrailingSlash(ReadQelMachineText(QStringLiteral("Fenwix")).value_or(QString()));
   if (!configured.isEmpty() && DirectoryExistsLong(configured)) return configured;
   // Installed or not, the programs of the suite sit side by side.
   return QFileInfo(GetModulePath()).absolutePath();

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <iconv.h>
 
 namespace {
@@ -75,7 +76,7 @@ constexpr KnownCodePage kKnown[] = {
 
 bool ConverterOffers(const char* name) {
   const iconv_t cd = ::iconv_open("UTF-16LE", name);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  if (reinterpret_cast<std::intptr_t>(cd) == -1) return false;
   ::iconv_close(cd);
   return true;
 }

@@ -108,7 +108,7 @@ QString MakeRelativeFileName(const QString& folder, const QString& name) {
 }
 
 QString FindFileNoCase(const QString& folder, const QString& name) {
-  const QString exact = folder + name;
+  QString exact = folder + name;
   if (FileExistsLong(exact)) return exact;
   std::error_code ec;
   const auto dir = ToPath(folder.isEmpty() ? QStringLiteral(".") : NativeFromLongPath(folder));
@@ -167,7 +167,7 @@ QString GetModulePath(const void* moduleAddress) {
   if (moduleAddress) {
     Dl_info info{};
     if (::dladdr(moduleAddress, &info) != 0 && info.dli_fname && *info.dli_fname) {
-      const QString path = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
+      QString path = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
       if (!path.isEmpty()) return path;
     }
   }

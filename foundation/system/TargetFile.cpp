@@ -55,6 +55,34 @@ UniqueFd OpenFolderAt(int at, const char* name) {
   return UniqueFd(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// Follows the link name in w.folder, reached as here (the path asked for itself when
+// asked): the names of its target go to the front of rest. False, with the refusal set,
+// when the rule forbids following it or it cannot be read.
+bool FollowLink(TTargetWalk& w, const struct stat& st, const QByteArray& name, const QByteArray& here, bool asked,
+                std::deque<QByteArray>& rest, QByteArray& shown) {
+  if (!MayFollow(st, w.folder.get())) {
+    w.refusal = asked ? QStringLiteral("is a link of another user in a folder others can write")
+                      : QStringLiteral(
+                            "is reached through the link \"%1\" of another user in a folder "
+                            "others can write")
+                            .arg(QFile::decodeName(here));
+    return false;
+  }
+  QByteArray target(static_cast<qsizetype>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+  const ssize_t n = ::readlinkat(w.folder.get(), name.constData(), target.data(), target.size());
+  if (n <= 0 || n >= target.size()) {
+    w.refusal = QStringLiteral("is a link that cannot be read");
+    return false;
+  }
+  target.truncate(n);
+  if (target.startsWith('/')) {
+    w.folder = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    shown.clear();
+  }
+  PushParts(rest, target);
+  return true;
+}
+
 // Walks path name by name from "/", through descriptors, following each link the
 // rule allows; the folders on the way are never looked up by their path again.
 TTargetWalk WalkTarget(const QString& path) {
@@ -103,26 +131,7 @@ TTargetWalk WalkTarget(const QString& path) {
         w.refusal = QStringLiteral("is a chain of too many links");
         return w;
       }
-      if (!MayFollow(st, w.folder.get())) {
-        w.refusal = here == start ? QStringLiteral("is a link of another user in a folder others can write")
-                                  : QStringLiteral(
-                                        "is reached through the link \"%1\" of another user in a folder "
-                                        "others can write")
-                                        .arg(QFile::decodeName(here));
-        return w;
-      }
-      QByteArray target(static_cast<qsizetype>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-      const ssize_t n = ::readlinkat(w.folder.get(), name.constData(), target.data(), target.size());
-      if (n <= 0 || n >= target.size()) {
-        w.refusal = QStringLiteral("is a link that cannot be read");
-        return w;
-      }
-      target.truncate(n);
-      if (target.startsWith('/')) {
-        w.folder = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        shown.clear();
-      }
-      PushParts(rest, target);
+      if (!FollowLink(w, st, name, here, here == start, rest, shown)) return w;
       lastIsLinkTarget = last || lastIsLinkTarget;
       if (rest.empty()) w.refusal = QStringLiteral("is a folder, not a regular file");
       continue;

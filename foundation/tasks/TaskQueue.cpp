@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-TTaskQueue::TTaskQueue(std::vector<int> processors) {
+TTaskQueue::TTaskQueue(const std::vector<int>& processors) {
   for (const int processor : processors) {
     FSlots.push_back(std::make_unique<TSlot>());
     FSlots.back()->processor = processor;

@@ -21,7 +21,7 @@
 class TTaskQueue {
  public:
   // processors[i]: the processor worker i is pinned to, or -1 for none.
-  explicit TTaskQueue(std::vector<int> processors);
+  explicit TTaskQueue(const std::vector<int>& processors);
 
   // callerWaits: the caller blocks until the task has run.
   void Enqueue(std::shared_ptr<ITask> task, bool callerWaits = false);

@@ -24,7 +24,7 @@ class TCompactName {
       FData.reset();
       return *this;
     }
-    const std::size_t bytes = kHead + other.Count() * (other.Latin1() ? 1 : 2);
+    const std::size_t bytes = kHead + std::size_t{other.Count()} * (other.Latin1() ? 1 : 2);
     FData = std::make_unique_for_overwrite<std::byte[]>(bytes);
     std::memcpy(FData.get(), other.FData.get(), bytes);
     return *this;
@@ -37,13 +37,13 @@ class TCompactName {
     }
     const auto n = static_cast<std::uint32_t>(name.size());
     const bool latin1 = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x100; });
-    auto data = std::make_unique_for_overwrite<std::byte[]>(kHead + n * (latin1 ? 1 : 2));
+    auto data = std::make_unique_for_overwrite<std::byte[]>(kHead + std::size_t{n} * (latin1 ? 1 : 2));
     const std::uint32_t head = n | (latin1 ? kLatin1 : 0);
     std::memcpy(data.get(), &head, kHead);
     if (latin1)
       std::transform(name.begin(), name.end(), data.get() + kHead, [](QChar c) { return std::byte(c.unicode()); });
     else
-      std::memcpy(data.get() + kHead, name.utf16(), n * 2);
+      std::memcpy(data.get() + kHead, name.utf16(), std::size_t{n} * 2);
     FData = std::move(data);
     return *this;
   }

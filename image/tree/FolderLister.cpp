@@ -101,7 +101,7 @@ void TFolderLister::Ask(const std::vector<TFolder>& Folders, const std::vector<T
   if (!queued) return;
   if (FThreads.empty()) {
     lock.unlock();
-    for (int i = 0; i < FWorkers; ++i) FThreads.emplace_back([this](std::stop_token s) { Work(s); });
+    for (int i = 0; i < FWorkers; ++i) FThreads.emplace_back([this](const std::stop_token& s) { Work(s); });
   } else if (FIdle > 0) {
     FWorkReady.notify_all();
   }
@@ -142,7 +142,7 @@ TFolderListing TFolderLister::Take(const QByteArray& Folder) {
   return std::move(job->listing);
 }
 
-void TFolderLister::Work(std::stop_token Stop) {
+void TFolderLister::Work(const std::stop_token& Stop) {
   std::unique_lock lock(FLock);
   while (true) {
     TJobs::iterator next;

@@ -99,7 +99,7 @@ class TFolderLister {
   void QueueBelow(const QByteArray& path, const TJob& Job);
   // The first job in the walk's order that no one began, when there is room (under FLock).
   TJobs::iterator NextToRun();
-  void Work(std::stop_token Stop);
+  void Work(const std::stop_token& Stop);
 
   const int FWorkers;
   std::mutex FLock;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "foundation/streams/Ranges.h"
 
@@ -25,6 +26,13 @@ class TFragmentList {
     FMore.reset();
     FOne = list.size() == 1 ? list.front() : kNone;
     if (list.size() > 1) FMore = std::make_unique<Tfile_fragment_Array>(list);
+    return *this;
+  }
+  // A list of several is taken over, not copied.
+  TFragmentList& operator=(Tfile_fragment_Array&& list) {
+    if (list.size() <= 1) return *this = std::as_const(list);
+    FOne = kNone;
+    FMore = std::make_unique<Tfile_fragment_Array>(std::move(list));
     return *this;
   }
 

@@ -40,7 +40,7 @@ void TImageTree::LayoutUdf250() {
   udf.MetaDataFileStart = 0;
   udf.MirrorMetaDataFileStart = static_cast<std::uint32_t>(udf.FileSystemAllocation + FVol.DataAllocationSize);
   udf.MetaDataFileSize = udf.FileSystemAllocation - 32;
-  udf.PartitionSize = static_cast<std::uint32_t>(2 * udf.FileSystemAllocation + FVol.DataAllocationSize);
+  udf.PartitionSize = static_cast<std::uint32_t>(std::int64_t{2} * udf.FileSystemAllocation + FVol.DataAllocationSize);
   lba = FVol.DataLba;
   FRootDir->Allocate_File_Locations(lba, udf.MaxUniqueId);
   udf.FileCount = static_cast<std::uint32_t>(TotalFilecount());

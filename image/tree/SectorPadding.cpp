@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::uint8_t, 64 * 1024> kZeros{};
+constexpr std::array<std::uint8_t, std::size_t{64} * 1024> kZeros{};
 
 void WriteZeros(TStream& S, std::int64_t bytes) {
   while (bytes > 0) {

@@ -38,10 +38,11 @@ class TReadAheadStream : public TStream {
                    std::int64_t Size, std::exception_ptr SizeError)
       : FBytes(std::move(Bytes)),
         FGot(Got),
-        FReadError(std::move(ReadError)),
+        // The worker's caught exceptions, rethrown at the first read and at GetSize.
+        FReadError(std::move(ReadError)),  // NOLINT(bugprone-throw-keyword-missing)
         FSized(Sized),
         FSize(Size),
-        FSizeError(std::move(SizeError)) {}
+        FSizeError(std::move(SizeError)) {}  // NOLINT(bugprone-throw-keyword-missing)
 
   int64_t Read(void* Buffer, int64_t Count) override {
     if (FReadError) std::rethrow_exception(FReadError);
@@ -112,7 +113,7 @@ void TSourceReadAhead::Wake() {
   if (FNextToRun >= FJobs.size()) return;
   if (FThreads.empty()) {
     lock.unlock();
-    for (int i = 0; i < FWorkers; ++i) FThreads.emplace_back([this](std::stop_token s) { Work(s); });
+    for (int i = 0; i < FWorkers; ++i) FThreads.emplace_back([this](const std::stop_token& s) { Work(s); });
     return;
   }
   if (FIdle > 0) FWorkReady.notify_all();
@@ -207,7 +208,7 @@ void TSourceReadAhead::ReadOne(TJob& Job, TOpenFolder& Folder) {
   }
 }
 
-void TSourceReadAhead::Work(std::stop_token Stop) {
+void TSourceReadAhead::Work(const std::stop_token& Stop) {
   // The folder of the last file held open: the next ones are mostly beside it.
   TOpenFolder folder;
   std::vector<TJob*> batch;

@@ -64,7 +64,7 @@ class TSourceReadAhead {
   static constexpr std::size_t kDoneBeforeWaking = 16;
   // The most files a worker takes at once.
   static constexpr std::size_t kJobsPerTake = 4;
-  void Work(std::stop_token Stop);
+  void Work(const std::stop_token& Stop);
   static void ReadOne(TJob& Job, TOpenFolder& Folder);
   std::size_t Queued() const { return FReady.size() + FJobs.size() + FAdded.size(); }
   // Moves what Add queued to the workers' list (under FLock).

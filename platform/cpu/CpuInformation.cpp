@@ -69,7 +69,7 @@ QString BrandString(const TCpuProbe& probe) {
     TCpuidRegs r;
     probe.cpuid(0x80000002 + i, 0, r);
     const uint32_t words[4] = {r.eax, r.ebx, r.ecx, r.edx};
-    std::memcpy(text + 16 * i, words, 16);
+    std::memcpy(text + std::ptrdiff_t{16} * i, words, 16);
   }
   return QString::fromLatin1(text).trimmed();
 }

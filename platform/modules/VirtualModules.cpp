@@ -54,7 +54,7 @@ TModuleTable& Table() {
 
 }  // namespace
 
-void RegisterVirtualModule(const std::string& file, std::vector<TModuleExport> exports) {
+void RegisterVirtualModule(const std::string& file, const std::vector<TModuleExport>& exports) {
   TModuleTable& t = Table();
   const std::lock_guard guard(t.lock);
   auto& m = t.modules[Lower(file)];

@@ -24,7 +24,7 @@ struct TModuleExport {
 class TVirtualModule;
 
 // A second registration of a file name replaces the exports.
-void RegisterVirtualModule(const std::string& file, std::vector<TModuleExport> exports);
+void RegisterVirtualModule(const std::string& file, const std::vector<TModuleExport>& exports);
 // The module with one more reference; null with load_code set when it is absent or hidden.
 TVirtualModule* LoadModule(const std::string& file, int& load_code);
 // Null when the module has no such export or it is hidden.

@@ -61,7 +61,7 @@ std::optional<QDateTime> NextRunTime(const TaskTrigger& t, const QDateTime& afte
   for (qint64 i = 0; i < kSearchDays; ++i, date = date.addDays(1)) {
     if (t.type == TriggerType::Once && date > t.beginDate) return std::nullopt;
     if (!IsRunDay(t, date)) continue;
-    const auto at = LocalStart(date, start);
+    auto at = LocalStart(date, start);
     if (at && *at > after) return at;
   }
   return std::nullopt;

@@ -18,7 +18,7 @@ namespace fenwix::platform::schedule {
 
 namespace {
 
-constexpr qint64 kMaxItemBytes = 64 * 1024;
+constexpr qint64 kMaxItemBytes = qint64{64} * 1024;
 constexpr int kMaxArguments = 64;
 constexpr int kMaxInterval = 9999;
 

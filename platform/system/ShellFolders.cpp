@@ -39,9 +39,8 @@ QString LocalAppDataFolder() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
 
 QString AllUsersAppDataFolder() {
   const QString root = EnvFolder("FENWIX_MACHINE");
-  const QString folder = root.isEmpty()
-                             ? XdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/fenwix-all-users")
-                             : root + QStringLiteral("/appdata");
+  QString folder = root.isEmpty() ? XdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/fenwix-all-users")
+                                  : root + QStringLiteral("/appdata");
   // Files here were shared by all users on Windows; here they stay with their user.
   if (!QDir(folder).exists() && QDir().mkpath(folder)) {
     ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);

@@ -136,7 +136,7 @@ QByteArray ElfSection(QFile& file) {
     return true;
   };
   Section names;
-  if (!section(shstrndx, names) || names.size > 16 * 1024 * 1024) return {};
+  if (!section(shstrndx, names) || names.size > std::size_t{16} * 1024 * 1024) return {};
   const QByteArray strings = ReadRange(file, static_cast<qint64>(names.offset), static_cast<qint64>(names.size));
   if (strings.isEmpty()) return {};
   for (int i = 0; i < shnum; ++i) {

@@ -183,11 +183,52 @@ void ReadTrackInformation(CommandContext& ctx) {
   ctx.reply = TrackInformation(*found);
 }
 
+namespace {
+
+// Format 4 of READ TOC: the ATIP of a CD.
+void ReadAtip(CommandContext& ctx) {
+  const MediumState& s = ctx.state;
+  if (!s.IsCd()) return ctx.Fail(sense::kInvalidField);
+  std::vector<uint8_t> out(28, 0);
+  PutBe(out, 0, 2, 26);
+  const bool rw = s.profile == 0x0A;
+  const uint8_t sub = rw ? s.Kind()->atipSubType : 0;
+  // Bytes 4 and 6 are the disc's ATIP special information bits as recorded, so the
+  // reference speed is the disc's own code, not a speed. A CD-RW's writing power and
+  // A1-A3 bytes are those published ATIP replies of a high-speed and an ultra-speed
+  // disc give (ultra speed+: the ultra-speed disc's, chosen). Reference speed: code 2
+  // (4x, as MMC-3 codes it) on a high-speed disc (chosen); 0 on an ultra-speed one, as
+  // a published reply decodes it. The field is a CD-RW's only: a CD-R gives 0 there,
+  // with power 5, sub type 0 and no A1-A3 (chosen).
+  struct Atip {
+    uint8_t power, referenceSpeed, a1[3], a2[3], a3[3];
+  };
+  static const Atip kCdR = {5, 0, {}, {}, {}};
+  static const Atip kHighSpeed = {2, 2, {0x24, 0x2C, 0xDC}, {0x14, 0xA4, 0x4A}, {0x04, 0xC4, 0x80}};
+  static const Atip kUltraSpeed = {1, 0, {0x66, 0x4A, 0x99}, {0x38, 0x80, 0x00}, {0x04, 0xC4, 0xA0}};
+  const Atip& disc = !rw ? kCdR : sub >= 2 ? kUltraSpeed : kHighSpeed;
+  out[4] = uint8_t(0x80 | disc.power << 4 | disc.referenceSpeed);
+  out[5] = s.unrestrictedUse ? 0x40 : 0;
+  // CD-RW: its sub type and A1, A2 and A3 valid.
+  out[6] = uint8_t(0x80 | (rw ? 0x40 | (sub << 3) | 0x07 : 0));
+  PutMsf(out, 8, AtipLeadIn(s));
+  PutMsf(out, 12, s.capacity);
+  for (int i = 0; i < 3; ++i) {
+    out[16 + i] = disc.a1[i];
+    out[20 + i] = disc.a2[i];
+    out[24 + i] = disc.a3[i];
+  }
+  ctx.reply = out;
+}
+
+}  // namespace
+
 // Formats 0 (TOC), 1 (session info) and 4 (ATIP); byte 1 bit 1 asks for MSF addresses.
 void ReadToc(CommandContext& ctx) {
   const MediumState& s = ctx.state;
   bool msf = ctx.Byte(1) & 2;
   uint8_t format = ctx.Byte(2) & 0x0F;
+  if (format == 4) return ReadAtip(ctx);
   std::vector<TrackView> tracks = Tracks(s);
   std::vector<TrackView> recorded;
   // A DVD's TOC holds closed sessions only; a DVD+RW has none before its first format.
@@ -195,40 +236,6 @@ void ReadToc(CommandContext& ctx) {
   for (const TrackView& t : tracks)
     if (!t.blank && !t.nwaValid && (!dvd || t.session <= s.sessionsClosed)) recorded.push_back(t);
   if (!s.Sequential() && !s.UnformattedPlusRw()) recorded = tracks;
-  if (format == 4) {
-    if (!s.IsCd()) return ctx.Fail(sense::kInvalidField);
-    std::vector<uint8_t> out(28, 0);
-    PutBe(out, 0, 2, 26);
-    const bool rw = s.profile == 0x0A;
-    const uint8_t sub = rw ? s.Kind()->atipSubType : 0;
-    // Bytes 4 and 6 are the disc's ATIP special information bits as recorded, so the
-    // reference speed is the disc's own code, not a speed. A CD-RW's writing power and
-    // A1-A3 bytes are those published ATIP replies of a high-speed and an ultra-speed
-    // disc give (ultra speed+: the ultra-speed disc's, chosen). Reference speed: code 2
-    // (4x, as MMC-3 codes it) on a high-speed disc (chosen); 0 on an ultra-speed one, as
-    // a published reply decodes it. The field is a CD-RW's only: a CD-R gives 0 there,
-    // with power 5, sub type 0 and no A1-A3 (chosen).
-    struct Atip {
-      uint8_t power, referenceSpeed, a1[3], a2[3], a3[3];
-    };
-    static const Atip kCdR = {5, 0, {}, {}, {}};
-    static const Atip kHighSpeed = {2, 2, {0x24, 0x2C, 0xDC}, {0x14, 0xA4, 0x4A}, {0x04, 0xC4, 0x80}};
-    static const Atip kUltraSpeed = {1, 0, {0x66, 0x4A, 0x99}, {0x38, 0x80, 0x00}, {0x04, 0xC4, 0xA0}};
-    const Atip& disc = !rw ? kCdR : sub >= 2 ? kUltraSpeed : kHighSpeed;
-    out[4] = uint8_t(0x80 | disc.power << 4 | disc.referenceSpeed);
-    out[5] = s.unrestrictedUse ? 0x40 : 0;
-    // CD-RW: its sub type and A1, A2 and A3 valid.
-    out[6] = uint8_t(0x80 | (rw ? 0x40 | (sub << 3) | 0x07 : 0));
-    PutMsf(out, 8, AtipLeadIn(s));
-    PutMsf(out, 12, s.capacity);
-    for (int i = 0; i < 3; ++i) {
-      out[16 + i] = disc.a1[i];
-      out[20 + i] = disc.a2[i];
-      out[24 + i] = disc.a3[i];
-    }
-    ctx.reply = out;
-    return;
-  }
   if (recorded.empty()) return ctx.Fail(sense::kInvalidField);
   // ADR 1; control 4 (data) on CDs, DVD-R/-RW and DVD+RW, 7 (data, recorded
   // incrementally, copy permitted) on DVD+R, as most published drive replies give.
@@ -403,6 +410,50 @@ int64_t DataAreaEnd(const MediumState& s, uint8_t format) {
   return kDataStart + s.DataZone() - 1;
 }
 
+namespace {
+
+// Format 00h of a BD: its disc information.
+std::vector<uint8_t> BdDiscInformation(const MediumState& s) {
+  auto kind = s.Kind();
+  std::vector<uint8_t> out(4 + 4096, 0);
+  size_t u = 4;
+  out[u] = 'D';
+  out[u + 1] = 'I';
+  out[u + 12] = uint8_t((kind->layers << 4) | 1);
+  PutText(out, u + 8, 3, s.profile == 0x41 ? "BDR" : "BDW");
+  PutText(out, u + 100, 6, kind->manufacturer);
+  PutText(out, u + 106, 3, "001");
+  out[u + 109] = 0x20;  // time stamp
+  out[u + 110] = 0x26;
+  out[u + 111] = 0x01;  // product revision
+  return out;
+}
+
+// Formats 00h and 10h of a DVD: its physical format information; 10h is the lead-in's
+// copy, with the same fields.
+std::vector<uint8_t> DvdPhysicalFormat(const MediumState& s, uint8_t format) {
+  auto kind = s.Kind();
+  std::vector<uint8_t> out(4 + 2048, 0);
+  // A DVD-R's lead-in copy keeps DVD-ROM's book type, as real drives answer.
+  const bool recorded = Recorded(s) && !(format == 0x10 && s.profile == 0x11);
+  out[4] = recorded ? uint8_t(kind->bookType << 4 | kind->bookVersion) : 0x00;
+  out[5] = uint8_t((kind->small ? 0x10 : 0) | 0x02);
+  out[6] = uint8_t((Dual(s.profile) ? 0x20 | 0x10 : 0) | (kind->erasable ? 0x04 : 0x02));  // dual layers: OTP
+  PutBe(out, 8, 4, 0x030000);
+  int64_t layer0 = Dual(s.profile) ? (s.layerBreak > 0 ? s.layerBreak : s.capacity / 2) : s.capacity;
+  PutBe(out, 12, 4, uint64_t(DataAreaEnd(s, format)));
+  PutBe(out, 16, 4, uint64_t(0x030000 + layer0 - 1));
+  // A DVD+R carries its media identity from blank on, a DVD+RW once formatted.
+  if ((recorded && s.profile == 0x1A) || s.IsDvdPlusSequential()) {
+    PutText(out, 23, 8, kind->manufacturer);
+    PutText(out, 31, 3, s.profile == 0x1A ? "W01" : "R01");
+    out[34] = 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 // Byte 1: media type (0 DVD, 1 BD); byte 6 layer; byte 7 format.
 void ReadDiscStructure(CommandContext& ctx) {
   const MediumState& s = ctx.state;
@@ -414,9 +465,6 @@ void ReadDiscStructure(CommandContext& ctx) {
   if (std::none_of(list.begin(), list.end(), [&](const StructureEntry& e) { return e.format == format && e.readable; }))
     return ctx.Fail(sense::kInvalidField);
   std::vector<uint8_t> out;
-  auto text = [&](size_t at, const std::string& value, size_t width) {
-    for (size_t i = 0; i < width; ++i) out[at + i] = i < value.size() ? uint8_t(value[i]) : ' ';
-  };
   if (format == 0xFF) {
     out.assign(4, 0);
     for (const StructureEntry& e : list) {
@@ -431,34 +479,9 @@ void ReadDiscStructure(CommandContext& ctx) {
     PutBe(out, 8, 4, uint64_t(s.PowReplacementsLeft()));
     PutBe(out, 12, 4, uint64_t(s.spareClusters));
   } else if (bd && format == 0x00) {
-    out.assign(4 + 4096, 0);
-    size_t u = 4;
-    out[u] = 'D';
-    out[u + 1] = 'I';
-    out[u + 12] = uint8_t((kind->layers << 4) | 1);
-    text(u + 8, s.profile == 0x41 ? "BDR" : "BDW", 3);
-    text(u + 100, kind->manufacturer, 6);
-    text(u + 106, "001", 3);
-    out[u + 109] = 0x20;  // time stamp
-    out[u + 110] = 0x26;
-    out[u + 111] = 0x01;                          // product revision
-  } else if (format == 0x00 || format == 0x10) {  // 10h: the lead-in's copy, the same fields
-    out.assign(4 + 2048, 0);
-    // A DVD-R's lead-in copy keeps DVD-ROM's book type, as real drives answer.
-    const bool recorded = Recorded(s) && !(format == 0x10 && s.profile == 0x11);
-    out[4] = recorded ? uint8_t(kind->bookType << 4 | kind->bookVersion) : 0x00;
-    out[5] = uint8_t((kind->small ? 0x10 : 0) | 0x02);
-    out[6] = uint8_t((Dual(s.profile) ? 0x20 | 0x10 : 0) | (kind->erasable ? 0x04 : 0x02));  // dual layers: OTP
-    PutBe(out, 8, 4, 0x030000);
-    int64_t layer0 = Dual(s.profile) ? (s.layerBreak > 0 ? s.layerBreak : s.capacity / 2) : s.capacity;
-    PutBe(out, 12, 4, uint64_t(DataAreaEnd(s, format)));
-    PutBe(out, 16, 4, uint64_t(0x030000 + layer0 - 1));
-    // A DVD+R carries its media identity from blank on, a DVD+RW once formatted.
-    if ((recorded && s.profile == 0x1A) || s.IsDvdPlusSequential()) {
-      text(23, kind->manufacturer, 8);
-      text(31, s.profile == 0x1A ? "W01" : "R01", 3);
-      out[34] = 1;
-    }
+    out = BdDiscInformation(s);
+  } else if (format == 0x00 || format == 0x10) {
+    out = DvdPhysicalFormat(s, format);
   } else if (format == 0x01) {
     out.assign(8, 0);
   } else if (format == 0xC0) {  // write protection: none on a bare disc
@@ -472,8 +495,8 @@ void ReadDiscStructure(CommandContext& ctx) {
   } else if (format == 0x04 || format == 0x11) {
     out.assign(4 + (format == 0x04 ? 2048 : 256), 0);
     if (format == 0x11) {
-      text(23, kind->manufacturer, 8);
-      text(31, s.profile == 0x1A ? "W01" : "R01", 3);
+      PutText(out, 23, 8, kind->manufacturer);
+      PutText(out, 31, 3, s.profile == 0x1A ? "W01" : "R01");
       out[34] = 1;
     }
   } else if (format == 0x0E) {
@@ -481,8 +504,8 @@ void ReadDiscStructure(CommandContext& ctx) {
     // manufacturer id fills fields 3 and 4 (bytes 21-26 and 29-34).
     out.assign(4 + 40, 0);
     for (uint8_t field = 1; field <= 5; ++field) out[4 + 8 * (field - 1)] = field;
-    text(21, kind->manufacturer.substr(0, 6), 6);
-    text(29, kind->manufacturer.size() > 6 ? kind->manufacturer.substr(6) : "", 6);
+    PutText(out, 21, 6, kind->manufacturer.substr(0, 6));
+    PutText(out, 29, 6, kind->manufacturer.size() > 6 ? kind->manufacturer.substr(6) : "");
   } else {  // 20h: the layer 0 data zone capacity, fixed once anything was written
     out.assign(4 + 8, 0);
     out[4] = s.discStatus != 0 ? 0x80 : 0;

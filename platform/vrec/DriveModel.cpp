@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include "platform/vrec/StateFiles.h"
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/QelError.h"
 #include "platform/vrec/Media.h"
@@ -17,7 +18,7 @@ namespace {
 // Speeds in kB/s: 1x CD 176.4, DVD 1385, BD 4495, HD DVD 4500.
 std::vector<int> Multiples(int base, std::initializer_list<double> factors) {
   std::vector<int> out;
-  for (double f : factors) out.push_back(int(base * f + 0.5));
+  for (double f : factors) out.push_back(static_cast<int>(std::lround(base * f)));
   return out;
 }
 
@@ -36,7 +37,7 @@ DriveModel CdRwWriter() {
   m.profiles = kCdWriterProfiles;
   m.features = kCdFeatures;
   m.writesCdR = m.writesCdRw = m.testWrite = true;
-  m.maxReadKBs = int(OneXSpeed("cd") * 52 + 0.5);  // reads as fast as it writes a 52x disc
+  m.maxReadKBs = static_cast<int>(std::lround(OneXSpeed("cd") * 52));  // reads as fast as it writes a 52x disc
   m.writeSpeeds["cd"] = Multiples(176, {52, 48, 40, 32, 24, 16, 8, 4});
   return m;
 }
@@ -63,7 +64,7 @@ DriveModel BdWriter() {
   m.features.insert(m.features.end() - 2, {0x0038, 0x0040, 0x0041});
   std::sort(m.features.begin(), m.features.end());
   m.bufferKB = 4096;
-  m.maxReadKBs = int(OneXSpeed("bd") * 12 + 0.5);
+  m.maxReadKBs = static_cast<int>(std::lround(OneXSpeed("bd") * 12));
   m.writeSpeeds["bd"] = Multiples(4495, {12, 8, 6, 4, 2});
   return m;
 }
@@ -106,7 +107,7 @@ QJsonArray IntArray(const std::vector<int>& values) {
 
 std::vector<int> Ints(const QJsonValue& value) {
   std::vector<int> out;
-  for (const QJsonValue& v : value.toArray()) out.push_back(v.toInt());
+  for (const QJsonValue v : value.toArray()) out.push_back(v.toInt());
   return out;
 }
 

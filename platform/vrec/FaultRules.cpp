@@ -150,7 +150,7 @@ std::vector<FaultRule> LoadFaultRules(const std::string& file) {
   if (!in.open(QIODevice::ReadOnly)) throw EQelIoError("cannot read " + file);
   QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
   if (!doc.isArray()) throw EQelBadInput(file + ": not a fault list");
-  for (const QJsonValue& v : doc.array()) {
+  for (const QJsonValue v : doc.array()) {
     QJsonObject o = v.toObject();
     FaultRule r;
     r.opcode = o["opcode"].toInt(-1);
@@ -170,7 +170,7 @@ std::vector<FaultRule> LoadFaultRules(const std::string& file) {
     r.durationMs = o["durationMs"].toInteger();
     r.ending = o["ending"].toString("ok").toStdString();
     r.replyBytes = o["replyBytes"].toInt(-1);
-    for (const QJsonValue& p : o["patches"].toArray())
+    for (const QJsonValue p : o["patches"].toArray())
       r.patches.emplace_back(p.toArray().at(0).toInt(), p.toArray().at(1).toInt());
     rules.push_back(r);
   }

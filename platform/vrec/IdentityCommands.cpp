@@ -10,10 +10,6 @@ namespace {
 
 constexpr Sense kSavingNotSupported{0x05, 0x39, 0x00};
 
-void PutText(std::vector<uint8_t>& out, size_t at, size_t width, const std::string& text) {
-  for (size_t i = 0; i < width; ++i) out[at + i] = i < text.size() ? uint8_t(text[i]) : ' ';
-}
-
 bool Writes(const DriveModel& m) { return m.writesCdR || m.writesCdRw || m.writesDvdR || m.writesDvdRam; }
 
 // Write parameters as a drive has them at power-on: TAO data for CD, incremental for DVD.

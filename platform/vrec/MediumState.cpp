@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include "platform/vrec/StateFiles.h"
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/QelError.h"
 
@@ -120,7 +121,7 @@ std::vector<int> MediumState::WriteSpeeds(const std::vector<int>& driveSpeeds) c
   const double oneX = OneXSpeed(MediumClassOf(profile));
   std::vector<int> out;
   for (double factor : kind->speeds) {
-    int kbs = int(factor * oneX + 0.5);
+    const int kbs = static_cast<int>(std::lround(factor * oneX));
     if (kbs <= fastest + fastest / 100) out.push_back(kbs);  // the drive's own 1x may be rounded
   }
   // A drive slower than the slowest speed of the disc writes it at its own best.
@@ -273,7 +274,7 @@ MediumState FromJson(const QJsonObject& o, const std::string& file) {
   s.bgFormat = o["bgFormat"].toInt();
   s.discStatus = o["discStatus"].toInt();
   s.sessionsClosed = o["sessionsClosed"].toInt();
-  for (const QJsonValue& v : o["tracks"].toArray()) {
+  for (const QJsonValue v : o["tracks"].toArray()) {
     QJsonObject t = v.toObject();
     TrackState track;
     track.session = t["session"].toInt(1);
@@ -305,7 +306,7 @@ MediumState FromJson(const QJsonObject& o, const std::string& file) {
   s.spareClusters = o["spareClusters"].toInteger();
   s.powReplaced = o["powReplaced"].toInteger();
   s.powUpdates = o["powUpdates"].toInteger();
-  for (const QJsonValue& cluster : o["powMapped"].toArray()) s.powMapped.push_back(cluster.toInteger());
+  for (const QJsonValue cluster : o["powMapped"].toArray()) s.powMapped.push_back(cluster.toInteger());
   std::sort(s.powMapped.begin(), s.powMapped.end());
   s.powMapped.erase(std::unique(s.powMapped.begin(), s.powMapped.end()), s.powMapped.end());
   if (o.contains("longOp")) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/base/QelError.h"
 #include "platform/clock/Clock.h"
@@ -114,6 +115,46 @@ bool OnlyProgress(std::span<const uint8_t> cdb, const DiscSummary& before, const
 Sense NotReadySense(const MediumState& state) {
   if (state.trayOpen) return sense::kNoMediumTrayOpen;
   return sense::kNoMediumTrayClosed;
+}
+
+// What the command log keeps of a command; a WRITE's data only by its size.
+CommandRecord RecordOf(std::span<const uint8_t> cdb, DataDirection direction, std::span<const uint8_t> buffer,
+                       int64_t now) {
+  CommandRecord record;
+  record.cdb.assign(cdb.begin(), cdb.end());
+  record.timeMs = now;
+  if (direction == DataDirection::Out) {
+    record.dataOutSize = buffer.size();
+    if (cdb.empty() || cdb[0] != 0x2A) record.dataOut.assign(buffer.begin(), buffer.end());
+  }
+  return record;
+}
+
+// What the command is answered with instead of running: a pending unit attention or
+// deferred error (taken off the state, changed set), no readable disc, a long operation
+// under way, or data out of another length than its CDB gives.
+std::optional<Sense> Refusal(MediumState& state, const DriveModel& model, const CommandEntry& command,
+                             std::span<const uint8_t> cdb, DataDirection direction, size_t dataOut, int64_t now,
+                             bool& changed) {
+  if (state.unitAttention && state.HasDisc() && !(command.flags & kNoUnitAttention)) {
+    state.unitAttention = false;
+    changed = true;
+    return sense::kMediumChanged;
+  }
+  if (!state.failedOperation.empty() && !(command.flags & kNoUnitAttention)) {
+    const Sense deferred = FailedOperationSense(state.failedOperation);
+    state.failedOperation.clear();
+    changed = true;
+    return deferred;
+  }
+  if ((command.flags & kNeedsDisc) && !state.HasDisc()) return NotReadySense(state);
+  if ((command.flags & kNeedsDisc) && !model.CanRead(state.profile)) return kIncompatibleMedium;
+  if ((command.flags & kBlockedByLongOp) && state.longOp) return LongOperationSense(*state.longOp, now);
+  if (command.paramWidth) {
+    const size_t expected = GetBe(cdb, command.paramAt, command.paramWidth);
+    if (dataOut != expected || (expected > 0 && direction != DataDirection::Out)) return sense::kParameterLength;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -262,52 +303,62 @@ bool VirtualRecorder::ApplyFaults(std::span<const uint8_t> cdb, int64_t now, Exe
   return false;
 }
 
+ExecuteResult VirtualRecorder::Logged(CommandRecord& record, ExecuteResult r) {
+  record.status = r.status;
+  if (r.status == 2 && r.sense.size() >= 14) record.sense = Sense{uint8_t(r.sense[2] & 0x0F), r.sense[12], r.sense[13]};
+  std::lock_guard logGuard(logLock_);
+  if (log_.size() == kLogRecords) log_.pop_front();
+  log_.push_back(std::move(record));
+  return r;
+}
+
+ExecuteResult VirtualRecorder::Refused(CommandRecord& record, const Sense& s) {
+  handle_.pendingSense = s;
+  ExecuteResult r;
+  r.status = 2;
+  r.sense = s.Bytes();
+  return Logged(record, r);
+}
+
+void VirtualRecorder::SaveAfter(const CommandContext& ctx, bool changed, const DiscSummary& before) {
+  if (changed) {
+    SaveState(ctx.nowMs);
+  } else if (ctx.changed) {
+    SaveChange(ctx.cdb, before, ctx.nowMs);
+  } else if (progressPending_ && ctx.cdb[0] == 0x35) {
+    SaveState(ctx.nowMs);  // a flush puts the disc's whole state back into state.json
+  }
+  if (ctx.cdb[0] == 0x1E && !ctx.failure) {
+    if (!state_.locked)
+      trayHold_.reset();
+    else if (!trayHold_)
+      trayHold_.emplace(FileLock::Shared(files_.TrayLock()));
+  }
+}
+
 ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirection direction, std::span<uint8_t> buffer,
                                        uint32_t timeoutMs) {
   std::lock_guard guard(lock_);
   int64_t now = Clock().NowMs();
-  CommandRecord record;
-  record.cdb.assign(cdb.begin(), cdb.end());
-  record.timeMs = now;
-  if (direction == DataDirection::Out) {
-    record.dataOutSize = buffer.size();
-    if (cdb.empty() || cdb[0] != 0x2A) record.dataOut.assign(buffer.begin(), buffer.end());
-  }
-
+  CommandRecord record = RecordOf(cdb, direction, buffer, now);
   ExecuteResult result;
-  auto finish = [&](ExecuteResult r) {
-    record.status = r.status;
-    if (r.status == 2 && r.sense.size() >= 14)
-      record.sense = Sense{uint8_t(r.sense[2] & 0x0F), r.sense[12], r.sense[13]};
-    std::lock_guard logGuard(logLock_);
-    if (log_.size() == kLogRecords) log_.pop_front();
-    log_.push_back(std::move(record));
-    return r;
-  };
-  auto fail = [&](const Sense& s) {
-    handle_.pendingSense = s;
-    ExecuteResult r;
-    r.status = 2;
-    r.sense = s.Bytes();
-    return finish(r);
-  };
 
-  if (cdb.empty()) return fail(sense::kInvalidOpcode);
+  if (cdb.empty()) return Refused(record, sense::kInvalidOpcode);
   const CommandEntry* command = FindCommand(cdb[0]);
-  if (!command) return fail(sense::kInvalidOpcode);
-  if (cdb.size() != CdbLengthOf(cdb[0])) return fail(sense::kInvalidField);
+  if (!command) return Refused(record, sense::kInvalidOpcode);
+  if (cdb.size() != CdbLengthOf(cdb[0])) return Refused(record, sense::kInvalidField);
 
   std::unique_lock driveGuard(driveLock_);
   const bool look = FilesMayHaveChanged(cdb[0]);
   if (look && !vanished_) vanished_ = FolderVanished();
   if (vanished_) {
     driveGuard.unlock();
-    if (cdb[0] != 0x03) return fail(sense::kNoMedium);
+    if (cdb[0] != 0x03) return Refused(record, sense::kNoMedium);
     const std::vector<uint8_t> bytes = sense::kNoMedium.Bytes();
     const size_t n = std::min({bytes.size(), buffer.size(), size_t(GetBe(cdb, 4, 1))});
     std::copy_n(bytes.begin(), n, buffer.begin());
     result.transferred = uint32_t(n);
-    return finish(result);
+    return Logged(record, result);
   }
   if (look) LoadFaultsIfChanged();
   bool removeMedium = false;
@@ -315,7 +366,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   if (ApplyFaults(cdb, now, result, removeMedium, replyRules)) {
     driveGuard.unlock();
     if (result.timedOut) Clock().SleepMs(timeoutMs);
-    return finish(result);
+    return Logged(record, result);
   }
 
   if (look) LoadStateIfChanged();
@@ -343,52 +394,19 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   changed = changed || state_.longOp.has_value() != before.longOp || state_.bgFormat != before.bgFormat ||
             state_.medium != before.medium || state_.failedOperation != before.failedOperation;
 
-  auto saveAndFail = [&](const Sense& s) {
-    if (changed) SaveState(now);
-    return fail(s);
-  };
-  if (state_.unitAttention && state_.HasDisc() && !(command->flags & kNoUnitAttention)) {
-    state_.unitAttention = false;
-    changed = true;
-    return saveAndFail(sense::kMediumChanged);
-  }
-  if (!state_.failedOperation.empty() && !(command->flags & kNoUnitAttention)) {
-    const Sense deferred = FailedOperationSense(state_.failedOperation);
-    state_.failedOperation.clear();
-    changed = true;
-    return saveAndFail(deferred);
-  }
-  if ((command->flags & kNeedsDisc) && !state_.HasDisc()) return saveAndFail(NotReadySense(state_));
-  if ((command->flags & kNeedsDisc) && !model_.CanRead(state_.profile)) return saveAndFail(kIncompatibleMedium);
-  if ((command->flags & kBlockedByLongOp) && state_.longOp) {
-    return saveAndFail(LongOperationSense(*state_.longOp, now));
-  }
-
   std::span<const uint8_t> dataOut;
   if (direction == DataDirection::Out) dataOut = std::span<const uint8_t>(buffer.data(), buffer.size());
-  if (command->paramWidth) {
-    size_t expected = GetBe(cdb, command->paramAt, command->paramWidth);
-    if (dataOut.size() != expected || (expected > 0 && direction != DataDirection::Out))
-      return saveAndFail(sense::kParameterLength);
+  if (const std::optional<Sense> refused =
+          Refusal(state_, model_, *command, cdb, direction, dataOut.size(), now, changed)) {
+    if (changed) SaveState(now);
+    return Refused(record, *refused);
   }
 
   const MediumState* found = whole ? &*whole : nullptr;
   CommandContext ctx{model_, state_, image_, audio_, handle_, cdb, dataOut, now, {}, std::nullopt, false, found};
   command->handler(ctx);
-  if (changed) {
-    SaveState(now);
-  } else if (ctx.changed) {
-    SaveChange(cdb, before, now);
-  } else if (progressPending_ && cdb[0] == 0x35) {
-    SaveState(now);  // a flush puts the disc's whole state back into state.json
-  }
-  if (cdb[0] == 0x1E && !ctx.failure) {
-    if (!state_.locked)
-      trayHold_.reset();
-    else if (!trayHold_)
-      trayHold_.emplace(FileLock::Shared(files_.TrayLock()));
-  }
-  if (ctx.failure) return fail(*ctx.failure);
+  SaveAfter(ctx, changed, before);
+  if (ctx.failure) return Refused(record, *ctx.failure);
   for (const FaultRule* rule : replyRules) ShapeReply(*rule, cdb, ctx.reply);
 
   size_t room = direction == DataDirection::In ? buffer.size() : 0;
@@ -398,7 +416,7 @@ ExecuteResult VirtualRecorder::Execute(std::span<const uint8_t> cdb, DataDirecti
   // Data out is taken whole by a command that ran.
   result.transferred = uint32_t(direction == DataDirection::Out ? buffer.size() : n);
   if (cdb[0] != 0x03) handle_.pendingSense.reset();
-  return finish(result);
+  return Logged(record, result);
 }
 
 std::vector<CommandRecord> VirtualRecorder::CommandLog() const {

@@ -83,6 +83,12 @@ class VirtualRecorder {
   // Saves what a command changed: a WRITE that only moved on, soon after the last save,
   // goes to the progress record; anything else to state.json.
   void SaveChange(std::span<const uint8_t> cdb, const DiscSummary& before, int64_t now);
+  // After the command's handler: its changes saved, the tray's hold taken or let go.
+  void SaveAfter(const CommandContext& ctx, bool changed, const DiscSummary& before);
+  // The answer given, with the record of the command logged; a refusal with its sense,
+  // which REQUEST SENSE gives next.
+  ExecuteResult Logged(CommandRecord& record, ExecuteResult r);
+  ExecuteResult Refused(CommandRecord& record, const Sense& s);
   void FinishLongOperation(MediumState& state, int64_t now);
   // Whether the folder was removed or replaced since this opener opened it.
   bool FolderVanished() const;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace fenwix::platform::vrec {
@@ -20,12 +21,18 @@ inline void PutBe(std::vector<uint8_t>& bytes, size_t at, size_t width, uint64_t
   for (size_t i = 0; i < width; ++i) bytes[at + width - 1 - i] = uint8_t(value >> (8 * i));
 }
 
+// A text field of width bytes, padded with spaces.
+inline void PutText(std::vector<uint8_t>& bytes, size_t at, size_t width, const std::string& text) {
+  if (bytes.size() < at + width) bytes.resize(at + width, 0);
+  for (size_t i = 0; i < width; ++i) bytes[at + i] = i < text.size() ? uint8_t(text[i]) : ' ';
+}
+
 // Minutes, seconds and frames of an LBA (the 150-frame offset of CD addressing added).
 inline void PutMsf(std::vector<uint8_t>& bytes, size_t at, int64_t lba) {
   int64_t frames = lba + 150;
   if (frames < 0) frames += 450000;  // negative LBAs wrap into the lead-in range
   if (bytes.size() < at + 3) bytes.resize(at + 3, 0);
-  bytes[at] = uint8_t(frames / (60 * 75));
+  bytes[at] = uint8_t(frames / (int64_t{60} * 75));
   bytes[at + 1] = uint8_t(frames / 75 % 60);
   bytes[at + 2] = uint8_t(frames % 75);
 }

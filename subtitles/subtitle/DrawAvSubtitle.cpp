@@ -40,7 +40,7 @@ bool DrawAvSubtitleToBitmap(const TAVSubtitle& subtitle, QImage& bitmap, QRect& 
     const int known = std::clamp(r->nb_colors, 0, 4);
     for (int c = 0; c < known && r->pict.data[1]; ++c) {
       TRGBA rgba;
-      std::memcpy(&rgba, r->pict.data[1] + 4 * c, 4);
+      std::memcpy(&rgba, r->pict.data[1] + std::ptrdiff_t{4} * c, 4);
       colours[c] = RGBAToColor32(rgba);
     }
     for (int y = 0; y < r->h; ++y) {

@@ -17,7 +17,7 @@ void TRGBA_Color_Histogram::Init(TAVSubtitleRect& rect) {
         const int index = row[x];
         while (Count() <= index) {
           TRGBA colour{0, 0, 0, 0};
-          if (palette && Count() < rect.nb_colors) std::memcpy(&colour, palette + 4 * Count(), 4);
+          if (palette && Count() < rect.nb_colors) std::memcpy(&colour, palette + std::ptrdiff_t{4} * Count(), 4);
           FItems.push_back({colour, Count(), 0});
         }
         ++FItems[static_cast<size_t>(index)].count;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 #include "subtitles/subtitle/LineWrapping.h"
 #include "subtitles/subtitle/SsaTag.h"
@@ -12,6 +13,30 @@ namespace {
 const TSsaTag* LeadingSsaTag(const TSrtBloc& root) {
   if (const auto* tag = dynamic_cast<const TSsaTag*>(&root)) return tag;
   return root.Count() > 0 ? dynamic_cast<const TSsaTag*>(root.Items(0)) : nullptr;
+}
+
+// What the text paints: its box with the outline, the last line's descent and the
+// shadow, kept inside the frame when one is given.
+QRect PaintedRect(const TTypeSettingEntry& s, const QRect& box, int column, int outline, int descent,
+                  const std::optional<QSize>& frame) {
+  int left = column == 0 ? box.x() - outline : column == 1 ? box.x() : box.x() + outline;
+  int top = box.y() - outline;
+  int right = left + box.width();
+  int bottom = top + box.height() + descent;
+  if (const int shadow = s.ShadowOffset(); shadow > 0) {
+    const int shadow_row = s.ShadowAlign() / 3, shadow_column = s.ShadowAlign() % 3;
+    if (shadow_row == 0) bottom += shadow;
+    if (shadow_row == 2) top -= shadow;
+    if (shadow_column == 0) left -= shadow;
+    if (shadow_column == 2) right += shadow;
+  }
+  if (frame) {
+    bottom = std::min(bottom, frame->height()), top = std::max(top, 0);
+    left = std::max(left, 0), right = std::min(right, frame->width());
+    // A text placed outside the frame keeps an empty rectangle.
+    right = std::max(right, left), bottom = std::max(bottom, top);
+  }
+  return QRect(left, top, right - left, bottom - top);
 }
 
 }  // namespace
@@ -144,24 +169,8 @@ bool TSubtitleMap8::Layout(TDrawContext& context, QRect& box, bool clip) {
   }
   box = QRect(x0, y0, bw, bh);
 
-  int left = column == 0 ? x0 - outline : column == 1 ? x0 : x0 + outline;
-  int top = y0 - outline;
-  int right = left + bw;
-  int bottom = top + bh + (last.FullHeight - last.Height);
-  if (const int shadow = s.ShadowOffset(); shadow > 0) {
-    const int shadow_row = s.ShadowAlign() / 3, shadow_column = s.ShadowAlign() % 3;
-    if (shadow_row == 0) bottom += shadow;
-    if (shadow_row == 2) top -= shadow;
-    if (shadow_column == 0) left -= shadow;
-    if (shadow_column == 2) right += shadow;
-  }
-  if (clip) {
-    bottom = std::min(bottom, FHeight), top = std::max(top, 0);
-    left = std::max(left, 0), right = std::min(right, FWidth);
-    // A text placed outside the frame keeps an empty rectangle.
-    right = std::max(right, left), bottom = std::max(bottom, top);
-  }
-  final_rect = QRect(left, top, right - left, bottom - top);
+  final_rect = PaintedRect(s, box, column, outline, last.FullHeight - last.Height,
+                           clip ? std::optional<QSize>(QSize(FWidth, FHeight)) : std::nullopt);
 
   context.Font = s.Font();
   context.Font.Color = GetTextColor();

@@ -67,7 +67,7 @@ bool IdxReadColour(std::string_view text, size_t& pos, uint8_t alpha, TRGBA& col
   if (text.size() - pos + 1 <= 5 || pos + 6 > text.size()) return false;
   uint8_t c[3];
   for (int k = 0; k < 3; ++k) {
-    const int hi = Hex(text[pos + 2 * k]), lo = Hex(text[pos + 2 * k + 1]);
+    const int hi = Hex(text[pos + std::size_t{2} * k]), lo = Hex(text[pos + std::size_t{2} * k + 1]);
     if (hi < 0 || lo < 0) return false;
     c[k] = static_cast<uint8_t>(hi * 16 + lo);
   }

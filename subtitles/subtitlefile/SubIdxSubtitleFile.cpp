@@ -127,7 +127,7 @@ bool TSubIdxSubtitleFile::LoadRawIdxPalette() {
   const auto* p = reinterpret_cast<const uint8_t*>(FMemory_Stream.constData());
   for (int i = 0; i < 16; ++i) {
     uint8_t rgb[3];
-    YCrCbToRgb(p + 4 * i, rgb);
+    YCrCbToRgb(p + std::ptrdiff_t{4} * i, rgb);
     FInt_RGB[i].R = rgb[0], FInt_RGB[i].G = rgb[1], FInt_RGB[i].B = rgb[2];
   }
   Finternal_Palette->load_RGBA(FInt_RGB);

@@ -66,13 +66,13 @@ void TSub_Palette::load_RGBA(std::span<const TRGBA, kEntries> p) {
 }
 
 bool TSub_Palette::load_YUV32(std::span<const uint8_t> p) {
-  if (p.size() < 4 * kEntries) return false;
+  if (p.size() < std::size_t{4} * kEntries) return false;
   for (int i = 0; i < kEntries; ++i) {
-    const uint8_t* e = p.data() + 4 * i;
+    const uint8_t* e = p.data() + std::ptrdiff_t{4} * i;
     if (e[1] < 16 || e[1] > 235 || e[2] < 16 || e[2] > 239 || e[3] < 16 || e[3] > 239) return false;
   }
   for (int i = 0; i < kEntries; ++i) {
-    const uint8_t* e = p.data() + 4 * i;
+    const uint8_t* e = p.data() + std::ptrdiff_t{4} * i;
     const double y = e[1] - 16, cr = e[2] - 128, cb = e[3] - 128;
     Fpalette[i] = 0xFF000000u | Channel(1.164 * y + 1.596 * cr) << 16 |
                   Channel(1.164 * y - 0.813 * cr - 0.392 * cb) << 8 | Channel(1.164 * y + 2.017 * cb);
@@ -94,7 +94,7 @@ int TSub_Palette::NearestIndex(TColor32 color) const {
     int64_t d = 0;
     for (int shift : {16, 8, 0}) {
       const int delta = static_cast<int>(Fpalette[i] >> shift & 0xFF) - static_cast<int>(color >> shift & 0xFF);
-      d += delta * delta;
+      d += static_cast<int64_t>(delta) * delta;
     }
     if (d < best_distance) {
       best_distance = d;

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 #include <memory>
 
@@ -25,7 +26,7 @@ QByteArray IconvName(uint32_t CodePage) {
 // False when the system's converter does not know the code page.
 bool Convert(const QByteArray& bytes, uint32_t CodePage, QString& text) {
   const iconv_t cd = ::iconv_open("UTF-16LE", IconvName(CodePage).constData());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  if (reinterpret_cast<std::intptr_t>(cd) == -1) return false;
   const std::unique_ptr<void, int (*)(iconv_t)> closer(cd, &::iconv_close);
   QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
   char* src = const_cast<char*>(bytes.constData());

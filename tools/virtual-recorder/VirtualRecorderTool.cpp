@@ -90,7 +90,7 @@ FaultRule ParseRule(FaultRule rule, const std::vector<std::string>& args, size_t
     };
     // N=HH of --byte and --set.
     auto pair = [&](const char* form, long long maxN) {
-      const std::string v = value();
+      const std::string& v = value();
       const size_t eq = v.find('=');
       if (eq == std::string::npos) throw UsageError(a + " takes " + form);
       return std::pair{int(Bounded(a + " N", v.substr(0, eq), 0, maxN)),

@@ -135,7 +135,7 @@ bool TEngineRun::CheckIfo(int TsIndex) {
 
 // Our own private folder: information files rewritten for the disc are made there.
 QString TEngineRun::TempIfoFolder() const {
-  const QString folder = fenwix::platform::UserAppDataFolder() + QStringLiteral("/Qel/IfoTemp");
+  QString folder = fenwix::platform::UserAppDataFolder() + QStringLiteral("/Qel/IfoTemp");
   QDir().mkpath(folder);
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   return folder;

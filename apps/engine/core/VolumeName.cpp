@@ -18,7 +18,7 @@ QString TEngineRun::ProposeVolumeName() const {
 }
 
 QString TEngineRun::ComputeVolumeName(bool Ask) {
-  const QString proposal = ProposeVolumeName();
+  QString proposal = ProposeVolumeName();
   if (FSettings->Lab_PromptToEdit()) {
     if (!Ask) return proposal;
     QString text = proposal;
@@ -30,7 +30,7 @@ QString TEngineRun::ComputeVolumeName(bool Ask) {
     }
     return text;
   }
-  const QString date = Today().toString(QStringLiteral("yyyyMMdd"));
+  QString date = Today().toString(QStringLiteral("yyyyMMdd"));
   switch (FSettings->Lab_NameChoice()) {
     case 0: return FSettings->Lab_FixedName();
     case 1: return FSettings->Lab_FixedName() + u'_' + date;

@@ -20,7 +20,7 @@ void SetQelValue(const QString& name, const QString& value) {
 
 QString MakeProgram(const QString& folder, const QString& name) {
   QDir().mkpath(folder);
-  const QString path = folder + QLatin1Char('/') + name;
+  QString path = folder + QLatin1Char('/') + name;
   QFile f(path);
   f.open(QIODevice::WriteOnly);
   f.write("#!/bin/sh\n");

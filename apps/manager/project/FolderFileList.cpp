@@ -32,7 +32,7 @@ namespace {
 // line holds three such fields, each escaped at worst to three times its length, with
 // its separators and stream index. A longer line is no entry.
 constexpr qsizetype kMaxPathChars = 32767;
-constexpr qsizetype kMaxListLineChars = 3 * 3 * kMaxPathChars + 16;
+constexpr qsizetype kMaxListLineChars = qsizetype{3} * 3 * kMaxPathChars + 16;
 
 }  // namespace
 

@@ -23,7 +23,7 @@ QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error
 }  // namespace
 
 QString HandOffListFolder() {
-  const QString folder = GetSpecialFolderPath(CSIDL_COMMON_APPDATA) + QStringLiteral("/Qel");
+  QString folder = GetSpecialFolderPath(CSIDL_COMMON_APPDATA) + QStringLiteral("/Qel");
   ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
   return folder;
 }
@@ -31,9 +31,9 @@ QString HandOffListFolder() {
 QString WriteHandOffList(const QString& folder, const QString& tag, const QByteArray& bytes, QString& error) {
   constexpr int kAttempts = 100;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const QString name = QStringLiteral("%1/~fxc_fl-%2-%3.fxc")
-                             .arg(folder, tag)
-                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    QString name = QStringLiteral("%1/~fxc_fl-%2-%3.fxc")
+                       .arg(folder, tag)
+                       .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     const QByteArray native = QFile::encodeName(name);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0 && errno == EEXIST) continue;

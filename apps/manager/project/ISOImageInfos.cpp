@@ -46,7 +46,7 @@ bool TISOImageInfos::BuildPatchedISOFile() {
     TImageStream image(*FPatchedISO, cacheFile);
     QFile out(FPatchedFile);
     ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    std::vector<char> buffer(2048 * 64);
+    std::vector<char> buffer(std::size_t{2048} * 64);
     for (std::int64_t n; ok && (n = image.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()))) > 0;)
       ok = out.write(buffer.data(), n) == n;
   }

@@ -13,7 +13,7 @@
 namespace {
 
 // A list larger than this is no project: it is refused before it is read.
-constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxListBytes = qint64{64} * 1024 * 1024;
 // An old list naming a project that names an old list... stops here.
 constexpr int kMaxListDepth = 4;
 

@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "image/read/SourceListLine.h"
@@ -17,7 +18,7 @@ constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 // Windows-1252 through the system's converter; nothing when a character does not fit.
 std::optional<QByteArray> ToWindows1252(const QString& text) {
   const iconv_t cd = ::iconv_open("WINDOWS-1252", "UTF-16LE");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  if (reinterpret_cast<std::intptr_t>(cd) == -1) return std::nullopt;
   QByteArray in(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
   QByteArray out(text.size() + 16, '\0');
   char* src = in.data();

@@ -222,7 +222,13 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   auto* header = Named(new QWidget(this), "Pnl_Header");
   auto* layout = new QVBoxLayout(header);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(BuildProjectRow(header));
+  layout->addLayout(BuildWriterRow(header));
+  layout->addLayout(BuildCapacityRow(header));
+  return header;
+}
 
+QLayout* TFrm_ManagerMain::BuildProjectRow(QWidget* header) {
   auto* top = new QHBoxLayout;
   Img_ProjectType = Named(new QLabel(header), "Img_ProjectType");
   Img_ProjectType->setFixedSize(70, 70);
@@ -261,8 +267,10 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   connect(option, &QToolButton::clicked, this, [this, option] { PopUpQuickAccessSelector(option); });
   TB_QuickAccessButtons->addWidget(option);
   top->addWidget(TB_QuickAccessButtons);
-  layout->addLayout(top);
+  return top;
+}
 
+QLayout* TFrm_ManagerMain::BuildWriterRow(QWidget* header) {
   auto* writers = new QHBoxLayout;
   Lb_DiscStatus = Named(new QLabel(header), "Lb_DiscStatus");
   Lb_DiscStatus->setTextFormat(Qt::RichText);
@@ -292,8 +300,10 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   auto* burn = Named(new QToolButton(header), "Btn_StartWrite");
   burn->setDefaultAction(Act_StartWrite);
   writers->addWidget(burn);
-  layout->addLayout(writers);
+  return writers;
+}
 
+QLayout* TFrm_ManagerMain::BuildCapacityRow(QWidget* header) {
   auto* capacity = new QHBoxLayout;
   CapacityBar = Named(new TQelStackedProgressBar(header), "CapacityBar");
   CapacityBar->SetReflectionSize(4);
@@ -326,8 +336,7 @@ QWidget* TFrm_ManagerMain::BuildHeader() {
   // Only an MP3 disc shows them, once its kind is set up.
   Lb_MP3ConversionBitrate->hide();
   Aud_MP3ConversionBitrate->hide();
-  layout->addLayout(capacity);
-  return header;
+  return capacity;
 }
 
 QWidget* TFrm_ManagerMain::BuildBrowsers() {

@@ -14,6 +14,7 @@ class QAction;
 class QComboBox;
 class QFileSystemModel;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QSplitter;
@@ -90,6 +91,10 @@ class TFrm_ManagerMain : public QMainWindow, public IManagerMainView {
   void BuildActions();
   void BuildMenus();
   QWidget* BuildHeader();
+  // The header's rows: the project's kind and quick buttons, the writers, the capacity.
+  QLayout* BuildProjectRow(QWidget* header);
+  QLayout* BuildWriterRow(QWidget* header);
+  QLayout* BuildCapacityRow(QWidget* header);
   QWidget* BuildBrowsers();
   void BindActions();
   // The writer lines' check marks and pictures, from the entries.

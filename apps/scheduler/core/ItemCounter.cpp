@@ -75,7 +75,7 @@ TItemCounts CountEncoded(const std::vector<std::string>& paths, const std::stop_
 
 }  // namespace
 
-TItemCounts CountItems(const QStringList& paths, std::stop_token stop) {
+TItemCounts CountItems(const QStringList& paths, const std::stop_token& stop) {
   return CountEncoded(EncodedPaths(paths), stop);
 }
 
@@ -93,7 +93,7 @@ TItemCounter::~TItemCounter() {
 void TItemCounter::Start(const QStringList& paths) {
   for (auto& t : FThreads) t.request_stop();
   const unsigned generation = ++FGeneration;
-  FThreads.emplace_back([this, encoded = EncodedPaths(paths), generation](std::stop_token stop) {
+  FThreads.emplace_back([this, encoded = EncodedPaths(paths), generation](const std::stop_token& stop) {
     const TItemCounts counts = CountEncoded(encoded, stop);
     if (stop.stop_requested()) return;
     const std::lock_guard guard(FLock);

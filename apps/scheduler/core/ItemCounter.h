@@ -22,7 +22,7 @@ struct TItemCounts {
 
 // Regular files only, by lstat: a link is neither followed nor counted, and a
 // folder whose name begins with "." is not entered.
-TItemCounts CountItems(const QStringList& paths, std::stop_token stop = {});
+TItemCounts CountItems(const QStringList& paths, const std::stop_token& stop = {});
 
 class TItemCounter : public QObject {
  public:

@@ -22,7 +22,7 @@ struct TTaskFile {
 
 class TTaskFileReader {
  public:
-  static constexpr qint64 kMaxBytes = 1024 * 1024;
+  static constexpr qint64 kMaxBytes = qint64{1024} * 1024;
   // The file's values; none with the reason.
   static std::optional<TTaskFile> Read(const QString& path, QString& error);
   // The values of bytes as a task file holds them (the fuzz target's entry).

@@ -10,7 +10,7 @@
 
 QString GetTasksFolder() {
   const QString qel = fenwix::platform::AllUsersAppDataFolder() + QStringLiteral("/Qel");
-  const QString folder = qel + QStringLiteral("/Dravolt");
+  QString folder = qel + QStringLiteral("/Dravolt");
   for (const QString& f : {qel, folder}) ::mkdir(QFile::encodeName(f).constData(), S_IRWXU);
   return folder;
 }

@@ -11,7 +11,7 @@ QString NewUnusedTaskId(const QDateTime& now, const std::function<bool(const QSt
   constexpr int kRandomRange = 255;
   const int first = int(QRandomGenerator::global()->bounded(kRandomRange));
   for (int i = 0; i < kRandomRange; ++i) {
-    const QString id = NewTaskId(now, (first + i) % kRandomRange);
+    QString id = NewTaskId(now, (first + i) % kRandomRange);
     if (!inUse(id)) return id;
   }
   return {};

@@ -59,7 +59,7 @@ QString RunTimeText(const std::optional<QDateTime>& when) {
 }
 
 QString LastRunText(const WorkItem& item) {
-  const QString last =
+  QString last =
       item.lastRun.isValid() ? RunTimeText(item.lastRun) : LocaliseText(QStringLiteral("The task has not run yet"));
   if (!item.lastFailure.isValid()) return last;
   // A failed attempt is no backup: the last one stays, and the failure is said beside it.

@@ -48,7 +48,7 @@ QString ParseWebVersion(const QStringList& lines) {
       return PackedVersionToText(ok ? v : 0);
     }
     const qsizetype tab = line.indexOf(u'\t');
-    const QString version = tab >= 1 ? line.left(tab).trimmed() : line;
+    QString version = tab >= 1 ? line.left(tab).trimmed() : line;
     if (!version.isEmpty()) return version;
   }
   return {};
@@ -75,7 +75,7 @@ QString FileCrc32Text(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("error");
   uLong crc = crc32(0, nullptr, 0);
-  QByteArray block(64 * 1024, Qt::Uninitialized);
+  QByteArray block(qsizetype{64} * 1024, Qt::Uninitialized);
   for (;;) {
     const qint64 n = file.read(block.data(), block.size());
     if (n < 0) return QStringLiteral("error");

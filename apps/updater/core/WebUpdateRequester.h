@@ -17,7 +17,7 @@ class TWebUpdateRequester : public QObject {
   Q_OBJECT
  public:
   // Answers above this size are refused: a version file is a few lines.
-  static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+  static constexpr qint64 kMaxAnswerBytes = qint64{64} * 1024;
 
   TWebUpdateRequester(TSoftwareObject& software, TUpdateServers servers, int timeoutMs, QObject* parent = nullptr);
   ~TWebUpdateRequester() override;

@@ -12,6 +12,7 @@ constexpr int64_t kS = 1'000'000;
 
 std::vector<int64_t> Starts(const TChapter_collection& list) {
   std::vector<int64_t> v;
+  v.reserve(static_cast<size_t>(list.Count()));
   for (int i = 0; i < list.Count(); ++i) v.push_back(list.Chapters(i)->start_pts());
   return v;
 }

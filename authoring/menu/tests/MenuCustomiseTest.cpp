@@ -297,7 +297,7 @@ uint8_t* PciAt(QByteArray& vob, qsizetype off) {
 
 // Button entries of a PCI: 18 bytes each, after the highlight's general part and colour table.
 int PciButtonCount(const uint8_t* pci) { return pci[0x60 + 17]; }
-uint8_t* PciButton(uint8_t* pci, int i) { return pci + 0x60 + 22 + 24 + 18 * i; }
+uint8_t* PciButton(uint8_t* pci, int i) { return pci + 0x60 + 22 + 24 + std::ptrdiff_t{18} * i; }
 
 // The button tables of the menu VOB's navigation packs, in order, each once.
 std::vector<std::vector<TNavButton>> PciButtons(QByteArray vob) {

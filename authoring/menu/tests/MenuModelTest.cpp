@@ -310,6 +310,7 @@ TEST(MenuModel, ButtonNavigationAndNumbering) {
   }
   k.page->buttons().Auto_Build_Links(true);
   std::vector<int32_t> v;
+  v.reserve(static_cast<size_t>(k.page->buttons().Count()));
   for (int i = 0; i < k.page->buttons().Count(); ++i) v.push_back(k.page->buttons().Items(i)->navv_index());
   EXPECT_EQ(v, (std::vector<int32_t>{7, 5, 4, 3, 2, 1, 6}));
   TMenu_Buttons none(nullptr);
@@ -373,7 +374,7 @@ TEST(MenuModel, ColourTableFromSchemes) {
 }
 
 TEST(MenuModel, AlignGroupsRespreadPartialRows) {
-  const auto row = [](EVisualItemAlignment align, std::vector<int32_t> params, int32_t modulo = 4) {
+  const auto row = [](EVisualItemAlignment align, const std::vector<int32_t>& params, int32_t modulo = 4) {
     auto p = std::make_unique<TPage>();
     TAlign_Group* g = p->page->aligns().Add();
     g->Align = align;
@@ -389,6 +390,7 @@ TEST(MenuModel, AlignGroupsRespreadPartialRows) {
   };
   const auto xs = [](const TPage& p) {
     std::vector<int32_t> v;
+    v.reserve(static_cast<size_t>(p.page->buttons().Count()));
     for (int i = 0; i < p.page->buttons().Count(); ++i) v.push_back(p.page->buttons().Items(i)->Center().X);
     return v;
   };

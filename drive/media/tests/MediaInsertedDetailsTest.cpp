@@ -76,14 +76,14 @@ void WriteSession(Recorder& rec, const std::vector<uint8_t>& data, bool multises
 std::string MakeIso() {
   const auto dir = fenwix::test::MakeTempDir("iso");
   fenwix::test::WriteFile(dir / "src" / "hello.txt", "previous session\n");
-  const std::string iso = (dir / "one.iso").string();
+  std::string iso = (dir / "one.iso").string();
   QProcess p;
   p.start("genisoimage", {"-quiet", "-J", "-R", "-V", "PREV", "-o", QString::fromStdString(iso),
                           QString::fromStdString((dir / "src").string())});
   EXPECT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   std::string bytes = fenwix::test::ReadFile(iso);
-  bytes.resize(300 * 2048, '\0');
+  bytes.resize(std::size_t{300} * 2048, '\0');
   fenwix::test::WriteFile(iso, bytes);
   return iso;
 }
@@ -385,7 +385,7 @@ TEST(MediaInsertedDetails, PreviousSessionReadFromTheDisc) {
 TEST(MediaInsertedDetails, UnreadablePreviousSessionIsSkipped) {
   Evaluated ev("cd-r");
   WriteSession(ev.rec, fenwix::test::Sectors(300, 5), true);  // no file system on the disc
-  std::string junk(300 * 2048, '\x5A');
+  std::string junk(std::size_t{300} * 2048, '\x5A');
   const std::string path = (fenwix::test::MakeTempDir("junk") / "junk.iso").string();
   fenwix::test::WriteFile(path, junk);
   ev.details.image = QString::fromStdString(path);

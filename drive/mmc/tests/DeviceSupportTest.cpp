@@ -14,7 +14,7 @@ using fenwix::test::FeatureEntry;
 class Capabilities : public ::testing::Test {
  protected:
   // A drive whose feature list holds the features and whose page 2Ah has these bytes 2-3.
-  TDeviceSupportIdentifier With(std::vector<FeatureEntry> features, uint8_t read2A = 0, uint8_t write2A = 0) {
+  TDeviceSupportIdentifier With(const std::vector<FeatureEntry>& features, uint8_t read2A = 0, uint8_t write2A = 0) {
     drive = std::make_unique<FakeMmcDrive>();
     drive->Answer(0x46, ConfigurationReply(0, features));
     std::vector<uint8_t> page(32, 0);

@@ -11,7 +11,7 @@ namespace {
 
 using fenwix::test::FakeMmcDrive;
 
-std::vector<uint8_t> DiscInfo(uint16_t dataLength, std::vector<std::pair<size_t, uint8_t>> bytes = {}) {
+std::vector<uint8_t> DiscInfo(uint16_t dataLength, const std::vector<std::pair<size_t, uint8_t>>& bytes = {}) {
   std::vector<uint8_t> r(size_t(dataLength) + 2, 0);
   WriteBigEndianWord(r.data(), dataLength);
   for (auto [at, v] : bytes) r[at] = v;

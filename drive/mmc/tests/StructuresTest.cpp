@@ -15,7 +15,7 @@ namespace {
 
 using fenwix::test::FakeMmcDrive;
 
-std::vector<uint8_t> Structure(size_t dataBytes, std::vector<std::pair<size_t, std::string>> texts = {}) {
+std::vector<uint8_t> Structure(size_t dataBytes, const std::vector<std::pair<size_t, std::string>>& texts = {}) {
   std::vector<uint8_t> r(dataBytes + 4, 0);
   WriteBigEndianWord(r.data(), uint16_t(dataBytes + 2));
   for (const auto& [at, text] : texts) std::memcpy(&r[at], text.data(), text.size());

@@ -47,7 +47,7 @@ vrec::FaultRule ReadFault(int64_t lba, const std::string& sense, int from = 1, i
 
 TEST(DeviceStream, SmallReadsComeFromOneFill) {
   RamDisc d;
-  TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
+  TSCSIDevice_Stream s(&d.rec.Drive(), 0, static_cast<int64_t>(kSectors) * 2048);
   uint8_t buf[100];
   ASSERT_EQ(s.Read(buf, 100), 100);
   EXPECT_EQ(d.Reads(), std::vector<int>{16});
@@ -68,7 +68,7 @@ TEST(DeviceStream, SmallReadsComeFromOneFill) {
 
 TEST(DeviceStream, ReadAcrossASectorBoundary) {
   RamDisc d;
-  TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
+  TSCSIDevice_Stream s(&d.rec.Drive(), 0, static_cast<int64_t>(kSectors) * 2048);
   s.Seek(2047, TSeekOrigin::soBeginning);
   uint8_t buf[10];
   ASSERT_EQ(s.Read(buf, 10), 10);
@@ -78,7 +78,7 @@ TEST(DeviceStream, ReadAcrossASectorBoundary) {
 
 TEST(DeviceStream, LargeAlignedReadsGoStraightToTheDriveInChunks) {
   RamDisc d;
-  TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
+  TSCSIDevice_Stream s(&d.rec.Drive(), 0, static_cast<int64_t>(kSectors) * 2048);
   std::vector<uint8_t> buf(40 * 2048 + 100);
   ASSERT_EQ(s.Read(buf.data(), int64_t(buf.size())), int64_t(buf.size()));
   EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data(), buf.size()));
@@ -92,7 +92,7 @@ TEST(DeviceStream, AStretchStartsAtItsSectorAndEndsAtItsSize) {
   EXPECT_EQ(s.GetSize(), 3000);
   std::vector<uint8_t> buf(5000);
   ASSERT_EQ(s.Read(buf.data(), 5000), 3000);
-  EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data() + 10 * 2048, 3000));
+  EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data() + std::ptrdiff_t{10} * 2048, 3000));
   EXPECT_EQ(s.Seek(10, TSeekOrigin::soEnd), 3000);
   EXPECT_EQ(s.Seek(-5000, TSeekOrigin::soCurrent), 0);
   s.Seek(99999, TSeekOrigin::soBeginning);
@@ -109,7 +109,7 @@ TEST(DeviceStream, AFileEntryCoversItsWholeSectors) {
   EXPECT_EQ(s.GetSize(), 6144);
   std::vector<uint8_t> buf(6144);
   ASSERT_EQ(s.Read(buf.data(), 6144), 6144);
-  EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data() + 5 * 2048, 6144));
+  EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data() + std::ptrdiff_t{5} * 2048, 6144));
 }
 
 // Extents in any order span from the lowest sector to the highest; one without sectors
@@ -131,14 +131,15 @@ TEST(DeviceStream, ExtentsSpanFromTheirFirstSectorToTheirLast) {
     ASSERT_EQ(s.GetSize(), c.sectors * 2048) << c.firstSector;
     std::vector<uint8_t> buf(size_t(c.sectors * 2048) + 10);
     ASSERT_EQ(s.Read(buf.data(), int64_t(buf.size())), c.sectors * 2048);
-    EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data() + c.firstSector * 2048, size_t(c.sectors * 2048)))
+    EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data() + static_cast<std::ptrdiff_t>(c.firstSector) * 2048,
+                             size_t(c.sectors * 2048)))
         << c.firstSector;
   }
 }
 
 TEST(DeviceStream, AFailedFillIsNeverServedLater) {
   RamDisc d;
-  TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
+  TSCSIDevice_Stream s(&d.rec.Drive(), 0, static_cast<int64_t>(kSectors) * 2048);
   d.rec.Faults({ReadFault(0, "03/11/00", 1, 2)});
   uint8_t buf[100];
   EXPECT_EQ(s.Read(buf, 100), 0);
@@ -152,11 +153,11 @@ TEST(DeviceStream, AFailedFillIsNeverServedLater) {
 
 TEST(DeviceStream, GoodSectorsBeforeABadOneAreDelivered) {
   RamDisc d;
-  TSCSIDevice_Stream s(&d.rec.Drive(), 0, kSectors * 2048);
+  TSCSIDevice_Stream s(&d.rec.Drive(), 0, static_cast<int64_t>(kSectors) * 2048);
   d.rec.Faults({ReadFault(3, "03/11/00", 1, 0)});
-  std::vector<uint8_t> buf(8 * 2048);
+  std::vector<uint8_t> buf(std::size_t{8} * 2048);
   EXPECT_EQ(s.Read(buf.data(), int64_t(buf.size())), 3 * 2048);
-  EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data(), 3 * 2048));
+  EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data(), std::size_t{3} * 2048));
   EXPECT_EQ(s.GetPosition(), 3 * 2048);
 }
 
@@ -164,8 +165,8 @@ TEST(DeviceStream, ReadsPastTheRecordedAreaFail) {
   Recorder rec("dvd+r");
   TWriteEngine e(&rec.Drive());
   ASSERT_TRUE(fenwix::test::WriteFirstSession(rec, e, kSectors, 5, false));
-  TSCSIDevice_Stream s(&rec.Drive(), kSectors - 1, 4 * 2048);
-  std::vector<uint8_t> buf(4 * 2048);
+  TSCSIDevice_Stream s(&rec.Drive(), kSectors - 1, int64_t{4} * 2048);
+  std::vector<uint8_t> buf(std::size_t{4} * 2048);
   EXPECT_LT(s.Read(buf.data(), int64_t(buf.size())), int64_t(buf.size()));
 }
 
@@ -217,10 +218,10 @@ TEST(DeviceStream, WholeMediumSize) {
     int64_t size;
   };
   const Case cases[] = {
-      {0x08, {{{0, 1}, 1000}, {{1, 1}, 2000}}, 1000 * 2048},  // the track holding sector 1 first
-      {0x10, {{{1, 1}, 2000}, {{1, 0}, 3000}}, 2000 * 2048},  // then track 1
-      {0x40, {{{1, 0}, 3000}}, 3000 * 2048},                  // then track 0
-      {0x08, {{{0, 1}, 0}}, 838860800LL},                     // an empty answer: the profile's fallback
+      {0x08, {{{0, 1}, 1000}, {{1, 1}, 2000}}, int64_t{1000} * 2048},  // the track holding sector 1 first
+      {0x10, {{{1, 1}, 2000}, {{1, 0}, 3000}}, int64_t{2000} * 2048},  // then track 1
+      {0x40, {{{1, 0}, 3000}}, int64_t{3000} * 2048},                  // then track 0
+      {0x08, {{{0, 1}, 0}}, 838860800LL},                              // an empty answer: the profile's fallback
       {0x10, {}, 9437184000LL},
       {0x41, {}, 53687091200LL},
       {0x50, {}, 42949672960LL},
@@ -243,7 +244,7 @@ TEST(DeviceWrapperStream, OverTheWholeMedium) {
   ASSERT_EQ(device->CreateStream(&stream), S_OK);
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->GetSize(), GetProfileNominalBytes(0x12));
-  std::vector<uint8_t> buf(3 * 2048);
+  std::vector<uint8_t> buf(std::size_t{3} * 2048);
   stream->ReadBuffer(buf.data(), int64_t(buf.size()));
   EXPECT_EQ(0, std::memcmp(buf.data(), d.data.data(), buf.size()));
   EXPECT_EQ(device->CreateStream(nullptr), E_INVALIDARG);

@@ -61,14 +61,15 @@ TEST_P(ReadLoopSense, EndsRetriesOrSkips) {
   TReadMethodDriver rmd(&d.rec.Drive());
   rmd.SetRead_Method(RM_SCSI_2048_00);
   d.rec.Faults({ReadFault(c.sense, 1, 3)});
-  std::vector<uint8_t> out(40 * 2048, 0xEE);
+  std::vector<uint8_t> out(std::size_t{40} * 2048, 0xEE);
   EXPECT_EQ(rmd.Read(out.data(), 0, 40), c.result);
   EXPECT_EQ(int(d.rec.Sent(0x28).size()), c.commands);
   // A chunk not read is zeros, never what the buffer held before.
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[16 * 2048 - 1], 0);
   if (c.laterChunksRead) {
-    EXPECT_EQ(0, std::memcmp(out.data() + 16 * 2048, d.data.data() + 16 * 2048, 24 * 2048));
+    EXPECT_EQ(0, std::memcmp(out.data() + std::ptrdiff_t{16} * 2048, d.data.data() + std::ptrdiff_t{16} * 2048,
+                             std::size_t{24} * 2048));
   }
 }
 
@@ -85,7 +86,7 @@ TEST(ReadLoop, ChunksOf16AndOneAttemptWhenRetriesAreZero) {
   Disc d;
   TReadMethodDriver rmd(&d.rec.Drive());
   rmd.SetRead_Method(RM_SCSI_2048_00);
-  std::vector<uint8_t> out(40 * 2048);
+  std::vector<uint8_t> out(std::size_t{40} * 2048);
   ASSERT_TRUE(rmd.Read(out.data(), 0, 40));
   EXPECT_EQ(0, std::memcmp(out.data(), d.data.data(), out.size()));
   std::vector<int> counts;
@@ -126,7 +127,7 @@ TEST(ReadMethod, TheSameMethodIsAppliedAgainOnlyAfterATimeOut) {
   rmd.SetRead_Method(RM_SCSI_2048_00);
   std::vector<uint8_t> cooked(2048);
   ASSERT_TRUE(rmd.Read(cooked.data(), 3, 1));
-  EXPECT_EQ(0, std::memcmp(cooked.data(), d.data.data() + 3 * 2048, 2048));
+  EXPECT_EQ(0, std::memcmp(cooked.data(), d.data.data() + std::ptrdiff_t{3} * 2048, 2048));
   EXPECT_THROW(rmd.SetRead_Method(kReadMethodCount), EQelError);
 }
 
@@ -140,8 +141,8 @@ TEST(ReadMethodSearch, SafeOnACdAndDvdOnADvd) {
   EXPECT_EQ(tried, std::vector<TREAD_METHOD>{RM_MMC});
   std::vector<uint8_t> raw(2352);
   ASSERT_TRUE(rmd.Read(raw.data(), 5, 1));
-  EXPECT_EQ(0, std::memcmp(raw.data() + 16, cd.data.data() + 5 * 2048, 2048));
-  std::vector<uint8_t> byMsf(2 * 2352);
+  EXPECT_EQ(0, std::memcmp(raw.data() + 16, cd.data.data() + std::ptrdiff_t{5} * 2048, 2048));
+  std::vector<uint8_t> byMsf(std::size_t{2} * 2352);
   ASSERT_TRUE(rmd.ReadCdMSF(byMsf.data(), 5, 2));
   EXPECT_EQ(0, std::memcmp(byMsf.data(), raw.data(), 2352));
   EXPECT_EQ(BcdMsfToFrames(byMsf.data() + 2352 + 12), 6 + 150);
@@ -166,7 +167,7 @@ class ShiftedRawDrive final : public TAbstractDevice {
     stream_.resize(size_t(kSectors) * 2352);
     for (int x = 0; x < kSectors; ++x) {
       TRawSector sector(stream_.data() + size_t(x) * 2352, kRawSectorSize);
-      for (int i = 0; i < 2048; ++i) sector[size_t(16 + i)] = uint8_t(x * 7 + i);
+      for (int i = 0; i < 2048; ++i) sector[16 + size_t(i)] = uint8_t(x * 7 + i);
       BuildRawSector(sector, kCdSectorMode1, x + 150);
       cooked_.emplace_back(sector.begin(), sector.end());
       ScrambleSector(sector.data());
@@ -206,7 +207,7 @@ TEST(ReadMethodSearch, FastFindsTheShiftAndReadsWholeSectors) {
   EXPECT_EQ(rmd.DiffLba(), ShiftedRawDrive::kDiff);
   // Two reads in a row: the second goes on from the bytes the first carried over.
   for (int from : {20, 40}) {
-    std::vector<uint8_t> out(20 * 2352);
+    std::vector<uint8_t> out(std::size_t{20} * 2352);
     ASSERT_TRUE(rmd.Read(out.data(), uint32_t(from), 20)) << from;
     for (int k = 0; k < 20; ++k)
       ASSERT_EQ(0, std::memcmp(out.data() + size_t(k) * 2352, drive.Cooked(from + k).data(), 2352)) << from + k;
@@ -223,7 +224,7 @@ TEST(ReadMethodSearch, FastOnAnUnshiftedCd) {
   std::vector<uint8_t> raw(2352);
   ASSERT_TRUE(rmd.Read(raw.data(), 5, 1));
   ScrambleSector(raw.data());
-  EXPECT_EQ(0, std::memcmp(raw.data() + 16, cd.data.data() + 5 * 2048, 2048));
+  EXPECT_EQ(0, std::memcmp(raw.data() + 16, cd.data.data() + std::ptrdiff_t{5} * 2048, 2048));
 }
 
 TEST(ReadSpeed, OnlySetStreamingSelectsTheNewMethodAtFullSpeed) {

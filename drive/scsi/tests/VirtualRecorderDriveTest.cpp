@@ -37,7 +37,7 @@ struct VirtualDrive {
     if (auto e = table.FindByPath(folder)) letter = e->letter;
     if (settle && existing.empty()) TSptiDevice(nullptr, letter, 9).Ready(0);
   }
-  void Faults(std::vector<vrec::FaultRule> rules) const {
+  void Faults(const std::vector<vrec::FaultRule>& rules) const {
     vrec::SaveFaultRules(rules, vrec::DriveFiles{folder}.Faults());
   }
 };

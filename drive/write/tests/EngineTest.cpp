@@ -156,7 +156,7 @@ TEST(MediaState, FreeSpaceAndProfile) {
 }
 
 // A reply patch on every answer to the opcode: big-endian value at byte at.
-fenwix::platform::vrec::FaultRule ReplyPatch(int opcode, std::vector<std::pair<int, uint32_t>> fields) {
+fenwix::platform::vrec::FaultRule ReplyPatch(int opcode, const std::vector<std::pair<int, uint32_t>>& fields) {
   fenwix::platform::vrec::FaultRule r;
   r.action = fenwix::platform::vrec::FaultAction::Reply;
   r.opcode = opcode;
@@ -249,8 +249,9 @@ TEST(MediaState, IsBlankReadsSectorSixteen) {
   ASSERT_TRUE(e.Format());
 
   // A UDF-only disc: "BEA01" at 16, nothing where ISO 9660 keeps its space size.
-  std::vector<uint8_t> udf(3 * 2048, 0);
-  for (int i = 0; i < 3; ++i) std::memcpy(udf.data() + i * 2048 + 1, i == 0 ? "BEA01" : i == 1 ? "NSR02" : "TEA01", 5);
+  std::vector<uint8_t> udf(std::size_t{3} * 2048, 0);
+  const char* const ids[] = {"BEA01", "NSR02", "TEA01"};
+  for (int i = 0; i < 3; ++i) std::memcpy(&udf[static_cast<std::size_t>(i) * 2048 + 1], ids[i], 5);
   ASSERT_TRUE(rec.Write(16, udf));
   EXPECT_FALSE(e.IsBlank());
 

@@ -140,7 +140,7 @@ TEST(LongOps, StalledOperationsFailAndProgressNeverGoesBack) {
   EXPECT_LT(stuck, 610000);
   EXPECT_EQ(error, "Flush device cache did not finish: the drive's progress has not advanced for 10 minutes");
 
-  const int64_t slow = run(WithProgress(LongOperation("sync", 30 * 60000, "02/04/08")), success);
+  const int64_t slow = run(WithProgress(LongOperation("sync", int64_t{30} * 60000, "02/04/08")), success);
   EXPECT_TRUE(success) << error;
   EXPECT_GE(slow, 30 * 60000);
 

@@ -375,11 +375,11 @@ TEST(WholeCdWrite, AudioDiscAtOnce) {
   EXPECT_EQ(state.tracks[1].start, 150);
 
   // READ CD of CD-DA gives the frames as written, from LBA 0 (after the host's pregap).
-  std::vector<uint8_t> back(10 * 2352);
+  std::vector<uint8_t> back(std::size_t{10} * 2352);
   uint8_t cdb[16] = {0xBE, 0, 0, 0, 0, 100, 0, 0, 10, 0x10};
   ASSERT_TRUE(rec.Drive().FastSendCommand(cdb, 60000, false, back.data(), uint32_t(back.size()), nullptr))
       << rec.Drive().GetSenseDetails();
-  EXPECT_TRUE(std::equal(back.begin(), back.end(), pcm.begin() + (150 + 100) * 2352));
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), pcm.begin() + std::ptrdiff_t{150 + 100} * 2352));
 }
 
 TEST(WholeDvdWrite, DualLayerSendsTheLayerBreak) {

@@ -20,7 +20,7 @@ using fenwix::test::WriteFile;
 std::string VtsBytes(int sectors) {
   std::string b(static_cast<std::size_t>(sectors) * 2048, '\0');
   b.replace(0, 12, "DVDVIDEO-VTS");
-  for (int field = 200; field <= 228; field += 4) b[static_cast<std::size_t>(field + 3)] = 1;
+  for (int field = 200; field <= 228; field += 4) b[static_cast<std::size_t>(field) + 3] = 1;
   return b;
 }
 
@@ -193,88 +193,90 @@ TEST(IfoFile, SavesWithoutFollowingLinksAndTemporaryFilesAreUnique) {
 }
 
 // Our reading of a volume, under the keys DvdreadDump prints.
-std::map<std::string, std::string> OurFields(const fs::path& videoTs) {
+struct TOurFields {
   std::map<std::string, std::string> f;
-  const auto put = [&](const std::string& k, auto v) { f[k] = std::to_string(v); };
-  const auto time = [&](const std::string& k, const TIfoPart& part, int64_t at) {
+
+  template <typename V>
+  void Put(const std::string& k, V v) {
+    f[k] = std::to_string(v);
+  }
+  void Time(const std::string& k, const TIfoPart& part, int64_t at) {
     char t[9];
     std::snprintf(t, sizeof t, "%02x%02x%02x%02x", part.GetByte(at), part.GetByte(at + 1), part.GetByte(at + 2),
                   part.GetByte(at + 3));
     f[k] = t;
-  };
-  const auto video = [&](const std::string& p, const TIFOVideoAttributes& v) {
-    put(p + ".mpeg", v.CodingMode());
-    put(p + ".format", v.Standard());
-    put(p + ".aspect", v.AspectRatio());
+  }
+  void Video(const std::string& p, const TIFOVideoAttributes& v) {
+    Put(p + ".mpeg", v.CodingMode());
+    Put(p + ".format", v.Standard());
+    Put(p + ".aspect", v.AspectRatio());
     // libdvdread takes the resolution one bit lower than this system and dvdauthor
     // do (its picture_size is bits 3-2 of byte 1, its bit_rate bit 4): compared raw.
-    put(p + ".size", (v.GetByte(1) >> 2) & 3);
-    put(p + ".cbr", (v.GetByte(1) >> 4) & 1);
-    put(p + ".film", v.Film());
-    put(p + ".letterboxed", v.LetterBoxed());
-  };
-  const auto pgc = [&](const std::string& p, TPGC_Table& g) {
-    put(p + ".programs", g.NumberOfPrograms());
-    put(p + ".cells", g.NumberOfCells());
-    time(p + ".time", g, 4);
+    Put(p + ".size", (v.GetByte(1) >> 2) & 3);
+    Put(p + ".cbr", (v.GetByte(1) >> 4) & 1);
+    Put(p + ".film", v.Film());
+    Put(p + ".letterboxed", v.LetterBoxed());
+  }
+  void Pgc(const std::string& p, TPGC_Table& g) {
+    Put(p + ".programs", g.NumberOfPrograms());
+    Put(p + ".cells", g.NumberOfCells());
+    Time(p + ".time", g, 4);
     for (int i = 0; g.OffsetToProgramMap() && i < g.NumberOfPrograms(); ++i)
-      put(p + ".map" + std::to_string(i), g.ProgramMapEntry(i));
+      Put(p + ".map" + std::to_string(i), g.ProgramMapEntry(i));
     for (int i = 0; g.OffsetToCellPlaybackInfoTable() && i < g.NumberOfCells(); ++i) {
       const std::string c = p + ".cell" + std::to_string(i);
-      put(c + ".first", g.GetCellFirstSector(i));
-      put(c + ".last", g.GetCellLastSector(i));
-      time(c + ".time", g, g.OffsetToCellPlaybackInfoTable() + 24 * i + 4);
+      Put(c + ".first", g.GetCellFirstSector(i));
+      Put(c + ".last", g.GetCellLastSector(i));
+      Time(c + ".time", g, g.OffsetToCellPlaybackInfoTable() + 24 * i + 4);
     }
-    if (g.OffsetToCommand()) put(p + ".pre", g.CtNumberOfPreCommands());
-  };
-  const auto cadt = [&](const std::string& p, const TCell_Address_Table& c) {
-    if (c.Empty()) return;
-    put(p + ".vobs", c.NumberOfVOBs());
-    put(p + ".count", c.NumberOfCells());
-    for (int i = 0; i < c.NumberOfCells(); ++i) put(p + std::to_string(i), c.GetCellStartSector(i));
-  };
-  const auto vobus = [&](const std::string& p, const TVOBU_Address_Map& m) {
-    if (m.Empty()) return;
-    put(p + ".count", m.Count());
-    for (int i = 0; i < m.Count(); ++i) put(p + std::to_string(i), m.GetVobuSector(i));
-  };
-  TIfo vmg;
-  vmg.LoadFromFile(Q(videoTs / "VIDEO_TS.IFO"));
-  EXPECT_TRUE(vmg.GoodIFO());
-  put("vmg.last_sector", vmg.LastSector());
-  put("vmg.ifo_last_sector", vmg.LastIfoSector());
-  put("vmg.version", vmg.GetByte(33));
-  put("vmg.title_sets", vmg.VMGNumberOfTitleSets());
-  f["vmg.provider"] = vmg.VMGProviderID().toStdString();
-  put("vmg.mat_end", vmg.VMGI_MAT_EndByte());
-  put("vmg.fp_pgc", vmg.FP_PGC_Start());
-  put("vmg.menu_vobs", vmg.StartSectorOfMenuVob());
-  video("vmg.video", vmg.VMG_VOBS_Attributes);
-  pgc("vmg.fp", vmg.FP_PGC_Table);
-  put("vmg.titles", vmg.VMG_PTT_SRPT.NumberOfTitles());
-  for (int j = 0; j < vmg.VMG_PTT_SRPT.NumberOfTitles(); ++j) {
-    const std::string t = "vmg.t" + std::to_string(j);
-    put(t + ".angles", vmg.VMG_PTT_SRPT.NumberOfAngles(j));
-    put(t + ".ptts", vmg.VMG_PTT_SRPT.NumberOfChapters(j));
-    put(t + ".vts", vmg.VMG_PTT_SRPT.GetTitleSetNumber(j));
-    put(t + ".ttn", vmg.VMG_PTT_SRPT.TitleNumberInTitleSet(j));
-    put(t + ".start", vmg.VMG_PTT_SRPT.GetTitleSetStartSector(j));
+    if (g.OffsetToCommand()) Put(p + ".pre", g.CtNumberOfPreCommands());
   }
-  for (int n = 1; n <= vmg.VMGNumberOfTitleSets(); ++n) {
-    TIfo vts;
-    vts.LoadFromFile(Q(videoTs / QString::asprintf("VTS_%.2d_0.IFO", n).toStdString()));
-    EXPECT_TRUE(vts.GoodIFO()) << n;
+  void Cadt(const std::string& p, const TCell_Address_Table& c) {
+    if (c.Empty()) return;
+    Put(p + ".vobs", c.NumberOfVOBs());
+    Put(p + ".count", c.NumberOfCells());
+    for (int i = 0; i < c.NumberOfCells(); ++i) Put(p + std::to_string(i), c.GetCellStartSector(i));
+  }
+  void Vobus(const std::string& p, const TVOBU_Address_Map& m) {
+    if (m.Empty()) return;
+    Put(p + ".count", m.Count());
+    for (int i = 0; i < m.Count(); ++i) Put(p + std::to_string(i), m.GetVobuSector(i));
+  }
+
+  // The manager's information file, then that of title set n.
+  void Vmg(TIfo& vmg) {
+    Put("vmg.last_sector", vmg.LastSector());
+    Put("vmg.ifo_last_sector", vmg.LastIfoSector());
+    Put("vmg.version", vmg.GetByte(33));
+    Put("vmg.title_sets", vmg.VMGNumberOfTitleSets());
+    f["vmg.provider"] = vmg.VMGProviderID().toStdString();
+    Put("vmg.mat_end", vmg.VMGI_MAT_EndByte());
+    Put("vmg.fp_pgc", vmg.FP_PGC_Start());
+    Put("vmg.menu_vobs", vmg.StartSectorOfMenuVob());
+    Video("vmg.video", vmg.VMG_VOBS_Attributes);
+    Pgc("vmg.fp", vmg.FP_PGC_Table);
+    Put("vmg.titles", vmg.VMG_PTT_SRPT.NumberOfTitles());
+    for (int j = 0; j < vmg.VMG_PTT_SRPT.NumberOfTitles(); ++j) {
+      const std::string t = "vmg.t" + std::to_string(j);
+      Put(t + ".angles", vmg.VMG_PTT_SRPT.NumberOfAngles(j));
+      Put(t + ".ptts", vmg.VMG_PTT_SRPT.NumberOfChapters(j));
+      Put(t + ".vts", vmg.VMG_PTT_SRPT.GetTitleSetNumber(j));
+      Put(t + ".ttn", vmg.VMG_PTT_SRPT.TitleNumberInTitleSet(j));
+      Put(t + ".start", vmg.VMG_PTT_SRPT.GetTitleSetStartSector(j));
+    }
+  }
+  void Vts(int n, TIfo& vts) {
     EXPECT_EQ(n, vts.TsIndex());
     const std::string p = "vts" + std::to_string(n);
-    put(p + ".last_sector", vts.LastSector());
-    put(p + ".ifo_last_sector", vts.LastIfoSector());
-    put(p + ".menu_vobs", vts.StartSectorOfMenuVob());
-    put(p + ".title_vobs", vts.StartSectorOfTitleVob());
-    put(p + ".mat_end", vts.VTS_MAT_EndByte());
-    put(p + ".category", vts.VTSCategory());
-    video(p + ".video", vts.VTS_VOBS_Attributes);
+    Put(p + ".last_sector", vts.LastSector());
+    Put(p + ".ifo_last_sector", vts.LastIfoSector());
+    Put(p + ".menu_vobs", vts.StartSectorOfMenuVob());
+    Put(p + ".title_vobs", vts.StartSectorOfTitleVob());
+    Put(p + ".mat_end", vts.VTS_MAT_EndByte());
+    Put(p + ".category", vts.VTSCategory());
+    Video(p + ".video", vts.VTS_VOBS_Attributes);
     const TVTS_PTT_SRPT_Table& ptt = vts.VTS_PTT_SRPT;
-    put(p + ".ptt.titles", ptt.NumberOfTitles());
+    Put(p + ".ptt.titles", ptt.NumberOfTitles());
     for (int t = 0; t < ptt.NumberOfTitles(); ++t) {
       const uint32_t from = ptt.TitleOffset(t);
       const uint32_t to = t + 1 < ptt.NumberOfTitles() ? ptt.TitleOffset(t + 1) : ptt.EndAddress() + 1;
@@ -282,33 +284,47 @@ std::map<std::string, std::string> OurFields(const fs::path& videoTs) {
         f[p + ".ptt" + std::to_string(t) + "." + std::to_string(k)] =
             std::to_string(ptt.GetBE16(at)) + "/" + std::to_string(ptt.GetBE16(at + 2));
     }
-    put(p + ".pgcs", vts.VTS_PGCI_Table.NumberOfProgramChains());
+    Put(p + ".pgcs", vts.VTS_PGCI_Table.NumberOfProgramChains());
     for (int i = 0; i < vts.VTS_PGCI_Table.PGC_Tables_Count(); ++i)
-      pgc(p + ".pgc" + std::to_string(i), *vts.VTS_PGCI_Table.PGC_Table(i));
+      Pgc(p + ".pgc" + std::to_string(i), *vts.VTS_PGCI_Table.PGC_Table(i));
     if (!vts.VTSM_PGCI_UT_Table.Empty()) {
-      put(p + ".menu.units", vts.VTSM_PGCI_UT_Table.NumberOfLanguageUnits());
+      Put(p + ".menu.units", vts.VTSM_PGCI_UT_Table.NumberOfLanguageUnits());
       for (int u = 0; u < vts.VTSM_PGCI_UT_Table.NumberOfLanguageUnits(); ++u)
-        put(p + ".menu.u" + std::to_string(u) + ".pgcs", vts.VTSM_PGCI_UT_Table.GetUnitPgcCount(u));
+        Put(p + ".menu.u" + std::to_string(u) + ".pgcs", vts.VTSM_PGCI_UT_Table.GetUnitPgcCount(u));
     }
-    cadt(p + ".cadt", vts.VTS_C_ADT_Table);
-    vobus(p + ".vobu", vts.VTS_VOBU_ADMAP_Table);
-    cadt(p + ".menu.cadt", vts.VTSM_C_ADT_Table);
-    vobus(p + ".menu.vobu", vts.VTSM_VOBU_ADMAP_Table);
+    Cadt(p + ".cadt", vts.VTS_C_ADT_Table);
+    Vobus(p + ".vobu", vts.VTS_VOBU_ADMAP_Table);
+    Cadt(p + ".menu.cadt", vts.VTSM_C_ADT_Table);
+    Vobus(p + ".menu.vobu", vts.VTSM_VOBU_ADMAP_Table);
     const TTime_Map& tm = vts.VTS_TMAPTI_Table;
     if (!tm.Empty()) {
-      put(p + ".tmaps", tm.NumberOfProgramChains());
+      Put(p + ".tmaps", tm.NumberOfProgramChains());
       for (int i = 0; i < tm.NumberOfProgramChains(); ++i) {
         const std::string m = p + ".tmap" + std::to_string(i);
-        put(m + ".unit", tm.GetTimeUnit(i));
-        put(m + ".count", tm.GetEntryCount(i));
+        Put(m + ".unit", tm.GetTimeUnit(i));
+        Put(m + ".count", tm.GetEntryCount(i));
         for (int e = 0; e < tm.GetEntryCount(i); ++e)
-          put(m + ".e" + std::to_string(e), static_cast<uint32_t>(tm.GetMapEntry(i, e)));
+          Put(m + ".e" + std::to_string(e), static_cast<uint32_t>(tm.GetMapEntry(i, e)));
       }
     }
     EXPECT_FALSE(vts.OutOfRange()) << n;
   }
+};
+
+std::map<std::string, std::string> OurFields(const fs::path& videoTs) {
+  TOurFields fields;
+  TIfo vmg;
+  vmg.LoadFromFile(Q(videoTs / "VIDEO_TS.IFO"));
+  EXPECT_TRUE(vmg.GoodIFO());
+  fields.Vmg(vmg);
+  for (int n = 1; n <= vmg.VMGNumberOfTitleSets(); ++n) {
+    TIfo vts;
+    vts.LoadFromFile(Q(videoTs / QString::asprintf("VTS_%.2d_0.IFO", n).toStdString()));
+    EXPECT_TRUE(vts.GoodIFO()) << n;
+    fields.Vts(n, vts);
+  }
   EXPECT_FALSE(vmg.OutOfRange());
-  return f;
+  return fields.f;
 }
 
 TEST(IfoFileOracle, EveryFieldAsLibdvdreadReadsIt) {

@@ -99,9 +99,9 @@ TEST(IfoTablesAddresses, CountsOfDamagedEndAddresses) {
     int vobus, cells;
   } cases[] = {{3, 0, 0}, {11, 2, 0}, {19, 4, 1}, {0, 0, 0}, {6, 0, 0}, {0xFFFFFFFF, (2048 - 4) / 4, (2048 - 8) / 12}};
   for (const auto& c : cases) {
-    file.SetBE32(7 * 2048, c.end);
+    file.SetBE32(int64_t{7} * 2048, c.end);
     file.SetBE32(7 * 2048 + 4, c.end);
-    map.SetTableAtOffset(7 * 2048);
+    map.SetTableAtOffset(int64_t{7} * 2048);
     EXPECT_EQ(c.vobus, map.Count()) << c.end;
     cells.SetTableAtOffset(7 * 2048 - 4);
     EXPECT_EQ(c.cells, cells.NumberOfCells()) << c.end;

@@ -36,6 +36,7 @@ TEST(LocaliseText, ThreadsTranslateWhileTheLanguageSwitches) {
   std::atomic<int> bad{0};
   std::atomic<long> lookups{0};
   std::vector<std::thread> workers;
+  workers.reserve(4);
   for (int t = 0; t < 4; ++t) {
     workers.emplace_back([&] {
       while (!stop.load(std::memory_order_relaxed)) {

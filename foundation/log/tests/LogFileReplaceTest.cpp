@@ -165,7 +165,7 @@ TEST(LogFileReplace, OtherLinesStayAsTheyWereAcrossSaves) {
       fenwix::platform::ScopedClock scoped(clock);
       const fs::path folder = fenwix::test::MakeTempDir("foreign");
       const fs::path file = folder / "Fenwix.log";
-      fenwix::test::WriteFile(file, "\xEF\xBB\xBF" + foreign + broken);
+      fenwix::test::WriteFile(file, std::string("\xEF\xBB\xBF").append(foreign).append(broken));
       TCustomLog log;
       logtest::UseEngineFiles(log, folder, maxLines);
       log.File(0).set_storage_style(top ? LSS_APPEND_TOP : LSS_APPEND_BOTTOM);

@@ -301,6 +301,7 @@ TEST(LogFile, FatalSignalIsNamedInTheCrashLog) {
 TEST(LogFile, ProgramsClosingTogetherKeepEverySession) {
   const fs::path folder = fenwix::test::MakeTempDir("together");
   std::vector<fenwix::test::Child> children;
+  children.reserve(4);
   for (int i = 0; i < 4; ++i) children.push_back(fenwix::test::StartChild("log_and_end", {folder.string()}));
   for (auto& child : children) EXPECT_EQ(child.Wait(), 0);
   const QStringList lines = ReadLogLines(folder / "Fenwix.log");

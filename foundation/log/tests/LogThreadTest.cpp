@@ -65,13 +65,14 @@ TEST(LogThreads, QueuedHandlersRunFromTheEventLoopInOrder) {
   Watch(log, seen);
   constexpr int kThreads = 4, kLines = 500;
   std::vector<std::thread> workers;
+  workers.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     workers.emplace_back([t] {
       for (int i = 0; i < kLines; ++i) AddToLogFmt(LK_INFO, "t%d line %d", {t, i});
     });
   }
   for (auto& w : workers) w.join();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return seen.ids.size() == kThreads * kLines; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return seen.ids.size() == static_cast<std::size_t>(kThreads) * kLines; }));
   EXPECT_TRUE(seen.allOnMain);
   EXPECT_TRUE(std::is_sorted(seen.ids.begin(), seen.ids.end()));
   EXPECT_EQ(std::set<uint32_t>(seen.ids.begin(), seen.ids.end()).size(), seen.ids.size());

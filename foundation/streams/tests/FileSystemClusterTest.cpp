@@ -37,7 +37,7 @@ TEST(FileSystemCluster, VobPartsOfAnImageReadAsOneStream) {
   MemoryFileSystem image;
   for (int part = 1; part <= 3; ++part) {
     const QString name = QString::asprintf("VTS_02_%d.VOB", part);
-    image.videoTs->entries[name] = std::make_shared<MemoryEntry>(name, Pattern(1000 * part, part));
+    image.videoTs->entries[name] = std::make_shared<MemoryEntry>(name, Pattern(std::size_t{1000} * part, part));
   }
   auto cluster = TFileCluster::CreateVobCluster(image, 2, false);
   ASSERT_EQ(cluster->Count(), 3);

@@ -13,7 +13,7 @@ TEST(FragmentedStream, ConcatenatesFragmentsInTheOrderGiven) {
   ASSERT_EQ(s.GetSize(), 8000);
   std::string out(9000, '\0');
   ASSERT_EQ(s.Read(out.data(), 9000), 8000);
-  EXPECT_EQ(out.substr(0, 3000), source.Bytes().substr(50 * 2048, 3000));
+  EXPECT_EQ(out.substr(0, 3000), source.Bytes().substr(std::size_t{50} * 2048, 3000));
   EXPECT_EQ(out.substr(3000, 5000), source.Bytes().substr(0, 5000));
 
   s.Seek(2998, TSeekOrigin::soBeginning);

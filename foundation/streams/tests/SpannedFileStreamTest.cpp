@@ -25,7 +25,7 @@ std::string Bytes(size_t count, size_t offset = 0) {
 QString MakeSpanned(const fs::path& dir, std::initializer_list<size_t> sizes) {
   size_t offset = 0;
   int index = 0;
-  const QString base = Q(dir / "Fenwix_a.cache");
+  QString base = Q(dir / "Fenwix_a.cache");
   for (const size_t size : sizes) {
     WriteFile(TSpannedFileStream::VolumeName(base, index++).toStdString(), Bytes(size, offset));
     offset += size;

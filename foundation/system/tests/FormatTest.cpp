@@ -48,7 +48,7 @@ TEST(SizeText, FormatByteSize) {
       {-5, "-5   b."},  // signed, not 4294967291
       {1024, "1.00 Kb."},
       {1536, "1.50 Kb."},
-      {999 * 1024, "999.00 Kb."},
+      {int64_t{999} * 1024, "999.00 Kb."},
       {1024000 - 1, "1000.00 Kb."},  // rounding after the d < 1000 test, as specified
       {1024000, "1000 Kb."},
       {1048064, "1023 Kb."},

@@ -177,6 +177,7 @@ TEST(TaskPool, ClosingWhileCallersScheduleReleasesEveryCaller) {
   Bounded([&] {
     std::atomic<int> ran{0}, refused{0};
     std::vector<std::thread> callers;
+    callers.reserve(4);
     for (int t = 0; t < 4; ++t)
       callers.emplace_back([&] {
         for (int i = 0; i < 50; ++i) {
@@ -229,6 +230,7 @@ TEST(TaskPool, FifoPerProducerAndBoundedInFlight) {
     std::mutex lock;
     std::vector<std::pair<int, int>> order;
     std::vector<std::thread> producers;
+    producers.reserve(3);
     TTaskArray all;
     std::mutex allLock;
     for (int p = 0; p < 3; ++p)

@@ -28,7 +28,7 @@ using fenwix::test::RunTool;
 const auto kUtc = fenwix::test::ToolOptions().Env("TZ", "UTC");
 
 fs::path MakeTree() {
-  const fs::path dir = MakeTempDir("tree");
+  fs::path dir = MakeTempDir("tree");
   fs::create_directories(dir / "tree" / "SUB");
   WriteFile(dir / "tree" / "a.txt", "hello");
   WriteFile(dir / "tree" / "SUB" / "b.dat", std::string(3000, 'b'));
@@ -134,8 +134,8 @@ void CheckImage(const fs::path& iso, const QString& volumeId, int expectedBias) 
   EXPECT_EQ(expectedBias, file->info.BiasMinutes);
   const TDateTime mtime = EncodeDateTime(2021, 5, 6, 7, 8, 9);
   EXPECT_NEAR(mtime, file->info.RecordedUtc, 0.5 / 86400);
-  EXPECT_EQ("hello",
-            std::string(image.begin() + file->info.Extent * 2048, image.begin() + file->info.Extent * 2048 + 5));
+  EXPECT_EQ("hello", std::string(image.begin() + static_cast<std::ptrdiff_t>(file->info.Extent) * 2048,
+                                 image.begin() + static_cast<std::ptrdiff_t>(file->info.Extent) * 2048 + 5));
   const TRecordAt* sub = Find(records, Ascii(MakeIsoDirName("SUB", true, true)));
   ASSERT_NE(nullptr, sub);
   EXPECT_EQ(kIsoFlagDirectory, sub->info.Flags);
@@ -150,12 +150,14 @@ void CheckImage(const fs::path& iso, const QString& volumeId, int expectedBias) 
   WriteIsoPathTableEntry(mTable, TPathTableOrder::BigEndian, root.Extent, 1, {});
   WriteIsoPathTableEntry(std::span(mTable).subspan(10), TPathTableOrder::BigEndian, sub->info.Extent, 1, subId);
   ASSERT_EQ(n, pvd.PathTableSize());
-  EXPECT_EQ(std::vector<std::uint8_t>(lTable.begin(), lTable.begin() + n),
-            std::vector<std::uint8_t>(image.begin() + pvd.LPathTableLocation() * 2048,
-                                      image.begin() + pvd.LPathTableLocation() * 2048 + n));
-  EXPECT_EQ(std::vector<std::uint8_t>(mTable.begin(), mTable.begin() + n),
-            std::vector<std::uint8_t>(image.begin() + pvd.MPathTableLocation() * 2048,
-                                      image.begin() + pvd.MPathTableLocation() * 2048 + n));
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(lTable.begin(), lTable.begin() + n),
+      std::vector<std::uint8_t>(image.begin() + static_cast<std::ptrdiff_t>(pvd.LPathTableLocation()) * 2048,
+                                image.begin() + static_cast<std::ptrdiff_t>(pvd.LPathTableLocation()) * 2048 + n));
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(mTable.begin(), mTable.begin() + n),
+      std::vector<std::uint8_t>(image.begin() + static_cast<std::ptrdiff_t>(pvd.MPathTableLocation()) * 2048,
+                                image.begin() + static_cast<std::ptrdiff_t>(pvd.MPathTableLocation()) * 2048 + n));
 
   TIsoVD svd;
   svd.SetScanFromOffset(16 * 2048);
@@ -196,7 +198,7 @@ TEST(IsoOutsideImages, XorrisoImageReadsBack) {
 
 // A minimal image written with our descriptor and records: isoinfo lists and extracts it.
 TEST(IsoOutsideImages, IsoinfoReadsOurStructures) {
-  std::vector<std::uint8_t> image(23 * 2048, 0);
+  std::vector<std::uint8_t> image(std::size_t{23} * 2048, 0);
   auto sector = [&](int n) { return std::span(image).subspan(std::size_t(n) * 2048, 2048); };
   const TDateTime when = EncodeDateTime(2022, 3, 4, 5, 6, 7);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/iso/IsoVD.h"
@@ -146,7 +147,7 @@ std::vector<std::uint8_t> DescriptorSet(std::size_t sectorSize, std::size_t head
   for (std::size_t i = 0; i < std::size(types); ++i) {
     std::uint8_t* at = image.data() + (16 + i) * sectorSize + headerBytes;
     at[0] = types[i];
-    std::memcpy(at + 1, "CD001", 5);
+    std::copy_n("CD001", 5, at + 1);
     at[6] = static_cast<std::uint8_t>(i);  // marks which one was read
   }
   return image;
@@ -155,7 +156,7 @@ std::vector<std::uint8_t> DescriptorSet(std::size_t sectorSize, std::size_t head
 TEST(IsoVD, ReadsAndSearchesDescriptors) {
   TTestMemoryStream s(DescriptorSet(2048, 0));
   TIsoVD vd;
-  s.SetPosition(16 * 2048);
+  s.SetPosition(int64_t{16} * 2048);
   EXPECT_TRUE(vd.ReadFromStream(s));
   EXPECT_EQ(1, vd.VolumeDescriptorType());
   s.SetPosition(3);

@@ -20,7 +20,7 @@ struct TEntry {
 
 class TCraftedIso {
  public:
-  explicit TCraftedIso(std::uint32_t sectors = 64) : Image(sectors * 2048) {}
+  explicit TCraftedIso(std::uint32_t sectors = 64) : Image(static_cast<std::size_t>(sectors) * 2048) {}
 
   std::span<std::uint8_t> Sector(std::uint32_t lba) {
     return std::span<std::uint8_t>(Image).subspan(std::size_t{lba} * 2048, 2048);

@@ -73,7 +73,7 @@ TEST(CraftedUdf, FolderLoopIsCutAndTheRestRead) {
 
 TEST(CraftedUdf, AnchorOnlyAtTheLastSector) {
   auto image = MakeUdfImage();
-  std::fill_n(image.begin() + 256 * 2048, 2048, 0);
+  std::fill_n(image.begin() + std::ptrdiff_t{256} * 2048, 2048, 0);
   TFileSystemReadResult r;
   ASSERT_TRUE(Read(image, r)) << r.Log.join("; ").toStdString();
   EXPECT_EQ(r.Kind, TFsReadKind::Udf);
@@ -83,7 +83,7 @@ TEST(CraftedUdf, AnchorOnlyAtTheLastSector) {
 
 TEST(CraftedUdf, HostileSequenceLengthsAreCapped) {
   auto image = MakeUdfImage();
-  const std::span<std::uint8_t> anchor = std::span(image).subspan(256 * 2048, 2048);
+  const std::span<std::uint8_t> anchor = std::span(image).subspan(std::size_t{256} * 2048, 2048);
   PutLittleEndian32(anchor.subspan(16), 0xFFFFF800);  // main sequence length
   const std::uint32_t lvd = SectorWithTag(image, kUdfTagLogicalVolume);
   ASSERT_NE(lvd, 0u);

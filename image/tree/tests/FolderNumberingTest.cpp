@@ -98,7 +98,7 @@ int ExpectEcmaPathTables(const std::string& image, std::uint32_t session) {
 // A copy of the image whose sectors 16 on hold the descriptors of the session at
 // start, as a drive presents the last session: tools that read sector 16 see it.
 fs::path SessionView(const fs::path& image, std::uint32_t start) {
-  const fs::path view = image.string() + ".view";
+  fs::path view = image.string() + ".view";
   fs::copy_file(image, view, fs::copy_options::overwrite_existing);
   std::string bytes = ReadFile(image);
   std::fstream out(view, std::ios::in | std::ios::out | std::ios::binary);

@@ -58,7 +58,7 @@ TEST(ImageStream, WholeSectorsAndTheEnd) {
   EXPECT_EQ(0, s.Read(buf.data(), 2000));
   EXPECT_EQ(2048, s.GetPosition());
   EXPECT_THROW(s.Seek(0, TSeekOrigin::soBeginning), EStreamError);
-  const std::string rest = ReadSession(s, 7 * 2048);
+  const std::string rest = ReadSession(s, std::int64_t{7} * 2048);
   EXPECT_EQ(static_cast<std::size_t>(s.GetSize() - 2048), rest.size());
   EXPECT_EQ(0, s.Read(buf.data(), 2048));
   const std::string image = std::string(2048, '\0') + rest;
@@ -117,7 +117,7 @@ TEST(ImageStream, ChangedAndMissingSources) {
       const std::string image = ReadSession(s, 1 << 20);
       ASSERT_EQ(static_cast<std::size_t>(s.GetSize()), image.size());
       std::string expected = c.size3 > 0 ? fenwix::test::ReadFile(third) : std::string();
-      expected.resize(3 * 2048, '\0');
+      expected.resize(std::size_t{3} * 2048, '\0');
       EXPECT_EQ(expected, FileSectors(image, *b->tree->rootdir().File(2)));
     }
     if (c.logged) {

@@ -160,8 +160,9 @@ TEST(SessionLayout, Udf250MirrorsItsMetadata) {
   // Cache sectors of the trailing area are offset from their disc sectors.
   const std::int64_t shift = std::int64_t{tree.InCacheTrailingDataStartLba()} - tree.InCacheTrailingDataOffset();
   const std::int64_t mirror = 288 + std::int64_t{u.MirrorMetaDataFileStart} - shift;
-  const std::size_t n = (u.FileSystemAllocation - 1) * 2048;
-  EXPECT_EQ(c.bytes.substr(289 * 2048, n), c.bytes.substr(static_cast<std::size_t>((mirror + 1) * 2048), n));
+  const std::size_t n = static_cast<std::size_t>(u.FileSystemAllocation - 1) * 2048;
+  EXPECT_EQ(c.bytes.substr(std::size_t{289} * 2048, n),
+            c.bytes.substr(static_cast<std::size_t>((mirror + 1) * 2048), n));
   EXPECT_EQ(251, c.Sector(mirror)[16 + 11]);
   const std::int64_t end = tree.ImageSize() - shift;
   EXPECT_TRUE(IsAnchor(c.Sector(end - 1), static_cast<std::uint32_t>(tree.ImageSize() - 1)));
@@ -222,7 +223,8 @@ TEST(SessionLayout, Udf250SaysOnceThatItLeavesIsoAndJolietOut) {
 std::vector<std::string> TableNames(const TCache& c, std::uint32_t lba, std::uint32_t length,
                                     std::vector<std::size_t>* offsets = nullptr) {
   std::vector<std::string> names;
-  const auto table = std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()) + lba * 2048, length);
+  const auto table = std::span(
+      reinterpret_cast<const std::uint8_t*>(c.bytes.data()) + static_cast<std::ptrdiff_t>(lba) * 2048, length);
   for (std::size_t at = 0; at < length;) {
     if (table[at] == 0) {
       at = (at / 2048 + 1) * 2048;

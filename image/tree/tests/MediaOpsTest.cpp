@@ -99,7 +99,7 @@ TEST(RipToFolder, NamesThatLeadOutsideExtractNothingThere) {
   fs::create_directories(outside);
   fs::create_directory_symlink(outside, dest / "linked");
   const fs::path zeros = base / "zeros.img";
-  fenwix::test::WriteFile(zeros, std::string(64 * 2048, '\0'));
+  fenwix::test::WriteFile(zeros, std::string(std::size_t{64} * 2048, '\0'));
   auto medium = TQelFileStream::Create_to_read(QString::fromStdString(zeros.string()));
 
   const QString names[] = {"../x", "/" + QString::fromStdString((outside / "abs").string()), "..", "a\\..\\..\\y"};

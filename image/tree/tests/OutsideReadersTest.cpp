@@ -32,7 +32,7 @@ const TLayoutCase kCases[] = {
 };
 
 fs::path MakeSource() {
-  const fs::path src = fenwix::test::MakeTempDir("src");
+  fs::path src = fenwix::test::MakeTempDir("src");
   WriteBytes(src / "readme.txt", 3000, 1);
   WriteBytes(src / "a.txt", 10, 2);
   WriteBytes(src / "A.TXT", 11, 3);

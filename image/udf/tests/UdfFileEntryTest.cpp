@@ -154,7 +154,7 @@ TEST(UdfFileEntry, FilesWhoseDescriptorsDoNotFitAreRefused) {
 
 TEST(UdfFileEntry, ParserBoundsAndHonoursEveryField) {
   Sector base{};
-  BuildUdfFileEntry(base, UDF_102, 1, true, 5, 1, kUdfFileTypeFile, Times(), 3 * 2048, 100);
+  BuildUdfFileEntry(base, UDF_102, 1, true, 5, 1, kUdfFileTypeFile, Times(), std::int64_t{3} * 2048, 100);
 
   Sector b = base;
   PutLittleEndian32(std::span(b).subspan(168), 5000);  // attributes past the sector

@@ -218,8 +218,8 @@ std::vector<std::uint8_t> BuildOurMetadataImage(TUDF_Revision revision) {
   times.Biais = 60;
   SetAllMediaTimes(times, when);
   auto physical = [&](std::uint32_t n) { return sector(kStart + n); };
-  BuildUdfFileEntry(physical(0), revision, 0, false, 0, 1, 250, times, 32 * 2048, kMetadataExtent);
-  BuildUdfFileEntry(physical(1), revision, 1, false, 0, 1, 251, times, 32 * 2048, kMetadataExtent);
+  BuildUdfFileEntry(physical(0), revision, 0, false, 0, 1, 250, times, std::int64_t{32} * 2048, kMetadataExtent);
+  BuildUdfFileEntry(physical(1), revision, 1, false, 0, 1, 251, times, std::int64_t{32} * 2048, kMetadataExtent);
   std::memcpy(physical(2).data(), "ours!\n", 6);
   auto meta = [&](std::uint32_t n) { return physical(kMetadataExtent + n); };
   BuildUdfFileSetDescriptor(meta(0), revision, 0, 60, when, 2, "OURVOL");

@@ -38,7 +38,7 @@ TEST_P(PcmDevices, PlaysEveryBlockAndReportsPosition) {
   auto dev = MakeDevice(GetParam());
   const TPcmFormat f{48000, 2, 16, false, 0x3, false};
   ASSERT_TRUE(dev->Open(f, c.Callback()));
-  const std::vector<uint8_t> block(480 * 4, 0);  // 10 ms
+  const std::vector<uint8_t> block(std::size_t{480} * 4, 0);  // 10 ms
   for (int i = 0; i < 5; ++i) dev->Submit(block.data(), block.size());
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(c.sem.try_acquire_for(5s));
   EXPECT_EQ(c.done, 5);

@@ -32,13 +32,14 @@ TEST(HiddenWindow, MessagesPostedFromAnyThreadArriveInOrderOnTheWindowThread) {
   constexpr int kThreads = 4;
   constexpr int kEach = 200;
   std::vector<std::thread> posters;
+  posters.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     posters.emplace_back([&window, t] {
       for (int i = 0; i < kEach; ++i) EXPECT_TRUE(PostMessage(window.handle(), WM_USER + 135, t, i));
     });
   }
   for (auto& p : posters) p.join();
-  ASSERT_TRUE(RunEventsUntil([&] { return got.size() == kThreads * kEach; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return got.size() == static_cast<std::size_t>(kThreads) * kEach; }));
   std::vector<LPARAM> next(kThreads, 0);
   for (const ReceivedOnThread& r : got) {
     EXPECT_EQ(r.msg, 1159u);

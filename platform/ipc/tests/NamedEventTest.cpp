@@ -60,6 +60,7 @@ TEST_P(EventKinds, AutoResetReleasesOneWaiterPerSetAndManualReleasesAll) {
   auto done = NamedEvent::Create("", false, false);
   std::atomic<int> woken{0};
   std::vector<std::future<WaitResult>> waiters;
+  waiters.reserve(3);
   for (int i = 0; i < 3; ++i) {
     waiters.push_back(std::async(std::launch::async, [&] {
       const WaitResult r = automatic->Wait(kLongWait);
@@ -78,6 +79,7 @@ TEST_P(EventKinds, AutoResetReleasesOneWaiterPerSetAndManualReleasesAll) {
 
   auto manual = NamedEvent::Create(name.isEmpty() ? "" : name + "_manual1", true, false);
   std::vector<std::future<WaitResult>> all;
+  all.reserve(3);
   for (int i = 0; i < 3; ++i) all.push_back(std::async(std::launch::async, [&] { return manual->Wait(kLongWait); }));
   manual->Set();
   for (auto& w : all) EXPECT_EQ(w.get(), WaitResult::Signaled);

@@ -55,6 +55,7 @@ TEST_F(RegistryProcesses, ProgramsOpeningANewHiveAtOnceAllGetIt) {
   for (int round = 0; round < 10; ++round) {
     setenv("FENWIX_HOME", fenwix::test::MakeTempDir("home").c_str(), 1);
     std::vector<fenwix::test::Child> children;
+    children.reserve(6);
     for (int i = 0; i < 6; ++i) children.push_back(fenwix::test::StartChild("registry_opener", {std::to_string(i)}));
     for (auto& child : children) ASSERT_EQ(child.Wait(), 0) << "round " << round;
   }

@@ -37,14 +37,14 @@ TEST(CdRaw, WritesAndReadsRawSectors) {
   EXPECT_EQ(Send(*device, Write10(0, 8), RawSectors(user, 1)).Code(), 0x056400u);  // wrong header address
   ASSERT_TRUE(Send(*device, Write10(0, 8), raw).Good());
 
-  Reply whole = Send(*device, {0xBE, 0, 0, 0, 0, 0, 0, 0, 8, 0xF8, 0, 0}, {}, 8 * 2352);
+  Reply whole = Send(*device, {0xBE, 0, 0, 0, 0, 0, 0, 0, 8, 0xF8, 0, 0}, {}, 8 * kRawSectorSize);
   ASSERT_TRUE(whole.Good());
   EXPECT_EQ(whole.data, raw);
 
   Reply withQ = Send(*device, {0xBE, 0, 0, 0, 0, 5, 0, 0, 1, 0x10, 0x02, 0}, {}, 2048 + 16);
   ASSERT_TRUE(withQ.Good());
   ASSERT_EQ(withQ.data.size(), 2048u + 16);
-  EXPECT_TRUE(std::equal(withQ.data.begin(), withQ.data.begin() + 2048, user.begin() + 5 * 2048));
+  EXPECT_TRUE(std::equal(withQ.data.begin(), withQ.data.begin() + 2048, user.begin() + 5 * kSectorBytes));
   EXPECT_EQ(withQ.data[2048], 0x41);
   EXPECT_EQ(withQ.data[2048 + 7], 0x00);  // 00:02:05 absolute, BCD
   EXPECT_EQ(withQ.data[2048 + 8], 0x02);
@@ -59,7 +59,7 @@ TEST(CdRaw, WritesAndReadsRawSectors) {
   ASSERT_TRUE(Send(*device, {0x15, 0x10, 0, 0, 12, 0}, select).Good());
   Reply scrambled = Send(*device, Read10(2, 1), {}, 2352);
   ASSERT_TRUE(scrambled.Good());
-  std::vector<uint8_t> expected(raw.begin() + 2 * 2352, raw.begin() + 3 * 2352);
+  std::vector<uint8_t> expected(raw.begin() + 2 * kRawSectorSize, raw.begin() + 3 * kRawSectorSize);
   ScrambleRawSector(TRawSector(expected.data(), kRawSectorSize), false, kRawSectorSize);
   EXPECT_EQ(scrambled.data, expected);
   EXPECT_EQ(Send(*device, Read10(8, 1), {}, 2352).Code(), 0x052100u);
@@ -83,7 +83,7 @@ TEST(CdRaw, WritesAnAudioDiscAtOnce) {
                    {0x5D, 0, 0, 0, 0, 0, uint8_t(cue.size() >> 16), uint8_t(cue.size() >> 8), uint8_t(cue.size()), 0},
                    cue)
                   .Good());
-  std::vector<uint8_t> audio(170 * 2352);
+  std::vector<uint8_t> audio(170 * kRawSectorSize);
   for (size_t i = 0; i < audio.size(); ++i) audio[i] = uint8_t(i * 13 + i / 2352);
   ASSERT_TRUE(Send(*device, Write10(-150, 170), audio).Good());
   EXPECT_EQ(Send(*device, Write10(20, 1), std::vector<uint8_t>(2352, 0)).Code(), 0x052100u);  // past the lead-out
@@ -96,9 +96,9 @@ TEST(CdRaw, WritesAnAudioDiscAtOnce) {
   EXPECT_EQ(toc.data[4 + 1], 0x10);  // audio control
   EXPECT_EQ(Be(toc.data, 4 + 8 + 4, 4), 12u);
   EXPECT_EQ(Be(toc.data, 4 + 16 + 4, 4), 20u);
-  Reply back = Send(*device, {0xBE, 0, 0, 0, 0, 0, 0, 0, 20, 0xF8, 0, 0}, {}, 20 * 2352);
+  Reply back = Send(*device, {0xBE, 0, 0, 0, 0, 0, 0, 0, 20, 0xF8, 0, 0}, {}, 20 * kRawSectorSize);
   ASSERT_TRUE(back.Good());
-  EXPECT_EQ(back.data, std::vector<uint8_t>(audio.begin() + 150 * 2352, audio.end()));
+  EXPECT_EQ(back.data, std::vector<uint8_t>(audio.begin() + 150 * kRawSectorSize, audio.end()));
   EXPECT_EQ(Send(*device, Read10(0, 1), {}, 2048).Code(), 0x056400u);
   Reply q = Send(*device, {0xBE, 0, 0, 0, 0, 12, 0, 0, 1, 0xF8, 0x02, 0}, {}, 2352 + 16);
   EXPECT_EQ(q.data[2352], 0x01);
@@ -109,7 +109,7 @@ TEST(CdRaw, WritesAnAudioDiscAtOnce) {
   std::string image = (fenwix::test::ScratchDir() / "audio.bin").string();
   EXPECT_EQ(ExportMedium(folder, image, true), 20);
   std::string raw = fenwix::test::ReadFile(image);
-  EXPECT_EQ(raw, std::string(audio.begin() + 150 * 2352, audio.end()));
+  EXPECT_EQ(raw, std::string(audio.begin() + 150 * kRawSectorSize, audio.end()));
 }
 
 // Data form 00h on a data track: raw sectors that arrive scrambled, checked after
@@ -140,7 +140,7 @@ TEST(CdRaw, WritesScrambledDataDiscAtOnceAfterAGeneratedPregap) {
 
   Reply info = Send(*device, {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0}, {}, 34);
   EXPECT_EQ(info.data[2] & 3, 2);
-  Reply back = Send(*device, Read10(0, 20), {}, 20 * 2048);
+  Reply back = Send(*device, Read10(0, 20), {}, 20 * kSectorBytes);
   ASSERT_TRUE(back.Good());
   EXPECT_EQ(back.data, user);
 }

@@ -25,7 +25,7 @@ const std::vector<uint8_t> kConfiguration = {0x46, 0, 0, 0, 0, 0, 0, 0, 8, 0};
 class Faults : public ::testing::Test {
  protected:
   void SetUp() override { folder_ = MakeDrive("dvdrw", "dvd+r"); }
-  void Set(std::vector<FaultRule> rules) { SaveFaultRules(rules, DriveFiles{folder_}.Faults()); }
+  void Set(const std::vector<FaultRule>& rules) { SaveFaultRules(rules, DriveFiles{folder_}.Faults()); }
   static FaultRule SenseRule(int opcode, Sense sense, int from = 1, int to = 1) {
     FaultRule rule;
     rule.opcode = opcode;
@@ -139,17 +139,17 @@ TEST_F(Faults, OtherDataForOneLbaOfARead) {
   other.to = 0;
   Set({other});
   for (int round = 0; round < 2; ++round) {
-    Reply r = Send(*device, Read10(2, 6), {}, 6 * 2048);
+    Reply r = Send(*device, Read10(2, 6), {}, 6 * kSectorBytes);
     ASSERT_TRUE(r.Good());
     ASSERT_EQ(r.data.size(), 6u * 2048);
     for (size_t i = 0; i < r.data.size(); ++i) {
-      const uint8_t want = pattern[2 * 2048 + i];
+      const uint8_t want = pattern[2 * kSectorBytes + i];
       ASSERT_EQ(r.data[i], i / 2048 == 3 ? uint8_t(~want) : want) << "byte " << i;
     }
   }
   // A read that misses the LBA is untouched.
-  EXPECT_EQ(Send(*device, Read10(0, 2), {}, 2 * 2048).data,
-            std::vector<uint8_t>(pattern.begin(), pattern.begin() + 2 * 2048));
+  EXPECT_EQ(Send(*device, Read10(0, 2), {}, 2 * kSectorBytes).data,
+            std::vector<uint8_t>(pattern.begin(), pattern.begin() + 2 * kSectorBytes));
   EXPECT_EQ(other.Describe(), "other-data on any command at LBA 5 occurrences 1..");
 }
 

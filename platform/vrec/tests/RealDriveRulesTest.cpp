@@ -405,12 +405,12 @@ TEST(RealDriveRules, PseudoOverwriteOfRecordedBlocks) {
   // 40 blocks from 24 touch the clusters 0 and 1.
   std::vector<uint8_t> patch = Pattern(40, 9);
   ASSERT_TRUE(Send(*pow, Write10(24, 40), patch).Good());
-  std::copy(patch.begin(), patch.end(), expected.begin() + 24 * 2048);
+  std::copy(patch.begin(), patch.end(), expected.begin() + 24 * kSectorBytes);
   // Cluster 1 again: a third replacement, no new map entry.
   std::vector<uint8_t> again = Pattern(8, 5);
   ASSERT_TRUE(Send(*pow, Write10(40, 8), again).Good());
-  std::copy(again.begin(), again.end(), expected.begin() + 40 * 2048);
-  Reply read = Send(*pow, Read10(0, 96), {}, 96 * 2048);
+  std::copy(again.begin(), again.end(), expected.begin() + 40 * kSectorBytes);
+  Reply read = Send(*pow, Read10(0, 96), {}, 96 * kSectorBytes);
   ASSERT_TRUE(read.Good());
   EXPECT_TRUE(read.data == expected);
   EXPECT_EQ(Be(Send(*pow, TrackInfo(0xFF), {}, 48).data, 12, 4), 96u);

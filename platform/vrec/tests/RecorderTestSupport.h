@@ -11,6 +11,9 @@
 
 namespace fenwix::platform::vrec::test {
 
+// Bytes of a data sector, in the type counts of bytes are reckoned in.
+constexpr size_t kSectorBytes = 2048;
+
 // TEST UNIT READY.
 inline const std::vector<uint8_t> kTur = {0x00, 0, 0, 0, 0, 0};
 

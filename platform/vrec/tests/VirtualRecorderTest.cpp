@@ -154,7 +154,7 @@ TEST_P(SessionClose, LeavesTheStateARealDiscReports) {
     EXPECT_EQ(Be(last.data, 12, 4), uint32_t(c.nextWritable));
     EXPECT_EQ(last.data[3], 2);  // in session 2
   }
-  Reply back = Send(*device, Read10(0, 100), {}, 100 * 2048);
+  Reply back = Send(*device, Read10(0, 100), {}, 100 * kSectorBytes);
   ASSERT_TRUE(back.Good());
   EXPECT_EQ(back.data, data);
   EXPECT_EQ(Send(*device, Read10(100, 1), {}, 2048).Code(), 0x052100u);
@@ -239,8 +239,8 @@ TEST(VirtualRecorder, DvdRDiscAtOnceEndsOnTheFlush) {
   Reply track = Send(*device, TrackInfo(1), {}, 48);
   EXPECT_EQ(track.data[7] & 1, 0);  // closed
   EXPECT_EQ(Be(track.data, 24, 4), 112u);
-  EXPECT_EQ(Send(*device, Read10(0, 100), {}, 100 * 2048).data, data);
-  EXPECT_EQ(Send(*device, Read10(100, 12), {}, 12 * 2048).data, std::vector<uint8_t>(12 * 2048, 0));
+  EXPECT_EQ(Send(*device, Read10(0, 100), {}, 100 * kSectorBytes).data, data);
+  EXPECT_EQ(Send(*device, Read10(100, 12), {}, 12 * kSectorBytes).data, std::vector<uint8_t>(12 * kSectorBytes, 0));
   EXPECT_EQ(Send(*device, Write10(112, 1), Pattern(1, 0)).Code(), 0x052102u);
 }
 
@@ -251,13 +251,13 @@ TEST(VirtualRecorder, RestrictedOverwriteReadsZerosAndAcceptsClose) {
   ClearAttention(*device);
   std::vector<uint8_t> list = {0, 0x02, 0, 8, 0, 0x23, 0x12, 0x80, 0x15 << 2, 0, 0, 16};
   ASSERT_TRUE(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, list).Good());
-  Reply zeros = Send(*device, Read10(16, 16), {}, 16 * 2048);
+  Reply zeros = Send(*device, Read10(16, 16), {}, 16 * kSectorBytes);
   ASSERT_TRUE(zeros.Good()) << std::hex << zeros.Code();
-  EXPECT_EQ(zeros.data, std::vector<uint8_t>(16 * 2048, 0));
+  EXPECT_EQ(zeros.data, std::vector<uint8_t>(16 * kSectorBytes, 0));
   std::vector<uint8_t> data = Pattern(16, 6);
   ASSERT_TRUE(Send(*device, Write10(4096, 16), data).Good());
   for (uint8_t function : {1, 2, 3}) EXPECT_TRUE(Send(*device, Close(function, 1)).Good()) << int(function);
-  EXPECT_EQ(Send(*device, Read10(4096, 16), {}, 16 * 2048).data, data);
+  EXPECT_EQ(Send(*device, Read10(4096, 16), {}, 16 * kSectorBytes).data, data);
   EXPECT_EQ(Send(*device, kDiscInfo, {}, 34).data[2] & 3, 2);
 }
 
@@ -386,7 +386,7 @@ TEST(VirtualRecorder, FormatsDvdPlusRwInTheBackground) {
   EXPECT_EQ(info.data[7] & 3, 3);  // background format complete
   std::vector<uint8_t> data = Pattern(32, 9);
   ASSERT_TRUE(Send(*device, Write10(5000, 32), data).Good());
-  EXPECT_EQ(Send(*device, Read10(5000, 32), {}, 32 * 2048).data, data);
+  EXPECT_EQ(Send(*device, Read10(5000, 32), {}, 32 * kSectorBytes).data, data);
   EXPECT_EQ(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, std::vector<uint8_t>{0, 0x02, 0, 8}).Code(), 0x051A00u);
 }
 
@@ -403,7 +403,7 @@ TEST(VirtualRecorder, AcceptsACueSheetAndWritesFromTheLeadInPregap) {
   EXPECT_EQ(Send(*device, {0x5D, 0, 0, 0, 0, 0, 0, 0, 32, 0}, badOrder).Code(), 0x052600u);
   ASSERT_TRUE(Send(*device, {0x5D, 0, 0, 0, 0, 0, 0, 0, 32, 0}, cue).Good());
   EXPECT_EQ(Send(*device, Write10(0, 1), Pattern(1, 0)).Code(), 0x052102u);
-  ASSERT_TRUE(Send(*device, Write10(-150, 150), std::vector<uint8_t>(150 * 2048, 0)).Good());
+  ASSERT_TRUE(Send(*device, Write10(-150, 150), std::vector<uint8_t>(150 * kSectorBytes, 0)).Good());
   std::vector<uint8_t> data = Pattern(50, 4);
   ASSERT_TRUE(Send(*device, Write10(0, 50), data).Good());
   ASSERT_TRUE(Send(*device, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
@@ -413,7 +413,7 @@ TEST(VirtualRecorder, AcceptsACueSheetAndWritesFromTheLeadInPregap) {
   ASSERT_TRUE(toc.Good());
   EXPECT_EQ(toc.data.size(), 4u + 2 * 8);
   EXPECT_EQ(Be(toc.data, 12 + 4, 4), 50u);  // lead-out
-  EXPECT_EQ(Send(*device, Read10(0, 50), {}, 50 * 2048).data, data);
+  EXPECT_EQ(Send(*device, Read10(0, 50), {}, 50 * kSectorBytes).data, data);
 }
 
 TEST(VirtualRecorder, ReportsAtipAndDiscStructures) {
@@ -474,7 +474,7 @@ TEST(VirtualRecorder, SharesTheDiscBetweenProcesses) {
   EXPECT_EQ(fenwix::test::StartChild("vrec_write_track", {folder}).Wait(), 0);
   auto device = OpenScsiDevice(folder, DeviceOpenMode::Exclusive);
   ASSERT_TRUE(device);
-  Reply back = Send(*device, Read10(0, 64), {}, 64 * 2048);
+  Reply back = Send(*device, Read10(0, 64), {}, 64 * kSectorBytes);
   ASSERT_TRUE(back.Good());
   EXPECT_EQ(back.data, Pattern(64, 7));
   EXPECT_EQ(Send(*device, kDiscInfo, {}, 34).data[6], 2);
@@ -625,7 +625,7 @@ TEST(VirtualRecorder, MultisessionDvdLayouts) {
     EXPECT_EQ(Be(session.data, 8, 4), c.starts.back());
     Reply info = Send(*device, kDiscInfo, {}, 34);
     EXPECT_EQ(info.data[4], 6);  // five closed and the empty sixth
-    EXPECT_EQ(Send(*device, Read10(c.starts[3], 100), {}, 100 * 2048).data, Pattern(100, 3));
+    EXPECT_EQ(Send(*device, Read10(c.starts[3], 100), {}, 100 * kSectorBytes).data, Pattern(100, 3));
   }
 }
 

@@ -40,7 +40,7 @@ struct Fixture {
     sub = Write("x.sub", "{1}{1}25\n{25}{50}a|b\n{100}{130}c\n{200}{260}d\n");
   }
   QString Write(const char* name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);

@@ -76,7 +76,8 @@ Decoded FfmpegDecode(const uint8_t* data, int size) {
     const AVSubtitleRect& r = *sub.rects[0];
     d = {true, r.x, r.y, r.w, r.h, {}, sub.end_display_time, (r.flags & AV_SUBTITLE_FLAG_FORCED) != 0};
     for (int y = 0; y < r.h; ++y)
-      d.pixels.insert(d.pixels.end(), r.data[0] + y * r.linesize[0], r.data[0] + y * r.linesize[0] + r.w);
+      d.pixels.insert(d.pixels.end(), r.data[0] + static_cast<std::ptrdiff_t>(y) * r.linesize[0],
+                      r.data[0] + static_cast<std::ptrdiff_t>(y) * r.linesize[0] + r.w);
   }
   avsubtitle_free(&sub);
   av_packet_free(&pkt);
@@ -92,8 +93,8 @@ Decoded OurDecode(TSPUH& unit) {
     const TAVSubtitleRect& r = *s.rects[0];
     d = {true, r.x, r.y, r.w, r.h, {}, s.end_display_time, s.ForceDisplay};
     for (int y = 0; y < r.h; ++y)
-      d.pixels.insert(d.pixels.end(), r.pict.data[0] + y * r.pict.linesize[0],
-                      r.pict.data[0] + y * r.pict.linesize[0] + r.w);
+      d.pixels.insert(d.pixels.end(), r.pict.data[0] + static_cast<std::ptrdiff_t>(y) * r.pict.linesize[0],
+                      r.pict.data[0] + static_cast<std::ptrdiff_t>(y) * r.pict.linesize[0] + r.w);
   }
   FreeAvSubtitle(s);
   return d;
@@ -199,7 +200,7 @@ TEST_F(SpuCodec, UnitLayout) {
   Avutil().av_free(data);
 
   // A unit the 16-bit size cannot hold is not made: 576 lines of 180 bytes.
-  Bitmap busy(720 * 576);
+  Bitmap busy(std::size_t{720} * 576);
   for (size_t k = 0; k < busy.size(); ++k) busy[k] = static_cast<uint8_t>(1 + k % 2);
   Record big(0, 0, 720, 576, busy, kOpaque, 1000);
   TSPUH too_big;
@@ -292,7 +293,7 @@ TEST_F(SpuCodec, FfmpegDecodesOurUnitsAsEncoded) {
       const int run = std::uniform_int_distribution<int>(1, c.max_run)(rng);
       pixels.insert(pixels.end(), static_cast<size_t>(run), static_cast<uint8_t>(rng() % 4));
     }
-    pixels.resize(static_cast<size_t>(c.w * c.h));
+    pixels.resize(static_cast<size_t>(c.w) * c.h);
     Record r(c.x, c.y, c.w, c.h, pixels, kOpaque, c.end_ms, c.forced, c.pal);
     TSPUH unit;
     const int size = unit.BuildFromAvSubtitle(r.s, nullptr);
@@ -391,7 +392,7 @@ TEST_F(SpuCodec, SpumuxUnitsDecodeToThePngPixels) {
         EXPECT_EQ(png.pixelIndex(x, y), 0);
         continue;
       }
-      codes[png.pixelIndex(x, y)].insert(ours.pixels[static_cast<size_t>(y * ours.w + x)]);
+      codes[png.pixelIndex(x, y)].insert(ours.pixels[static_cast<size_t>(y) * ours.w + x]);
     }
   std::set<uint8_t> distinct;
   for (auto& [index, set] : codes) {
@@ -463,7 +464,7 @@ TEST_F(SpuCodec, SpuunmuxReadsOurUnitsBackToOurBitmaps) {
     ASSERT_EQ(png.size(), QSize(c.w, c.h));
     std::map<uint8_t, std::set<QRgb>> colours;
     for (int y = 0; y < c.h; ++y)
-      for (int x = 0; x < c.w; ++x) colours[bitmaps[k][static_cast<size_t>(y * c.w + x)]].insert(png.pixel(x, y));
+      for (int x = 0; x < c.w; ++x) colours[bitmaps[k][static_cast<size_t>(y) * c.w + x]].insert(png.pixel(x, y));
     std::set<QRgb> distinct;
     for (auto& [v, set] : colours) {
       EXPECT_EQ(set.size(), 1u) << "value " << int(v);

@@ -22,7 +22,7 @@ class Files {
  public:
   Files() { RegisterSubtitleFileClasses(); }
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = QDir(dir_.path()).filePath(name);
+    QString path = QDir(dir_.path()).filePath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);

@@ -95,8 +95,7 @@ TEST(SsaTag, OverrideCodes) {
     auto tag = TagAt0(text);
     auto* ssa = dynamic_cast<TSsaTag*>(tag.get());
     EXPECT_NE(ssa, nullptr) << text;
-    tag.release();
-    return std::unique_ptr<TSsaTag>(ssa);
+    return std::unique_ptr<TSsaTag>(ssa ? static_cast<TSsaTag*>(tag.release()) : nullptr);
   };
   EXPECT_EQ(parse("{\\an8}")->Align.value, 6);
   EXPECT_EQ(parse("{\\an4}")->Align.value, 9);

@@ -38,11 +38,11 @@ struct VobSub {
     units[0] = Unit(5000, 'a');  // three packs, a pack of another language between
     units[1] = Unit(700, 'b');
     QByteArray s;
-    s += Pack(0x20, units[0].left(kRoom - 5), 90 * 1040);
-    s += Pack(0x21, Unit(100, 'x'), 90 * 1500);
+    s += Pack(0x20, units[0].left(kRoom - 5), int64_t{90} * 1040);
+    s += Pack(0x21, Unit(100, 'x'), int64_t{90} * 1500);
     s += Pack(0x20, units[0].mid(kRoom - 5, kRoom));
     s += Pack(0x20, units[0].mid(2 * kRoom - 5));
-    s += Pack(0x20, units[1], 90 * 2540);
+    s += Pack(0x20, units[1], int64_t{90} * 2540);
     sub = Write("v.sub", s);
     Write("f.sub", s);
     idx = Write("v.idx",
@@ -63,7 +63,7 @@ struct VobSub {
     clean_idx = Write("f.idx", in.readAll().replace("timestamp: 00:00:00:500, filepos: 000000000\n", ""));
   }
   QString Write(const char* name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -153,11 +153,11 @@ TEST(VobSubReader, PacketsAsFfprobeListsThem) {
 
 TEST(VobSubReader, BrokenPacksAndShortListsAreRefused) {
   ASSERT_TRUE(LoadAvLibraries(false));
-  QByteArray sub = Pack(0x20, Unit(3000, 'c').left(kRoom - 5), 90 * 1000);  // the rest never comes
-  QByteArray bad = Pack(0x20, Unit(100, 'd'), 90 * 2000);
+  QByteArray sub = Pack(0x20, Unit(3000, 'c').left(kRoom - 5), int64_t{90} * 1000);  // the rest never comes
+  QByteArray bad = Pack(0x20, Unit(100, 'd'), int64_t{90} * 2000);
   bad[3] = '\xBB';  // not a pack
   sub += bad;
-  QByteArray lying = Pack(0x20, Unit(100, 'e'), 90 * 3000);
+  QByteArray lying = Pack(0x20, Unit(100, 'e'), int64_t{90} * 3000);
   lying[14 + 4] = '\xFF';  // a PES length past the pack
   lying[14 + 5] = '\xFF';
   sub += lying;

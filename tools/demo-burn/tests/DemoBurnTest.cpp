@@ -56,7 +56,7 @@ std::string Bytes(size_t n, unsigned seed) {
 }
 
 fs::path MakeSource() {
-  const fs::path src = MakeTempDir("src");
+  fs::path src = MakeTempDir("src");
   WriteFile(src / "readme.txt", "a small text\n");
   WriteFile(src / "empty.txt", "");
   WriteFile(src / "Ünïcödé été.txt", Bytes(5000, 1));
@@ -90,7 +90,7 @@ void ExpectExtractsTo(const fs::path& image, const fs::path& src) {
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string NewDrive(const std::string& model, const std::string& medium) {
-  const std::string folder = (MakeTempDir("rec") / "drive").string();
+  std::string folder = (MakeTempDir("rec") / "drive").string();
   vrec::CreateVirtualDrive(folder, model);
   if (!medium.empty()) vrec::InsertMedium(folder, medium);
   return folder;

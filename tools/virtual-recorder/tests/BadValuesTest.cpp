@@ -31,7 +31,7 @@ Result RunTool(const QStringList& args) {
 }
 
 QString NewDrive(const char* medium) {
-  const QString folder = QString::fromStdString((fenwix::test::MakeTempDir("vr") / "drive").string());
+  QString folder = QString::fromStdString((fenwix::test::MakeTempDir("vr") / "drive").string());
   EXPECT_EQ(RunTool({"create", folder}).code, 0);
   EXPECT_EQ(RunTool({"insert", folder, QString::fromLatin1(medium)}).code, 0);
   return folder;

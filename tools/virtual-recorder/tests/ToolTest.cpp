@@ -42,7 +42,7 @@ TEST(VirtualRecorderTool, WritesADvdPlusRAndExportsWhatWasWritten) {
     std::vector<uint8_t> data = Pattern(32, uint8_t(chunk));
     Reply track = Send(*device, {0x52, 1, 0, 0, 0, 0xFF, 0, 0, 48, 0}, {}, 48);
     ASSERT_EQ(Be(track.data, 12, 4), uint32_t(chunk * 32));
-    ASSERT_TRUE(Send(*device, Write10(chunk * 32, 32), data).Good());
+    ASSERT_TRUE(Send(*device, Write10(static_cast<int64_t>(chunk) * 32, 32), data).Good());
     written.insert(written.end(), data.begin(), data.end());
   }
   ASSERT_TRUE(Send(*device, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());

@@ -37,13 +37,13 @@ TEST(TBufferHandOver, SmallRingsAndShortReadsMoveEverySector) {
       final = sector + count >= c.sectors;
       for (int32_t i = 0; i < count; ++i) {
         const int32_t at = sector + i;
-        std::memcpy(data + i * kHandOverSector, &at, 4);
+        std::memcpy(data + static_cast<std::ptrdiff_t>(i) * kHandOverSector, &at, 4);
       }
     };
     buffer.OnWriteSector = [&](TBuffer&, uint8_t* data, int32_t& count, int32_t, bool&) {
       for (int32_t i = 0; i < count; ++i) {
         int32_t stamp = -1;
-        std::memcpy(&stamp, data + i * kHandOverSector, 4);
+        std::memcpy(&stamp, data + static_cast<std::ptrdiff_t>(i) * kHandOverSector, 4);
         seen.push_back(stamp);
       }
     };

@@ -58,7 +58,7 @@ struct Owner {
         queries.emplace_back(count, final);
       }
       if (readHook) readHook(sector, count, final);
-      for (int32_t i = 0; i < count; ++i) Stamp(data + i * kSector, sector + i, kSector);
+      for (int32_t i = 0; i < count; ++i) Stamp(data + static_cast<std::ptrdiff_t>(i) * kSector, sector + i, kSector);
       NoteOccupation(b);
     };
     buffer.OnWriteSector = [this](TBuffer& b, uint8_t* data, int32_t& count, int32_t sector, bool& final) {
@@ -67,7 +67,7 @@ struct Owner {
       ++writerCalls;
       for (int32_t i = 0; i < count; ++i) {
         bool whole = false;
-        const int32_t stamp = StampOf(data + i * kSector, kSector, whole);
+        const int32_t stamp = StampOf(data + static_cast<std::ptrdiff_t>(i) * kSector, kSector, whole);
         const int32_t expected = written.empty() ? b.SectorIndexMin() : written.back() + 1;
         if (!whole || stamp != sector + i || stamp != expected) inOrder = false;
         written.push_back(stamp);

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(SequentialMedia, ChainedOpenSession, ::testing::Values(
 
 // Files of 400 KB, each its own bytes: a write of them is long enough to fail inside.
 fs::path ManyFiles(const std::string& hint, uint8_t seed, int count) {
-  const fs::path dir = fenwix::test::MakeTempDir(hint);
+  fs::path dir = fenwix::test::MakeTempDir(hint);
   for (int i = 0; i < count; ++i) {
     std::string bytes(400000, '\0');
     for (size_t b = 0; b < bytes.size(); ++b) bytes[b] = char((b * 7 + size_t(i) * 13 + seed) & 0xFF);
@@ -170,7 +170,7 @@ void EndFirstWrite(Recorder& rec, const EndedCase& c, const fs::path& folder, co
   ASSERT_EQ(RunTool({"genisoimage", "-quiet", "-J", "-R", "-o", iso.string(), folder.string()}).code, 0);
   std::string image = fenwix::test::ReadFile(iso);
   // Stopped half-way, or after its first sectors, before the volume descriptors.
-  image.resize(c.ended == Ended::Interrupted ? (image.size() / 2 + 2047) / 2048 * 2048 : 8 * 2048, '\0');
+  image.resize(c.ended == Ended::Interrupted ? (image.size() / 2 + 2047) / 2048 * 2048 : std::size_t{8} * 2048, '\0');
   TWriteEngine e(&rec.Drive());
   e.Profile();
   e.FreeSpace(false);
@@ -241,7 +241,8 @@ TEST(OpenSessionRoom, AProjectThatFitsOnlyBeforeTheCloseIsRefusedWithTheDiscUnto
   fenwix::platform::vrec::InsertMedium(rec.Folder(), "cd-r", {}, false, "05:02:00");
   rec.Drive().Ready(0);
   const fs::path first = fenwix::test::MakeTempDir("half");
-  fenwix::test::WriteFile(first / "first.bin", std::string(20000000, 'a'));
+  const std::size_t halfTheDisc = 20'000'000;
+  fenwix::test::WriteFile(first / "first.bin", std::string(halfTheDisc, 'a'));
   EndFirstWrite(rec, EndedCase{"cd-r", Ended::Interrupted}, first, log.All());
   ASSERT_FALSE(HasFatalFailure());
   const auto before = rec.State();
@@ -253,7 +254,9 @@ TEST(OpenSessionRoom, AProjectThatFitsOnlyBeforeTheCloseIsRefusedWithTheDiscUnto
   ASSERT_GT(room, 0);
   ASSERT_LT(room, 7000);
   const fs::path second = fenwix::test::MakeTempDir("second");
-  fenwix::test::WriteFile(second / "second.bin", std::string(14500000, 'b'));
+  // 7 080 sectors: more than the room left after the close, less than before it.
+  const std::size_t pastTheRoom = 14'500'000;
+  fenwix::test::WriteFile(second / "second.bin", std::string(pastTheRoom, 'b'));
   rec.ClearLog();
   Window w;
   SchedulerPoster poster;

@@ -78,7 +78,7 @@ Outcome WriteFolder(const fs::path& folder, const QString& leftOut = {}) {
 }
 
 fs::path FolderCopy() {
-  const fs::path dir = fenwix::test::MakeTempDir("dvd");
+  fs::path dir = fenwix::test::MakeTempDir("dvd");
   dvdtest::CopyFolder(dvdtest::DvdAuthorFolder(), dir);
   return dir;
 }
@@ -128,8 +128,8 @@ const DamageCase kCases[] = {
        XorBytes(d / "VTS_01_0.BUP", 2048 + 8, 24, 0x5A);
      },
      "VTS_01_0.IFO", "can't be repaired"},
-    {"TitleVobCut", [](const fs::path& d) { fs::resize_file(d / "VTS_01_1.VOB", 150 * 2048); }, "VTS_01_0.IFO",
-     "past the 150 sectors of its title VOBs"},
+    {"TitleVobCut", [](const fs::path& d) { fs::resize_file(d / "VTS_01_1.VOB", std::uintmax_t{150} * 2048); },
+     "VTS_01_0.IFO", "past the 150 sectors of its title VOBs"},
     {"TitleVobDeleted", [](const fs::path& d) { fs::remove(d / "VTS_02_1.VOB"); }, "VTS_02_0.IFO",
      "past the 0 sectors of its title VOBs"},
     {"StrayVobAfterAGap", [](const fs::path& d) { fs::copy_file(d / "VTS_02_1.VOB", d / "VTS_01_3.VOB"); },

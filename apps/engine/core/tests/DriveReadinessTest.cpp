@@ -13,7 +13,7 @@ namespace {
 using namespace enginetest;
 
 fs::path SmallFolder() {
-  const fs::path dir = fenwix::test::MakeTempDir("ready");
+  fs::path dir = fenwix::test::MakeTempDir("ready");
   fenwix::test::WriteFile(dir / "a.txt", "ready\n");
   return dir;
 }

@@ -22,7 +22,7 @@ using fenwix::test::RunTool;
 
 // Two small files of their own per session.
 fs::path SessionFolder(const std::string& name) {
-  const fs::path dir = fenwix::test::MakeTempDir(name);
+  fs::path dir = fenwix::test::MakeTempDir(name);
   fenwix::test::WriteFile(dir / (name + ".txt"), "session " + name + "\n");
   fenwix::test::WriteFile(dir / "data" / (name + ".bin"), std::string(70000, char(name.size())));
   return dir;
@@ -45,7 +45,7 @@ fs::path LastSession(Recorder& rec, const std::string& name) {
   TSessionInfo toc(&rec.Drive());
   EXPECT_TRUE(toc.ReadPage()) << rec.Drive().GetSenseDetails();
   const fs::path disc = Export(rec, name + ".iso");
-  const fs::path out = fenwix::test::MakeTempDir(name + "x");
+  fs::path out = fenwix::test::MakeTempDir(name + "x");
   const auto r =
       RunTool({"xorriso", "-abort_on", "FAILURE", "-indev", disc.string(), "-load", "sbsector",
                std::to_string(toc.LbaOfFirstTrackInLastSession()), "-osirrox", "on", "-extract", "/", out.string()});

@@ -35,7 +35,7 @@ struct ProblemWindow : TAnswerWindow {
 // Scans the folder, then changes data.bin before the image is built into iso.
 class ChangingFileRun : public TEngineRun {
  public:
-  ChangingFileRun(ProblemWindow& w, QueuePoster& p, fs::path folder, fs::path iso, std::string changed)
+  ChangingFileRun(ProblemWindow& w, QueuePoster& p, fs::path folder, const fs::path& iso, std::string changed)
       : TEngineRun(w, p, TCmdLine(QStringList{QStringLiteral("tarvex")}),
                    QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")),
         folder_(std::move(folder)),

@@ -32,7 +32,7 @@ class ImageLayerBreak : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(work_); }
 
   static fs::path Genisoimage(const std::string& name, const std::vector<std::string>& options) {
-    const fs::path image = work_ / name;
+    fs::path image = work_ / name;
     std::vector<std::string> argv{"genisoimage", "-quiet", "-dvd-video", "-R", "-o", image.string()};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(folder_.string());

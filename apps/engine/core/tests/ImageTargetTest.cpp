@@ -23,7 +23,7 @@ using fenwix::test::ReadFile;
 using fenwix::test::WriteFile;
 
 fs::path Source(const std::string& hint, size_t bytes) {
-  const fs::path dir = MakeTempDir(hint);
+  fs::path dir = MakeTempDir(hint);
   WriteFile(dir / "readme.txt", "Fenwix test disc\n");
   WriteFile(dir / "data" / "big.bin", std::string(bytes, 'b'));
   return dir;

@@ -87,7 +87,7 @@ TEST(ProjectLoading, AudioCdOfferedOnlyForOneToEightyMinutes) {
   const struct {
     int64_t seconds;
     bool offered;
-  } cases[] = {{59, false}, {60, true}, {80 * 60 + 59, true}, {81 * 60, false}};
+  } cases[] = {{59, false}, {60, true}, {80 * 60 + 59, true}, {int64_t{81} * 60, false}};
   StartedLog log;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -178,7 +178,7 @@ fs::path WriteList(const fs::path& dir, const fs::path& folder, const char* name
   TFenwixProject p(settings);
   p.SetProjectMode(PROJECT_KIND_DATA);
   p.RootDir().AddEntry(Q(folder), {});
-  const fs::path list = dir / name;
+  fs::path list = dir / name;
   EXPECT_TRUE(p.SaveToFile(Q(list), true)) << p.LastError().toStdString();
   return list;
 }

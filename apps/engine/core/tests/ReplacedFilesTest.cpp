@@ -42,7 +42,7 @@ const std::vector<NameCase>& NameCases() {
 
 // Each file of the same size in both sessions, so that only the policy replaces it.
 fs::path Folder(const std::string& hint, const std::string& version) {
-  const fs::path dir = fenwix::test::MakeTempDir(hint);
+  fs::path dir = fenwix::test::MakeTempDir(hint);
   for (const NameCase& c : NameCases()) fenwix::test::WriteFile(dir / c.source, version + " bytes of " + c.kind);
   return dir;
 }

@@ -18,7 +18,7 @@ constexpr int64_t kFileSectors = 600;
 
 // One file of kFileSectors sectors.
 fs::path OneFileFolder(const std::string& hint) {
-  const fs::path dir = fenwix::test::MakeTempDir(hint);
+  fs::path dir = fenwix::test::MakeTempDir(hint);
   std::string data(size_t(kFileSectors) * 2048, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 7 + 3) & 0xFF);
   fenwix::test::WriteFile(dir / "payload.bin", data);

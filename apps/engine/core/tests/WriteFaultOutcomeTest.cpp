@@ -14,7 +14,7 @@ namespace {
 using namespace enginetest;
 namespace vrec = fenwix::platform::vrec;
 
-constexpr int64_t kMinuteMs = 60 * 1000;
+constexpr int64_t kMinuteMs = int64_t{60} * 1000;
 
 vrec::FaultRule Transport(int error, int from, int to, int64_t lba) {
   vrec::FaultRule r = Rule(0x2A, "00/00/00", from, to, lba);
@@ -213,7 +213,7 @@ TEST(WriteFaultOutcome, EachFaultEndsAsTheRecordSays) {
 TEST(WriteFaultOutcome, NoRoomForTheLastBlockClosesNothing) {
   // Past the first 2 000 sectors, where a failure at the very end once closed the disc.
   const fs::path folder = fenwix::test::MakeTempDir("end");
-  fenwix::test::WriteFile(folder / "big.bin", std::string(3000 * 2048, 'e'));
+  fenwix::test::WriteFile(folder / "big.bin", std::string(std::size_t{3000} * 2048, 'e'));
   for (const char* medium : {"cd-r", "dvd+r", "bd-r"}) {
     SCOPED_TRACE(medium);
     StartedLog log;

@@ -23,14 +23,14 @@ void RunToEnd(Recorder& rec, WriteRun& run, Window& w) {
 }
 
 fs::path Export(Recorder& rec, const std::string& name) {
-  const fs::path file = fenwix::test::MakeTempDir("disc") / name;
+  fs::path file = fenwix::test::MakeTempDir("disc") / name;
   fenwix::platform::vrec::ExportMedium(rec.Folder(), file.string(), false);
   return file;
 }
 
 // A sample folder: text, a nested folder, a non-ASCII name and a file of a few sectors.
 fs::path SampleFolder(const std::string& hint, uint8_t seed) {
-  const fs::path dir = fenwix::test::MakeTempDir(hint);
+  fs::path dir = fenwix::test::MakeTempDir(hint);
   // Each seed its own size, so that a later session always replaces the file.
   fenwix::test::WriteFile(dir / "readme.txt", "Fenwix test disc" + std::string(seed, '!') + "\n");
   fenwix::test::WriteFile(dir / "notes" / "Ünïcödé été.txt", "crème brûlée\n");
@@ -77,7 +77,7 @@ fs::path LastSessionFirst(const fs::path& disc, int64_t start) {
     std::copy_n(bytes.begin() + (start + 16 + n) * 2048, 2048, bytes.begin() + (16 + n) * 2048);
     if (uint8_t(bytes[size_t((16 + n) * 2048)]) == 0xFF) break;  // the set terminator
   }
-  const fs::path out = disc.parent_path() / "last-session-first.iso";
+  fs::path out = disc.parent_path() / "last-session-first.iso";
   fenwix::test::WriteFile(out, bytes);
   return out;
 }
@@ -123,7 +123,7 @@ int DiscStatusOf(Recorder& rec) {
 }
 
 fs::path Union(const std::vector<fs::path>& folders) {
-  const fs::path all = fenwix::test::MakeTempDir("union");
+  fs::path all = fenwix::test::MakeTempDir("union");
   for (const fs::path& f : folders) dvdtest::CopyFolder(f, all);
   return all;
 }

@@ -78,6 +78,8 @@ class WriteRun : public TEngineRun {
   TImageTree& Tree() { return *UdfImage; }
 
  protected:
+  // The engine's own choice, through the dialog, in place of the fixed writer below.
+  bool ChooseAsTheUser() { return TEngineRun::ChooseDestination(); }
   bool LoadProject() override {
     InstallTestProject(FProject, Settings(), kind_, keepOpen_);
     if (folder_.empty()) return true;
@@ -140,7 +142,7 @@ class ChosenRun : public WriteRun {
   }
 
  protected:
-  bool ChooseDestination() override { return TEngineRun::ChooseDestination(); }
+  bool ChooseDestination() override { return ChooseAsTheUser(); }
   TAbstractDevice* DeviceOfLetter(char l) override { return l == 'R' ? &rec_.Drive() : nullptr; }
   std::vector<std::pair<char, QString>> Writers(bool) override {
     return {{'R', QStringLiteral("QEL Virtual recorder")}};

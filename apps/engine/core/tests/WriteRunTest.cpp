@@ -31,7 +31,7 @@ const QString kVerified = QStringLiteral("Verification done: the disc reads back
 
 // Files of a fake Blu-ray folder: names and sizes only matter to the image.
 fs::path BdmvFolder() {
-  const fs::path dir = fenwix::test::MakeTempDir("bd");
+  fs::path dir = fenwix::test::MakeTempDir("bd");
   for (const char* f : {"BDMV/index.bdmv", "BDMV/MovieObject.bdmv", "BDMV/PLAYLIST/00000.mpls",
                         "BDMV/CLIPINF/00000.clpi", "BDMV/STREAM/00000.m2ts"})
     fenwix::test::WriteFile(dir / f, std::string(f) + std::string(5000, 'x'));
@@ -166,7 +166,7 @@ TEST(ImageKinds, IsoTargetThatCannotBeCreatedFails) {
 }
 
 fs::path DvdFolderCopy() {
-  const fs::path dir = fenwix::test::MakeTempDir("dvd");
+  fs::path dir = fenwix::test::MakeTempDir("dvd");
   dvdtest::CopyFolder(dvdtest::DvdAuthorFolder(), dir);
   return dir;
 }
@@ -482,7 +482,7 @@ TEST(SectorSupply, PregapSectorsCarryTheirAddresses) {
   ASSERT_TRUE(run.InitWriteEngine(&rec.Drive()));
   run.WriteEngine()->WriteSectorSize = 2352;
   run.WriteEngine()->RawData = false;
-  std::vector<uint8_t> data(150 * 2352, 0xEE);
+  std::vector<uint8_t> data(std::size_t{150} * 2352, 0xEE);
   int32_t count = 150;
   bool final = false;
   run.QuerySector(data.data(), count, -150, final);
@@ -655,11 +655,11 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
        [](WriteRun& r) { return int64_t(DataFolder(r).JolietDirectoryRecordTableLba()); },
        "Verification: sector %1 of the disc (the Joliet directory \"\\data\") differs from what was written", ""},
       {"other data in a UDF descriptor", "dvd+r", PROJECT_KIND_DATA, Fs::DvdVideo, false,
-       [](WriteRun& r) { return int64_t(r.Tree().Volume().Udf.MVDSLba + 2); },
+       [](WriteRun& r) { return int64_t{r.Tree().Volume().Udf.MVDSLba} + 2; },
        "Verification: sector %1 of the disc (the UDF main volume descriptor sequence) differs from what was written",
        ""},
       {"other data in a UDF directory", "dvd+r", PROJECT_KIND_DATA, Fs::DvdVideo, false,
-       [](WriteRun& r) { return int64_t(DataFolder(r).udf_file_entry_sector() + 1); },
+       [](WriteRun& r) { return int64_t{DataFolder(r).udf_file_entry_sector()} + 1; },
        "Verification: sector %1 of the disc (the UDF directory \"\\data\") differs from what was written", ""},
       {"other data in a UDF 2.50 file entry", "bd-r", PROJECT_KIND_DATA, Fs::Udf250, false,
        [](WriteRun& r) {

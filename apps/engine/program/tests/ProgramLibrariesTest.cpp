@@ -21,7 +21,7 @@ struct TJob {
 
 // A folder of two small files to be written into an ISO file.
 TJob TwoFileIsoJob() {
-  const fs::path dir = fenwix::test::MakeTempDir("job");
+  fs::path dir = fenwix::test::MakeTempDir("job");
   fenwix::test::WriteFile(dir / "source" / "a.txt", "first\n");
   fenwix::test::WriteFile(dir / "source" / "b.txt", "second\n");
   TJob job{dir / "answers.txt", dir / "out.iso"};
@@ -59,7 +59,7 @@ TEST(ProgramLibraries, ADataJobWithoutAScreenLoadsOnlyWhatItCalls) {
 
 // Copies of the program (and of its module where there is one) in a folder of their own.
 fs::path ProgramFolder(bool withModule, bool withTranslation) {
-  const fs::path dir = fenwix::test::MakeTempDir("program");
+  fs::path dir = fenwix::test::MakeTempDir("program");
   const fs::path built = fs::path(FENWIX_TARVEX).parent_path();
   fs::copy_file(FENWIX_TARVEX, dir / "Tarvex");
   if (withModule) fs::copy_file(built / "TarvexWindow.so", dir / "TarvexWindow.so");

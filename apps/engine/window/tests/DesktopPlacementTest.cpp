@@ -26,6 +26,7 @@ int Exec(const std::vector<std::string>& argv) {
   setenv("DISPLAY", g_display.c_str(), 1);
   unsetenv("QT_QPA_PLATFORM");
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   execvp(args[0], args.data());

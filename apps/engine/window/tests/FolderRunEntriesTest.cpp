@@ -30,7 +30,7 @@ QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 // A folder with the awkward entries: names Joliet cannot hold, a name that is not
 // UTF-8, empty folders, links of each kind, a pipe and a hidden file.
 fs::path MakeFolder() {
-  const fs::path src = fenwix::test::MakeTempDir("folder") / "Cards";
+  fs::path src = fenwix::test::MakeTempDir("folder") / "Cards";
   for (const char* name :
        {"plain.txt", "back\\slash.txt", "what?*.txt", "a;b:c\".txt", "caf\xE9.txt", "sub/x.txt", ".hidden.txt"})
     fenwix::test::WriteFile(src / name, std::string("data of ") + name);

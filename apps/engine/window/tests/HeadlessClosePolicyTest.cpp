@@ -34,7 +34,7 @@ fs::path SaveList(const fs::path& folder, TMultisessionDiscPolicy policy, char w
   EXPECT_TRUE(p.RootDir().AddEntry(Q(folder), {}));
   p.MultisessionInfos().MultisessionDiscPolicy = policy;
   p.SetDefaultWriter(writer);
-  const fs::path list = fenwix::test::MakeTempDir("list") / "project.fxc";
+  fs::path list = fenwix::test::MakeTempDir("list") / "project.fxc";
   EXPECT_TRUE(p.SaveToFile(Q(list), true)) << p.LastError().toStdString();
   return list;
 }

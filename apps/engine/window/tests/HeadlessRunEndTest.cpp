@@ -39,7 +39,7 @@ vrec::FaultRule Rule(int opcode, const char* sense, int from, int to, int64_t lb
 }
 
 fs::path SampleFolder() {
-  const fs::path dir = fenwix::test::MakeTempDir("sample");
+  fs::path dir = fenwix::test::MakeTempDir("sample");
   fenwix::test::WriteFile(dir / "readme.txt", "Fenwix test disc\n");
   std::string big(300000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 31 + 5) & 0xFF);

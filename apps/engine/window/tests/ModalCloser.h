@@ -10,7 +10,7 @@
 inline void RejectNextModal(std::function<void(QDialog&)> check = {}) {
   auto* timer = new QTimer;
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, check] {
+  QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check)] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     timer->stop();

@@ -20,7 +20,7 @@ namespace {
 void PressInNextModal(const char* button, std::function<void(QDialog&)> check = {}) {
   auto* timer = new QTimer;
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, button, check] {
+  QObject::connect(timer, &QTimer::timeout, [timer, button, check = std::move(check)] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     timer->stop();

@@ -94,7 +94,7 @@ class ManagerMain : public ::testing::Test {
     TFenwixProject saved(settings);
     saved.SetProjectMode(PROJECT_KIND_DATA);
     saved.RootDir().AddEntry(MakeFile("src/a.txt", "aaaa"), {});
-    const QString file = Q(dir / "saved.fxc");
+    QString file = Q(dir / "saved.fxc");
     EXPECT_TRUE(saved.SaveToFile(file, false));
     return file;
   }

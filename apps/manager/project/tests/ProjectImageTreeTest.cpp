@@ -143,7 +143,7 @@ TEST_F(ProjectImage, ProjectIntoIsoAndBack) {
 }
 
 TEST_F(ProjectImage, FailedImageReadLeavesTheProjectAbleToOpenAnother) {
-  fenwix::test::WriteFile(dir / "bad.iso", std::string(64 * 1024, 'x'));
+  fenwix::test::WriteFile(dir / "bad.iso", std::string(std::size_t{64} * 1024, 'x'));
   EXPECT_FALSE(project->LoadFromFile(Q(dir / "bad.iso")));
   EXPECT_TRUE(project->ISOImageInfos().OriginalFile().isEmpty());
   EXPECT_FALSE(project->LastError().isEmpty());
@@ -158,7 +158,7 @@ TEST_F(ProjectImage, FailedImageReadLeavesTheProjectAbleToOpenAnother) {
     TImageStream stream(tree, Q(dir / "good.cache"));
     QFile out(Q(dir / "good.iso"));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    std::vector<char> buffer(2048 * 16);
+    std::vector<char> buffer(std::size_t{2048} * 16);
     for (std::int64_t n; (n = stream.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()))) > 0;)
       out.write(buffer.data(), n);
   }

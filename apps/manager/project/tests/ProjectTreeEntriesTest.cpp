@@ -37,7 +37,7 @@ class ProjectTreeEntries : public ProjectFixture {
  protected:
   // Everything a folder on disk can hold.
   fs::path MakeSource() {
-    const fs::path src = dir / "src";
+    fs::path src = dir / "src";
     MakeFile(src / "plain.txt", "plain");
     MakeFile(src / "back\\slash.txt", "backslash");
     MakeFile(src / "caf\xE9.txt", "latin-1 name");

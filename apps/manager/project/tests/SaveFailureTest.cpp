@@ -53,7 +53,7 @@ TEST_F(SaveFailure, TheSystemsReasonIsGivenAndNothingIsLost) {
   int started = 0;
   project->EngineStart = [&](const QString&, const QStringList&) { return ++started > 0; };
   {
-    const FileSizeLimit limit(64 * 1024);
+    const FileSizeLimit limit(std::size_t{64} * 1024);
     EXPECT_FALSE(project->SaveToFile(file, false));
     EXPECT_TRUE(project->LastError().contains(reason)) << project->LastError().toStdString();
     EXPECT_FALSE(project->UpToDate());

@@ -57,7 +57,7 @@ class StartWrite : public ProjectFixture {
 // A fake Tarvex in an install folder: it records its arguments, its list and the
 // list's mode, then marks itself done.
 fs::path MakeFakeEngine(const fs::path& install, const fs::path& out) {
-  const fs::path engine = install / "Tarvex";
+  fs::path engine = install / "Tarvex";
   fenwix::test::WriteFile(engine,
                           "#!/bin/sh\n"
                           "o='" +

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -30,8 +31,10 @@ struct TRecorder {
   }
 };
 
-void* Job(std::intptr_t v) { return reinterpret_cast<void*>(v); }
-int JobOf(TGenericThread& t) { return static_cast<int>(reinterpret_cast<std::intptr_t>(t.Parent())); }
+// A job is told by its address: job v is the v-th of these.
+std::array<char, 16> g_jobs;
+void* Job(int v) { return &g_jobs.at(static_cast<std::size_t>(v)); }
+int JobOf(TGenericThread& t) { return static_cast<int>(static_cast<char*>(t.Parent()) - g_jobs.data()); }
 
 TEST(GenericThreadQueuer, PausedQueueRunsNewestFirstAndEachWorkerReportsItsOwnJob) {
   TRecorder recorder;

@@ -30,7 +30,7 @@ class MP3Conversion : public ::testing::Test {
     };
   }
   QString Tone(const QString& name, int seconds) {
-    const QString path = dir.path() + "/src/" + name;
+    QString path = dir.path() + "/src/" + name;
     QDir().mkpath(dir.path() + "/src");
     const auto r = RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                       QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), path});

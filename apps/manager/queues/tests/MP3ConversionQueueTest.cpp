@@ -31,7 +31,7 @@ class MP3ConversionView : public ::testing::Test {
     view.OnDone = [this] { ++done; };
   }
   QString Tone(const QString& name, double seconds) {
-    const QString path = dir.path() + "/src/" + name;
+    QString path = dir.path() + "/src/" + name;
     QDir().mkpath(dir.path() + "/src");
     const auto r = RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                       QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), path});

@@ -23,7 +23,7 @@ namespace {
 // Runs act on the next modal dialog once it shows.
 void OnNextDialog(std::function<void(QWidget&)> act) {
   auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       timer->stop();
       timer->deleteLater();
@@ -106,7 +106,7 @@ class AudioTrackChooser : public ::testing::Test {
            << "lavfi"
            << "-i" << tone;
     for (int i = 0; i < tones.size(); ++i) args << "-map" << QString::number(i);
-    const QString path = dir.path() + "/" + QLatin1String(name);
+    QString path = dir.path() + "/" + QLatin1String(name);
     args << path;
     EXPECT_EQ(fenwix::test::RunTool(QStringLiteral("ffmpeg"), args).code, 0);
     return path;

@@ -61,7 +61,7 @@ void Shot(QWidget& widget, const char* name) {
 // Runs act on the next modal dialog once it shows.
 void OnNextDialog(std::function<void(QWidget&)> act) {
   auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       timer->stop();
       timer->deleteLater();

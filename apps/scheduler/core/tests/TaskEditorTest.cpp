@@ -95,13 +95,12 @@ TEST(TaskEditor, OkChecksInOrder) {
   EXPECT_FALSE(f.editor->Ok(f.now));       // answered No
   f.view.answers = {true};
   EXPECT_FALSE(f.editor->Ok(f.now));
+  const std::string past =
+      "ask 1 dpOnceDate: The scheduled date/time is in the past, therefore this task will never run. Do you still want "
+      "to continue?";
   const std::vector<std::string> expected = {
       "warn 0 lxItems: Please specify at least one item to backup.",
-      "warn 1 cbMonday: Invalid weekly schedule. Make sure to select at least one day.",
-      "ask 1 dpOnceDate: The scheduled date/time is in the past, therefore this task will never run. Do you still want "
-      "to continue?",
-      "ask 1 dpOnceDate: The scheduled date/time is in the past, therefore this task will never run. Do you still want "
-      "to continue?",
+      "warn 1 cbMonday: Invalid weekly schedule. Make sure to select at least one day.", past, past,
       "warn 2 cbWriter: Please select a writer."};
   EXPECT_EQ(f.view.shown, expected);
   EXPECT_TRUE(f.backendLog.empty()) << "nothing is saved before the checks pass";

@@ -52,7 +52,7 @@ struct EndToEnd : ::testing::Test {
   void TearDown() override { unsetenv("FENWIX_VIRTUAL_DRIVES"); }
 
   fs::path Task(const std::string& name, const std::string& destination) {
-    const fs::path file = fs::path(GetTasksFolder().toStdString()) / (name + ".bst");
+    fs::path file = fs::path(GetTasksFolder().toStdString()) / (name + ".bst");
     fenwix::test::WriteFile(file, "[Data]\nTaskId=0B7B4E7D0E1A2F3\nN=1\nItem0=" + src.string() + "\n" + destination);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     return file;

@@ -130,7 +130,8 @@ TEST(UpdateRequest, ANewerVersionAndAnEqualOne) {
 TEST(UpdateRequest, FailuresGiveAClearReasonAndWriteNothing) {
   LocalServer server, other;
   other.answer = [](const QByteArray&) { return Http("200 OK", "9.9.9.9\n"); };
-  const QByteArray markup = "<html><body><script>alert(1)</script>" + QByteArray(1024 * 1024, 'x') + "</body></html>";
+  const QByteArray markup =
+      "<html><body><script>alert(1)</script>" + QByteArray(qsizetype{1024} * 1024, 'x') + "</body></html>";
   const struct {
     const char* name;
     QByteArray reply;  // null: no answer at all
