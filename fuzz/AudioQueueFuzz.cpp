@@ -18,7 +18,8 @@ constexpr int kMaxPackets = 4000;
 QStringList OptionsOf(std::uint8_t a, std::uint8_t b) {
   static constexpr std::array<const char*, 4> rates = {nullptr, "44100", "48000", "22050"};
   static constexpr std::array<const char*, 4> channels = {nullptr, "1", "2", "6"};
-  static constexpr std::array<const char*, 8> codecs = {nullptr, "mp2", "mp3", "aac", "ac3", "dts", "pcm_s16le", "flac"};
+  static constexpr std::array<const char*, 8> codecs = {nullptr, "mp2", "mp3",       "aac",
+                                                        "ac3",   "dts", "pcm_s16le", "flac"};
   static constexpr std::array<const char*, 8> formats = {"s16", "u8", "s32", "flt", "dbl", "fltp", "s64", "none"};
   QStringList options;
   if (const char* v = rates[a & 3]) options << QStringLiteral("ar=") + v;

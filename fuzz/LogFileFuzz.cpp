@@ -64,8 +64,7 @@ QByteArray ReadAll(const QString& path) {
 
 // One save of block; the file's lines afterwards, checked to be a whole log that holds
 // what of the block the limit keeps beside the other lines, the newest first.
-Lines Save(const QString& path, const Lines& before, const Lines& live, bool top, qsizetype limit,
-           TLogFileSave& save) {
+Lines Save(const QString& path, const Lines& before, const Lines& live, bool top, qsizetype limit, TLogFileSave& save) {
   save.block = top ? live + kSeparators : kSeparators + live;
   save.top = top;
   save.limit = limit;
@@ -76,7 +75,8 @@ Lines Save(const QString& path, const Lines& before, const Lines& live, bool top
   Require(bytes.startsWith(kLogBom) && bytes.size() > 3 && (bytes.endsWith('\r') || bytes.endsWith('\n')));
   const Lines lines = SplitLines(QByteArrayView(bytes).sliced(3));
   const qsizetype room = limit < 0 ? before.size() : limit - kept;
-  const Lines expected = top ? First(save.block, kept) + First(before, room) : Last(before, room) + Last(save.block, kept);
+  const Lines expected =
+      top ? First(save.block, kept) + First(before, room) : Last(before, room) + Last(save.block, kept);
   Require(lines == expected);
   Require(limit < 0 || lines.size() <= limit);
   // The file was replaced in place: no temporary file is left beside it.

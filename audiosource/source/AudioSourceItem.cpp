@@ -163,7 +163,7 @@ bool TAudioSourceItem::Load(const QString& aAudioFileName, bool aLoadTags) {
   if (!FAvAudio->Open()) {
     const int code = FAvAudio->Last_Error();
     return failed(code < -1 ? QStringLiteral("no media format takes it (%1)").arg(AvErrorText(code))
-                           : QStringLiteral("no media format takes it"));
+                            : QStringLiteral("no media format takes it"));
   }
   if (!FAvAudio->HasAudio()) return failed(QStringLiteral("it holds no audio stream"));
   SetStreamIndex(FStreamIndex);

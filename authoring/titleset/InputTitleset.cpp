@@ -151,8 +151,8 @@ int64_t Tinput_titleset::output_stt_size() const {
 }
 
 int64_t Tinput_titleset::estimate_menu_duration(const TMenu_Template& menu_template) {
-  Fmenu_duration = menu_template.Estimate_duration(FChapters->Count(), Foutput->audio().Count(),
-                                                   Foutput->subtitle().Count());
+  Fmenu_duration =
+      menu_template.Estimate_duration(FChapters->Count(), Foutput->audio().Count(), Foutput->subtitle().Count());
   return Fmenu_duration;
 }
 

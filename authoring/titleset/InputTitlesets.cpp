@@ -6,9 +6,9 @@
 #include "authoring/menu/MenuTemplate.h"
 
 Tinput_titlesets::Tinput_titlesets(TPersistent* AOwner, TypedFactory TitlesetClass)
-    : TCollectionOf<Tinput_titleset>(AOwner, TitlesetClass ? std::move(TitlesetClass) : [](TCollection& c) {
-        return std::make_unique<Tinput_titleset>(&c);
-      }),
+    : TCollectionOf<Tinput_titleset>(
+          AOwner, TitlesetClass ? std::move(TitlesetClass)
+                                : [](TCollection& c) { return std::make_unique<Tinput_titleset>(&c); }),
       Fsnaps(std::make_unique<TMenu_Customizers>(this)) {}
 
 // The title sets go while the project they ask for defaults still exists.

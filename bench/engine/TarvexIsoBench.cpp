@@ -53,7 +53,8 @@ void DriveRow(const TTarvexHome& home, int rounds) {
     return *std::find_if(kImageTrees.begin(), kImageTrees.end(), [&](const TTreeShape& s) { return s.name == name; });
   };
   const TTree dat = MakeTree(shape("dat20k")), txt = MakeTree(shape("txt20k"));
-  for (const TTree* tree : {&dat, &txt}) TimedInChild("warm", [&](const std::string& out) { return CopyFloor(*tree, out); });
+  for (const TTree* tree : {&dat, &txt})
+    TimedInChild("warm", [&](const std::string& out) { return CopyFloor(*tree, out); });
   const std::string other = EnvText("FENWIX_BENCH_DVD_OTHER", "");
   TRunSeries d, t, o;
   for (int i = 0; i < rounds; ++i) {

@@ -38,8 +38,8 @@ struct TFilter {
   int sws;
   int cv;  // cv::InterpolationFlags
 };
-const TFilter kFilters[] = {{"bilinear", 2, SWS_BILINEAR, 1}, {"bicubic", 7, SWS_BICUBIC, 2},
-                            {"lanczos3", 9, SWS_LANCZOS, 4}};
+const TFilter kFilters[] = {
+    {"bilinear", 2, SWS_BILINEAR, 1}, {"bicubic", 7, SWS_BICUBIC, 2}, {"lanczos3", 9, SWS_LANCZOS, 4}};
 
 // Gradients with noise.
 class TFrames {
@@ -88,7 +88,8 @@ double Psnr(const TQelPictureBase& a, const TQelPictureBase& b, TSize size) {
     const int32_t w = plane == 0 ? size.w : size.w / 2, h = plane == 0 ? size.h : size.h / 2;
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x, ++n) {
-        const double d = a.data[plane][intptr_t(y) * a.linesize[plane] + x] - b.data[plane][intptr_t(y) * b.linesize[plane] + x];
+        const double d =
+            a.data[plane][intptr_t(y) * a.linesize[plane] + x] - b.data[plane][intptr_t(y) * b.linesize[plane] + x];
         se += d * d;
       }
   }
@@ -133,8 +134,10 @@ void OpenCv(benchmark::State& state, TSize from, TSize to, const TFilter& f) {
   cv::Mat src[3], dst[3];
   for (int plane = 0; plane < 3; ++plane) {
     const int shift = plane == 0 ? 0 : 1;
-    src[plane] = cv::Mat(from.h >> shift, from.w >> shift, CV_8UC1, frames.src.data[plane], size_t(frames.src.linesize[plane]));
-    dst[plane] = cv::Mat(to.h >> shift, to.w >> shift, CV_8UC1, frames.dst.data[plane], size_t(frames.dst.linesize[plane]));
+    src[plane] =
+        cv::Mat(from.h >> shift, from.w >> shift, CV_8UC1, frames.src.data[plane], size_t(frames.src.linesize[plane]));
+    dst[plane] =
+        cv::Mat(to.h >> shift, to.w >> shift, CV_8UC1, frames.dst.data[plane], size_t(frames.dst.linesize[plane]));
   }
   for (auto _ : state) {
     for (int plane = 0; plane < 3; ++plane) cv::resize(src[plane], dst[plane], dst[plane].size(), 0, 0, f.cv);

@@ -296,7 +296,7 @@ class TAbstractDevice : public IScsiDevice {
   bool FAutorunDisabled = false;
   std::unique_ptr<fenwix::platform::IScsiDevice> FFsHandle;  // held while claimed
   bool FFsCtlLock = false;
-  bool FClaimed = false;  // the mutex is held by a claim of this object
+  bool FClaimed = false;    // the mutex is held by a claim of this object
   bool FLocksTray = false;  // a PREVENT of this object is in force
   std::thread::id FClaimThread;
   std::string FClaimFailure;

@@ -78,7 +78,8 @@ bool TWriteEngine::Format() {
       return HdBurnPreparation() && QuickFormat(LastProfile, true, kDefaultTimeOutMs);
     case PROFILE_DVDRW_RESTRICTED:
     case PROFILE_DVDRW_SEQUENTIAL:
-    case PROFILE_DVDPLUSRW: return sessionOpenOrDone ? QuickFormat(profile, false, kDefaultTimeOutMs) : NothingToDo(*FFormat);
+    case PROFILE_DVDPLUSRW:
+      return sessionOpenOrDone ? QuickFormat(profile, false, kDefaultTimeOutMs) : NothingToDo(*FFormat);
     case PROFILE_BDRE:
       return DiscStatus == TDiscStatus::Empty && sessionOpenOrDone ? QuickFormat(profile, false, kBdReTimeOutMs)
                                                                    : NothingToDo(*FFormat);

@@ -20,9 +20,7 @@ constexpr TColor32 RGBAToColor32(TRGBA c) {
 }
 
 // The TRGBA as one little-endian 32-bit value: alpha most significant, then B, G, R.
-constexpr uint32_t RGBAValue(TRGBA c) {
-  return uint32_t{c.A} << 24 | uint32_t{c.B} << 16 | uint32_t{c.G} << 8 | c.R;
-}
+constexpr uint32_t RGBAValue(TRGBA c) { return uint32_t{c.A} << 24 | uint32_t{c.B} << 16 | uint32_t{c.G} << 8 | c.R; }
 
 constexpr TRGBA ValueToRGBA(uint32_t v) {
   return TRGBA{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),

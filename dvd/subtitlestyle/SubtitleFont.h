@@ -13,9 +13,9 @@ struct TFont {
   static constexpr int kPixelsPerInch = 96;
 
   QString Name = QStringLiteral("Arial");
-  int Height = -27;      // 20 points
-  uint8_t Style = 0;     // TFontStyleBit set
-  uint32_t Color = 0;    // red, green, blue in the low three bytes
+  int Height = -27;    // 20 points
+  uint8_t Style = 0;   // TFontStyleBit set
+  uint32_t Color = 0;  // red, green, blue in the low three bytes
 
   // Points, rounded to nearest as the height converts.
   int Size() const;

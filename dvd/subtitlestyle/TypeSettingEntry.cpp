@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::array kRtlCodePages{708, 709, 710, 720, 862, 864, 1255, 1256, 10004, 10005,
-                                   20420, 20424, 20838, 28596, 28598, 38598};
+constexpr std::array kRtlCodePages{708,   709,   710,   720,   862,   864,   1255,  1256,
+                                   10004, 10005, 20420, 20424, 20838, 28596, 28598, 38598};
 
 // Nearest, ties to even, kept in the field's own width.
 template <class T>

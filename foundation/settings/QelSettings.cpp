@@ -20,8 +20,8 @@ namespace {
 using fenwix::platform::ERegistryException;
 using fenwix::platform::HKEY_CURRENT_USER;
 using fenwix::platform::RegDataType;
-using fenwix::platform::RegistryStore;
 using fenwix::platform::Registry;
+using fenwix::platform::RegistryStore;
 using fenwix::platform::RegValue;
 using Kind = TQelSettings::TSettingKind;
 

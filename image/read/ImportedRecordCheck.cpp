@@ -42,8 +42,9 @@ void CheckFolder(TImportedDir& dir, const QString& path, const TRecorded& record
     }
     if (recorded.empty() || keepOutOfBound) return false;
     if (const std::int64_t at = FirstUnrecorded(f, recorded); at >= 0) {
-      log << QStringLiteral("\"%1\" lies outside the recorded area (sector %2 was never recorded); it is not "
-                            "carried over")
+      log << QStringLiteral(
+                 "\"%1\" lies outside the recorded area (sector %2 was never recorded); it is not "
+                 "carried over")
                  .arg(Shown(path, f.Name))
                  .arg(at);
       return true;

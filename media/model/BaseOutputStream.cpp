@@ -40,8 +40,10 @@ bool CodecAllowsCopy(const TBase_stream& source, bool no_dts) {
     case AV_CODEC_ID_AC3: return rate >= 192'000 && rate <= 448'000;
     case AV_CODEC_ID_DTS:
       if (!no_dts && (rate == 768'000 || rate == 1'536'000) && source.Profile() == FF_PROFILE_DTS) return true;
-      AddToLogFmt(LK_INFO, QStringLiteral("DTS Source (%s) will not be copied in raw because it is not compatible with DVD Specs"),
-                  {source.description()});
+      AddToLogFmt(
+          LK_INFO,
+          QStringLiteral("DTS Source (%s) will not be copied in raw because it is not compatible with DVD Specs"),
+          {source.description()});
       return false;
     default: return false;
   }
@@ -208,10 +210,13 @@ bool Tbase_output_stream::gapless() const {
 }
 
 int Tbase_output_stream::input_sources_count() const {
-  return static_cast<int>(std::count_if(input_sources.begin(), input_sources.end(), [](auto* s) { return s != nullptr; }));
+  return static_cast<int>(
+      std::count_if(input_sources.begin(), input_sources.end(), [](auto* s) { return s != nullptr; }));
 }
 
-Tbase_output_streams* Tbase_output_stream::owner_list() const { return dynamic_cast<Tbase_output_streams*>(Collection()); }
+Tbase_output_streams* Tbase_output_stream::owner_list() const {
+  return dynamic_cast<Tbase_output_streams*>(Collection());
+}
 
 AVMediaType Tbase_output_stream::stream_type() const {
   const Tbase_output_streams* list = owner_list();

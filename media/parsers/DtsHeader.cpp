@@ -53,7 +53,7 @@ std::array<uint8_t, 16> Normalised(const uint8_t* p, EDtsPacking packing) {
 
 bool ParseSubstream(const uint8_t* p, TDtsHeader& h) {
   TBitReader bits(p + 4, 64);  // eight bytes
-  bits.SkipBits(8 + 2);  // user data, substream index
+  bits.SkipBits(8 + 2);        // user data, substream index
   const bool wide = bits.GetBit() != 0;
   const int header_size = static_cast<int>(bits.GetBits(wide ? 12 : 8)) + 1;
   h.frame_size = static_cast<int>(bits.GetBits(wide ? 20 : 16)) + 1;

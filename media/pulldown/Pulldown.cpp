@@ -88,8 +88,7 @@ TPulldown::TPulldown(double target_fps, double source_fps) : Fsource_fps(source_
     sd *= 2;
     td *= 2;
   }
-  if (2 * tn > 3 * sn)
-    RaiseRateError("Target/Source rate (%.3f / %.3f ) must not be > 1.5.", target_fps, source_fps);
+  if (2 * tn > 3 * sn) RaiseRateError("Target/Source rate (%.3f / %.3f ) must not be > 1.5.", target_fps, source_fps);
   if (tn < sn) RaiseRateError("Target/Source rate (%.3f / %.3f ) must not be < 1.0.", target_fps, source_fps);
   Fsource_num = sn;
   Ftarget_num = tn;
@@ -114,7 +113,8 @@ void TPulldown::BuildFlags(bool top_field_first) {
     accumulator += 2 * (Ftarget_num - Fsource_num);
     const bool repeat = accumulator >= Fsource_num;
     if (repeat) accumulator -= Fsource_num;
-    entry = static_cast<uint8_t>(((flipped != top_field_first) ? kTopFieldFirst : 0) | (repeat ? kRepeatFirstField : 0));
+    entry =
+        static_cast<uint8_t>(((flipped != top_field_first) ? kTopFieldFirst : 0) | (repeat ? kRepeatFirstField : 0));
     if (repeat) flipped = !flipped;
   }
 }
@@ -135,15 +135,9 @@ bool TPulldown::ApplyPulldown(std::span<uint8_t> packet) {
     const uint8_t code = packet[i + 3];
     const std::span<uint8_t> body = packet.subspan(i + 4);
     switch (code) {
-      case kPictureStart:
-        PictureStart(body);
-        break;
-      case kSequenceHeader:
-        SequenceHeader(body);
-        break;
-      case kGroupOfPictures:
-        GroupOfPictures(body);
-        break;
+      case kPictureStart: PictureStart(body); break;
+      case kSequenceHeader: SequenceHeader(body); break;
+      case kGroupOfPictures: GroupOfPictures(body); break;
       case kExtension:
         if (body.empty()) break;
         if (body[0] >> 4 == kSequenceExtensionId && body.size() >= 2) {
@@ -152,8 +146,7 @@ bool TPulldown::ApplyPulldown(std::span<uint8_t> packet) {
           return PictureCodingExtension(body);
         }
         break;
-      default:
-        break;
+      default: break;
     }
     i += 3;
   }

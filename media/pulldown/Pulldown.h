@@ -73,9 +73,9 @@ class TPulldown {
 
   std::vector<uint8_t> Fflags;
   bool Fflags_tff = false;  // the first field the table was built for
-  int64_t Fpicture = -1;  // table index of the current picture; -1 before the first
-  int64_t Fbig_F = 0;     // index of the current group's first picture
-  int64_t Fsmall_f = 0;   // pictures seen in the current group
+  int64_t Fpicture = -1;    // table index of the current picture; -1 before the first
+  int64_t Fbig_F = 0;       // index of the current group's first picture
+  int64_t Fsmall_f = 0;     // pictures seen in the current group
   int64_t Ffield_count = 0;
   bool Fready = false;
 };

@@ -100,9 +100,7 @@ int TQuickTimeAudioDecoder::receive(AVFrame* frame) {
   return FPending.Receive(frame, FInput.channels, int(FInput.sample_rate));
 }
 
-void TQuickTimeAudioDecoder::flush() {
-  FPending.Clear();
-}
+void TQuickTimeAudioDecoder::flush() { FPending.Clear(); }
 
 void TQuickTimeAudioDecoder::close() {
   flush();

@@ -126,9 +126,7 @@ int TRealAudioDecoder::receive(AVFrame* frame) {
   return FPending.Receive(frame, FRecord.channels, int(FRecord.sample_rate));
 }
 
-void TRealAudioDecoder::flush() {
-  FPending.Clear();
-}
+void TRealAudioDecoder::flush() { FPending.Clear(); }
 
 void TRealAudioDecoder::close() {
   flush();

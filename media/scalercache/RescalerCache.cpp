@@ -9,8 +9,8 @@ TRescaler_Cache::TRescaler_Cache() = default;
 TRescaler_Cache::~TRescaler_Cache() = default;
 
 bool TRescaler_Cache::FindLocked(int32_t hash, int& index) const {
-  const auto it = std::lower_bound(FEntries.begin(), FEntries.end(), hash,
-                                   [](const auto& e, int32_t h) { return e->FHash() < h; });
+  const auto it =
+      std::lower_bound(FEntries.begin(), FEntries.end(), hash, [](const auto& e, int32_t h) { return e->FHash() < h; });
   index = static_cast<int>(it - FEntries.begin());
   return it != FEntries.end() && (*it)->FHash() == hash;
 }
@@ -27,9 +27,8 @@ int TRescaler_Cache::IndexOf(int32_t hash) const {
 
 int TRescaler_Cache::RemoveLessUsedLocked() {
   if (FEntries.empty()) return -1;
-  const auto it = std::min_element(FEntries.begin(), FEntries.end(), [](const auto& a, const auto& b) {
-    return a->FUsage_Count() < b->FUsage_Count();
-  });
+  const auto it = std::min_element(FEntries.begin(), FEntries.end(),
+                                   [](const auto& a, const auto& b) { return a->FUsage_Count() < b->FUsage_Count(); });
   const int index = static_cast<int>(it - FEntries.begin());
   FEntries.erase(it);
   return index;
@@ -50,10 +49,9 @@ std::shared_ptr<TRescaler_Cache_Entry> TRescaler_Cache::Items(int index) const {
   return index >= 0 && index < static_cast<int>(FEntries.size()) ? FEntries[static_cast<size_t>(index)] : nullptr;
 }
 
-std::shared_ptr<TRescaler_Cache_Entry> TRescaler_Cache::Get_Cached_rescaler(int srcW, int srcH,
-                                                                           AVPixelFormat srcFormat, int dstW,
-                                                                           int dstH, AVPixelFormat dstFormat,
-                                                                           int flags) {
+std::shared_ptr<TRescaler_Cache_Entry> TRescaler_Cache::Get_Cached_rescaler(int srcW, int srcH, AVPixelFormat srcFormat,
+                                                                            int dstW, int dstH, AVPixelFormat dstFormat,
+                                                                            int flags) {
   const TRescaler_cache_record wanted{srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags};
   const int32_t hash = TRescaler_Cache_Entry::Hash(wanted);
   const std::lock_guard guard(Flock);

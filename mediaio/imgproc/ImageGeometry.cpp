@@ -64,8 +64,8 @@ bool TImageProcessing::ComputeWithInput(int I_Width, int I_Height, double I_Par,
       Fpad_left = Fpad_right = Fpad_top = Fpad_bottom = 0;
       break;
     case IPM_USER:
-      for (int32_t* v : {&Fcrop_left, &Fcrop_right, &Fcrop_top, &Fcrop_bottom, &Fpad_left, &Fpad_right, &Fpad_top,
-                         &Fpad_bottom})
+      for (int32_t* v :
+           {&Fcrop_left, &Fcrop_right, &Fcrop_top, &Fcrop_bottom, &Fpad_left, &Fpad_right, &Fpad_top, &Fpad_bottom})
         *v = b.Align(*v);
       break;
   }

@@ -5,8 +5,7 @@
 #include "platform/base/QelError.h"
 
 TImageProcessings::TImageProcessings(TPersistent* aOwner)
-    : TCollectionOf<TImageProcessing>(aOwner,
-                                      [](TCollection& c) { return std::make_unique<TImageProcessing>(&c); }) {}
+    : TCollectionOf<TImageProcessing>(aOwner, [](TCollection& c) { return std::make_unique<TImageProcessing>(&c); }) {}
 
 TImageProcessing& TImageProcessings::Items(int Index) const {
   TImageProcessing* item = TCollectionOf<TImageProcessing>::Items(Index);

@@ -9,7 +9,7 @@
 
 struct TAvDecodedAudio {
   int channels = 0, sample_rate = 0, samples = 0;
-  uint64_t channel_mask = 0;  // the speakers (AV_CH_* bits) in order; 0 when the decoder names none
+  uint64_t channel_mask = 0;                   // the speakers (AV_CH_* bits) in order; 0 when the decoder names none
   AVSampleFormat format = AV_SAMPLE_FMT_NONE;  // interleaved
   int64_t pts = AV_NOPTS_VALUE;                // microseconds
   std::vector<uint8_t> data;

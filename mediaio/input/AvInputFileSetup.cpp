@@ -103,8 +103,7 @@ void TAv_input_file::SetUpSubtitleStream(TAV_Input_Stream& s) {
     else if (c.codec_id == AV_CODEC_ID_DVD_SUBTITLE)
       ReadVobSubHeader(c);
   }
-  if (c.codec_id == AV_CODEC_ID_DVD_SUBTITLE && !Ffile_type.startsWith(u"mov"))
-    s.SetCopy(true);
+  if (c.codec_id == AV_CODEC_ID_DVD_SUBTITLE && !Ffile_type.startsWith(u"mov")) s.SetCopy(true);
   s.SetWidth(c.width);
   s.SetHeight(c.height);
 }

@@ -13,7 +13,6 @@ struct TSample {
   double f;
 };
 
-
 template <class T>
 T Load(const uint8_t* p) {
   T v;

@@ -18,9 +18,7 @@ AUDIO_DATA_FORMAT AudioDataFormatOf(AVSampleFormat format) {
   }
 }
 
-float CompressorCurveLevel(int boost) {
-  return static_cast<float>(boost - 1) * 27.0f / 99.0f - 30.0f;
-}
+float CompressorCurveLevel(int boost) { return static_cast<float>(boost - 1) * 27.0f / 99.0f - 30.0f; }
 
 namespace {
 

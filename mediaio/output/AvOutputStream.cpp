@@ -66,8 +66,8 @@ void TAV_output_stream::SetupAudioProcessor(TAudioSender, TAudioProcessorChain& 
                                             const AVCodecParameters& source) const {
   APC.Clear();
   const int32_t channels = source.ch_layout.nb_channels;
-  const uint32_t source_mask = SpeakerMaskOfLayout(
-      source.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? source.ch_layout.u.mask : 0, channels, 0);
+  const uint32_t source_mask =
+      SpeakerMaskOfLayout(source.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? source.ch_layout.u.mask : 0, channels, 0);
   uint32_t mask = source_mask;
   int32_t rate = source.sample_rate;
   AddAudioStage(APC, QStringLiteral("TAudioformatConverter"), AD_LINEAR32F, mask, rate);
@@ -82,12 +82,13 @@ void TAV_output_stream::SetupAudioProcessor(TAudioSender, TAudioProcessorChain& 
   if (Faudio_boost > 0)
     AddAudioStage(APC, QStringLiteral("TAudioCompressor"), AD_LINEAR32F, mask, rate,
                   CompressorParameterLines(CompressorCurveLevel(Faudio_boost), 20'000));
-  const int frame_size = Fcodec_id == AV_CODEC_ID_MP2 ? 1152
+  const int frame_size = Fcodec_id == AV_CODEC_ID_MP2   ? 1152
                          : Fcodec_id == AV_CODEC_ID_AC3 ? 1536
                          : Fcodec_id == AV_CODEC_ID_DTS ? 512
                                                         : 0;
   if (frame_size)
-    AddAudioStage(APC, QStringLiteral("TFrameChopper"), AD_LINEAR32F, mask, rate, FrameChopperParameterLines(frame_size));
+    AddAudioStage(APC, QStringLiteral("TFrameChopper"), AD_LINEAR32F, mask, rate,
+                  FrameChopperParameterLines(frame_size));
   const AUDIO_DATA_FORMAT out_format = AudioDataFormatOf(Fsample_fmt);
   if (out_format == AD_RAWDATA) AddToLog(LK_WARNING, QStringLiteral("Audio format for output: RAW data"));
   AddAudioStage(APC, QStringLiteral("TAudioformatConverter"), out_format, mask, rate);

@@ -43,7 +43,7 @@ class TAV_output_stream : public Tbase_output_stream {
   int64_t one_output_frame_duration = 0;
   int64_t in_original_delay = 0;
   int64_t gap_delta = 0;
-  TStream* logfile = nullptr;   // not owned
+  TStream* logfile = nullptr;     // not owned
   TPulldown* Pulldown = nullptr;  // not owned
   std::unique_ptr<TAudioProcessorChain> audio_processor;
   int32_t current_sample_rate = 0;

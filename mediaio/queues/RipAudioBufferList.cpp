@@ -41,8 +41,7 @@ bool TRipAudioBufferList::Push(const AVPacket* Pkt, TAV_Input_Stream* InputStrea
       decoded.sample_fmt = audio.format;
     }
     if (!FChainReady || decoded.channels != FChannels || decoded.channel_mask != FChannelMask ||
-        decoded.sample_rate != FSampleRate ||
-        decoded.codec_id != FCodecID || decoded.sample_fmt != FSampleFormat) {
+        decoded.sample_rate != FSampleRate || decoded.codec_id != FCodecID || decoded.sample_fmt != FSampleFormat) {
       if (!Rebuild(decoded)) {
         chain_ok = false;
         return;

@@ -262,8 +262,8 @@ constexpr intptr_t kPrefetchAhead = 2048;
 
 // The vector columns, 32 pixels of each line per step; returns how many pairs it did.
 template <EExceptions kMode, bool kHigh, int32_t kBytesPerPixel>
-int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0,
-                           uint8_t* y1, uint8_t* u, uint8_t* v, int32_t pairs) {
+int32_t RgbToYuv420Vectors(const TRgbToYuvConstants& k, const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
+                           uint8_t* u, uint8_t* v, int32_t pairs) {
   constexpr int32_t step = 16 * kBytesPerPixel;
   ptrdiff_t i = 0;
   for (; i + 16 <= pairs; i += 16) {
@@ -350,8 +350,8 @@ void Packed422ToYuv420(const uint8_t* s0, const uint8_t* s1, int32_t lumaByte, u
     // U V byte pairs of pairs 0-3, 8-11 (lane 0) and 4-7, 12-15 (lane 1); split, packed as
     // U then V of each lane, and brought in order by 32-bit groups.
     const __m256i uv = _mm256_packus_epi16(c[0], c[1]);
-    const __m256i planar = _mm256_permutevar8x32_epi32(
-        _mm256_packus_epi16(_mm256_and_si256(uv, low), _mm256_srli_epi16(uv, 8)), halves);
+    const __m256i planar =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_and_si256(uv, low), _mm256_srli_epi16(uv, 8)), halves);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_castsi256_si128(planar));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm256_extracti128_si256(planar, 1));
   }

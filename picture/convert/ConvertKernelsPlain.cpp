@@ -53,6 +53,5 @@ void RgbToYuv420(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t b
 }  // namespace
 
 const TConvertKernels convert_kernels::kPlain = {
-    PlainYuv420ToRgb32, RgbToYuv420,   AverageLinesImpl, AveragePairsImpl,
-    AverageBlocksImpl,  Packed422ToYuv420Impl,
+    PlainYuv420ToRgb32, RgbToYuv420, AverageLinesImpl, AveragePairsImpl, AverageBlocksImpl, Packed422ToYuv420Impl,
 };

@@ -63,9 +63,7 @@ __m128i LoadChroma4(const uint8_t* p) {
   return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
 }
 
-__m128i LoadLuma8(const uint8_t* p) {
-  return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
+__m128i LoadLuma8(const uint8_t* p) { return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
 
 void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                    uint8_t* d0, uint8_t* d1, int32_t pairs) {
@@ -75,9 +73,10 @@ void Yuv420ToRgb32(const TYuvToRgb32Lut& lut, const uint8_t* y0, const uint8_t* 
     for (; i + 4 <= pairs; i += 4) {
       const __m128i u4 = _mm_sub_epi32(LoadChroma4(u + i), k.c128);
       const __m128i v4 = _mm_sub_epi32(LoadChroma4(v + i), k.c128);
-      const __m128i t[3] = {TYuvConstants::PerPixel(k.Offset(v4, 0, k.cAddBiased)),
-                            TYuvConstants::PerPixel(_mm_add_epi32(k.Offset(u4, 1, k.cAddBiased), k.Offset(v4, 2, k.cAdd))),
-                            TYuvConstants::PerPixel(k.Offset(u4, 3, k.cAddBiased))};
+      const __m128i t[3] = {
+          TYuvConstants::PerPixel(k.Offset(v4, 0, k.cAddBiased)),
+          TYuvConstants::PerPixel(_mm_add_epi32(k.Offset(u4, 1, k.cAddBiased), k.Offset(v4, 2, k.cAdd))),
+          TYuvConstants::PerPixel(k.Offset(u4, 3, k.cAddBiased))};
       k.Store(LoadLuma8(y0 + 2 * i), t, d0 + 8 * i);
       k.Store(LoadLuma8(y1 + 2 * i), t, d1 + 8 * i);
     }

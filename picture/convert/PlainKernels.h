@@ -14,8 +14,8 @@ void PlainRgbToYuv420(const TRgbToYuvLut& lut, const uint8_t* s0, const uint8_t*
 // Line pair n of a stripe through one kernel of the signature above, from column pair
 // `from` on; vectors gives the pairs it did of the pair at s0, y0, u, v.
 template <class TVectors>
-void RgbToYuv420Stripe(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel,
-                       int32_t firstByte, const TVectors& vectors) {
+void RgbToYuv420Stripe(const TRgbToYuvLut& lut, const TRgbToYuvLines& lines, int32_t bytesPerPixel, int32_t firstByte,
+                       const TVectors& vectors) {
   for (ptrdiff_t n = 0; n < lines.linePairs; ++n) {
     const uint8_t* s0 = lines.src + 2 * n * lines.srcStride;
     uint8_t* y0 = lines.y + 2 * n * lines.yStride;

@@ -79,7 +79,9 @@ std::span<const TQelKernelBase::TProperty> TQelHermiteKernel::Properties() const
   return props;
 }
 
-void TQelWindowedSincKernel::SetWidth(float value) { FWidth = std::isnan(value) ? FWidth : std::clamp(value, 0.f, 4.f); }
+void TQelWindowedSincKernel::SetWidth(float value) {
+  FWidth = std::isnan(value) ? FWidth : std::clamp(value, 0.f, 4.f);
+}
 
 float TQelWindowedSincKernel::Filter(float x) const {
   const float t = std::fabs(x);
@@ -102,9 +104,8 @@ float TQelHannKernel::Window(float x) const { return 0.5f + 0.5f * std::cos(kPi 
 float TQelHammingKernel::Window(float x) const { return 0.54f + 0.46f * std::cos(kPi * x / FWidth); }
 
 std::span<const TQelKernelBase::TProperty> TQelGaussianKernel::Properties() const {
-  static const TProperty props[] = {
-      TQelWindowedSincKernel::Properties()[0],
-      FloatProperty<TQelGaussianKernel, &TQelGaussianKernel::Sigma>("Sigma")};
+  static const TProperty props[] = {TQelWindowedSincKernel::Properties()[0],
+                                    FloatProperty<TQelGaussianKernel, &TQelGaussianKernel::Sigma>("Sigma")};
   return props;
 }
 
@@ -118,10 +119,9 @@ float TQELSinshKernel::Filter(float x) const {
 }
 
 std::span<const TQelKernelBase::TProperty> TQELSinshKernel::Properties() const {
-  static const TProperty props[] = {
-      FloatProperty<TQELSinshKernel, &TQELSinshKernel::Coeff>("Coeff"),
-      {"Width", [](const TQelKernelBase& k) { return k.Width(); },
-       [](TQelKernelBase& k, float v) { static_cast<TQELSinshKernel&>(k).SetWidth(v); }}};
+  static const TProperty props[] = {FloatProperty<TQELSinshKernel, &TQELSinshKernel::Coeff>("Coeff"),
+                                    {"Width", [](const TQelKernelBase& k) { return k.Width(); },
+                                     [](TQelKernelBase& k, float v) { static_cast<TQELSinshKernel&>(k).SetWidth(v); }}};
   return props;
 }
 

@@ -38,7 +38,10 @@ TQelScaler::TQelScaler(int32_t src_width, int32_t src_height, EPixelFormat src_p
 
 TQelScaler::TQelScaler(const TQelPictureBase& Src, const TQelPictureBase& Dst, EScaler Interpolation,
                        const QStringList* Params)
-    : FSrc(Borrowed(Src)), FDst(Borrowed(Dst)), FSrcRect(PictureRect(Src)), FDstRect(PictureRect(Dst)),
+    : FSrc(Borrowed(Src)),
+      FDst(Borrowed(Dst)),
+      FSrcRect(PictureRect(Src)),
+      FDstRect(PictureRect(Dst)),
       FScaler(Interpolation) {
   if (Params) FParams = *Params;
   FInitialized = Init();
@@ -46,7 +49,11 @@ TQelScaler::TQelScaler(const TQelPictureBase& Src, const TQelPictureBase& Dst, E
 
 TQelScaler::TQelScaler(const TQelPictureBase& Src, const TRect& SrcRect, const TQelPictureBase& Dst,
                        const TRect& DstRect, EScaler Interpolation, const QStringList* Params)
-    : FSrc(Borrowed(Src)), FDst(Borrowed(Dst)), FSrcRect(SrcRect), FDstRect(DstRect), FScaler(Interpolation),
+    : FSrc(Borrowed(Src)),
+      FDst(Borrowed(Dst)),
+      FSrcRect(SrcRect),
+      FDstRect(DstRect),
+      FScaler(Interpolation),
       FCheck_Clipping(true) {
   if (Params) FParams = *Params;
   FInitialized = Init();

@@ -18,8 +18,8 @@
 
 inline constexpr int32_t RESAMPLE_READ_SLACK = 32;
 
-using THLineProc = void (*)(const int16_t* const* Lines, uint8_t* Dst, int32_t Width,
-                            const TFilterDescriptor* ClusterH, int32_t ClipL, int32_t ClipH);
+using THLineProc = void (*)(const int16_t* const* Lines, uint8_t* Dst, int32_t Width, const TFilterDescriptor* ClusterH,
+                            int32_t ClipL, int32_t ClipH);
 using TVLineProc = void (*)(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescriptor* ClusterW);
 
 struct TResampleLoops {

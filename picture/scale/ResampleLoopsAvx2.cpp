@@ -15,9 +15,7 @@ inline __m128i Load32(const void* p) {
   std::memcpy(&v, p, 4);
   return _mm_cvtsi32_si128(v);
 }
-inline __m256i WeightPair(int32_t a, int32_t b) {
-  return _mm256_set1_epi32(int32_t(uint32_t(b) << 16 | uint16_t(a)));
-}
+inline __m256i WeightPair(int32_t a, int32_t b) { return _mm256_set1_epi32(int32_t(uint32_t(b) << 16 | uint16_t(a))); }
 
 // Rounded, shifted and clipped: 16 values from two accumulators in the lane order of
 // unpacklo/unpackhi, as 16-bit values in order.
@@ -94,11 +92,12 @@ void PlanarHorizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFi
     const int32_t taps = bank->max_tap;
     __m256i acc = _mm256_setzero_si256();
     for (ptrdiff_t k = 0; k < taps; k += 2) {
-      const __m256i window = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi + k),
-                                                 reinterpret_cast<const __m128i*>(lo + k));
+      const __m256i window =
+          _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi + k), reinterpret_cast<const __m128i*>(lo + k));
       const __m256i w0 = Load(pw + 16 * k + 8);
       const __m256i w1 = k + 1 < taps ? _mm256_slli_epi32(Load(pw + 16 * k + 24), 16) : _mm256_setzero_si256();
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(window, control), _mm256_blend_epi16(w0, w1, 0xAA)));
+      acc = _mm256_add_epi32(acc,
+                             _mm256_madd_epi16(_mm256_shuffle_epi8(window, control), _mm256_blend_epi16(w0, w1, 0xAA)));
     }
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(acc, acc), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + j), _mm256_castsi256_si128(packed));
@@ -115,8 +114,8 @@ void PackedHorizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFi
     const int32_t f = j % d.n_filter;
     __m128i sum = _mm_setzero_si128();
     for (int32_t k = 0; k < d.max_tap; ++k)
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_cvtepu8_epi32(Load32(Src + d.Position(k, f))),
-                                              _mm_set1_epi32(d.Weight(k, f))));
+      sum = _mm_add_epi32(
+          sum, _mm_madd_epi16(_mm_cvtepu8_epi32(Load32(Src + d.Position(k, f))), _mm_set1_epi32(d.Weight(k, f))));
     alignas(16) int16_t out[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(sum, sum));
     std::memcpy(Dst + ptrdiff_t{j} * Comps, out, Comps * sizeof(int16_t));
@@ -128,19 +127,28 @@ void Widen(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescrip
   const int32_t n = Width * Comps;
   int32_t i = 0;
   for (; i + 16 <= n; i += 16)
-    Store(Dst + i, _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i))), 6));
+    Store(Dst + i,
+          _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i))), 6));
   PlainWiden(Src, Dst, i, n);
 }
 
 }  // namespace
 
 const TResampleLoops& Avx2ResampleLoops() {
-  static const TResampleLoops loops = {
-      VerticalPass<1>, PlainRgb15Vertical, VerticalPass<3>, VerticalPass<4>,
-      PlanarHorizontal, Widen<1>,
-      PlainRgb15Horizontal, PlainRgb15Widen,
-      PackedHorizontal<3>, Widen<3>,
-      PackedHorizontal<4>, Widen<4>,
-      8, 1, 1};
+  static const TResampleLoops loops = {VerticalPass<1>,
+                                       PlainRgb15Vertical,
+                                       VerticalPass<3>,
+                                       VerticalPass<4>,
+                                       PlanarHorizontal,
+                                       Widen<1>,
+                                       PlainRgb15Horizontal,
+                                       PlainRgb15Widen,
+                                       PackedHorizontal<3>,
+                                       Widen<3>,
+                                       PackedHorizontal<4>,
+                                       Widen<4>,
+                                       8,
+                                       1,
+                                       1};
   return loops;
 }

@@ -23,12 +23,20 @@ void Widen(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescrip
 }  // namespace
 
 const TResampleLoops& PlainResampleLoops() {
-  static const TResampleLoops loops = {
-      VerticalPass<1>, PlainRgb15Vertical, VerticalPass<3>, VerticalPass<4>,
-      HorizontalPass<1>, Widen<1>,
-      PlainRgb15Horizontal, PlainRgb15Widen,
-      HorizontalPass<3>, Widen<3>,
-      HorizontalPass<4>, Widen<4>,
-      1, 1, 1};
+  static const TResampleLoops loops = {VerticalPass<1>,
+                                       PlainRgb15Vertical,
+                                       VerticalPass<3>,
+                                       VerticalPass<4>,
+                                       HorizontalPass<1>,
+                                       Widen<1>,
+                                       PlainRgb15Horizontal,
+                                       PlainRgb15Widen,
+                                       HorizontalPass<3>,
+                                       Widen<3>,
+                                       HorizontalPass<4>,
+                                       Widen<4>,
+                                       1,
+                                       1,
+                                       1};
   return loops;
 }

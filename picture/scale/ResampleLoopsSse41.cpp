@@ -84,8 +84,10 @@ void PlanarHorizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFi
       const bool pair = k + 1 < taps;
       const __m128i w1Lo = pair ? _mm_slli_epi32(Load(w + 16), 16) : _mm_setzero_si128();
       const __m128i w1Hi = pair ? _mm_slli_epi32(Load(w + 20), 16) : _mm_setzero_si128();
-      accLo = _mm_add_epi32(accLo, _mm_madd_epi16(_mm_shuffle_epi8(Load(lo + k), controlLo), _mm_blend_epi16(Load(w), w1Lo, 0xAA)));
-      accHi = _mm_add_epi32(accHi, _mm_madd_epi16(_mm_shuffle_epi8(Load(hi + k), controlHi), _mm_blend_epi16(Load(w + 4), w1Hi, 0xAA)));
+      accLo = _mm_add_epi32(
+          accLo, _mm_madd_epi16(_mm_shuffle_epi8(Load(lo + k), controlLo), _mm_blend_epi16(Load(w), w1Lo, 0xAA)));
+      accHi = _mm_add_epi32(
+          accHi, _mm_madd_epi16(_mm_shuffle_epi8(Load(hi + k), controlHi), _mm_blend_epi16(Load(w + 4), w1Hi, 0xAA)));
     }
     Store(Dst + j, _mm_packs_epi32(accLo, accHi));
   }
@@ -101,8 +103,8 @@ void PackedHorizontal(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFi
     const int32_t f = j % d.n_filter;
     __m128i sum = _mm_setzero_si128();
     for (int32_t k = 0; k < d.max_tap; ++k)
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_cvtepu8_epi32(Load32(Src + d.Position(k, f))),
-                                              _mm_set1_epi32(d.Weight(k, f))));
+      sum = _mm_add_epi32(
+          sum, _mm_madd_epi16(_mm_cvtepu8_epi32(Load32(Src + d.Position(k, f))), _mm_set1_epi32(d.Weight(k, f))));
     alignas(16) int16_t out[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(sum, sum));
     std::memcpy(Dst + ptrdiff_t{j} * Comps, out, Comps * sizeof(int16_t));
@@ -121,12 +123,20 @@ void Widen(const uint8_t* Src, int16_t* Dst, int32_t Width, const TFilterDescrip
 }  // namespace
 
 const TResampleLoops& Sse41ResampleLoops() {
-  static const TResampleLoops loops = {
-      VerticalPass<1>, PlainRgb15Vertical, VerticalPass<3>, VerticalPass<4>,
-      PlanarHorizontal, Widen<1>,
-      PlainRgb15Horizontal, PlainRgb15Widen,
-      PackedHorizontal<3>, Widen<3>,
-      PackedHorizontal<4>, Widen<4>,
-      8, 2, 2};
+  static const TResampleLoops loops = {VerticalPass<1>,
+                                       PlainRgb15Vertical,
+                                       VerticalPass<3>,
+                                       VerticalPass<4>,
+                                       PlanarHorizontal,
+                                       Widen<1>,
+                                       PlainRgb15Horizontal,
+                                       PlainRgb15Widen,
+                                       PackedHorizontal<3>,
+                                       Widen<3>,
+                                       PackedHorizontal<4>,
+                                       Widen<4>,
+                                       8,
+                                       2,
+                                       2};
   return loops;
 }

@@ -20,8 +20,8 @@ inline int16_t Saturate16(uint32_t sum) { return int16_t(std::clamp(int32_t(sum)
 inline int32_t Output(uint32_t sum) { return int32_t(sum + kOutputRound) >> kOutputShift; }
 
 // Horizontal outputs from..width-1 of a bank of `comps`-byte pixels.
-inline void PlainHorizontal(const uint8_t* src, int16_t* dst, int32_t from, int32_t width, const TFilterDescriptor* bank,
-                            int32_t comps) {
+inline void PlainHorizontal(const uint8_t* src, int16_t* dst, int32_t from, int32_t width,
+                            const TFilterDescriptor* bank, int32_t comps) {
   for (int32_t j = from; j < width; ++j) {
     const TFilterDescriptor& d = bank[j / bank->n_filter];
     const int32_t f = j % d.n_filter;

@@ -19,12 +19,18 @@ int32_t RoundUp16(int32_t v) { return (v + 15) & ~15; }
 
 bool IsThreePlaneYuv8(EPixelFormat f) {
   switch (f) {
-    case PFMT_YUV420P: case PFMT_YUV422P: case PFMT_YUV440P: case PFMT_YUV444P: case PFMT_YUV410P:
-    case PFMT_YUV411P: case PFMT_YUVJ420P: case PFMT_YUVJ422P: case PFMT_YUVJ440P: case PFMT_YUVJ444P:
-    case PFMT_YUVJ411P:
-      return true;
-    default:
-      return false;
+    case PFMT_YUV420P:
+    case PFMT_YUV422P:
+    case PFMT_YUV440P:
+    case PFMT_YUV444P:
+    case PFMT_YUV410P:
+    case PFMT_YUV411P:
+    case PFMT_YUVJ420P:
+    case PFMT_YUVJ422P:
+    case PFMT_YUVJ440P:
+    case PFMT_YUVJ444P:
+    case PFMT_YUVJ411P: return true;
+    default: return false;
   }
 }
 
@@ -191,9 +197,9 @@ bool TResampler_Context::Init(const TQelPictureBase& Src, const TQelPictureBase&
   (void)Dst;
   if (!no_scaling) return InitScaling(Src);
 
-  const bool planar = r.pixel_type == PT_PLANAR &&
-                      (IsThreePlaneYuv8(Src.pixel_format) || Src.pixel_format == PFMT_GRAY8 ||
-                       Src.pixel_format == PFMT_NV12 || Src.pixel_format == PFMT_NV21);
+  const bool planar =
+      r.pixel_type == PT_PLANAR && (IsThreePlaneYuv8(Src.pixel_format) || Src.pixel_format == PFMT_GRAY8 ||
+                                    Src.pixel_format == PFMT_NV12 || Src.pixel_format == PFMT_NV21);
   const bool packed = r.pixel_type == PT_PACKED && r.bpp % 8 == 0 && r.bpp > 0;
   if (!planar && !packed) return false;
   Falpha_lsb = Src.pixel_format == PFMT_AYUV || Src.pixel_format == PFMT_ARGB32 || Src.pixel_format == PFMT_ABGR32;

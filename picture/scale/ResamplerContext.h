@@ -93,7 +93,7 @@ class TResampler_Context {
     int32_t srcBytes;  // bytes of one source line
     const TFilterBank* vbank;
     const TFilterBank* hbank;  // nullptr: the width does not change
-    int32_t dstWidth;  // output pixels (4-byte groups for the packed 4:2:2 layouts)
+    int32_t dstWidth;          // output pixels (4-byte groups for the packed 4:2:2 layouts)
     int32_t clipL, clipH;
   };
   // Output line y of one plane: its vertical filter over the filtered source lines it reads.

@@ -44,10 +44,16 @@ void TResampler_Context::ScaleSlicePlanar(const TQelPictureBase& Src, const TQel
   auto pass = [&](int p) {
     cache.Reset();
     if (p == 0 || p == 3)
-      return TPlanePass{Src.data[p] + source_rect.left, Src.linesize[p], source_width, &Bank_Hy, wy, dest_width,
-                        p == 3 ? 0 : clipL, p == 3 ? 255 : lumaH};
-    return TPlanePass{Src.data[p] + source_ssrect.left, Src.linesize[p], source_sswidth, &Bank_Hu, wu, dest_sswidth,
-                      clipL, chromaH};
+      return TPlanePass{Src.data[p] + source_rect.left,
+                        Src.linesize[p],
+                        source_width,
+                        &Bank_Hy,
+                        wy,
+                        dest_width,
+                        p == 3 ? 0 : clipL,
+                        p == 3 ? 255 : lumaH};
+    return TPlanePass{
+        Src.data[p] + source_ssrect.left, Src.linesize[p], source_sswidth, &Bank_Hu, wu, dest_sswidth, clipL, chromaH};
   };
   auto dstLuma = [&](int p, int32_t y) { return Row(Dst, p, dest_rect.top + y, dest_rect.left); };
   auto dstChroma = [&](int p, int32_t c) { return Row(Dst, p, dest_ssrect.top + c, dest_ssrect.left); };

@@ -29,8 +29,8 @@ uint32_t Hash(const QString& folded) {
 
 struct MessageTable {
   std::mutex lock;
-  QHash<QString, uint32_t> byName;    // folded name -> number
-  QHash<uint32_t, QString> names;     // slot -> name as first registered (a process uses few)
+  QHash<QString, uint32_t> byName;  // folded name -> number
+  QHash<uint32_t, QString> names;   // slot -> name as first registered (a process uses few)
   uint32_t used = 0;
 };
 

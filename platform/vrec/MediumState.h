@@ -65,13 +65,13 @@ struct MediumState {
   std::string timeStamp;      // DVD-R time stamp sent (hex)
   bool cueSheetSent = false;  // disc-at-once armed: writes from the cue sheet's start
   std::vector<uint8_t> cueSheet;
-  int64_t daoNext = 0;           // next LBA of a disc-at-once write (from -150, or 0 after a drive pregap)
-  int64_t bgFormatEndMs = 0;     // when a running DVD+RW background format completes
-  std::string atip;              // CD: ATIP lead-in start MM:SS:FF of this disc
-  bool unrestrictedUse = false;  // URU of disc information and ATIP
-  int64_t spareClusters = 0;     // BD-R formatted with spare areas (pseudo-overwrite)
-  int64_t powReplaced = 0;       // clusters a pseudo-overwrite replaced so far
-  int64_t powUpdates = 0;        // WRITEs that replaced clusters so far
+  int64_t daoNext = 0;             // next LBA of a disc-at-once write (from -150, or 0 after a drive pregap)
+  int64_t bgFormatEndMs = 0;       // when a running DVD+RW background format completes
+  std::string atip;                // CD: ATIP lead-in start MM:SS:FF of this disc
+  bool unrestrictedUse = false;    // URU of disc information and ATIP
+  int64_t spareClusters = 0;       // BD-R formatted with spare areas (pseudo-overwrite)
+  int64_t powReplaced = 0;         // clusters a pseudo-overwrite replaced so far
+  int64_t powUpdates = 0;          // WRITEs that replaced clusters so far
   std::vector<int64_t> powMapped;  // clusters the reallocation map points elsewhere, ascending
   std::optional<LongOperation> longOp;
   // The kind of an immediate operation that ended failed: the next command reports it

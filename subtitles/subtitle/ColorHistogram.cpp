@@ -4,7 +4,8 @@
 
 void TColor_Histogram::Init(const QImage& bitmap) {
   FItems.clear();
-  const QImage image = bitmap.format() == QImage::Format_ARGB32 ? bitmap : bitmap.convertToFormat(QImage::Format_ARGB32);
+  const QImage image =
+      bitmap.format() == QImage::Format_ARGB32 ? bitmap : bitmap.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < image.height(); ++y) {
     const auto* line = reinterpret_cast<const TColor32*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x) AddColor(line[x]);

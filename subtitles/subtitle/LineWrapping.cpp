@@ -180,8 +180,7 @@ QStringList WrapPieces(const QStringList& pieces, E_Wrap_Style style, int LineBr
         } while (!piece.isEmpty());
       }
       return out;
-    case WS_TOP_WIDER:
-      return WrapTopWider(pieces, LineBreak, split);
+    case WS_TOP_WIDER: return WrapTopWider(pieces, LineBreak, split);
     case WS_BOTTOM_WIDER:
       // The mirror of the top-wider rule: wrapped from the end, the wider line comes last.
       for (const QString& piece : pieces) {
@@ -198,8 +197,7 @@ QStringList WrapPieces(const QStringList& pieces, E_Wrap_Style style, int LineBr
         } while (!piece.isEmpty());
       }
       return out;
-    case WS_NO_WORDWRAP:
-      break;
+    case WS_NO_WORDWRAP: break;
   }
   return pieces;
 }

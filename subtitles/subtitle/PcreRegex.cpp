@@ -8,8 +8,8 @@
 TPcreRegex::TPcreRegex(const char* pattern) {
   int error = 0;
   PCRE2_SIZE offset = 0;
-  FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error, &offset,
-                        nullptr);
+  FCode =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error, &offset, nullptr);
   if (!FCode) throw std::logic_error("bad regular expression");
 }
 
@@ -21,9 +21,9 @@ bool TPcreRegex::Find(const QByteArray& subject, qsizetype start, TMatch& match)
       pcre2_match_data_create_from_pattern(FCode, nullptr), &pcre2_match_data_free);
   if (!data) return false;
   // Invalid UTF-8 from a broken file simply does not match.
-  const int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
-                             static_cast<PCRE2_SIZE>(subject.size()), static_cast<PCRE2_SIZE>(start), 0, data.get(),
-                             nullptr);
+  const int rc =
+      pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(subject.constData()), static_cast<PCRE2_SIZE>(subject.size()),
+                  static_cast<PCRE2_SIZE>(start), 0, data.get(), nullptr);
   if (rc < 1) return false;
   const PCRE2_SIZE* v = pcre2_get_ovector_pointer(data.get());
   match.begin = static_cast<qsizetype>(v[0]);

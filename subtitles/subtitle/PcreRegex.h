@@ -15,7 +15,7 @@ class TPcreRegex {
   TPcreRegex& operator=(const TPcreRegex&) = delete;
 
   struct TMatch {
-    qsizetype begin = -1, end = -1;            // the whole match, byte offsets
+    qsizetype begin = -1, end = -1;              // the whole match, byte offsets
     qsizetype group_begin = -1, group_end = -1;  // the first group
   };
   // The first match at or after start; false when there is none.

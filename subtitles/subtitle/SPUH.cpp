@@ -52,7 +52,8 @@ void EncodeLine(std::span<const uint32_t> keys, std::span<const uint8_t> values,
   bool ended = false;
   while (b < 1424 && x < width) {
     int run = 1;
-    while (x + run < width && keys[static_cast<size_t>(x) + static_cast<size_t>(run)] == keys[static_cast<size_t>(x)]) ++run;
+    while (x + run < width && keys[static_cast<size_t>(x) + static_cast<size_t>(run)] == keys[static_cast<size_t>(x)])
+      ++run;
     const uint32_t v = values[static_cast<size_t>(x)] & 3u;
     if (v != 0) empty = false;
     if (run >= 64 && x + run >= width) {
@@ -556,7 +557,8 @@ int TSPUH::StoreToBitmap(QImage& Bmp, const TSub_Palette* P) {
     for (int y = 0; y < hgt && top + y < Bmp.height(); ++y) {
       auto* row = reinterpret_cast<TColor32*>(Bmp.scanLine(top + y));
       for (int x = 0; x < w && left + x < Bmp.width(); ++x)
-        if (const uint8_t v = map[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]) row[left + x] = colours[v];
+        if (const uint8_t v = map[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)])
+          row[left + x] = colours[v];
     }
     ++drawn;
   }

@@ -172,7 +172,8 @@ void TSrtBloc::ComputeSize(TDrawContext context) {
   context.line = -1;
   Transform(context);
   const ITextMetrics& metrics = context.metrics();
-  const QSizeF extent = metrics.TextExtent(context.Font, context.Spacing, FText.isEmpty() ? QStringLiteral(" ") : FText);
+  const QSizeF extent =
+      metrics.TextExtent(context.Font, context.Spacing, FText.isEmpty() ? QStringLiteral(" ") : FText);
   FWidth = FText.isEmpty() ? 0 : RoundScaled(extent.width(), context.ScaleX);
   FfullHeight = RoundScaled(extent.height(), context.ScaleY);
   const double font_height = context.Bitmap32Mode ? std::abs(context.Font.Height) : metrics.FontHeight(context.Font);

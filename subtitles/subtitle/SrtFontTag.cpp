@@ -61,8 +61,7 @@ bool TSrtFontTag::ParseAttributes(const QString& Text, int i) {
   FSize = static_cast<int>(tag.size());
   const QByteArray tag8 = tag.toUtf8();
   TPcreRegex::TMatch m;
-  if (!TagExpression().Find(tag8, 0, m) ||
-      tag8.mid(m.group_begin, m.group_end - m.group_begin).toUpper() != "FONT")
+  if (!TagExpression().Find(tag8, 0, m) || tag8.mid(m.group_begin, m.group_end - m.group_begin).toUpper() != "FONT")
     return false;
   QByteArray attributes = tag8.size() > 6 ? tag8.mid(5, tag8.size() - 6) : QByteArray();
   while (!attributes.isEmpty()) {

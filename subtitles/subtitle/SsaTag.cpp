@@ -72,10 +72,14 @@ void TSsaTag::ParseCode(const QString& code, bool& stop) {
   } else if (code.size() == 3 && !code.startsWith(QStringLiteral("\\a"))) {
     const QChar letter = code[1];
     const bool on = code[2] == u'1';
-    if (letter == u'b') Bold = {true, on};
-    else if (letter == u'i') Italic = {true, on};
-    else if (letter == u's') Strikeout = {true, on};
-    else if (letter == u'u') Underline = {true, on};
+    if (letter == u'b')
+      Bold = {true, on};
+    else if (letter == u'i')
+      Italic = {true, on};
+    else if (letter == u's')
+      Strikeout = {true, on};
+    else if (letter == u'u')
+      Underline = {true, on};
   } else if (code.startsWith(QStringLiteral("\\an"))) {
     const int key = code.mid(3).toInt(&ok);
     if (ok && key >= 1 && key <= 9) Align = {true, kKeypadToSsa[static_cast<size_t>(key)]};

@@ -46,7 +46,8 @@ void TSubtitleMap::PrepareText() {
         line.replace(QStringLiteral("\\N"), QStringLiteral("<BR>")).replace(QStringLiteral("\\n"), QStringLiteral(" "));
         break;
       case WS_NO_WORDWRAP:
-        line.replace(QStringLiteral("\\N"), QStringLiteral("<BR>")).replace(QStringLiteral("\\n"), QStringLiteral("<BR>"));
+        line.replace(QStringLiteral("\\N"), QStringLiteral("<BR>"))
+            .replace(QStringLiteral("\\n"), QStringLiteral("<BR>"));
         break;
     }
     if (k > 0) joined += QStringLiteral("<BR>");

@@ -53,9 +53,10 @@ class TTextFrameDrawing final : public ISubtitleTextRenderer {
         DrawAvSubtitleToBitmap(avs, *Bmp, bounds);
       }
       // The packet's buffer needs FFmpeg's padding behind the unit.
-      uint8_t* data = size > 0 ? static_cast<uint8_t*>(
-                                     Avutil().av_mallocz(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE))
-                               : nullptr;
+      uint8_t* data =
+          size > 0
+              ? static_cast<uint8_t*>(Avutil().av_mallocz(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE))
+              : nullptr;
       if (data) std::memcpy(data, unit.Data(), static_cast<size_t>(size));
       InitAvPacket(Pkt);
       if (!data || !AdoptAvPacketData(Pkt, data, size)) size = 0;

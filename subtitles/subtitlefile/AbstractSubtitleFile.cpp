@@ -10,9 +10,7 @@
 
 namespace {
 
-QString LanguageCode(const QString& value) {
-  return value.size() == 2 ? GetIso639_2Code(value) : value;
-}
+QString LanguageCode(const QString& value) { return value.size() == 2 ? GetIso639_2Code(value) : value; }
 
 }  // namespace
 
@@ -20,7 +18,8 @@ TAbstractSubtitleFile::TAbstractSubtitleFile(TCollection* Collection, TSubtitleF
     : TBase_av_file(Collection),
       FFrameList(FrameList),
       Finternal_Palette(std::make_unique<TSub_Palette>()),
-      FStreams(std::make_unique<Tinput_streams>(this, [](TCollection& c) { return std::make_unique<Tinput_stream>(&c); })) {
+      FStreams(
+          std::make_unique<Tinput_streams>(this, [](TCollection& c) { return std::make_unique<Tinput_stream>(&c); })) {
   Fav_file_type = AVF_SUBTITLE;
   const TISO639_Table& user = GetUserDefaultIso639();
   fdefault_language = QString::fromLatin1(user.Iso639_2, 3).trimmed();

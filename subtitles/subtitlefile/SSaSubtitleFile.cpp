@@ -43,14 +43,22 @@ int TSSaSubtitleFile::probe(const QString&, const QString&, int Probe_Size, cons
 
 void TSSaSubtitleFile::ReadInfoLine(const QString& line) {
   const auto value = [&](const char* key) { return line.mid(static_cast<qsizetype>(strlen(key))).trimmed(); };
-  if (line.startsWith(QStringLiteral("Title:"))) FTitle = value("Title:");
-  else if (line.startsWith(QStringLiteral("Original Script:"))) FOriginalScript = value("Original Script:");
-  else if (line.startsWith(QStringLiteral("ScriptType:"))) FScriptType = value("ScriptType:");
-  else if (line.startsWith(QStringLiteral("Collisions:"))) FNormalCollisions = line.contains(QStringLiteral("Normal"));
-  else if (line.startsWith(QStringLiteral("PlayResX:"))) FPlayResX = IntValue(value("PlayResX:"));
-  else if (line.startsWith(QStringLiteral("PlayResY:"))) FPlayResY = IntValue(value("PlayResY:"));
-  else if (line.startsWith(QStringLiteral("PlayDepth:"))) FPlayDepth = IntValue(value("PlayDepth:"));
-  else if (line.startsWith(QStringLiteral("WrapStyle:"))) FInternalWrapStyle = IntValue(value("WrapStyle:"));
+  if (line.startsWith(QStringLiteral("Title:")))
+    FTitle = value("Title:");
+  else if (line.startsWith(QStringLiteral("Original Script:")))
+    FOriginalScript = value("Original Script:");
+  else if (line.startsWith(QStringLiteral("ScriptType:")))
+    FScriptType = value("ScriptType:");
+  else if (line.startsWith(QStringLiteral("Collisions:")))
+    FNormalCollisions = line.contains(QStringLiteral("Normal"));
+  else if (line.startsWith(QStringLiteral("PlayResX:")))
+    FPlayResX = IntValue(value("PlayResX:"));
+  else if (line.startsWith(QStringLiteral("PlayResY:")))
+    FPlayResY = IntValue(value("PlayResY:"));
+  else if (line.startsWith(QStringLiteral("PlayDepth:")))
+    FPlayDepth = IntValue(value("PlayDepth:"));
+  else if (line.startsWith(QStringLiteral("WrapStyle:")))
+    FInternalWrapStyle = IntValue(value("WrapStyle:"));
   else if (line.startsWith(QStringLiteral("Timer:"))) {
     bool ok = false;
     const float t = value("Timer:").replace(u',', u'.').toFloat(&ok);
@@ -80,14 +88,23 @@ bool TSSaSubtitleFile::Load(uint32_t aCodePage) {
     if (line.size() < 2 || line.startsWith(u';') || line.startsWith(QStringLiteral("!:"))) continue;
     if (line.startsWith(u'[') || line.endsWith(u']')) {
       const auto is = [&](const char* name) { return line.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
-      if (is("[Script Info]")) { section = TSection::Info; continue; }
+      if (is("[Script Info]")) {
+        section = TSection::Info;
+        continue;
+      }
       if (is("[V4 Styles]") || is("[V4+ Styles]")) {
         section = TSection::Styles;
         FLegacyStyles = is("[V4 Styles]");
         continue;
       }
-      if (is("[Events]")) { section = TSection::Events; continue; }
-      if (is("[Fonts]") || is("[Graphics]")) { section = TSection::Ignored; continue; }
+      if (is("[Events]")) {
+        section = TSection::Events;
+        continue;
+      }
+      if (is("[Fonts]") || is("[Graphics]")) {
+        section = TSection::Ignored;
+        continue;
+      }
     }
     switch (section) {
       case TSection::Info: ReadInfoLine(line); break;
@@ -134,7 +151,8 @@ void TSSaSubtitleFile::MakeStyles() {
     style->SetShadowColor(s.ValueAsColour("BackColour", i));
     TColor32 outline = s.ValueAsColour("TertiaryColour", i);
     if (s.GetFormat("TertiaryColour") < 0) {
-      outline = s.GetFormat("OutlineColour") >= 0 ? s.ValueAsColour("OutlineColour", i) : s.ValueAsColour("OutlineColor", i);
+      outline =
+          s.GetFormat("OutlineColour") >= 0 ? s.ValueAsColour("OutlineColour", i) : s.ValueAsColour("OutlineColor", i);
     }
     style->SetOutlineColor(outline);
     style->SetBackGroundColor(s.ValueAsColour("SecondaryColour", i) & 0x00FFFFFFu);
@@ -162,7 +180,9 @@ void TSSaSubtitleFile::MakeStyles() {
     style->SetRightMargin(Clamp16(static_cast<double>(s.ValueAsInteger("MarginR", i))));
     style->SetVertMargin(Clamp16(static_cast<double>(s.ValueAsInteger("MarginV", i))));
     style->SetCodePage(static_cast<quint32>(s.ValueAsInteger("Encoding", i)));
-    style->SetWrapStyle(FInternalWrapStyle == 0 ? WS_TOP_WIDER : FInternalWrapStyle == 1 ? WS_EOL_WORDWRAP : WS_NO_WORDWRAP);
+    style->SetWrapStyle(FInternalWrapStyle == 0   ? WS_TOP_WIDER
+                        : FInternalWrapStyle == 1 ? WS_EOL_WORDWRAP
+                                                  : WS_NO_WORDWRAP);
   }
 }
 

@@ -10,8 +10,9 @@ namespace {
 
 template <class T>
 TSubtitleFileClass ClassOf(const char* name) {
-  return {QString::fromLatin1(name), &T::probe,
-          [](TSubtitleFrameList* list) -> std::unique_ptr<TAbstractSubtitleFile> { return std::make_unique<T>(nullptr, list); }};
+  return {QString::fromLatin1(name), &T::probe, [](TSubtitleFrameList* list) -> std::unique_ptr<TAbstractSubtitleFile> {
+            return std::make_unique<T>(nullptr, list);
+          }};
 }
 
 }  // namespace

@@ -132,13 +132,14 @@ int TSubtitleFrameList::build_avpacket(AVPacket* Pkt, bool Pal, TSub_Palette& P)
   const ISubtitleTextRenderer* renderer = SubtitleTextRenderer();
   // The dump is named after the frame that follows, as the list stands once it moved on.
   const int next = FCurrent + 1;
-  const int size = folder.isEmpty() || !renderer
-                       ? frame->RenderDVD(Pkt, Pal, nullptr, P)
-                       : renderer->RenderDVDWithDump(*frame, Pkt, Pal, P, [&](const AVPacket& packet) {
-                           return ForceWritableDirectory(folder)
-                                      ? QDir(folder).filePath(SttDumpFileName(packet.stream_index, next, packet.pts / 90))
-                                      : QString();
-                         });
+  const int size =
+      folder.isEmpty() || !renderer
+          ? frame->RenderDVD(Pkt, Pal, nullptr, P)
+          : renderer->RenderDVDWithDump(*frame, Pkt, Pal, P, [&](const AVPacket& packet) {
+              return ForceWritableDirectory(folder)
+                         ? QDir(folder).filePath(SttDumpFileName(packet.stream_index, next, packet.pts / 90))
+                         : QString();
+            });
   next_frame();
   return size;
 }

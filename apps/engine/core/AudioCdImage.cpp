@@ -18,7 +18,8 @@ bool TEngineRun::StartAudioCdImage() {
   if (FCancelled) return false;
   FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Building Audio CD image...")));
   AddToLog(LK_INFO, QStringLiteral("Start building AUDIO CD image"));
-  const int64_t estimate = qRound64(double(FProject->RootDir().AudioDuration()) / 1e6 * TAudioCdImageBuilder::kBytesPerSecond);
+  const int64_t estimate =
+      qRound64(double(FProject->RootDir().AudioDuration()) / 1e6 * TAudioCdImageBuilder::kBytesPerSecond);
   QString name = QStringLiteral("Kestory");
   if (!FSettings->BuildTempFileName(name, estimate)) {
     AddToLog(LK_ERROR, QStringLiteral("Unable to find a place for the temporary files."));
@@ -75,7 +76,8 @@ bool TEngineRun::TakeAudioCdImage(const TAudioCdImageResult& Result) {
   if (!Result.Problems.isEmpty()) {
     const QString text = LocaliseText(QStringLiteral("These audio files do not decode whole:")) +
                          QStringLiteral("\r\n") + Result.Problems.join(QStringLiteral("\r\n")) +
-                         QStringLiteral("\r\n") + LocaliseText(QStringLiteral("Write their tracks as they were decoded?"));
+                         QStringLiteral("\r\n") +
+                         LocaliseText(QStringLiteral("Write their tracks as they were decoded?"));
     if (FWindow.Ask(TQuestion::AudioDecodeProblems, text, false) != TAnswer::Yes) {
       RefuseRun(QStringLiteral("Audio files do not decode whole: the audio CD is not written"));
       return false;

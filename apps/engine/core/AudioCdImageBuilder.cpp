@@ -54,7 +54,7 @@ TAudioCdImageResult TAudioCdImageBuilder::Run(TWork& work) {
 }
 
 TAudioCdImageBuilder::TTrackEnd TAudioCdImageBuilder::AddTrack(TAudioSourceItem& item, const QString& path,
-                                                                TWork& work) {
+                                                               TWork& work) {
   bool loaded = false;
   try {
     loaded = item.Load(path, false) && item.ContainsAudio();
@@ -76,8 +76,7 @@ TAudioCdImageBuilder::TTrackEnd TAudioCdImageBuilder::AddTrack(TAudioSourceItem&
   try {
     item.Stop(true);
   } catch (const std::exception& e) {
-    AddToLogFmt(LK_CRITICAL, QStringLiteral("Exception during audio track cleanup: %s"),
-                {QString::fromUtf8(e.what())});
+    AddToLogFmt(LK_CRITICAL, QStringLiteral("Exception during audio track cleanup: %s"), {QString::fromUtf8(e.what())});
   }
   // The track is what was decoded: a source that ends early or decodes with errors
   // is named, and a track left shorter than a player takes goes.
@@ -88,8 +87,7 @@ TAudioCdImageBuilder::TTrackEnd TAudioCdImageBuilder::AddTrack(TAudioSourceItem&
   return CloseTrack(path, trackStart);
 }
 
-TAudioCdImageBuilder::TTrackEnd TAudioCdImageBuilder::Decode(TAudioSourceItem& item, const QString& path,
-                                                              TWork& work) {
+TAudioCdImageBuilder::TTrackEnd TAudioCdImageBuilder::Decode(TAudioSourceItem& item, const QString& path, TWork& work) {
   std::vector<char> buffer(kAudioSector);
   try {
     for (int reads = 1;; ++reads) {

@@ -20,8 +20,7 @@ class TBackgroundWork {
   using TProgress = std::function<void(int64_t Position, int64_t Max)>;
   using TDone = std::function<void(const TResult&)>;
 
-  explicit TBackgroundWork(IBufferPoster& poster)
-      : FPoster(poster), FSelf(std::make_shared<TBackgroundWork*>(this)) {}
+  explicit TBackgroundWork(IBufferPoster& poster) : FPoster(poster), FSelf(std::make_shared<TBackgroundWork*>(this)) {}
   // Stops the work and waits for it; its posted calls are dropped.
   ~TBackgroundWork() {
     Stop();

@@ -64,9 +64,9 @@ struct TWindowPlacement {
 struct TWriterChoice {
   char Letter = 0;
   bool IsoFile = false;
-  QString Speed;       // "8x" or "Max"; empty keeps the preselected speed
+  QString Speed;          // "8x" or "Max"; empty keeps the preselected speed
   bool Answered = false;  // made by an answer file, not by a user in the dialog
-  QString VolumeName;  // as the dialog shows it; taken when Edited
+  QString VolumeName;     // as the dialog shows it; taken when Edited
   bool VolumeNameEdited = false;
 };
 
@@ -404,7 +404,7 @@ class TEngineRun {
   QString FVolumeName;
   bool FVolumeNameIsSet = false;
   float FUserFloatSpeed = 0;
-  QString FChosenSpeed;  // the writer dialog's pick; empty when it kept its preselection
+  QString FChosenSpeed;               // the writer dialog's pick; empty when it kept its preselection
   bool FChosenSpeedAnswered = false;  // the pick came from an answer file
   int32_t FTrackStart = 0;
   int FSessionCount = 0;
@@ -427,7 +427,7 @@ class TEngineRun {
   QString FEffectiveWriteSpeedStr;
   bool FWriteFailed = false;
   bool FVerificationFailed = false;  // the write succeeded; the disc did not read back as written
-  QString FDiscEndNote;  // localised; what the disc became, for the completion caption
+  QString FDiscEndNote;              // localised; what the disc became, for the completion caption
   bool FWriteStarted = false;
   TDateTime FStarttime = 0;
   // Written by the writer thread while the buffer runs, read after it stopped.

@@ -107,8 +107,8 @@ void TEngineRun::FailWrite(const char* Text, int32_t SectorIndex, int32_t Count,
   // A drive that no longer answers, a medium taken out or a unit attention is no
   // fault of the medium's brand.
   const TSense& sense = drive.Sense();
-  FFailedBesideTheMedium = !drive.TransportFailure().empty() || sense.Key == kSenseUnitAttention ||
-                           sense.Asc == kAscMediumNotPresent;
+  FFailedBesideTheMedium =
+      !drive.TransportFailure().empty() || sense.Key == kSenseUnitAttention || sense.Asc == kAscMediumNotPresent;
   FFailedOutOfRoom = drive.Sense().Is(kSenseIllegalRequest, kAscLbaOutOfRange);
   FMediaStats.SetErrorCode(drive.SenseKey(), drive.Asc(), drive.AscQ());
   AddToLogFmt(LK_ERROR, QString::fromLatin1(Text),

@@ -29,8 +29,7 @@ QString Duration(std::int64_t ms) {
 TManagerMain::TManagerMain(TFenwixSettings& settings, TFenwixProject& project, IManagerMainView& view)
     : FSettings(settings), FProject(project), FView(view) {
   FProject.OnStructureChanged = [this] { DoMainProjectChanged(); };
-  FProject.OnBuildProgress = [this](TManagerBaseEntry* entry, TGenericProgressOp op, double progress,
-                                     bool& cancelled) {
+  FProject.OnBuildProgress = [this](TManagerBaseEntry* entry, TGenericProgressOp op, double progress, bool& cancelled) {
     switch (op) {
       case Sc_FileScanProgress:
         // A file of several audio streams, none chosen yet: the user picks one.

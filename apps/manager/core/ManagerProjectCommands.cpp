@@ -41,7 +41,8 @@ int TManagerMain::DropPaths(const QStringList& paths, TManagerBaseEntry* target)
 
 void TManagerMain::MoveEntriesTo(const std::vector<TManagerBaseEntry*>& entries, TManagerBaseEntry* target) {
   for (TManagerBaseEntry* entry : entries)
-    if (entry && entry != target && Editable(*entry)) FProject.MoveEntries(entry, target ? target : &FProject.RootDir());
+    if (entry && entry != target && Editable(*entry))
+      FProject.MoveEntries(entry, target ? target : &FProject.RootDir());
   FView.DisplayFolderContent();
 }
 

@@ -60,7 +60,7 @@ void TFrm_About::showEvent(QShowEvent* event) {
   Lv_Versions->clear();
   const QString program = QCoreApplication::applicationFilePath();
   QString version;
-  Addfiletolist(QFileInfo(program).fileName(), !QFileInfo::exists(program)    ? LocaliseText("file not found")
+  Addfiletolist(QFileInfo(program).fileName(), !QFileInfo::exists(program)            ? LocaliseText("file not found")
                                                : GetFileVersionText(program, version) ? version.replace(',', '.')
                                                                                       : LocaliseText("none"));
   // The FFmpeg libraries are found by the loader, not in the program's folder.

@@ -435,9 +435,8 @@ void TFrm_ManagerMain::BindActions() {
   });
   connect(Act_EraseDisk, &QAction::triggered, this, [this] { StartProgram(GetEraserPath()); });
   // The help page lives on the maker's site, whose address is a setting like every host.
-  connect(Act_OnlineHelp, &QAction::triggered, this, [] {
-    ShellOpen(GetQelSiteAddress() + QStringLiteral("/tutorial.php?from=MANAGER_5&autodetectlang=1"));
-  });
+  connect(Act_OnlineHelp, &QAction::triggered, this,
+          [] { ShellOpen(GetQelSiteAddress() + QStringLiteral("/tutorial.php?from=MANAGER_5&autodetectlang=1")); });
   connect(Act_About, &QAction::triggered, this, [this] { TFrm_About(this).Execute(); });
   connect(Act_CheckForUpdate, &QAction::triggered, this, [this] { QelTrayUpdater->CheckForUpdate(true); });
   connect(PollTimer, &QTimer::timeout, this, [this] { FWriters->PollTimerTimer(); });
@@ -607,9 +606,9 @@ void TFrm_ManagerMain::MarkWriters() {
   for (int i = 0; i < holder.Count(); ++i) {
     const TMediaInfos& entry = *holder.GetMediaInfos(i);
     const TMediaInsertedDetails& details = entry.MediaInsertedDetails();
-    const QStyle::StandardPixmap picture = entry.IsISO()           ? QStyle::SP_DriveHDIcon
-                                           : details.Suitable()    ? QStyle::SP_DriveCDIcon
-                                                                   : QStyle::SP_MessageBoxWarning;
+    const QStyle::StandardPixmap picture = entry.IsISO()        ? QStyle::SP_DriveHDIcon
+                                           : details.Suitable() ? QStyle::SP_DriveCDIcon
+                                                                : QStyle::SP_MessageBoxWarning;
     cb_Writers->setItemIcon(i, style()->standardIcon(picture));
     cb_Writers->setItemData(i, checkable ? QVariant(entry.Selected() ? Qt::Checked : Qt::Unchecked) : QVariant(),
                             Qt::CheckStateRole);
@@ -637,7 +636,9 @@ void TFrm_ManagerMain::EnableWriterTools(bool speeds, bool refresh, bool poll) {
 
 void TFrm_ManagerMain::ShowWriterBalloon(const QString& header, const QString& body, int) {
   if (cb_Writers->view()->isVisible()) return;
-  const auto html = [](const QString& text) { return text.trimmed().toHtmlEscaped().replace(QLatin1Char('\n'), "<br>"); };
+  const auto html = [](const QString& text) {
+    return text.trimmed().toHtmlEscaped().replace(QLatin1Char('\n'), "<br>");
+  };
   const QString text = QStringLiteral("<b>%1</b>").arg(html(header)) +
                        (body.trimmed().isEmpty() ? QString() : QStringLiteral("<br>") + html(body));
   QToolTip::showText(cb_Writers->mapToGlobal(QPoint(0, cb_Writers->height())), text, cb_Writers, {}, kHintPauseMs);

@@ -50,8 +50,8 @@ TfrmProjectType::TfrmProjectType(TFenwixSettings& settings, std::function<std::o
     grid->addWidget(button, kind / 2, kind % 2);
   }
   layout->addLayout(grid);
-  auto* open = new QLabel(QStringLiteral("<a href=\"open\">%1</a>").arg(LocaliseText("Open an existing project...")),
-                          this);
+  auto* open =
+      new QLabel(QStringLiteral("<a href=\"open\">%1</a>").arg(LocaliseText("Open an existing project...")), this);
   open->setObjectName(QStringLiteral("Lb_OpenProject"));
   connect(open, &QLabel::linkActivated, this, [this] {
     // The chooser stays while nothing was loaded.

@@ -165,8 +165,8 @@ TRunResult TTaskRun::Start(const QString& taskFile, const TTaskFile& task, char 
   // Only a backup on the disc is a run of the task.
   if (end->ExitCode != 0) {
     FEngineExitCode = end->ExitCode;
-    const QString why = end->Problem.isEmpty() ? QStringLiteral("Tarvex ended with exit code %1").arg(end->ExitCode)
-                                               : end->Problem;
+    const QString why =
+        end->Problem.isEmpty() ? QStringLiteral("Tarvex ended with exit code %1").arg(end->ExitCode) : end->Problem;
     return Refuse(TRunResult::WriteFailed, QStringLiteral("The backup was not written: %1").arg(why));
   }
   if (!TTaskFileWriter::WriteRunCount(taskFile, task.Nb + 1, error))

@@ -53,7 +53,8 @@ TFrmMain::TFrmMain(fenwix::platform::schedule::WorkItemService& service, IWriter
   // opens is centred on where the window really is.
   PlaceCentred(*this);
   // Starter brings this window forward instead of starting a second Scheduler.
-  new TRunningInstanceListener(QStringLiteral("Scheduler"), [this] { BringWindowForward(this); }, this);
+  new TRunningInstanceListener(
+      QStringLiteral("Scheduler"), [this] { BringWindowForward(this); }, this);
 }
 
 TFrmMain::~TFrmMain() = default;

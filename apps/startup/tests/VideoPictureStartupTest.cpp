@@ -1,6 +1,6 @@
 // A program's start-up fills the registries the video and picture code asks: the
-// subtitle readers and the drawing of their text frames, the colour converters, the picture loaders and the private fonts;
-// its end empties what it filled.
+// subtitle readers and the drawing of their text frames, the colour converters, the picture loaders and the private
+// fonts; its end empties what it filled.
 #include <gtest/gtest.h>
 
 #include <QFile>

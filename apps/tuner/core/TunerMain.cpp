@@ -307,7 +307,9 @@ void TTunerMain::SetEnabled(const QString& name, bool on) {
   FView.SetControlValue(name, QStringLiteral("Enabled"), on ? 1 : 0);
 }
 
-QString TTunerMain::Text(const QString& name) const { return FView.ControlValue(name, QStringLiteral("Text")).toString(); }
+QString TTunerMain::Text(const QString& name) const {
+  return FView.ControlValue(name, QStringLiteral("Text")).toString();
+}
 
 void TTunerMain::SetText(const QString& name, const QString& text) {
   FView.SetControlValue(name, QStringLiteral("Text"), text);

@@ -107,7 +107,8 @@ TFrmMain::TFrmMain(TFenwixSettings& settings, TCmdLine cmdLine, const std::vecto
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("FenwixDVD Settings"));
   // Starter brings this window forward instead of starting a second Tuner.
-  new TRunningInstanceListener(QStringLiteral("Tuner"), [this] { BringWindowForward(this); }, this);
+  new TRunningInstanceListener(
+      QStringLiteral("Tuner"), [this] { BringWindowForward(this); }, this);
   FDataWriters = WriterBox("Wd_DataWriterList", writers);
   FAudioWriters = WriterBox("Wd_AudioWriterList", writers);
   FVideoWriters = WriterBox("Wd_VideoWriterList", writers);

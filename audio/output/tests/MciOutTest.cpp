@@ -148,7 +148,7 @@ TEST(MciOut, NullDevicePlaysOutBeforeClose) {
   setenv("FENWIX_AUDIO_DEVICE", "null", 1);
   TMCI_Out out;
   ASSERT_TRUE(out.open(8000, 1, 16, 80, 4, 0x1, false));  // 10 ms blocks
-  const std::vector<uint8_t> bytes(800, 0);  // five blocks
+  const std::vector<uint8_t> bytes(800, 0);               // five blocks
   const auto start = std::chrono::steady_clock::now();
   out.rawwrite(bytes.data(), static_cast<int>(bytes.size()));
   out.SendLast();

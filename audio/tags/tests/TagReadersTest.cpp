@@ -63,8 +63,10 @@ TEST(TagReaders, Id3V2FrameKinds) {
       // frame does not, before or after them; neither is ever the album.
       {4, Id3Frame(4, "TOAL", QByteArray("\0Orig", 5)) + Id3Frame(4, "TIT2", QByteArray("\0Real", 5)), "title", "Real"},
       {4, Id3Frame(4, "TIT2", QByteArray("\0Real", 5)) + Id3Frame(4, "TOAL", QByteArray("\0Orig", 5)), "title", "Real"},
-      {3, Id3Frame(3, "TIT1", QByteArray("\0Group", 6)) + Id3Frame(3, "TIT2", QByteArray("\0Real", 5)), "title", "Real"},
-      {4, Id3Frame(4, "TOAL", QByteArray("\0Orig", 5)) + Id3Frame(4, "TALB", QByteArray("\0Album", 6)), "album", "Album"},
+      {3, Id3Frame(3, "TIT1", QByteArray("\0Group", 6)) + Id3Frame(3, "TIT2", QByteArray("\0Real", 5)), "title",
+       "Real"},
+      {4, Id3Frame(4, "TOAL", QByteArray("\0Orig", 5)) + Id3Frame(4, "TALB", QByteArray("\0Album", 6)), "album",
+       "Album"},
       {4, Id3Frame(4, "TOAL", QByteArray("\0Orig", 5)), "title", "Orig"},
       {3, Id3Frame(3, "TIT1", QByteArray("\0Group", 6)), "title", "Group"},
   };

@@ -47,8 +47,7 @@ TEST(ProbeAudioDuration, AgreesWithFfprobeAndTheFullLoad) {
       {"tone.flac", kTone + QStringList{"-c:a", "flac"}, 1},
       {"clip.mp4", kPicture + kTone + QStringList{"-c:v", "mpeg4", "-c:a", "aac", "-shortest"}, 1},
       {"two.mkv",
-       kTone + kTone + QStringList{"-map", "0:a", "-map", "1:a", "-c:a", "pcm_s16le", "-metadata:s:a:1", "title=b"},
-       2},
+       kTone + kTone + QStringList{"-map", "0:a", "-map", "1:a", "-c:a", "pcm_s16le", "-metadata:s:a:1", "title=b"}, 2},
       {"clip.mpg", kPicture + kTone + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-shortest"}, 1},
   };
   for (const auto& row : rows) {

@@ -69,11 +69,11 @@ struct CdCase {
 // and the downmix of the 5.1 source is checked per channel in LayoutDownmix.
 const CdCase kCdCases[] = {
     {"s44.wav", 44100, 2, {"-c:a", "pcm_s16le"}, 0, 0},     {"s44.flac", 44100, 2, {"-c:a", "flac"}, 0, 0},
-    {"s44_24.wav", 44100, 2, {"-c:a", "pcm_s24le"}, 0, 0}, {"s44_32.wav", 44100, 2, {"-c:a", "pcm_s32le"}, 0, 0},
+    {"s44_24.wav", 44100, 2, {"-c:a", "pcm_s24le"}, 0, 0},  {"s44_32.wav", 44100, 2, {"-c:a", "pcm_s32le"}, 0, 0},
     {"s44.mp3", 44100, 2, {"-c:a", "libmp3lame"}, 1, 1},    {"s44.ogg", 44100, 2, {"-c:a", "libvorbis"}, 1, 1},
-    {"s22.wav", 22050, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-    {"s32.wav", 32000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0}, {"s48.wav", 48000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
-    {"s96.wav", 96000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0}, {"c51.ac3", 48000, 6, {"-c:a", "ac3"}, 2, 1.0},
+    {"s22.wav", 22050, 2, {"-c:a", "pcm_s16le"}, 400, 2.0}, {"s32.wav", 32000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
+    {"s48.wav", 48000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0}, {"s96.wav", 96000, 2, {"-c:a", "pcm_s16le"}, 400, 2.0},
+    {"c51.ac3", 48000, 6, {"-c:a", "ac3"}, 2, 1.0},
 };
 
 void PrintTo(const CdCase& c, std::ostream* os) { *os << c.name; }
@@ -148,8 +148,8 @@ TEST_P(LayoutDownmix, GainsEqualFfmpegs) {
   const QString file = SourceFixture(
       QString("layout-%1.wav").arg(l.name).replace('(', '-').remove(')'),
       {"-f", "lavfi", "-i",
-       QString("aevalsrc=exprs=%1:channel_layout=%2:sample_rate=44100:duration=1").arg(tones.join('|'), l.name),
-       "-c:a", "pcm_s16le"});
+       QString("aevalsrc=exprs=%1:channel_layout=%2:sample_rate=44100:duration=1").arg(tones.join('|'), l.name), "-c:a",
+       "pcm_s16le"});
   TAudioSourceItem item;
   item.SetOutputProfile("ar=44100,sample_fmt=s16,ac=2");
   ASSERT_TRUE(item.Load(file, false));
@@ -173,12 +173,11 @@ TEST_P(LayoutDownmix, GainsEqualFfmpegs) {
   }
 }
 
-const Layout kLayouts[] = {{"2.1", 3},  {"3.0", 3},     {"4.0", 4},     {"quad", 4},
-                           {"5.0", 5},  {"5.1", 6},     {"6.1", 7},     {"7.1", 8}};
+const Layout kLayouts[] = {{"2.1", 3}, {"3.0", 3}, {"4.0", 4}, {"quad", 4},
+                           {"5.0", 5}, {"5.1", 6}, {"6.1", 7}, {"7.1", 8}};
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LayoutDownmix, testing::ValuesIn(kLayouts), [](const auto& info) {
-  return QString(info.param.name).replace('.', '_').toStdString();
-});
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutDownmix, testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return QString(info.param.name).replace('.', '_').toStdString(); });
 
 TEST(AudioSourceItem, MonoReachesBothSidesWhole) {
   const QString file = Sine("m44.wav", 44100, 1, {"-c:a", "pcm_s16le"});

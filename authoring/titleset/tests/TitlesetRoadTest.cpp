@@ -32,10 +32,14 @@ fs::path Fixture(const std::string& name) {
   static const fs::path dir = fenwix::test::MakeTempDir("road");
   fs::path out = dir / (name + ".mkv");
   if (fs::exists(out)) return out;
-  const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=2",
-                          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-f", "lavfi", "-i",
-                          "sine=frequency=880:sample_rate=48000:duration=2", "-map", "0", "-map", "1", "-map", "2",
-                          "-c:v", "mpeg2video", "-c:a", "ac3", "-b:a", "192k", "-ac", "2", out.string()});
+  const auto r = RunTool({"ffmpeg", "-v",    "error",     "-y",
+                          "-f",     "lavfi", "-i",        "testsrc=size=720x576:rate=25:duration=2",
+                          "-f",     "lavfi", "-i",        "sine=frequency=440:sample_rate=48000:duration=2",
+                          "-f",     "lavfi", "-i",        "sine=frequency=880:sample_rate=48000:duration=2",
+                          "-map",   "0",     "-map",      "1",
+                          "-map",   "2",     "-c:v",      "mpeg2video",
+                          "-c:a",   "ac3",   "-b:a",      "192k",
+                          "-ac",    "2",     out.string()});
   EXPECT_EQ(r.code, 0) << r.err;
   return out;
 }
@@ -58,8 +62,8 @@ void AddOutputStreams(TAvEncoderBase& encoder, const Tinput_titleset& t) {
       s->Setcodec_type(type);
       s->Setcodec_id(QStringLiteral("CODEC_ID_") + codec);
       if (type == AVMEDIA_TYPE_VIDEO)
-        s->Setoptions({QStringLiteral("video_size=%1x%2").arg(t.Width()).arg(t.Height()), "time_base=1/25",
-                       "b=4000000", "g=12", "bf=2"});
+        s->Setoptions({QStringLiteral("video_size=%1x%2").arg(t.Width()).arg(t.Height()), "time_base=1/25", "b=4000000",
+                       "g=12", "bf=2"});
       else
         s->Setoptions({"ar=48000", QStringLiteral("ac=%1").arg(o->channels()),
                        QStringLiteral("ab=%1").arg(o->bit_rate()), "sample_fmt=s16"});

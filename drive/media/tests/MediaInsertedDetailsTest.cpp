@@ -353,7 +353,8 @@ TEST(MediaInsertedDetails, EveryRecorderMediumHasItsRow) {
 // session closure or the first DVD-R border zone, on an ECC block; BD-R sessions
 // follow each other).
 TEST(MediaInsertedDetails, OpenSessionWithDataIsImported) {
-  for (const auto& [medium, nextStart] : {std::pair{"dvd+r", 2352}, std::pair{"dvd-r", 28976}, std::pair{"bd-r", 320}}) {
+  for (const auto& [medium, nextStart] :
+       {std::pair{"dvd+r", 2352}, std::pair{"dvd-r", 28976}, std::pair{"bd-r", 320}}) {
     SCOPED_TRACE(medium);
     Recorder rec(medium);
     const std::string bytes = fenwix::test::ReadFile(MakeIso());

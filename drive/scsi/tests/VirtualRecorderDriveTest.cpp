@@ -209,8 +209,8 @@ TEST(VirtualRecorderDrive, UsedByARunWithAnotherRuntimeFolder) {
   VirtualDrive vd;
   const auto dir = fenwix::test::MakeTempDir("other");
   const std::string held = (dir / "held").string(), done = (dir / "done").string();
-  auto child = fenwix::test::StartChild(
-      "claim_from_own_runtime_folder", {vd.folder, (dir / "home").string(), (dir / "run").string(), held, done});
+  auto child = fenwix::test::StartChild("claim_from_own_runtime_folder",
+                                        {vd.folder, (dir / "home").string(), (dir / "run").string(), held, done});
   for (int i = 0; i < 2000 && !std::filesystem::exists(held); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(held));

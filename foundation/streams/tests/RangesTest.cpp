@@ -47,8 +47,8 @@ TEST(Ranges, NormalizeSortsAndMergesUnsortedInput) {
 TEST(Ranges, FragmentOverlapCountsSharedSectors) {
   const Tfile_fragment a{10, 100, int64_t{100} * 2048};  // sectors 10-109
   const Tfile_fragment inner{20, 5, int64_t{5} * 2048};  // 20-24, inside a
-  const Tfile_fragment after{110, 10, 1};       // touches a's end
-  const Tfile_fragment tail{100, 20, 1};        // 100-119
+  const Tfile_fragment after{110, 10, 1};                // touches a's end
+  const Tfile_fragment tail{100, 20, 1};                 // 100-119
   EXPECT_EQ(FragmentOverlapSectors(a, inner), 5);
   EXPECT_EQ(FragmentOverlapSectors(inner, a), 5);
   EXPECT_EQ(FragmentOverlapSectors(a, after), 0);

@@ -229,7 +229,8 @@ TEST_F(DmoDecoderTest, FfmpegWrittenAsfDecodesThroughTheDmoToFfmpegsFrames) {
       if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) stream = int(i);
     ASSERT_GE(stream, 0);
     TDmoDecoder decoder;
-    ASSERT_EQ(decoder.open(*ctx->streams[stream]->codecpar, {}), 0) << (AvErrorLines().empty() ? "" : AvErrorLines().back());
+    ASSERT_EQ(decoder.open(*ctx->streams[stream]->codecpar, {}), 0)
+        << (AvErrorLines().empty() ? "" : AvErrorLines().back());
     EXPECT_EQ(decoder.params().sample_fmt, AV_SAMPLE_FMT_S16);
     std::vector<std::string> ours;
     TAvPacketPtr packet = MakeAvPacket();

@@ -30,9 +30,9 @@ using fenwix::test::RunTool;
 const std::filesystem::path& FilmStream() {
   static const std::filesystem::path file = [] {
     auto out = fenwix::test::MakeTempDir("pulldown") / "film.m2v";
-    const auto r = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc=size=64x48:rate=24000/1001:duration=62", "-c:v", "mpeg2video", "-bf", "2", "-g",
-                            "12", "-f", "mpeg2video", out.string()});
+    const auto r =
+        RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=24000/1001:duration=62",
+                 "-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-f", "mpeg2video", out.string()});
     EXPECT_EQ(r.code, 0) << r.err;
     return out;
   }();

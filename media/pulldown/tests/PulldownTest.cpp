@@ -100,7 +100,7 @@ TEST(Pulldown, RewritesHandBuiltHeaders) {
   p.init(true);
   Bytes first;
   Append(first, {0, 0, 1, 0xB3, 0x02, 0xD0, 0x1E, 0x21, 0xFF, 0xFF, 0xE0, 0x18});  // 720x480, code 1
-  Append(first, {0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00});                // progressive_sequence 1
+  Append(first, {0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00});              // progressive_sequence 1
   const Bytes gop = Gop();
   first.insert(first.end(), gop.begin(), gop.end());
   const Bytes pic = Picture(0);
@@ -109,11 +109,11 @@ TEST(Pulldown, RewritesHandBuiltHeaders) {
   first.insert(first.end(), tail.begin(), tail.end());
 
   Bytes expected = first;
-  expected[7] = 0x24;                             // frame_rate_code 4
-  expected[17] = 0x82;                            // progressive_sequence cleared
-  expected[26] = 0x80;                            // drop-frame time code 00:00:00;00
-  expected[first.size() - 6 - 2] = 0xC3;          // top_field_first, repeat_first_field
-  expected[first.size() - 6 - 1] = 0x80;          // progressive_frame
+  expected[7] = 0x24;                     // frame_rate_code 4
+  expected[17] = 0x82;                    // progressive_sequence cleared
+  expected[26] = 0x80;                    // drop-frame time code 00:00:00;00
+  expected[first.size() - 6 - 2] = 0xC3;  // top_field_first, repeat_first_field
+  expected[first.size() - 6 - 1] = 0x80;  // progressive_frame
   EXPECT_TRUE(p.ApplyPulldown(first));
   EXPECT_EQ(first, expected);
 

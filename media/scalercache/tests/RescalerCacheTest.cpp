@@ -57,9 +57,9 @@ TEST_F(RescalerCacheTest, ScalesAsLibswscaleDoes) {
     TTestPicture ours(r.dstW, r.dstH, r.dstFormat);
     const auto entry = Get(r);
     const int64_t uses = entry->FUsage_Count();
-    EXPECT_EQ(entry->scale(source.planes.data(), source.strides.data(), 0, r.srcH, ours.planes.data(),
-                           ours.strides.data()),
-              r.dstH);
+    EXPECT_EQ(
+        entry->scale(source.planes.data(), source.strides.data(), 0, r.srcH, ours.planes.data(), ours.strides.data()),
+        r.dstH);
     EXPECT_EQ(entry->FUsage_Count(), uses + 1);
     EXPECT_EQ(ours.bytes, expected.bytes);
   }

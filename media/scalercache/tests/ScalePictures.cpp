@@ -29,9 +29,9 @@ TTestPicture ScaledDirectly(const TScaleRequest& r, const TTestPicture& source) 
       sws_getContext(r.srcW, r.srcH, r.srcFormat, r.dstW, r.dstH, r.dstFormat, r.flags, nullptr, nullptr, nullptr);
   EXPECT_NE(c, nullptr);
   if (c) {
-    EXPECT_EQ(sws_scale(c, source.planes.data(), source.strides.data(), 0, r.srcH, out.planes.data(),
-                        out.strides.data()),
-              r.dstH);
+    EXPECT_EQ(
+        sws_scale(c, source.planes.data(), source.strides.data(), 0, r.srcH, out.planes.data(), out.strides.data()),
+        r.dstH);
   }
   sws_freeContext(c);
   return out;

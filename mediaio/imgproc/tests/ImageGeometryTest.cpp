@@ -13,9 +13,18 @@ struct TGeometry {
 };
 
 TGeometry GeometryOf(const TImageProcessing& p) {
-  return {p.crop_left(),           p.crop_right(),           p.crop_top(),          p.crop_bottom(),
-          p.pad_left(),            p.pad_right(),            p.pad_top(),           p.pad_bottom(),
-          p.width_before_resize(), p.height_before_resize(), p.width_after_resize(), p.height_after_resize()};
+  return {p.crop_left(),
+          p.crop_right(),
+          p.crop_top(),
+          p.crop_bottom(),
+          p.pad_left(),
+          p.pad_right(),
+          p.pad_top(),
+          p.pad_bottom(),
+          p.width_before_resize(),
+          p.height_before_resize(),
+          p.width_after_resize(),
+          p.height_after_resize()};
 }
 
 bool operator==(const TGeometry& a, const TGeometry& b) {
@@ -44,13 +53,40 @@ TEST(ImageGeometry, FitsThePictureIntoTheFrame) {
   };
   const std::vector<Row> rows = {
       // 4:3 square pixels in a 16:9 PAL frame.
-      {"letterbox", IPM_LETTERBOX, IDM_NONE, 640, 480, 1, 720, 576, true, {0, 0, 0, 0, 90, 90, 0, 0, 640, 480, 540, 576}},
+      {"letterbox",
+       IPM_LETTERBOX,
+       IDM_NONE,
+       640,
+       480,
+       1,
+       720,
+       576,
+       true,
+       {0, 0, 0, 0, 90, 90, 0, 0, 640, 480, 540, 576}},
       {"pan-scan", IPM_PANSCAN, IDM_NONE, 640, 480, 1, 720, 576, true, {0, 0, 60, 60, 0, 0, 0, 0, 640, 360, 720, 576}},
       {"auto", IPM_AUTO, IDM_NONE, 640, 480, 1, 720, 576, true, {0, 0, 30, 30, 52, 52, 0, 0, 640, 420, 616, 576}},
-      {"auto by 8", IPM_AUTO, IDM_FFMPEG, 640, 480, 1, 720, 576, true, {0, 0, 32, 32, 48, 48, 0, 0, 640, 416, 624, 576}},
+      {"auto by 8",
+       IPM_AUTO,
+       IDM_FFMPEG,
+       640,
+       480,
+       1,
+       720,
+       576,
+       true,
+       {0, 0, 32, 32, 48, 48, 0, 0, 640, 416, 624, 576}},
       {"stretch", IPM_STRETCH, IDM_NONE, 640, 480, 1, 720, 576, true, {0, 0, 0, 0, 0, 0, 0, 0, 640, 480, 720, 576}},
       // 16:9 in a 4:3 NTSC frame: letterbox bars top and bottom.
-      {"wide in 4:3", IPM_LETTERBOX, IDM_NONE, 1280, 720, 1, 720, 480, false, {0, 0, 0, 0, 0, 0, 60, 60, 1280, 720, 720, 360}},
+      {"wide in 4:3",
+       IPM_LETTERBOX,
+       IDM_NONE,
+       1280,
+       720,
+       1,
+       720,
+       480,
+       false,
+       {0, 0, 0, 0, 0, 0, 60, 60, 1280, 720, 720, 360}},
       // An odd cropped height loses one more bottom row.
       {"odd height", IPM_STRETCH, IDM_NONE, 640, 481, 1, 720, 576, true, {0, 0, 0, 1, 0, 0, 0, 0, 640, 480, 720, 576}},
       // Without a size there is nothing to fit.
@@ -79,8 +115,8 @@ TEST(ImageGeometry, AutomaticBordersAreAligned) {
         p.Setdeinterleave_method(d);
         p.set_output_resolution(720, 480);
         p.ComputeWithInput(w, h, par, wide);
-        for (const int b : {p.crop_left(), p.crop_right(), p.crop_top(), p.pad_left(), p.pad_right(), p.pad_top(),
-                            p.pad_bottom()})
+        for (const int b :
+             {p.crop_left(), p.crop_right(), p.crop_top(), p.pad_left(), p.pad_right(), p.pad_top(), p.pad_bottom()})
           EXPECT_EQ(b % step, 0) << w << "x" << h << " " << b;
         EXPECT_EQ(p.height_before_resize() % 2, 0);
       }

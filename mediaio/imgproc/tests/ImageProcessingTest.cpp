@@ -37,13 +37,17 @@ TEST(ImageProcessing, FilterChains) {
   };
   for (const Row& r : std::vector<Row>{
            {false, false, false, false, IDM_NONE, "", "", false},
-           {true, false, false, false, IDM_MEDIAN, "x1hdeblock:a,x1vdeblock:a,mediandeint", "deblock, deinterleave (median value)", true},
+           {true, false, false, false, IDM_MEDIAN, "x1hdeblock:a,x1vdeblock:a,mediandeint",
+            "deblock, deinterleave (median value)", true},
            {true, true, true, true, IDM_LINEAR_BLEND,
             "x1hdeblock:a,x1vdeblock:a,dering:a,autolevels,tmpnoise:64:128:256,linblenddeint",
             "deblock, dering, adjust contrast/brightness, video noise removal, deinterleave (linear blend)", true},
-           {false, false, false, false, IDM_LINEAR_INTERPOLATE, "linipoldeint", "deinterleave (linear interpolate)", true},
-           {false, false, false, false, IDM_CUBIC_INTERPOLATE, "cubicipoldeint", "deinterleave (cubic interpolate)", true},
-           {false, false, false, true, IDM_FIR_LOWPASS, "tmpnoise:64:128:256,lowpass5", "video noise removal, deinterleave (FIR lowpass 5)", true},
+           {false, false, false, false, IDM_LINEAR_INTERPOLATE, "linipoldeint", "deinterleave (linear interpolate)",
+            true},
+           {false, false, false, false, IDM_CUBIC_INTERPOLATE, "cubicipoldeint", "deinterleave (cubic interpolate)",
+            true},
+           {false, false, false, true, IDM_FIR_LOWPASS, "tmpnoise:64:128:256,lowpass5",
+            "video noise removal, deinterleave (FIR lowpass 5)", true},
            {false, false, false, false, IDM_FFMPEG, "", "deinterleave (FFMPEG)", false},
            {false, true, false, false, IDM_AUTOMATIC, "dering:a", "dering", true},
        }) {
@@ -144,9 +148,10 @@ TEST(ImageProcessing, PublishedProperties) {
   QStringList names;
   const QMetaObject& mo = TImageProcessing::staticMetaObject;
   for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) names << mo.property(i).name();
-  EXPECT_EQ(names.join(','), "scaler,deblock,dering,auto_brightness,denoise,deinterleave_method,max_threads,"
-                             "padding_method,pad_left,pad_right,pad_top,pad_bottom,pad_color,crop_left,crop_top,"
-                             "crop_right,crop_bottom,wide,stream_uid,Queue_Pos");
+  EXPECT_EQ(names.join(','),
+            "scaler,deblock,dering,auto_brightness,denoise,deinterleave_method,max_threads,"
+            "padding_method,pad_left,pad_right,pad_top,pad_bottom,pad_color,crop_left,crop_top,"
+            "crop_right,crop_bottom,wide,stream_uid,Queue_Pos");
   TImageProcessing p;
   EXPECT_TRUE(p.Queue_Pos_stored());
   p.Setstream_uid(5);
@@ -161,11 +166,16 @@ TEST(ImageProcessings, FrameSizes) {
     bool pal;
     int w, h;
   };
-  for (const Row& r : std::vector<Row>{{ORM_FULL_D1, true, 720, 576},     {ORM_FULL_D1, false, 720, 480},
-                                       {ORM_BROADCAST_D1, true, 704, 576}, {ORM_BROADCAST_D1, false, 704, 480},
-                                       {ORM_HALF_D1, true, 352, 576},      {ORM_HALF_D1, false, 352, 480},
-                                       {ORM_SIF, true, 352, 288},          {ORM_SIF, false, 352, 240},
-                                       {ORM_AUTOMATIC, true, 720, 576},    {ORM_AUTOMATIC, false, 720, 480}}) {
+  for (const Row& r : std::vector<Row>{{ORM_FULL_D1, true, 720, 576},
+                                       {ORM_FULL_D1, false, 720, 480},
+                                       {ORM_BROADCAST_D1, true, 704, 576},
+                                       {ORM_BROADCAST_D1, false, 704, 480},
+                                       {ORM_HALF_D1, true, 352, 576},
+                                       {ORM_HALF_D1, false, 352, 480},
+                                       {ORM_SIF, true, 352, 288},
+                                       {ORM_SIF, false, 352, 240},
+                                       {ORM_AUTOMATIC, true, 720, 576},
+                                       {ORM_AUTOMATIC, false, 720, 480}}) {
     c.SetPal(r.pal);
     c.SetOutput_resolution(r.mode);
     EXPECT_EQ(c.width(), r.w);
@@ -224,8 +234,8 @@ TEST(ImageProcessings, ProcessorsByStream) {
       c.Items(index);
       ADD_FAILURE() << index;
     } catch (const EQelError& e) {
-      EXPECT_EQ(std::string(e.what()), "Error trying to access an unexisting video processor (" +
-                                           std::to_string(index + 1) + " / 1)");
+      EXPECT_EQ(std::string(e.what()),
+                "Error trying to access an unexisting video processor (" + std::to_string(index + 1) + " / 1)");
     }
   }
 }

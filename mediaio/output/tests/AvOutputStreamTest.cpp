@@ -69,12 +69,13 @@ TEST(AudioRecipe, CompressorLinesUseAPointWhateverTheLocale) {
   const QStringList lines = CompressorParameterLines(CompressorCurveLevel(30), 20000);
   QLocale::setDefault(QLocale::c());
   std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(lines, (QStringList{"TAudioCompressor.TKnotArray.count=2", "TAudioCompressor.TKnotArray.1.GaindB=26.86",
-                                "TAudioCompressor.TKnotArray.1.LeveldB=-60", "TAudioCompressor.TKnotArray.2.GaindB=-22.09",
-                                "TAudioCompressor.TKnotArray.2.LeveldB=0", "TAudioCompressor.window_duration=20000",
-                                "TAudioCompressor.max_gaindB=45", "TAudioCompressor.gain_incr_ratedB=4",
-                                "TAudioCompressor.gain_decr_ratedB=2", "TAudioCompressor.original_gaindB=0",
-                                "TAudioCompressor.use_original_gain=true", "TAudioCompressor.freeze_belowdB=-60"}));
+  EXPECT_EQ(lines,
+            (QStringList{"TAudioCompressor.TKnotArray.count=2", "TAudioCompressor.TKnotArray.1.GaindB=26.86",
+                         "TAudioCompressor.TKnotArray.1.LeveldB=-60", "TAudioCompressor.TKnotArray.2.GaindB=-22.09",
+                         "TAudioCompressor.TKnotArray.2.LeveldB=0", "TAudioCompressor.window_duration=20000",
+                         "TAudioCompressor.max_gaindB=45", "TAudioCompressor.gain_incr_ratedB=4",
+                         "TAudioCompressor.gain_decr_ratedB=2", "TAudioCompressor.original_gaindB=0",
+                         "TAudioCompressor.use_original_gain=true", "TAudioCompressor.freeze_belowdB=-60"}));
 }
 
 TEST_F(AudioOutput, StagesFollowTheSourceAndTheOutput) {
@@ -92,14 +93,54 @@ TEST_F(AudioOutput, StagesFollowTheSourceAndTheOutput) {
     uint32_t out_mask;
   };
   const std::vector<Case> cases = {
-      {"48 kHz stereo to MP2", 48000, 2, AV_SAMPLE_FMT_S16, AV_CODEC_ID_MP2, 2, 0, AV_SAMPLE_FMT_S16,
-       {conv, chop, conv}, AD_PCM16LE, AD_PCM16LE, 0x3},
-      {"44.1 kHz 5.1 to boosted stereo AC-3", 44100, 6, AV_SAMPLE_FMT_FLTP, AV_CODEC_ID_AC3, 2, 30, AV_SAMPLE_FMT_FLT,
-       {conv, res, mix, comp, chop, conv}, AD_PCM32F, AD_PCM32F, 0x3},
-      {"mono to 5.1 DTS", 48000, 1, AV_SAMPLE_FMT_S32, AV_CODEC_ID_DTS, 6, 0, AV_SAMPLE_FMT_S32,
-       {conv, mix, chop, conv}, AD_PCM32LE, AD_PCM32LE, 0x60F},
-      {"stereo to PCM doubles", 48000, 2, AV_SAMPLE_FMT_U8, AV_CODEC_ID_PCM_S16BE, 2, 0, AV_SAMPLE_FMT_DBL,
-       {conv, conv}, AD_PCM8U, AD_PCM64F, 0x3},
+      {"48 kHz stereo to MP2",
+       48000,
+       2,
+       AV_SAMPLE_FMT_S16,
+       AV_CODEC_ID_MP2,
+       2,
+       0,
+       AV_SAMPLE_FMT_S16,
+       {conv, chop, conv},
+       AD_PCM16LE,
+       AD_PCM16LE,
+       0x3},
+      {"44.1 kHz 5.1 to boosted stereo AC-3",
+       44100,
+       6,
+       AV_SAMPLE_FMT_FLTP,
+       AV_CODEC_ID_AC3,
+       2,
+       30,
+       AV_SAMPLE_FMT_FLT,
+       {conv, res, mix, comp, chop, conv},
+       AD_PCM32F,
+       AD_PCM32F,
+       0x3},
+      {"mono to 5.1 DTS",
+       48000,
+       1,
+       AV_SAMPLE_FMT_S32,
+       AV_CODEC_ID_DTS,
+       6,
+       0,
+       AV_SAMPLE_FMT_S32,
+       {conv, mix, chop, conv},
+       AD_PCM32LE,
+       AD_PCM32LE,
+       0x60F},
+      {"stereo to PCM doubles",
+       48000,
+       2,
+       AV_SAMPLE_FMT_U8,
+       AV_CODEC_ID_PCM_S16BE,
+       2,
+       0,
+       AV_SAMPLE_FMT_DBL,
+       {conv, conv},
+       AD_PCM8U,
+       AD_PCM64F,
+       0x3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,7 +32,8 @@ std::string Bytes(const fs::path& file) {
 
 std::vector<uint8_t> FfmpegPcm(const fs::path& file, int track, const std::vector<std::string>& extra = {}) {
   const fs::path raw = MakeTempDir("pcm") / "out.raw";
-  std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-i", file.string(), "-map", "0:a:" + std::to_string(track)};
+  std::vector<std::string> args = {"ffmpeg", "-v",          "error", "-y",
+                                   "-i",     file.string(), "-map",  "0:a:" + std::to_string(track)};
   args.insert(args.end(), extra.begin(), extra.end());
   args.insert(args.end(), {"-f", "s16le", raw.string()});
   const auto r = RunTool(args);
@@ -99,7 +100,8 @@ std::vector<const char*> FixtureNames(const char* without = nullptr) {
 
 std::string CaseName(const testing::TestParamInfo<const char*>& info) {
   std::string name = info.param;
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return name;
 }
 
@@ -160,7 +162,8 @@ TEST_F(DecodedAudioQueues, EncoderFramesCarryTheWholeStreamWithThePaddedTail) {
       const std::vector<uint8_t>& got = queued.tracks[k];
       ASSERT_EQ(got.size(), (expected.size() + 4607) / 4608 * 4608) << k;
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin())) << k;
-      EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(expected.size()), got.end(), [](uint8_t b) { return b == 0; }));
+      EXPECT_TRUE(
+          std::all_of(got.begin() + static_cast<long>(expected.size()), got.end(), [](uint8_t b) { return b == 0; }));
     }
   }
 }
@@ -177,7 +180,8 @@ TEST_F(DecodedAudioQueues, ResampledAudioIsCloseToFfmpegsResampling) {
     const fs::path path = MediaFixturePath(Fixture(c.fixture));
     auto file = InputFileFor(path);
     ASSERT_TRUE(file->open());
-    const auto ours = Samples(DecodeThroughQueues(*file, {"ar=" + QString::number(c.rate), "sample_fmt=s16"}).tracks.at(0));
+    const auto ours =
+        Samples(DecodeThroughQueues(*file, {"ar=" + QString::number(c.rate), "sample_fmt=s16"}).tracks.at(0));
     const auto ref = Samples(FfmpegPcm(path, 0, {"-ar", std::to_string(c.rate)}));
     EXPECT_NEAR(double(ours.size()), double(ref.size()), 2.0 * 64);
     const TSnr snr = BestSnr(ref, ours, 2, c.rate, 32);
@@ -254,7 +258,8 @@ TEST_P(EachFixture, DamagedCopiesGiveAReasonOrAShorterStream) {
       copies.emplace_back("cut to " + std::to_string(keep), bytes.substr(0, keep));
     for (const size_t stride : {size_t{7}, size_t{61}, size_t{997}}) {
       std::string flipped = bytes;
-      for (size_t i = stride / 2; i < flipped.size(); i += stride) flipped[i] = static_cast<char>(flipped[i] ^ (1 << (i % 8)));
+      for (size_t i = stride / 2; i < flipped.size(); i += stride)
+        flipped[i] = static_cast<char>(flipped[i] ^ (1 << (i % 8)));
       copies.emplace_back("a bit flipped every " + std::to_string(stride), flipped);
     }
     for (const auto& [what, content] : copies) {

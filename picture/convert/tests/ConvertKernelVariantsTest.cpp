@@ -118,8 +118,8 @@ struct TRgbOutput {
 
 // Two line pairs, so that the strides between lines and pairs are used; the outputs have
 // guard bytes after every line.
-TRgbOutput RunRgbToYuv(const TConvertKernels& k, const TRgbToYuvLut& lut, const std::vector<uint8_t>& src,
-                       int32_t bpp, int32_t first, int32_t pairs) {
+TRgbOutput RunRgbToYuv(const TConvertKernels& k, const TRgbToYuvLut& lut, const std::vector<uint8_t>& src, int32_t bpp,
+                       int32_t first, int32_t pairs) {
   const intptr_t yStride = 2 * pairs + 16, cStride = pairs + 16;
   TRgbOutput out{std::vector<uint8_t>(4 * yStride, kGuard), std::vector<uint8_t>(2 * cStride, kGuard),
                  std::vector<uint8_t>(2 * cStride, kGuard)};

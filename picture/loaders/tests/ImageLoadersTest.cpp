@@ -130,14 +130,37 @@ class FfmpegPictures : public ::testing::Test {
   static constexpr int kW = 320, kH = 240;
   static void SetUpTestSuite() {
     dir_ = fenwix::test::MakeTempDir("ffpics");
-    const auto made = RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=" + std::to_string(kW) + "x" + std::to_string(kH), "-frames:v", "1",
-                               "-y", (dir_ / "a.png").string(), "-frames:v", "1", "-pix_fmt", "yuvj444p", "-q:v", "2",
-                               "-y", (dir_ / "a.jpg").string(),
-                               "-frames:v", "1", "-y", (dir_ / "a.bmp").string(), "-frames:v", "1", "-y",
+    const auto made = RunTool({"ffmpeg",
+                               "-v",
+                               "error",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "testsrc2=size=" + std::to_string(kW) + "x" + std::to_string(kH),
+                               "-frames:v",
+                               "1",
+                               "-y",
+                               (dir_ / "a.png").string(),
+                               "-frames:v",
+                               "1",
+                               "-pix_fmt",
+                               "yuvj444p",
+                               "-q:v",
+                               "2",
+                               "-y",
+                               (dir_ / "a.jpg").string(),
+                               "-frames:v",
+                               "1",
+                               "-y",
+                               (dir_ / "a.bmp").string(),
+                               "-frames:v",
+                               "1",
+                               "-y",
                                (dir_ / "a.gif").string()});
     ASSERT_EQ(made.code, 0) << made.err;
     std::vector<std::string> decode{"ffmpeg", "-v", "error"};
-    for (const char* ext : {"png", "jpg", "bmp", "gif"}) decode.insert(decode.end(), {"-i", (dir_ / (std::string("a.") + ext)).string()});
+    for (const char* ext : {"png", "jpg", "bmp", "gif"})
+      decode.insert(decode.end(), {"-i", (dir_ / (std::string("a.") + ext)).string()});
     for (int i = 0; i < 4; ++i) {
       const char* ext[] = {"png", "jpg", "bmp", "gif"};
       decode.insert(decode.end(), {"-map", std::to_string(i), "-f", "rawvideo", "-pix_fmt", "bgra", "-y",
@@ -190,7 +213,8 @@ TEST_F(FfmpegPictures, ThumbnailsMatchQtSmoothScaling) {
     QString error;
     ASSERT_TRUE(loader.Load(Q(dir_ / (std::string("a.") + ext)), QSize(), pic, error));
     const QImage ours = MakeThumbnail(pic, 96);
-    const QImage qt = pic.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    const QImage qt =
+        pic.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(ours.size(), qt.size());
     const TDiff d = Compare(ours, qt);
     std::printf("thumbnail %s: max %d, mean %.3f, %.1f dB\n", ext, d.max, d.mean, d.psnr);
@@ -264,8 +288,7 @@ QByteArray AnnouncingJpeg(int width, int height) {
   return QByteArray("\xFF\xD8", 2) + JpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1')) +
          JpegSegment(0xC0, frame) + JpegSegment(0xC4, QByteArray(1, '\0') + oneCode) +
          JpegSegment(0xC4, QByteArray("\x10", 1) + oneCode) +
-         JpegSegment(0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6)) + QByteArray(4, '\0') +
-         QByteArray("\xFF\xD9", 2);
+         JpegSegment(0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6)) + QByteArray(4, '\0') + QByteArray("\xFF\xD9", 2);
 }
 
 QByteArray PngChunk(const QByteArray& type, const QByteArray& data) {
@@ -283,8 +306,7 @@ QByteArray AnnouncingPng(int width, int height) {
   Put32(header, uint32_t(width), true);
   Put32(header, uint32_t(height), true);
   header += QByteArray("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-  return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", {}) +
-         PngChunk("IEND", {});
+  return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", {}) + PngChunk("IEND", {});
 }
 
 // A 24-bit BMP header announcing the size, with no pixels.

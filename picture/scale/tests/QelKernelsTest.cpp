@@ -14,15 +14,15 @@ struct TValueCase {
 
 TEST(QelKernels, ValuesAtTheDefiningPoints) {
   const TValueCase cases[] = {
-      {0, -0.5f, 1}, {0, 0.5f, 1}, {0, 0.51f, 0},              // box includes both ends
-      {2, -1, 0}, {2, 1, 0}, {2, 0.25f, 0.75f},                // linear
-      {4, 0, 1}, {4, 0.5f, 0.5f},                               // cosine
-      {5, 0, 2.f / 3}, {5, 1, 1.f / 6}, {5, 2, 0},              // B-spline
-      {6, 0, 16.f / 18}, {6, 2, 0},                             // Mitchell
-      {7, 0, 1}, {7, 1, 0}, {7, 2, 0}, {7, 1.5f, -0.0625f},     // Keys a = -0.5
-      {8, 0, 1}, {8, 1, 0},                                     // Hermite, bias = tension = 0
-      {9, 0, 1}, {9, 1, 0}, {9, 3, 0}, {9, 3.5f, 0},            // Lanczos 3
-      {12, 3, 0}, {13, 4, 0}, {11, 3, 0}, {10, 3.2f, 0},        // the sinc family ends at Width
+      {0, -0.5f, 1},     {0, 0.5f, 1},    {0, 0.51f, 0},                           // box includes both ends
+      {2, -1, 0},        {2, 1, 0},       {2, 0.25f, 0.75f},                       // linear
+      {4, 0, 1},         {4, 0.5f, 0.5f},                                          // cosine
+      {5, 0, 2.f / 3},   {5, 1, 1.f / 6}, {5, 2, 0},                               // B-spline
+      {6, 0, 16.f / 18}, {6, 2, 0},                                                // Mitchell
+      {7, 0, 1},         {7, 1, 0},       {7, 2, 0},         {7, 1.5f, -0.0625f},  // Keys a = -0.5
+      {8, 0, 1},         {8, 1, 0},                                                // Hermite, bias = tension = 0
+      {9, 0, 1},         {9, 1, 0},       {9, 3, 0},         {9, 3.5f, 0},         // Lanczos 3
+      {12, 3, 0},        {13, 4, 0},      {11, 3, 0},        {10, 3.2f, 0},        // the sinc family ends at Width
       {14, 0, 1},
   };
   for (const auto& c : cases) {
@@ -65,10 +65,10 @@ TEST(QelKernels, NamesAndClasses) {
   EXPECT_EQ(TQelCubicKernel().Name(), "Bicubic Coeff = -0.5");
   EXPECT_EQ(TQelHermiteKernel().Name(), "Hermite, Biais 0.0, Tension 0.0");
   EXPECT_EQ(TQELSinshKernel().Name(), "Sinh");
-  const char* classes[] = {"TQelBoxKernel",     "TQelFastBoxKernel",  "TQelLinearKernel", "TQelFastLinearKernel",
-                           "TQelCosineKernel",  "TQelSplineKernel",   "TQelMitchellKernel", "TQelCubicKernel",
-                           "TQelHermiteKernel", "TQelLanczosKernel",  "TQelGaussianKernel", "TQelBlackmanKernel",
-                           "TQelHannKernel",    "TQelHammingKernel",  "TQELSinshKernel"};
+  const char* classes[] = {"TQelBoxKernel",     "TQelFastBoxKernel", "TQelLinearKernel",   "TQelFastLinearKernel",
+                           "TQelCosineKernel",  "TQelSplineKernel",  "TQelMitchellKernel", "TQelCubicKernel",
+                           "TQelHermiteKernel", "TQelLanczosKernel", "TQelGaussianKernel", "TQelBlackmanKernel",
+                           "TQelHannKernel",    "TQelHammingKernel", "TQELSinshKernel"};
   for (int i = 0; i < KERNEL_CLASS_COUNT; ++i) EXPECT_STREQ(CreateKernel(i)->ClassName(), classes[i]);
   EXPECT_EQ(CreateKernel(15), nullptr);
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-
-
 const TQelFrame* Frame(const TTestPicture& p) { return reinterpret_cast<const TQelFrame*>(&*p); }
 
 TEST(QelScaler, TableNamesAndFallbacks) {

@@ -53,7 +53,8 @@ TEST_P(ResampleLoopVariants, VerticalPassMatchesPlain) {
         TFilterBank bank;
         ASSERT_TRUE(BuildFilterBank(0, lines - 1, out, float(out) / lines, *CreateKernel(kernel), 1, 1, bank, 6));
         for (int i = 0; i < out; ++i)
-          for (auto [pick, comps, lo, hi] : {std::tuple{0, 1, 16, 235}, std::tuple{1, 3, 0, 255}, std::tuple{2, 4, 0, 255}}) {
+          for (auto [pick, comps, lo, hi] :
+               {std::tuple{0, 1, 16, 235}, std::tuple{1, 3, 0, 255}, std::tuple{2, 4, 0, 255}}) {
             const auto taps = TapLines(src, bank.filters[i]);
             std::vector<uint8_t> a(size_t(w) * comps + kGuard, 0xA5), b = a;
             const THLineProc p[] = {Plain().PlanarHLine, Plain().Rgb24HLine, Plain().Rgb32HLine};
@@ -124,8 +125,10 @@ TEST_P(ResampleLoopVariants, OneTapDescriptorCopiesAndClips) {
   EXPECT_EQ(out[4 * w], 0xA5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ResampleLoopVariants, ::testing::Values(SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2),
-                         [](const auto& info) { return std::string(info.param == SIMD_PLAIN ? "Plain" : info.param == SIMD_SSE41 ? "Sse41" : "Avx2"); });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ResampleLoopVariants, ::testing::Values(SIMD_PLAIN, SIMD_SSE41, SIMD_AVX2), [](const auto& info) {
+      return std::string(info.param == SIMD_PLAIN ? "Plain" : info.param == SIMD_SSE41 ? "Sse41" : "Avx2");
+    });
 
 TEST(ResampleLoops, FifteenBitPixels) {
   // The horizontal pass splits the components (bits 10-14, 5-9, 0-4).

@@ -10,8 +10,6 @@
 
 namespace {
 
-
-
 TRect Whole(const TTestPicture& p) { return PictureRect(*p); }
 
 TEST(ResamplerContext, EqualRectanglesCopyExactlyWithoutKernel) {
@@ -144,7 +142,8 @@ TEST(ResamplerContext, AnotherStrideGivesTheSameBytes) {
   for (int p = 0; p < 3; ++p) {
     bw.linesize[p] = (*a).linesize[p] + 64;
     wide[p].assign(size_t(bw.linesize[p]) * a.PlaneLines(p), 0);
-    for (int y = 0; y < a.PlaneLines(p); ++y) std::memcpy(&wide[p][size_t(y) * bw.linesize[p]], a.Line(p, y), a.PlaneBytes(p));
+    for (int y = 0; y < a.PlaneLines(p); ++y)
+      std::memcpy(&wide[p][size_t(y) * bw.linesize[p]], a.Line(p, y), a.PlaneBytes(p));
     bw.data[p] = wide[p].data();
   }
   TResampler_Context ctx(Whole(a), Whole(dst1));
@@ -163,8 +162,8 @@ TEST(ResamplerContext, BlendModes) {
   struct TCase {
     EBlendingMode mode;
     uint8_t master;
-  } cases[] = {{BM_ALPHAIGNORE, 0}, {BM_ALPHAMASTER, 0}, {BM_ALPHAMASTER, 128}, {BM_ALPHAMASTER, 255},
-               {BM_ALPHAOVER, 100}, {BM_ALPHAXOR, 128}};
+  } cases[] = {{BM_ALPHAIGNORE, 0},   {BM_ALPHAMASTER, 0}, {BM_ALPHAMASTER, 128},
+               {BM_ALPHAMASTER, 255}, {BM_ALPHAOVER, 100}, {BM_ALPHAXOR, 128}};
   for (auto c : cases) {
     TTestPicture dst(PFMT_YUV444P, 48, 24, false, 0x40);
     TQelPictureBase s = *src;
@@ -176,8 +175,10 @@ TEST(ResamplerContext, BlendModes) {
         for (int x = 0; x < 48; ++x) {
           const int v = plainOut.At(p, x, y);
           int want = 0x40;
-          if (c.mode == BM_ALPHAIGNORE || (c.mode == BM_ALPHAMASTER && c.master == 255)) want = v;
-          else if ((c.mode == BM_ALPHAMASTER || c.mode == BM_ALPHAOVER) && c.master > 0) want = mix(v, 0x40, c.master);
+          if (c.mode == BM_ALPHAIGNORE || (c.mode == BM_ALPHAMASTER && c.master == 255))
+            want = v;
+          else if ((c.mode == BM_ALPHAMASTER || c.mode == BM_ALPHAOVER) && c.master > 0)
+            want = mix(v, 0x40, c.master);
           ASSERT_NEAR(dst.At(p, x, y), want, 1) << c.mode << '/' << int(c.master) << " plane " << p;
         }
   }
@@ -204,11 +205,11 @@ TEST(ResamplerContext, VariantsGiveThePlainBytes) {
   struct TCase {
     EPixelFormat format;
     int sw, sh, dw, dh, kernel;
-  } cases[] = {{PFMT_YUV420P, 1, 1, 3, 3, 9},        {PFMT_BGRA32, 1, 1, 1, 5, 7},
-               {PFMT_YUV420P, 37, 23, 101, 67, 9},   {PFMT_YUV422P, 101, 67, 37, 23, 7},
-               {PFMT_RGB24, 37, 23, 19, 45, 9},      {PFMT_BGRA32, 333, 77, 125, 200, 13},
-               {PFMT_YUYV422, 64, 30, 90, 31, 2},    {PFMT_RGB555LE, 40, 30, 61, 17, 7},
-               {PFMT_YUV420P, 3840, 240, 1920, 120, 9},     {PFMT_BGRA32, 3840, 32, 1280, 48, 2}};
+  } cases[] = {{PFMT_YUV420P, 1, 1, 3, 3, 9},           {PFMT_BGRA32, 1, 1, 1, 5, 7},
+               {PFMT_YUV420P, 37, 23, 101, 67, 9},      {PFMT_YUV422P, 101, 67, 37, 23, 7},
+               {PFMT_RGB24, 37, 23, 19, 45, 9},         {PFMT_BGRA32, 333, 77, 125, 200, 13},
+               {PFMT_YUYV422, 64, 30, 90, 31, 2},       {PFMT_RGB555LE, 40, 30, 61, 17, 7},
+               {PFMT_YUV420P, 3840, 240, 1920, 120, 9}, {PFMT_BGRA32, 3840, 32, 1280, 48, 2}};
   TTaskPool pool(4);
   for (const auto& c : cases) {
     TTestPicture src(c.format, c.sw, c.sh);

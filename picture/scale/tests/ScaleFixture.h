@@ -20,6 +20,6 @@ inline void SmoothFill(TTestPicture& pic, int seed) {
   for (int p = 0; p < 4; ++p)
     for (int32_t y = 0; y < pic.PlaneLines(p); ++y)
       for (int32_t x = 0; x < pic.PlaneBytes(p); ++x)
-        pic.At(p, x, y) = uint8_t(128 + 90 * std::sin(x * 0.05 + seed) * std::cos(y * 0.07 - p) +
-                                  30 * std::sin(x * y * 0.001));
+        pic.At(p, x, y) =
+            uint8_t(128 + 90 * std::sin(x * 0.05 + seed) * std::cos(y * 0.07 - p) + 30 * std::sin(x * y * 0.001));
 }

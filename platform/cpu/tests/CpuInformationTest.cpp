@@ -107,8 +107,14 @@ TEST(CpuInformation, FeatureBitsMapToTheInstructionSetWord) {
     uint32_t ecx, edx;
     uint16_t sets;
   } rows[] = {
-      {0, 1u << 25, CPU_SSE},   {0, 1u << 26, CPU_SSE2},  {1u << 0, 0, CPU_SSE3}, {1u << 9, 0, CPU_SSSE3},
-      {1u << 19, 0, CPU_SSE41}, {1u << 20, 0, CPU_SSE42}, {1u << 28 | 1u << 27, 0, CPU_AVX}, {1u << 25, 1u << 23, 0},
+      {0, 1u << 25, CPU_SSE},
+      {0, 1u << 26, CPU_SSE2},
+      {1u << 0, 0, CPU_SSE3},
+      {1u << 9, 0, CPU_SSSE3},
+      {1u << 19, 0, CPU_SSE41},
+      {1u << 20, 0, CPU_SSE42},
+      {1u << 28 | 1u << 27, 0, CPU_AVX},
+      {1u << 25, 1u << 23, 0},
   };
   for (const auto& row : rows) {
     Dump d;

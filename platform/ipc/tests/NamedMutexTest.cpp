@@ -193,7 +193,9 @@ TEST(NamedMutex, MutexOfAKilledProcessIsGoneWithIt) {
 
 namespace {
 
-UniqueFd OpenPlace(const std::string& file) { return UniqueFd(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644)); }
+UniqueFd OpenPlace(const std::string& file) {
+  return UniqueFd(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+}
 
 // A runtime folder of its own, as another user or a run with another XDG_RUNTIME_DIR has.
 void UseOwnRuntimeFolder(const std::string& folder) {

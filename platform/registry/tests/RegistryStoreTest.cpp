@@ -59,7 +59,8 @@ TEST_F(RegistryStoreTest, AKeyReadAtOnceKeepsADamagedValueApart) {
   }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE reg_values SET type=77 WHERE fold='broken'", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE reg_values SET type=77 WHERE fold='broken'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
 
   RegistryStore store(file);

@@ -87,7 +87,9 @@ TEST(WorkItemService, AFailedRunKeepsTheLastRunAndSaysWhy) {
 // the real home and run the Scheduler without that home.
 TEST(WorkItemService, APrivateHomeIsFiredByItsOwnLoop) {
   const QByteArray saved = qgetenv("FENWIX_HOME");
-  const auto managerAnswers = [](const QString&, const QStringList&) { return CommandResult{0, QStringLiteral("running")}; };
+  const auto managerAnswers = [](const QString&, const QStringList&) {
+    return CommandResult{0, QStringLiteral("running")};
+  };
   qputenv("FENWIX_HOME", QByteArray::fromStdString(fenwix::test::MakeTempDir("home").string()));
   EXPECT_EQ(WorkItemService::ChooseBackend(QStringLiteral("/opt/fenwix/Scheduler"), managerAnswers)->Name(),
             QStringLiteral("schedule loop"));

@@ -35,7 +35,7 @@ TEST(RealDriveRules, DvdRReservationBookTypeAndStructures) {
   EXPECT_EQ(reserved.data[6] & 0xE0, 0x80 | 0x40 | 0x20);  // reserved, blank, incremental
   ASSERT_TRUE(Send(*device, Write10(0, 16), Pattern(16, 3)).Good());
   const struct {
-    uint8_t format, bookType;           // DVD-R book version 5; DVD-ROM
+    uint8_t format, bookType;  // DVD-R book version 5; DVD-ROM
     uint32_t writtenEnd, borderEnd;
   } written[] = {{0x00, 0x25, 0, 0x0307FC}, {0x10, 0x00, 0x030000 + 2298496 - 1, 0x030000 + 16 - 1}};
   for (const auto& w : written) {

@@ -709,8 +709,8 @@ TEST(VirtualRecorder, BdRFormatWithSpareAreas) {
   EXPECT_EQ(Send(*device, pow, {}, 64).data[8 + 2] & 1, 1);
   Reply resources = Send(*device, {0x51, 2, 0, 0, 0, 0, 0, 0, 16, 0}, {}, 16);
   ASSERT_TRUE(resources.Good());
-  EXPECT_EQ(resources.data[2], 0x02 << 5);  // data type 010b in bits 5-7, as MMC-6 lays it out
-  EXPECT_EQ(Be(resources.data, 4, 4), 200704u);                                  // the spare clusters that size leaves
+  EXPECT_EQ(resources.data[2], 0x02 << 5);       // data type 010b in bits 5-7, as MMC-6 lays it out
+  EXPECT_EQ(Be(resources.data, 4, 4), 200704u);  // the spare clusters that size leaves
   EXPECT_EQ(Send(*device, {0x04, 0x11, 0, 0, 0, 0}, format).Code(), 0x052600u);  // once only
 }
 

@@ -55,8 +55,8 @@ Fixture& Files() {
 
 // pts_time and duration_time of every packet, in milliseconds.
 Events Ffprobe(const QString& file) {
-  const auto r = fenwix::test::RunTool({"ffprobe", "-v", "error", "-show_packets", "-of", "compact=p=0", "-show_entries",
-                                        "packet=pts_time,duration_time", file.toStdString()});
+  const auto r = fenwix::test::RunTool({"ffprobe", "-v", "error", "-show_packets", "-of", "compact=p=0",
+                                        "-show_entries", "packet=pts_time,duration_time", file.toStdString()});
   EXPECT_EQ(r.code, 0) << r.err;
   Events events;
   for (const QString& line : QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts)) {
@@ -87,7 +87,7 @@ Events Ours(const QString& file) {
 TEST(ReadersAsFfprobe, SubRipEventsWithOurTwoRules) {
   Events expected = Ffprobe(Files().srt);
   ASSERT_EQ(expected.size(), 5u);
-  expected.erase(expected.begin() + 2);                     // same start as the entry before
+  expected.erase(expected.begin() + 2);      // same start as the entry before
   expected[2].second = (4 + 2) * 150 + 800;  // 30 s for "long" and the line break of the empty line
   EXPECT_EQ(Ours(Files().srt), expected);
 }

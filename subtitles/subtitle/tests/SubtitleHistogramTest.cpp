@@ -76,7 +76,7 @@ TEST(DrawAvSubtitle, PaintsTheUnionWithTheFirstFourColours) {
   std::array<TRGBA, 4> palette{TRGBA{0, 0, 0, 0}, TRGBA{0xFF, 0, 0, 0xFF}, TRGBA{0, 0xFF, 0, 0xFF},
                                TRGBA{0, 0, 0xFF, 0x80}};
   std::array<TAVSubtitleRect, 2> rects{Rect(10, 20, 2, 2, a.data(), palette.data(), 4),
-                                        Rect(13, 24, 1, 1, b.data(), palette.data(), 2)};
+                                       Rect(13, 24, 1, 1, b.data(), palette.data(), 2)};
   std::array<TAVSubtitleRect*, 2> list{&rects[0], &rects[1]};
   TAVSubtitle sub{};
   sub.num_rects = 2;

@@ -139,7 +139,7 @@ TEST(SrtSubtitleFile, LongShortSkippedAndDuplicateEntries) {
   TSubtitleFrameList list;
   TSrtSubtitleFile file(nullptr, &list);
   file.Memory_Stream() =
-      "1\n00:00:01,000 --> 00:00:21,000\nabcde\n"  // 20 s for 5 characters
+      "1\n00:00:01,000 --> 00:00:21,000\nabcde\n"         // 20 s for 5 characters
       "2\n00:00:01,000 --> 00:00:02,000\nsame start\n\n"  // same start: the first stays
       "3\n0:00:30,000 --> 0:00:31,000\nskipped\n\n"       // one-digit hours: no time
       "4\n00:00:40,000 --> 00:00:39,000\nbackwards\n\n"

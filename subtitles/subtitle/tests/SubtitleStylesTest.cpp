@@ -106,8 +106,8 @@ TEST(TypeSettingEntry, ScaleRenderResolutionRescalesPerAxis) {
   TTypeSettingEntry style;
   style.ScaleRenderResolution(720, 480);
   EXPECT_EQ(style.RenderResY(), 480);
-  EXPECT_EQ(style.VertMargin(), 52);       // 62 x 480/576 = 51.67
-  EXPECT_EQ(style.Font().Height, -22);     // -27 x 5/6 = -22.5, ties to even
+  EXPECT_EQ(style.VertMargin(), 52);    // 62 x 480/576 = 51.67
+  EXPECT_EQ(style.Font().Height, -22);  // -27 x 5/6 = -22.5, ties to even
   EXPECT_EQ(style.ScaleY(), 83);
   EXPECT_EQ(style.LeftMargin(), 75);
   EXPECT_FLOAT_EQ(style.RescaleY(), 480.0f / 576.0f);

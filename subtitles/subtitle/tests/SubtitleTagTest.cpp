@@ -28,12 +28,12 @@ TEST(SrtTag, FixedTagsWithTheirClosingFormsAndSizes) {
     int size;
   };
   const Case cases[] = {
-      {"<i>x", typeid(TSrtITag), false, 3},   {"<I>x", typeid(TSrtITag), false, 3},
-      {"</I>x", typeid(TSrtITag), true, 4},   {"<b>", typeid(TSrtBTag), false, 3},
-      {"</u>", typeid(TSrtUTag), true, 4},    {"<s>", typeid(TSrtSTag), false, 3},
-      {"<!b>", typeid(TSrtNBTag), false, 4},  {"</!b>", typeid(TSrtNBTag), true, 5},
-      {"<!I>", typeid(TSrtNITag), false, 4},  {"<br>", typeid(TSrtBRTag), false, 4},
-      {"</BR>", typeid(TSrtBRTag), true, 5},  {"{i>", typeid(TSrtITag), false, 3},
+      {"<i>x", typeid(TSrtITag), false, 3},      {"<I>x", typeid(TSrtITag), false, 3},
+      {"</I>x", typeid(TSrtITag), true, 4},      {"<b>", typeid(TSrtBTag), false, 3},
+      {"</u>", typeid(TSrtUTag), true, 4},       {"<s>", typeid(TSrtSTag), false, 3},
+      {"<!b>", typeid(TSrtNBTag), false, 4},     {"</!b>", typeid(TSrtNBTag), true, 5},
+      {"<!I>", typeid(TSrtNITag), false, 4},     {"<br>", typeid(TSrtBRTag), false, 4},
+      {"</BR>", typeid(TSrtBRTag), true, 5},     {"{i>", typeid(TSrtITag), false, 3},
       {"</font>", typeid(TSrtFontTag), true, 7}, {"<\\b1}", typeid(TSsaTag), false, 5},
   };
   for (const Case& c : cases) {
@@ -44,8 +44,7 @@ TEST(SrtTag, FixedTagsWithTheirClosingFormsAndSizes) {
     EXPECT_EQ(tag->EndTag(), c.end) << c.text;
     EXPECT_EQ(tag->Size(), c.size) << c.text;
   }
-  for (const char* text : {"<br/>", "<br />", "<x>", "<i", "<", "<font"})
-    EXPECT_EQ(TagAt0(text), nullptr) << text;
+  for (const char* text : {"<br/>", "<br />", "<x>", "<i", "<", "<font"}) EXPECT_EQ(TagAt0(text), nullptr) << text;
 }
 
 TEST(SrtFontTag, AttributesSizeFaceAndColour) {
@@ -54,8 +53,9 @@ TEST(SrtFontTag, AttributesSizeFaceAndColour) {
     bool colour;
     TColor32 value;
   };
-  for (Case c : {Case{"<font color=\"#FF0000\">", true, 0xFFFF0000}, Case{"<font color=\"#80FF0000\">", true, 0x7FFF0000},
-                 Case{"<font color=#FF0000>", false, 0}, Case{"<FONT Color = \"#00ff00\">", true, 0xFF00FF00}}) {
+  for (Case c :
+       {Case{"<font color=\"#FF0000\">", true, 0xFFFF0000}, Case{"<font color=\"#80FF0000\">", true, 0x7FFF0000},
+        Case{"<font color=#FF0000>", false, 0}, Case{"<FONT Color = \"#00ff00\">", true, 0xFF00FF00}}) {
     const auto tag = TagAt0(c.text);
     const auto* font = As<TSrtFontTag>(tag);
     ASSERT_NE(font, nullptr) << c.text;

@@ -86,8 +86,7 @@ TEST(SrtBloc, TreeShapes) {
   };
   for (Case c : {Case{"a<i>b</i>c", "[a,I[b],c]"}, Case{"a<i>b", "[a,Ib]"}, Case{"a</i>b", "[a,Ib]"},
                  Case{"x<br>y", "[x,|,y]"}, Case{"plain", "plain"}, Case{"<b>a<i>b</b>c", "[B[a,I[b,Bc]]]"},
-                 Case{"<i></i>", "[I]"}, Case{"1 < 2", "1 < 2"},
-                 Case{"{comment}y", "[y]"}}) {
+                 Case{"<i></i>", "[I]"}, Case{"1 < 2", "1 < 2"}, Case{"{comment}y", "[y]"}}) {
     const auto root = Parse(c.text);
     EXPECT_EQ(Shape(*root), c.shape) << c.text;
   }
@@ -131,8 +130,7 @@ TEST(SubtitleMap, CharacterWrapping) {
   EXPECT_EQ(RenderedLines(WS_SMART_EVEN, {text}, 0), QStringList({text}));
   // 25 div (25 div 10 + 1) = 8 characters a line: a break is sought from the 9th on.
   EXPECT_EQ(RenderedLines(WS_SMART_EVEN, {text}, 10), QStringList({"aaaa bbbb", "cccc dddd", "eeeee"}));
-  EXPECT_EQ(RenderedLines(WS_SMART_EVEN, {"<i>aaaa bbbb</i> cccc dddd"}, 10),
-            QStringList({"aaaa bbbb", "cccc dddd"}));
+  EXPECT_EQ(RenderedLines(WS_SMART_EVEN, {"<i>aaaa bbbb</i> cccc dddd"}, 10), QStringList({"aaaa bbbb", "cccc dddd"}));
   const QStringList top = RenderedLines(WS_TOP_WIDER, {"one two three four five six"}, 16);
   const QStringList bottom = RenderedLines(WS_BOTTOM_WIDER, {"one two three four five six"}, 16);
   ASSERT_GE(top.size(), 2);
@@ -169,8 +167,9 @@ TEST(LineWrapping, PixelWrappingAtBreakCharactersAndModeOne) {
 TEST(SubtitleMap, FontColoursTakeTheStyleRoles) {
   TTypeSettingEntry st;
   TTestMap map(&st);
-  map.SetText("a<font color=\"#00FF00\">b</font><font color=\"#0000FF\">c<font color=\"#FF0000\">d</font></font>"
-              "<font color=\"#FFFFFF\">w</font>");
+  map.SetText(
+      "a<font color=\"#00FF00\">b</font><font color=\"#0000FF\">c<font color=\"#FF0000\">d</font></font>"
+      "<font color=\"#FFFFFF\">w</font>");
   map.Render(true);
   // Text takes role 0; green the shadow, blue the outline; red is past the roles.
   EXPECT_EQ(map.NumberOfColors(), 3);

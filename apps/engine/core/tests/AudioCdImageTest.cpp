@@ -147,8 +147,8 @@ TEST(AudioCdImage, AFileThatCannotBeDecodedStopsTheRunNamingIt) {
   StartedLog log;
   const fs::path dir = fenwix::test::MakeTempDir("music");
   const fs::path good = dir / "good.wav", broken = dir / "broken.wav";
-  ASSERT_EQ(fenwix::test::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=5", good.string()}).code,
-            0);
+  ASSERT_EQ(
+      fenwix::test::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=5", good.string()}).code, 0);
   fenwix::test::WriteFile(broken, "RIFF, but nothing an audio decoder takes");
   Recorder rec("cd-r");
   SchedulerPoster poster;
@@ -156,7 +156,8 @@ TEST(AudioCdImage, AFileThatCannotBeDecodedStopsTheRunNamingIt) {
   AudioRun run(w, poster, rec, {good, broken});
   RunToEnd(rec, run, w);
   EXPECT_NE(run.CompletionStatus(), 0);
-  EXPECT_TRUE(log.Contains(QStringLiteral("Audio file \"%1\" can't be decoded; the audio CD is not written").arg(Q(broken))))
+  EXPECT_TRUE(
+      log.Contains(QStringLiteral("Audio file \"%1\" can't be decoded; the audio CD is not written").arg(Q(broken))))
       << log.All();
   EXPECT_EQ(rec.State().discStatus, 0) << "the disc is still blank";
 }

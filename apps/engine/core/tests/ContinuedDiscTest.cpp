@@ -100,7 +100,6 @@ TEST_P(ChainedOpenSession, TheNewSessionHoldsEveryTreesFiles) {
 INSTANTIATE_TEST_SUITE_P(SequentialMedia, ChainedOpenSession, ::testing::Values("bd-r", "dvd+r", "dvd-r"),
                          [](const auto& info) { return Name(info.param); });
 
-
 // Files of 400 KB, each its own bytes: a write of them is long enough to fail inside.
 fs::path ManyFiles(const std::string& hint, uint8_t seed, int count) {
   fs::path dir = fenwix::test::MakeTempDir(hint);

@@ -323,8 +323,8 @@ TEST(TEngineRunMutex, AFinishedWindowLeftOpenIsNoRunUnderWay) {
   const struct {
     TRunState state;
     bool underWay;
-  } steps[] = {{TRunState::Preparing, true},   {TRunState::Writing, true},   {TRunState::FinishedFailed, false},
-               {TRunState::Preparing, true},   {TRunState::Verifying, true}, {TRunState::FinishedOk, false}};
+  } steps[] = {{TRunState::Preparing, true}, {TRunState::Writing, true},   {TRunState::FinishedFailed, false},
+               {TRunState::Preparing, true}, {TRunState::Verifying, true}, {TRunState::FinishedOk, false}};
   for (const auto& step : steps) {
     run.SetState(step.state);
     EXPECT_EQ(underWay(), step.underWay) << int(step.state);

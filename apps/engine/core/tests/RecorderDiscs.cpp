@@ -24,9 +24,9 @@ void WriteSession(fenwix::test::Recorder& rec, bool keepOpen) {
 void WriteReadableSession(fenwix::test::Recorder& rec) {
   const auto dir = fenwix::test::MakeTempDir("session");
   fenwix::test::WriteFile(dir / "src" / "old.txt", "kept from the first session");
-  const auto made = fenwix::test::RunTool(
-      {"genisoimage", "-quiet", "-J", "-o", (dir / "s.iso").string(), (dir / "src").string()},
-      fenwix::test::ToolOptions().TimeoutMs(30000));
+  const auto made =
+      fenwix::test::RunTool({"genisoimage", "-quiet", "-J", "-o", (dir / "s.iso").string(), (dir / "src").string()},
+                            fenwix::test::ToolOptions().TimeoutMs(30000));
   ASSERT_TRUE(made.finished && made.code == 0) << made.err;
   const std::string image = fenwix::test::ReadFile(dir / "s.iso");
   std::vector<uint8_t> sectors(image.begin(), image.end());

@@ -695,8 +695,7 @@ TEST(Verification, ADiscThatReadsBackWrongFailsTheRun) {
           << log.All();
     EXPECT_TRUE(log.Contains(QStringLiteral("Verification failed"))) << log.All();
     // The write itself succeeded: the end says the check failed, not the write.
-    EXPECT_TRUE(log.Has(QStringLiteral("The disc was written, but its verification failed"), LK_CRITICAL))
-        << log.All();
+    EXPECT_TRUE(log.Has(QStringLiteral("The disc was written, but its verification failed"), LK_CRITICAL)) << log.All();
     EXPECT_FALSE(log.Has(QStringLiteral("Write failed"))) << log.All();
     EXPECT_TRUE(w.FailedLook());
     EXPECT_EQ(run.MediaStats().Msr.Success, 0);

@@ -155,7 +155,8 @@ TEST(AudioSourceRefusal, TheAnswerFileMayGoOnAndTheDiscIsAsTheLogSays) {
   EXPECT_TRUE(o.log.contains(QStringLiteral("Audio file \"%1\" is left out of the disc, as asked")
                                  .arg(QString::fromStdString(unreadable.string()))))
       << o.log.toStdString();
-  EXPECT_TRUE(o.log.contains(QStringLiteral("Audio file \"%1\" does not decode whole: ").arg(QString::fromStdString(cut.string()))))
+  EXPECT_TRUE(o.log.contains(
+      QStringLiteral("Audio file \"%1\" does not decode whole: ").arg(QString::fromStdString(cut.string()))))
       << o.log.toStdString();
   EXPECT_TRUE(o.log.contains(QStringLiteral("The tracks of the files named above are written as they were decoded")));
 }
@@ -170,11 +171,24 @@ TEST(AudioSourceRefusal, ListsOfAudioCdsAndMp3Discs) {
   };
   const Corpus& s = Sources();
   const Case cases[] = {
-      {"audio CD with a random-bytes file", 1, {"random.wav", s.wav, s.flac}, 2, 0,
+      {"audio CD with a random-bytes file",
+       1,
+       {"random.wav", s.wav, s.flac},
+       2,
+       0,
        "Audio file \"%1\" cannot be read: "},
-      {"MP3 disc of WAV and FLAC files", 4, {s.wav, s.flac, s.mp3}, 2, 0,
+      {"MP3 disc of WAV and FLAC files",
+       4,
+       {s.wav, s.flac, s.mp3},
+       2,
+       0,
        "File \"%1\" cannot go on an MP3 disc: it is not MPEG-1 Layer 3 audio"},
-      {"MP3 disc with an empty MP3", 4, {"empty.mp3", s.mp3}, 2, 0, "Audio file \"%1\" cannot be read: the file is empty"},
+      {"MP3 disc with an empty MP3",
+       4,
+       {"empty.mp3", s.mp3},
+       2,
+       0,
+       "Audio file \"%1\" cannot be read: the file is empty"},
       {"MP3 disc of MP3 files", 4, {s.mp3}, 0, 1, "Write completed"},
   };
   for (const Case& c : cases) {

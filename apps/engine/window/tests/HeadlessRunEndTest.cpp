@@ -147,7 +147,7 @@ TEST(HeadlessRunEnd, AKilledRunsCrashLogJoinsTheNextMainLog) {
     EXPECT_TRUE(session.contains(QString::fromLatin1(line))) << line << session.toStdString();
   EXPECT_EQ(session.count(QStringLiteral("2026-01-02 03:04:05")), 1) << session.toStdString();
   EXPECT_TRUE(run.out.find("its warning") == std::string::npos) << "a killed run's line is not this run's problem\n"
-                                                                   << run.out;
+                                                                << run.out;
   for (const auto& entry : fs::directory_iterator(folder))
     EXPECT_EQ(entry.path().filename().string().find("Kestory_Crash_PID"), std::string::npos) << entry.path();
 }

@@ -152,7 +152,8 @@ TEST(OneRunPerDrive, ARunWithItsOwnHomeAndRuntimeFolderIsRefusedToo) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 7919) >> 11);
   fenwix::test::WriteFile(work / "Data" / "big.bin", data);
   const std::string answers = (work / "answers.txt").string();
-  fenwix::test::WriteFile(answers, "Folder=" + (work / "Data").string() + "\nSpeed=2.4x\nVolumeName=FIRST\nEraseMedia=No\n");
+  fenwix::test::WriteFile(answers,
+                          "Folder=" + (work / "Data").string() + "\nSpeed=2.4x\nVolumeName=FIRST\nEraseMedia=No\n");
 
   auto first = fenwix::test::StartChild("tarvex_alone", {answers, (work / "one").string(), drive});
   ASSERT_TRUE(WaitFor([&] {
@@ -170,7 +171,8 @@ TEST(OneRunPerDrive, ARunWithItsOwnHomeAndRuntimeFolderIsRefusedToo) {
   ASSERT_GT(vrec::ExportMedium(drive, image, false), 0);
   const auto extract = fenwix::test::RunTool({"7z", "x", "-tiso", "-o" + (work / "back").string(), image});
   ASSERT_EQ(extract.code, 0) << extract.out << extract.err;
-  EXPECT_TRUE(fenwix::test::ReadFile(work / "back" / "Data" / "big.bin") == data) << "the disc does not read back whole";
+  EXPECT_TRUE(fenwix::test::ReadFile(work / "back" / "Data" / "big.bin") == data)
+      << "the disc does not read back whole";
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ TEST(DuplicateChoice, TextsNameTheEntryAndTheRule) {
   const TDuplicateTexts folder = DuplicateTexts(true, "pics", "pics_1", Set({FDP_IfBigger}), FCR_Same);
   EXPECT_EQ(folder.KeepBoth, QStringLiteral("Keep both folders but rename the new as pics_1"));
   EXPECT_TRUE(folder.ReplaceExisting.endsWith(QStringLiteral("Import files only if bigger")));
-  EXPECT_EQ(folder.Description,
-            QStringLiteral("<P align=\"center\">A folder named \"pics\" already exist in project. What do you want to do?"));
+  EXPECT_EQ(
+      folder.Description,
+      QStringLiteral("<P align=\"center\">A folder named \"pics\" already exist in project. What do you want to do?"));
   const TDuplicateTexts file = DuplicateTexts(false, "a.txt", "a_1.txt", Set({}), FCR_Newer);
   EXPECT_EQ(file.CheckBox, QStringLiteral("Always use this choice when the source file is newer"));
   EXPECT_TRUE(file.Description.contains(QStringLiteral("The file \"a.txt\" already exist in project and is older")));

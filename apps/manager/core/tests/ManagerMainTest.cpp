@@ -281,10 +281,14 @@ TEST_F(ManagerMain, EachKindShowsItsColumnsAndSizes) {
     return all;
   };
   const std::vector<Case> cases = {
-      {PROJECT_KIND_DATA, "-NTS-CM-", join({cd, dvd, bd})},   {PROJECT_KIND_AUDIOCD, "#NT-D--V", cd},
-      {PROJECT_KIND_VIDEODVD, "-NTS-CM-", dvd},              {PROJECT_KIND_VIDEOBLURAY, "-NTS-CM-", bd},
-      {PROJECT_KIND_AUDIOMP3, "-NT-D--V", join({cd, dvd})},   {PROJECT_KIND_CREATEISO, "-NTS-CM-", join({cd, dvd, bd})},
-      {PROJECT_KIND_BURNISO, "-NTS-CM-", join({cd, dvd, bd})}, {PROJECT_KIND_MULTISESSION, "-NTS-CM-", join({cd, dvd})},
+      {PROJECT_KIND_DATA, "-NTS-CM-", join({cd, dvd, bd})},
+      {PROJECT_KIND_AUDIOCD, "#NT-D--V", cd},
+      {PROJECT_KIND_VIDEODVD, "-NTS-CM-", dvd},
+      {PROJECT_KIND_VIDEOBLURAY, "-NTS-CM-", bd},
+      {PROJECT_KIND_AUDIOMP3, "-NT-D--V", join({cd, dvd})},
+      {PROJECT_KIND_CREATEISO, "-NTS-CM-", join({cd, dvd, bd})},
+      {PROJECT_KIND_BURNISO, "-NTS-CM-", join({cd, dvd, bd})},
+      {PROJECT_KIND_MULTISESSION, "-NTS-CM-", join({cd, dvd})},
   };
   const QString letters = QStringLiteral("#NTSDCMV");
   for (const Case& c : cases) {

@@ -201,8 +201,8 @@ TEST(TaskRun, ABackupTarvexDidNotWriteIsAFailure) {
 
 // The real runner: the program's exit code and the last line of its standard error.
 TEST(TaskRun, TheRunnerWaitsForTheEndAndKeepsTheLastProblem) {
-  const auto end = RunEngineToItsEnd(QStringLiteral("/bin/sh"),
-                                     {QStringLiteral("-c"), QStringLiteral("echo first >&2; echo 'no disc' >&2; exit 3")});
+  const auto end = RunEngineToItsEnd(
+      QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo first >&2; echo 'no disc' >&2; exit 3")});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->ExitCode, 3);
   EXPECT_EQ(end->Problem, QStringLiteral("no disc"));

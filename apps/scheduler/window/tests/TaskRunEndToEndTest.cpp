@@ -144,7 +144,8 @@ TEST_F(EndToEnd, ScheduledRunsWriteTheTaskAndAppendASession) {
   for (const char* file : {"/later.txt", "/readme.txt", "/pics/one.jpg"})
     EXPECT_TRUE(listing.find("'/" + before + file + "'") != std::string::npos ||
                 listing.find("'/" + after + file + "'") != std::string::npos)
-        << file << "\n" << listing;
+        << file << "\n"
+        << listing;
   EXPECT_NE(listing.find("'/" + folder + "/readme.txt'"), std::string::npos) << listing;
   EXPECT_NE(fenwix::test::ReadFile(task).find("Nb=2"), std::string::npos);
 }
