@@ -1,18 +1,16 @@
-// Runs a fuzz target's entry over every file of its corpus folder, so that a normal
-// build checks the corpus (and every input that once crashed) as a regression test.
+// Runs a fuzz target's libFuzzer entry over every file of its corpus folder, so that a
+// normal build compiles the entry and checks the corpus (and every input that once
+// crashed) as a regression test.
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "fuzz/SparseImage.h"
-
-// The entry run over the corpus; another target's driver names its own.
-#ifndef FENWIX_FUZZ_ENTRY
-#define FENWIX_FUZZ_ENTRY FuzzFileSystemReader
-#endif
-int FENWIX_FUZZ_ENTRY(const std::uint8_t* data, std::size_t size);
+// Defined by the target's entry file, which the driver is linked with.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -24,7 +22,7 @@ int main(int argc, char** argv) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    FENWIX_FUZZ_ENTRY(bytes.data(), bytes.size());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     ++count;
   }
   std::printf("%d inputs read\n", count);
