@@ -43,15 +43,11 @@ void TResampler_Context::ScaleSlicePlanar(const TQelPictureBase& Src, const TQel
   const int32_t lumaEnd = s.start_line + s.line_count, chromaEnd = s.ss_start_line + s.ss_line_count;
   auto pass = [&](int p) {
     cache.Reset();
-    if (p == 0 || p == 3)
-      return TPlanePass{Src.data[p] + source_rect.left,
-                        Src.linesize[p],
-                        source_width,
-                        &Bank_Hy,
-                        wy,
-                        dest_width,
-                        p == 3 ? 0 : clipL,
-                        p == 3 ? 255 : lumaH};
+    if (p == 0 || p == 3) {
+      const int32_t low = p == 3 ? 0 : clipL, high = p == 3 ? 255 : lumaH;
+      const uint8_t* rows = Src.data[p] + source_rect.left;
+      return TPlanePass{rows, Src.linesize[p], source_width, &Bank_Hy, wy, dest_width, low, high};
+    }
     return TPlanePass{
         Src.data[p] + source_ssrect.left, Src.linesize[p], source_sswidth, &Bank_Hu, wu, dest_sswidth, clipL, chromaH};
   };

@@ -70,7 +70,7 @@ std::string ExpectedDisc(const std::vector<Track>& tracks) {
   for (const Track& t : tracks) {
     disc += t.samples;
     disc.resize((disc.size() + 2351) / 2352 * 2352, '\0');
-    disc.append(150 * 2352, '\0');
+    disc.append(size_t{150} * 2352, '\0');
   }
   return disc;
 }

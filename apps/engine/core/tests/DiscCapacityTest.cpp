@@ -81,7 +81,7 @@ const CapacityCase kCases[] = {
     {"audio overburn of ten seconds",
      PROJECT_KIND_AUDIOCD,
      cdr,
-     k74Minutes + 10 * 176400,
+     k74Minutes + int64_t{10} * 176400,
      {},
      true,
      {},
