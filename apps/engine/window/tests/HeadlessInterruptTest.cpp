@@ -93,7 +93,7 @@ TEST(HeadlessInterrupt, ARunStoppedHalfwayEndsByItself) {
     ASSERT_NE(rec.letter, 0);
     vrec::FaultRule slow;
     slow.action = vrec::FaultAction::SlowBuffer;
-    slow.rateKBs = 2000;  // a write of some seconds
+    slow.rateKBs = 1500;  // a write of some seconds
     vrec::SaveFaultRules({slow}, vrec::DriveFiles{rec.folder}.Faults());
     const fs::path answers = fenwix::test::MakeTempDir("answers") / "answers.txt";
     fenwix::test::WriteFile(answers, "Folder=" + source.string() + "\nWriter=" + std::string(1, rec.letter) +
@@ -102,7 +102,8 @@ TEST(HeadlessInterrupt, ARunStoppedHalfwayEndsByItself) {
     const auto run = fenwix::test::RunToolStoppedWhen(
         {FENWIX_TARVEX, "-answers=" + answers.string()},
         fenwix::test::ToolOptions().Env("QT_QPA_PLATFORM", "offscreen").MergeErr().TimeoutMs(kRunBoundMs),
-        [&] { return SectorsWritten(rec.folder) > 1500; },
+        // Well before the end, so that a busy machine still stops the data phase itself.
+        [&] { return SectorsWritten(rec.folder) > 500; },
         [&](int pid) {
           if (c.signal != 0)
             ::kill(pid, c.signal);
