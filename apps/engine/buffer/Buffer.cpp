@@ -13,11 +13,6 @@
 
 namespace {
 
-// How long AbortBuffer waits for both threads before it hands back control; every
-// drive command is bounded by its own time-out, so the threads end within it.
-constexpr auto kAbortWait = std::chrono::seconds(30);
-constexpr auto kAbortSlice = std::chrono::milliseconds(50);
-
 void NameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 // A side that finds nothing to do polls this long before it sleeps. The other side
@@ -179,16 +174,6 @@ void TBuffer::SetAbort() {
 void TBuffer::AbortBuffer() {
   if (!Buffering() || Aborted()) return;
   SetAbort();
-  const auto deadline = std::chrono::steady_clock::now() + kAbortWait;
-  std::unique_lock lock(FLock);
-  while (FLiveThreads > 0 && std::chrono::steady_clock::now() < deadline) {
-    FThreadsEnded.wait_for(lock, kAbortSlice, [this] { return FLiveThreads == 0; });
-    if (FLiveThreads > 0 && OnIdleWhileWaiting) {
-      lock.unlock();
-      OnIdleWhileWaiting();
-      lock.lock();
-    }
-  }
 }
 
 void TBuffer::PushEvent(int32_t atSector, int32_t Kind, int32_t P1, int32_t P2, int32_t P3, int32_t P4) {
@@ -408,7 +393,6 @@ void TBuffer::ThreadEnded() {
     std::lock_guard guard(FLock);
     last = --FLiveThreads == 0;
   }
-  FThreadsEnded.notify_all();
   if (!last) return;
   FPoster.PostToOwner([weak = std::weak_ptr<TBuffer*>(FSelf)] {
     if (auto self = weak.lock()) (*self)->SignalEnd();

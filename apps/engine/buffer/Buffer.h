@@ -44,9 +44,9 @@ class TBuffer {
   // the ring are filled (or the reader reached the end). False when already buffering
   // or when memory or a thread could not be had; the buffer then stays idle.
   bool Start(bool bWaitPrefill);
-  // Asks both threads to stop and waits for them, at most a bounded time, calling the
-  // idle hook between short waits so that the window keeps answering. Never ends a
-  // thread by force; OnStop(true) follows on the owner's thread.
+  // Asks both threads to stop and returns at once: a drive command in progress ends
+  // within its own time-out, and the owner's loop keeps running meanwhile. Never ends
+  // a thread by force; OnStop(true) follows on the owner's thread once both ended.
   void AbortBuffer();
   // Raised through OnBufferEvent when the writer reaches atSector.
   void PushEvent(int32_t atSector, int32_t Kind, int32_t P1, int32_t P2, int32_t P3, int32_t P4);
@@ -88,8 +88,6 @@ class TBuffer {
   TStopProc OnStop;
   TbufferEventProc OnBufferEvent;
   TBufferReportEvent OnReport;
-  // Called between the short waits of AbortBuffer (the window pumps its events).
-  std::function<void()> OnIdleWhileWaiting;
 
  private:
   void ReaderExecute();
@@ -162,7 +160,6 @@ class TBuffer {
   alignas(64) std::mutex FLock;
   std::condition_variable FReaderWake;
   std::condition_variable FWriterWake;
-  std::condition_variable FThreadsEnded;
   bool FAbort = false;
   // Set under the lock; read without it between blocks.
   std::atomic<bool> FReaderDone{false};

@@ -45,7 +45,9 @@ class TBackgroundWork {
         if (auto self = weak.lock()) {
           TBackgroundWork& owner = **self;
           owner.FThread.join();
-          if (owner.FOnDone) owner.FOnDone(result);
+          // Taken out first: onDone may start the next work, which sets its own.
+          const TDone done = std::move(owner.FOnDone);
+          if (done) done(result);
         }
       });
     });
@@ -57,6 +59,12 @@ class TBackgroundWork {
   }
   // Owner's thread: from the start until onDone runs.
   bool Running() const { return FThread.joinable(); }
+
+  // The work's thread: true once a stop was asked.
+  bool Stopping() {
+    std::lock_guard guard(FLock);
+    return FStop;
+  }
 
   // The work's thread: posts the progress; false once a stop was asked.
   bool Tick(int64_t Position, int64_t Max) {

@@ -5,6 +5,7 @@
 #include "apps/engine/core/AudioCdImageBuilder.h"
 #include "apps/engine/core/ReadBackCheck.h"
 #include "apps/engine/core/RunProgram.h"
+#include "apps/engine/core/ScanProgress.h"
 #include "apps/manager/project/FenwixProject.h"
 #include "audiosource/source/AudioFileProbe.h"
 #include "drive/media/MediaInsertedDetails.h"
@@ -136,8 +137,13 @@ void TEngineRun::SetState(TRunState State) {
 void TEngineRun::FirstActivation() {
   FPH.SetActive(true);
   SetState(TRunState::Preparing);
-  FCancelled = !RunBurnSequence();
-  if (FCancelled) Completion();
+  try {
+    LogStartLines();
+    LoadProject();
+  } catch (const std::exception& e) {
+    AddToLog(LK_CRITICAL, QString::fromUtf8(e.what()));
+    EndFailedSequence();
+  }
 }
 
 void TEngineRun::EndFailedSequence() {
@@ -164,22 +170,16 @@ void TEngineRun::LogStartLines() {
   }
 }
 
-bool TEngineRun::RunBurnSequence() {
+void TEngineRun::ProjectLoaded(bool Loaded) {
   try {
-    LogStartLines();
-    if (!LoadProject()) {
-      FWindow.CloseWindow();
-      return false;
-    }
-    if (ChooseDestination() && CheckProjectSize() && ProcessProject()) {
+    if (Loaded && ChooseDestination() && CheckProjectSize() && ProcessProject()) {
       if (FTweak.HasMainCaption()) FDisplay.SetMainCaption(FTweak.MainCaption());
-      return true;
+      return;
     }
   } catch (const std::exception& e) {
     AddToLog(LK_CRITICAL, QString::fromUtf8(e.what()));
   }
-  FWindow.CloseWindow();
-  return false;
+  EndFailedSequence();
 }
 
 void TEngineRun::RefuseRun(const QString& Text) {
@@ -206,7 +206,7 @@ void TEngineRun::CancelClick() {
     if (FCancelled) AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
     FCancelled = true;
     UdfImage->Abort_Query = true;
-    if (FAudioImage) FAudioImage->Stop();
+    StopBackgroundStep();
   }
   // A finished run's button reads "Close".
   if (Finished(FState)) FWindow.CloseWindow();
@@ -230,9 +230,18 @@ void TEngineRun::Interrupt(const QString& Signal) {
     FBuffer->AbortBuffer();
   } else if (FState == TRunState::Verifying) {
     StopVerification();
-  } else if (FAudioImage) {
-    FAudioImage->Stop();
+  } else {
+    StopBackgroundStep();
   }
+}
+
+void TEngineRun::StopBackgroundStep() {
+  if (FScan) FScan->Stop();
+  if (FAudioImage) FAudioImage->Stop();
+}
+
+bool TEngineRun::BackgroundStepRunning() const {
+  return (FScan && FScan->Running()) || (FAudioImage && FAudioImage->Running());
 }
 
 bool TEngineRun::CancelRequested() {
@@ -257,10 +266,10 @@ bool TEngineRun::CloseQuery() {
     StopVerification();
     return false;
   }
-  if (FAudioImage && FAudioImage->Running()) {
-    // Likewise the audio CD image's build; its end closes the window.
+  if (BackgroundStepRunning()) {
+    // Likewise the scan and the audio CD image's build; their end closes the window.
     FCancelled = true;
-    FAudioImage->Stop();
+    StopBackgroundStep();
     return false;
   }
   bool canClose = true;

@@ -38,6 +38,8 @@ class TEngineWriter;
 class TEtr;
 template <class TResult>
 class TBackgroundWork;
+class TScanProgress;
+struct TScanResult;
 struct TAudioCdImageResult;
 struct TReadBackResult;
 class TStream;
@@ -82,11 +84,8 @@ class TEngineRun {
 
   // When the window is first shown: the log's line limit and order, the overrides.
   void Show();
-  // The first activation: activates the parameter holder, runs the sequence, and runs
-  // the completion step when it failed.
+  // The first activation: activates the parameter holder and starts the sequence.
   void FirstActivation();
-  // The steps in order; false when one failed (the window is then asked to close).
-  bool RunBurnSequence();
 
   // Cancel (or Close, once the run has finished) clicked.
   void CancelClick();
@@ -194,8 +193,13 @@ class TEngineRun {
   void EnsureVolumeName();
 
  protected:
-  // The steps of the run.
-  virtual bool LoadProject();
+  // The steps of the run. The first reads the sources, on a thread of its own where it
+  // scans (the window keeps running and Cancel stops it), and always ends in one call
+  // of ProjectLoaded, at once or when the scan has ended.
+  virtual void LoadProject();
+  // The steps after it, up to the write; a step that failed ends the run (the window is
+  // asked to close and the completion step runs).
+  virtual void ProjectLoaded(bool Loaded);
   virtual bool ChooseDestination();
   virtual bool CheckProjectSize();
   virtual bool ProcessProject();
@@ -214,8 +218,17 @@ class TEngineRun {
   bool AskToAbortTheWrite();
 
   // Loading and destination.
-  // The project, list or chosen folder read into the project and the tree.
-  bool LoadSources();
+  // The folder the user chooses, scanned into the project and the tree.
+  void LoadChosenFolder();
+  // Scan runs on the scan's thread; ScanEnded follows on this one. A list given is the
+  // one being read (removed once read when RemoveList).
+  void StartScan(std::function<bool()> Scan, const QString& List, bool RemoveList);
+  void ScanEnded(const TScanResult& Result, const QString& List, bool RemoveList);
+  // A scan stopped by Cancel (a question answered Cancel has said so already).
+  bool ScanCancelled();
+  // What follows the scan: the offer of a video or audio disc, the tree's settings and
+  // the first size figure.
+  bool TakeScannedSources();
   void DetectContent();
   // No video folder: an audio CD is offered when the audio files fit one.
   void OfferAudioCd();
@@ -356,6 +369,10 @@ class TEngineRun {
   // Starts the check on its own thread; false when this kind cannot be read back.
   bool StartVerification();
   void StopVerification();
+  // The scan or the audio CD image's build, whichever runs: asked to stop, and whether
+  // one runs (its end then goes on with the run or ends it).
+  void StopBackgroundStep();
+  bool BackgroundStepRunning() const;
   void VerificationDone(const TReadBackResult& result, TDateTime started);
 
   IEngineWindow& FWindow;
@@ -441,7 +458,10 @@ class TEngineRun {
   bool FSupport_Int_Buffer = false;
   int32_t FInt_Buffer_Capacity = 0;
   int32_t FFreeBlockRemaining = 0;
-  // Last, so that they go first: the check's thread reads the tree and the drive.
+  // Last, so that they go first: the scan's and the check's threads read the tree and
+  // the project or the drive.
+  std::unique_ptr<TScanProgress> FScanProgress;
+  std::unique_ptr<TBackgroundWork<TScanResult>> FScan;
   std::unique_ptr<TBackgroundWork<TAudioCdImageResult>> FAudioImage;
   std::unique_ptr<TBackgroundWork<TReadBackResult>> FCheck;
 };

@@ -116,21 +116,6 @@ void AddEmptyRootFolder(TImageTree& tree, const QString& name) {
   tree.rootdir().AddDir(name, now, static_cast<std::uint16_t>(tree.NextDirIndex()));
 }
 
-// A hand-off list is written by the Manager for this one run: it goes once the run has
-// read it, so lists do not pile up. Only a list the Manager made (IsHandOffListPath)
-// is removed; a document or saved project named with "manager_fl" or "fl" is the
-// user's own and stays.
-class THandOffListRemoval {
- public:
-  ~THandOffListRemoval() {
-    if (!FPath.isEmpty()) QFile::remove(FPath);
-  }
-  void Set(const QString& path) { FPath = path; }
-
- private:
-  QString FPath;
-};
-
 QString SourceFolderOf(const TFileEntry& file) { return QFileInfo(file.OriginalFilePath()).absolutePath(); }
 
 // The first file of each name (case ignored), in the order FindAnyFileEntry searches
@@ -198,38 +183,7 @@ bool ScanFolderOnce(TImageTree& tree, TFenwixProject& p, const QString& folder) 
 
 }  // namespace
 
-bool TEngineRun::LoadProject() {
-  // The scans below, of the project's folders or of the chosen one, show their progress
-  // and stop on Cancel.
-  TScanProgress progress(FDisplay, FCancelled);
-  int64_t treeFiles = 0, treeFolders = 0;
-  UdfImage->OnBuildProgress = [&](QObject*, int, TBUILD_IMAGE_OP op) {
-    if (op == BIO_FILE_ADDED)
-      ++treeFiles;
-    else if (op == BIO_FOLDER_ENTERED)
-      ++treeFolders;
-    else
-      return;
-    if (!progress.Step(treeFiles, treeFolders)) UdfImage->Abort_Query = true;
-  };
-  FProject->OnBuildProgress = [&](TManagerBaseEntry*, TGenericProgressOp op, double, bool& abort) {
-    if (op == Sc_FileScanProgress && !progress.Step(FProject->ScannedFiles, FProject->ScannedFolders)) abort = true;
-  };
-  const auto unhook = qScopeGuard([this] {
-    UdfImage->OnBuildProgress = nullptr;
-    FProject->OnBuildProgress = nullptr;
-  });
-  const bool loaded = LoadSources();
-  // Cancel pressed during a scan (a question answered Cancel has said so already).
-  if (FCancelled && (UdfImage->Abort_Query || FProject->Abort_Query)) {
-    AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
-    FWindow.CloseWindow();
-    return false;
-  }
-  return loaded;
-}
-
-bool TEngineRun::LoadSources() {
+void TEngineRun::LoadProject() {
   FProject->SetProjectMode(PROJECT_KIND_ASK);
   FInputFilelistName = FCmdLine.GetSwitchParam(QStringLiteral("manager_fl"));
   const bool handOff = QFileInfo(FInputFilelistName).isFile();
@@ -239,40 +193,115 @@ bool TEngineRun::LoadSources() {
   for (const QString& list : {namedList, FInputFilelistName})
     if (!list.isEmpty() && !QFileInfo(list).isFile())
       AddToLog(LK_WARNING, QStringLiteral("The file list \"%1\" does not exist").arg(list));
-  THandOffListRemoval removal;
-  bool loaded = false;
   if (!FInputFilelistName.isEmpty() && QFileInfo(FInputFilelistName).isFile()) {
     QString why;
-    if (!ListIsPrivate(FInputFilelistName, why)) {
-      AddToLog(LK_ERROR, QStringLiteral("File list \"%1\" refused: %2").arg(FInputFilelistName, why));
+    if (ListIsPrivate(FInputFilelistName, why)) {
+      // A hand-off list is written by the Manager for this one run: it goes once read,
+      // so lists do not pile up. Only a list the Manager made is removed; a document or
+      // saved project named with "manager_fl" or "fl" is the user's own and stays.
+      StartScan(
+          [p = FProject.get(), tree = UdfImage.get(), list = FInputFilelistName] {
+            if (!p->LoadFromFile(list)) return false;
+            p->PutFsToImageTree(*tree);
+            return true;
+          },
+          FInputFilelistName, handOff && IsHandOffListPath(FInputFilelistName));
+      return;
+    }
+    AddToLog(LK_ERROR, QStringLiteral("File list \"%1\" refused: %2").arg(FInputFilelistName, why));
+  }
+  LoadChosenFolder();
+}
+
+void TEngineRun::LoadChosenFolder() {
+  AddToLog(LK_INFO, QStringLiteral("No filelist passed, switching to folder selection"));
+  QString folder;
+  if (!FWindow.AskFolder(folder) || !QFileInfo(folder).isDir()) {
+    AddToLog(LK_WARNING, QStringLiteral("Folder selection canceled by user. Burn can't start"));
+    ProjectLoaded(false);
+    return;
+  }
+  FInputFilelistName = folder;
+  FProject->Clear();
+  FProject->SetProjectMode(PROJECT_KIND_ASK);
+  // One scan: the tree is what gets written, and nobody looks at a project here.
+  StartScan(
+      [p = FProject.get(), tree = UdfImage.get(), folder] {
+        if (!ScanFolderOnce(*tree, *p, folder)) {
+          p->RootDir().AddEntry(folder, {});
+          p->PutFsToImageTree(*tree);
+        }
+        return true;
+      },
+      QString(), false);
+}
+
+void TEngineRun::StartScan(std::function<bool()> Scan, const QString& List, bool RemoveList) {
+  FScanProgress = std::make_unique<TScanProgress>(FDisplay);
+  if (!FScan) FScan = std::make_unique<TSourceScan>(FPoster);
+  // The hooks run on the scan's thread, which alone touches the tree and the project
+  // until the scan has ended.
+  int64_t treeFiles = 0, treeFolders = 0;
+  UdfImage->OnBuildProgress = [this, treeFiles, treeFolders](QObject*, int, TBUILD_IMAGE_OP op) mutable {
+    if (op == BIO_FILE_ADDED)
+      ++treeFiles;
+    else if (op == BIO_FOLDER_ENTERED)
+      ++treeFolders;
+    else
+      return;
+    if (!FScanProgress->Step(*FScan, treeFiles, treeFolders)) UdfImage->Abort_Query = true;
+  };
+  FProject->OnBuildProgress = [this](TManagerBaseEntry*, TGenericProgressOp op, double, bool& abort) {
+    if (op == Sc_FileScanProgress && !FScanProgress->Step(*FScan, FProject->ScannedFiles, FProject->ScannedFolders))
+      abort = true;
+  };
+  FScan->Start(
+      [Scan = std::move(Scan)](TSourceScan&) {
+        TScanResult result;
+        try {
+          result.Scanned = Scan();
+        } catch (const std::exception& e) {
+          result.Failure = QString::fromUtf8(e.what());
+        }
+        return result;
+      },
+      [this](int64_t files, int64_t folders) { FScanProgress->Show(files, folders); },
+      [this, List, RemoveList](const TScanResult& result) { ScanEnded(result, List, RemoveList); });
+}
+
+void TEngineRun::ScanEnded(const TScanResult& Result, const QString& List, bool RemoveList) {
+  UdfImage->OnBuildProgress = nullptr;
+  FProject->OnBuildProgress = nullptr;
+  FScanProgress.reset();
+  bool loaded = false;
+  try {
+    if (!Result.Failure.isEmpty()) {
+      AddToLog(LK_CRITICAL, Result.Failure);
+    } else if (ScanCancelled()) {
+      // A scan stopped part way holds part of the sources: they are never written.
+    } else if (!List.isEmpty() && !Result.Scanned) {
+      AddToLog(LK_ERROR, QStringLiteral("File list \"%1\" could not be read: %2").arg(List, FProject->LastError()));
+      LoadChosenFolder();
+      return;
     } else {
-      loaded = FProject->LoadFromFile(FInputFilelistName);
-      if (loaded && handOff && IsHandOffListPath(FInputFilelistName)) removal.Set(FInputFilelistName);
-      if (!loaded)
-        AddToLog(
-            LK_ERROR,
-            QStringLiteral("File list \"%1\" could not be read: %2").arg(FInputFilelistName, FProject->LastError()));
+      if (RemoveList) QFile::remove(List);
+      if (List.isEmpty()) FProject->SetProjectName(LastPathElement(FInputFilelistName));
+      loaded = TakeScannedSources() && !ScanCancelled();
     }
+  } catch (const std::exception& e) {
+    AddToLog(LK_CRITICAL, QString::fromUtf8(e.what()));
   }
-  if (loaded) {
-    FProject->PutFsToImageTree(*UdfImage);
-  } else {
-    AddToLog(LK_INFO, QStringLiteral("No filelist passed, switching to folder selection"));
-    QString folder;
-    if (!FWindow.AskFolder(folder) || !QFileInfo(folder).isDir()) {
-      AddToLog(LK_WARNING, QStringLiteral("Folder selection canceled by user. Burn can't start"));
-      return false;
-    }
-    FInputFilelistName = folder;
-    FProject->Clear();
-    FProject->SetProjectMode(PROJECT_KIND_ASK);
-    // One scan: the tree is what gets written, and nobody looks at a project here.
-    if (!ScanFolderOnce(*UdfImage, *FProject, folder)) {
-      FProject->RootDir().AddEntry(folder, {});
-      FProject->PutFsToImageTree(*UdfImage);
-    }
-    FProject->SetProjectName(LastPathElement(folder));
-  }
+  ProjectLoaded(loaded);
+}
+
+bool TEngineRun::ScanCancelled() {
+  if (!FCancelled || !(UdfImage->Abort_Query || FProject->Abort_Query)) return false;
+  AddToLog(LK_CRITICAL, QStringLiteral("Process cancelled"));
+  FWindow.CloseWindow();
+  return true;
+}
+
+bool TEngineRun::TakeScannedSources() {
   LogSkippedFiles();
   DetectContent();
   // A scan stopped part way holds part of the folder: it is never written.

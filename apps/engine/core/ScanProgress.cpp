@@ -1,13 +1,11 @@
 #include "apps/engine/core/ScanProgress.h"
 
-#include <QCoreApplication>
-
 #include "foundation/locale/LocaliseText.h"
 #include "foundation/log/Log.h"
 
-TScanProgress::TScanProgress(IRunDisplay& Display, const bool& Cancelled, std::chrono::milliseconds ShowEvery,
+TScanProgress::TScanProgress(IRunDisplay& Display, std::chrono::milliseconds ShowEvery,
                              std::chrono::milliseconds LogEvery)
-    : FDisplay(Display), FCancelled(Cancelled), FShowEvery(ShowEvery), FLogEvery(LogEvery) {
+    : FDisplay(Display), FShowEvery(ShowEvery), FLogEvery(LogEvery) {
   FSinceLogged.start();
 }
 
@@ -17,18 +15,20 @@ TScanProgress::~TScanProgress() {
   FDisplay.ShowTimeText(QString());
 }
 
-bool TScanProgress::Step(int64_t Files, int64_t Folders) {
-  // The first step is shown at once: a click on Cancel is seen from the start.
-  if (!FShown || FSinceShown.elapsed() >= FShowEvery.count()) {
-    FSinceShown.start();
-    if (!FShown) FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Getting files...")));
-    FShown = true;
-    FDisplay.ShowTimeText(LocaliseText(QStringLiteral("%1 files, %2 folders")).arg(Files).arg(Folders));
-    QCoreApplication::processEvents();
-  }
+bool TScanProgress::Step(TSourceScan& Scan, int64_t Files, int64_t Folders) {
   if (FSinceLogged.elapsed() >= FLogEvery.count()) {
     FSinceLogged.restart();
     AddToLogFmt(LK_INFO, QStringLiteral("Getting files: %d files and %d folders so far"), {Files, Folders});
   }
-  return !FCancelled;
+  // The first step is shown at once: a click on Cancel is seen from the start.
+  if (FStepped && FSinceShown.elapsed() < FShowEvery.count()) return !Scan.Stopping();
+  FStepped = true;
+  FSinceShown.start();
+  return Scan.Tick(Files, Folders);
+}
+
+void TScanProgress::Show(int64_t Files, int64_t Folders) {
+  if (!FShown) FDisplay.SetStepCaption(LocaliseText(QStringLiteral("Getting files...")));
+  FShown = true;
+  FDisplay.ShowTimeText(LocaliseText(QStringLiteral("%1 files, %2 folders")).arg(Files).arg(Folders));
 }

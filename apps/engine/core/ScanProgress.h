@@ -1,31 +1,46 @@
 #pragma once
-// The progress of a scan of the sources, which may take minutes (a list naming "/"):
-// the counts so far in the window a few times a second, with the window's events
-// handled meanwhile so that Cancel (or a signal turned into one) is seen, and in the
-// log at a slower pace. Step answers false once the run is cancelled. The window's
-// caption and text are cleared at the end when a step was shown.
+// The progress of a scan of the sources, which may take minutes (a list naming "/").
+// The scan runs on a thread of its own (TSourceScan) and calls Step at every entry:
+// the counts so far reach the window a few times a second as posted calls, and the log
+// at a slower pace; Step answers false once a stop was asked. Show and the destructor
+// run on the owner's thread; the window's caption and text are cleared at the end when
+// a step was shown.
 
 #include <QElapsedTimer>
+#include <QString>
 #include <chrono>
 #include <cstdint>
 
+#include "apps/engine/core/BackgroundWork.h"
 #include "apps/engine/core/RunDisplay.h"
+
+// What a scan ends with: whether it read the sources, or the failure that stopped it.
+struct TScanResult {
+  bool Scanned = false;
+  QString Failure;
+};
+using TSourceScan = TBackgroundWork<TScanResult>;
 
 class TScanProgress {
  public:
   static constexpr std::chrono::milliseconds kShowEvery{200}, kLogEvery{10000};
 
-  TScanProgress(IRunDisplay& Display, const bool& Cancelled, std::chrono::milliseconds ShowEvery = kShowEvery,
-                std::chrono::milliseconds LogEvery = kLogEvery);
+  explicit TScanProgress(IRunDisplay& Display, std::chrono::milliseconds ShowEvery = kShowEvery,
+                         std::chrono::milliseconds LogEvery = kLogEvery);
   ~TScanProgress();
   TScanProgress(const TScanProgress&) = delete;
   TScanProgress& operator=(const TScanProgress&) = delete;
-  bool Step(int64_t Files, int64_t Folders);
+  // The scan's thread.
+  bool Step(TSourceScan& Scan, int64_t Files, int64_t Folders);
+  // The owner's thread: the counts a step handed over.
+  void Show(int64_t Files, int64_t Folders);
 
  private:
   IRunDisplay& FDisplay;
-  const bool& FCancelled;
   const std::chrono::milliseconds FShowEvery, FLogEvery;
+  // The scan's thread.
   QElapsedTimer FSinceShown, FSinceLogged;
+  bool FStepped = false;
+  // The owner's thread.
   bool FShown = false;
 };

@@ -56,7 +56,6 @@ TFrmMain::TFrmMain(TCmdLine cmdLine, QString productKey, QWidget* parent) : QWid
   BuildComponents();
   LoadAnimations();
   FRun = std::make_unique<TEngineRun>(*this, FPoster, std::move(cmdLine), std::move(productKey));
-  FRun->Buffer().OnIdleWhileWaiting = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
   StartAnimation(QStringLiteral("pngAnimFileToMedia"));
 
   Localiser = new TLocaliser(this);

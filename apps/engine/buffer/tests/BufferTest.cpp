@@ -212,23 +212,27 @@ TEST(TBufferFailures, ShortLastBlockIsNotASuccess) {
 
 TEST(TBufferFailures, CancelInTheMiddleEndsBothThreads) {
   Owner owner(160, 16);
-  std::atomic<bool> writing{false};
+  std::atomic<bool> writing{false}, released{false}, releasedInTime{false};
   owner.writeHook = [&](int32_t sector, int32_t&, bool&) {
     if (sector < 320) return;
     writing = true;
-    // A drive command in progress ends within its time-out once the abort is asked.
-    while (!owner.buffer.Aborted()) std::this_thread::yield();
+    // A drive command in progress, which ends within its time-out: the owner's thread
+    // is not held while it runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!released && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    releasedInTime = released.load();
   };
   owner.buffer.SetSectorIndexMin(0);
   owner.buffer.SetSectorIndexMax(100000);
   ASSERT_TRUE(owner.buffer.Start(true));
   while (!writing) std::this_thread::yield();
-  int idles = 0;
-  owner.buffer.OnIdleWhileWaiting = [&] { ++idles; };
   owner.buffer.AbortBuffer();
+  released = true;
+  EXPECT_TRUE(owner.buffer.Aborted());
   EXPECT_TRUE(owner.buffer.Buffering());  // until the end arrives on the owner's thread
   owner.buffer.AbortBuffer();             // a second call does nothing
   ASSERT_TRUE(owner.poster.RunUntil([&] { return owner.stops > 0; }));
+  EXPECT_TRUE(releasedInTime);
   EXPECT_EQ(owner.stops, 1);
   EXPECT_TRUE(owner.stopAborted);
   EXPECT_FALSE(owner.buffer.Buffering());

@@ -30,8 +30,8 @@ class AudioRun : public WriteRun {
   }
 
  protected:
-  bool LoadProject() override {
-    WriteRun::LoadProject();
+  bool InstallProject() override {
+    WriteRun::InstallProject();
     FProject->MediaProbe = nullptr;
     for (const fs::path& f : files_) FProject->RootDir().AddEntry(Q(f), {});
     return FProject->RootDir().FileCount(false) == int(files_.size());

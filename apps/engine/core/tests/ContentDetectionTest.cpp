@@ -56,7 +56,7 @@ TEST(ContentDetection, VideoRootIsTheFolderAroundTheMarkerFolder) {
     Loading l;
     l.window.Answers().Set(QStringLiteral("Folder"), Q(x));
     l.window.Answers().Set(c.question, TAnswer::Yes);
-    ASSERT_TRUE(l.run.LoadProject());
+    ASSERT_TRUE(l.run.Load());
     EXPECT_EQ(l.project().ProjectMode(), c.kind);
     EXPECT_EQ(l.project().ProjectName(), "MOVIE");
     TImageTree& tree = l.run.ImageTree();
@@ -77,7 +77,7 @@ TEST(ContentDetection, MarkerOutsideItsNamedFolderKeepsItsOwnFolder) {
   Loading l;
   l.window.Answers().Set(QStringLiteral("Folder"), Q(x / "Disc"));
   l.window.Answers().Set(TQuestion::BluRay, TAnswer::Yes);
-  ASSERT_TRUE(l.run.LoadProject());
+  ASSERT_TRUE(l.run.Load());
   EXPECT_EQ(l.project().ProjectName(), "Disc");
   EXPECT_EQ(l.run.ImageTree().rootdir().FindAnyFileEntry(QStringLiteral("big.bin"), true), nullptr);
   EXPECT_EQ(l.run.RequiredSize(), 6);
@@ -113,7 +113,7 @@ TEST(ContentDetection, AudioIsFoundInTheFirstScan) {
     l.run.AudioDurationProbe() = l.project().MediaProbe;
     l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
     l.window.Answers().Set(TQuestion::AudioCd, c.answer);
-    ASSERT_TRUE(l.run.LoadProject());
+    ASSERT_TRUE(l.run.Load());
     EXPECT_EQ(l.project().ProjectMode(), c.kind);
     probed.sort();
     if (c.kind == PROJECT_KIND_DATA) {
@@ -144,7 +144,7 @@ TEST(ContentDetection, FolderRunKeepsEveryFolderDate) {
   }
   Loading l;
   l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
-  ASSERT_TRUE(l.run.LoadProject());
+  ASSERT_TRUE(l.run.Load());
   const TDirEntry& top = *l.run.ImageTree().rootdir().Dir(0);
   ASSERT_EQ(top.JolietName(), "Dated");
   for (const TDirEntry* d : std::initializer_list<const TDirEntry*>{&top, top.Dir(0), top.Dir(1)}) {

@@ -48,8 +48,8 @@ class ProjectRun : public WriteRun {
       : WriteRun(w, p, &rec, PROJECT_KIND_VIDEODVD, folder, Fs::DvdVideo, false), leftOut_(leftOut) {}
 
  protected:
-  bool LoadProject() override {
-    if (!WriteRun::LoadProject()) return false;
+  bool InstallProject() override {
+    if (!WriteRun::InstallProject()) return false;
     if (TFileEntry* e = leftOut_.isEmpty() ? nullptr : Tree().FindMediaFile(leftOut_)) e->ParentDir()->RemoveFile(e);
     return true;
   }

@@ -35,7 +35,7 @@ struct Destination {
     }
     run = std::make_unique<StepRun>(window, poster, QStringList{}, &rec.Drive());
     window.Answers().Set(QStringLiteral("Folder"), Q(dir));
-    EXPECT_TRUE(run->LoadProject());
+    EXPECT_TRUE(run->Load());
     window.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
   }
   bool TrayOpen() const { return rec.State().trayOpen; }

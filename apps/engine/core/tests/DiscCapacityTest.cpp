@@ -52,7 +52,7 @@ struct Check {
     }
     run = std::make_unique<StepRun>(window, poster, QStringList{});
     window.Answers().Set(QStringLiteral("Folder"), QString::fromStdString(dir.string()));
-    EXPECT_TRUE(run->LoadProject());
+    EXPECT_TRUE(run->Load());
     run->Project().SetProjectMode(kind);
   }
 };

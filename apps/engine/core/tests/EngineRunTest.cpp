@@ -188,6 +188,7 @@ TEST(TEngineRunClosing, CloseWhileWritingAsksAndWaitsForTheBuffer) {
   run.holdWriter = true;
   window.SetFolder(SmallFolder());
   run.FirstActivation();
+  ASSERT_TRUE(poster.RunUntil([&] { return run.Buffer().Buffering(); }));  // the scan has ended
   while (!run.writing) std::this_thread::yield();
   EXPECT_EQ(run.Step(), WRS_WRITE);
 
@@ -217,6 +218,7 @@ TEST(TEngineRunClosing, CancelWhileWritingAndOutsideIt) {
     run.holdWriter = true;
     window.SetFolder(SmallFolder());
     run.FirstActivation();
+    ASSERT_TRUE(poster.RunUntil([&] { return run.Buffer().Buffering(); }));  // the scan has ended
     while (!run.writing) std::this_thread::yield();
     window.SetAbortAnswer(true);
     run.CancelClick();

@@ -45,11 +45,11 @@ class ChangingFileRun : public TEngineRun {
   }
 
  protected:
-  bool LoadProject() override {
+  void LoadProject() override {
     InstallTestProject(FProject, Settings(), PROJECT_KIND_CREATEISO, false);
     UdfImage->IncludeIso = UdfImage->IncludeJoliet = true;
     SetVolumeLabel(UdfImage->Volume(), QStringLiteral("CHANGED"));
-    return UdfImage->ScanList({QString::fromStdString(folder_.string())}, false, false);
+    ProjectLoaded(UdfImage->ScanList({QString::fromStdString(folder_.string())}, false, false));
   }
   bool ChooseDestination() override { return InitWriteEngine(nullptr); }
   bool CheckProjectSize() override {

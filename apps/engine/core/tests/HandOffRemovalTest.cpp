@@ -65,7 +65,7 @@ TEST(HandOffRemoval, OnlyTheManagersOwnListIsDeleted) {
     TAnswerWindow window;
     QueuePoster poster;
     StepRun run(window, poster, {"manager_fl=" + Q(c.file)});
-    EXPECT_EQ(run.LoadProject(), c.loads);
+    EXPECT_EQ(run.Load(), c.loads);
     EXPECT_EQ(fs::exists(c.file), !c.removed);
     if (!c.removed) {
       EXPECT_EQ(ReadFile(c.file), before);
@@ -87,7 +87,7 @@ TEST(HandOffRemoval, ALinkNamedLikeAListIsNotFollowedIntoADelete) {
   TAnswerWindow window;
   QueuePoster poster;
   StepRun run(window, poster, {"manager_fl=" + Q(link)});
-  EXPECT_TRUE(run.LoadProject());
+  EXPECT_TRUE(run.Load());
   EXPECT_TRUE(fs::exists(home / "holiday.fxc"));
   EXPECT_TRUE(fs::is_symlink(link));
 }

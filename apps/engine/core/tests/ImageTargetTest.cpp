@@ -38,7 +38,7 @@ class IsoRun : public WriteRun {
   }
   using TEngineRun::BuildDataStructures;
   using TEngineRun::WriteIsoTarget;
-  bool Load() { return LoadProject(); }
+  bool Load() { return InstallProject(); }
 };
 
 struct IsoRunner {

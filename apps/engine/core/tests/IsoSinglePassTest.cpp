@@ -22,7 +22,7 @@ class OnePassIsoRun : public WriteRun {
   }
   using TEngineRun::BuildDataStructures;
   using TEngineRun::WriteIsoTarget;
-  bool Load() { return LoadProject(); }
+  bool Load() { return InstallProject(); }
 };
 
 // Bytes that differ from block to block, so a misplaced block shows.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include "apps/engine/core/tests/StepRun.h"
@@ -56,7 +59,7 @@ TEST(ProjectLoading, VideoFoldersOfferedAndTakenWhole) {
     Loading l;
     l.window.Answers().Set(QStringLiteral("Folder"), Q(root / c.folder));
     l.window.Answers().Set(c.question, TAnswer::Yes);
-    ASSERT_TRUE(l.run->LoadProject());
+    ASSERT_TRUE(l.run->Load());
     EXPECT_EQ(l.window.Asked(), std::vector<TQuestion>{c.question});
     EXPECT_EQ(l.project().ProjectMode(), c.kind);
     EXPECT_EQ(l.project().ProjectName(), c.name);
@@ -72,14 +75,14 @@ TEST(ProjectLoading, VideoFoldersOfferedAndTakenWhole) {
   Loading data;
   data.window.Answers().Set(QStringLiteral("Folder"), Q(root / "Movie"));
   data.window.Answers().Set(TQuestion::VideoDvd, TAnswer::No);
-  ASSERT_TRUE(data.run->LoadProject());
+  ASSERT_TRUE(data.run->Load());
   EXPECT_EQ(data.project().ProjectMode(), PROJECT_KIND_DATA);
   EXPECT_NE(data.run->ImageTree().FindMediaFile("\\Movie\\VIDEO_TS\\VTS_01_1.VOB"), nullptr);
 
   // Cancel ends the run.
   Loading cancel;
   cancel.window.Answers().Set(QStringLiteral("Folder"), Q(root / "Show"));
-  EXPECT_FALSE(cancel.run->LoadProject());
+  EXPECT_FALSE(cancel.run->Load());
   EXPECT_TRUE(cancel.window.Closed());
 }
 
@@ -104,7 +107,7 @@ TEST(ProjectLoading, AudioCdOfferedOnlyForOneToEightyMinutes) {
     l.run->AudioDurationProbe() = l.project().MediaProbe;
     l.window.Answers().Set(QStringLiteral("Folder"), Q(root / "Songs"));
     l.window.Answers().Set(TQuestion::AudioCd, TAnswer::Yes);
-    ASSERT_TRUE(l.run->LoadProject());
+    ASSERT_TRUE(l.run->Load());
     EXPECT_EQ(!l.window.Asked().empty(), c.offered);
     EXPECT_EQ(l.project().ProjectMode(), c.offered ? PROJECT_KIND_AUDIOCD : PROJECT_KIND_DATA);
     if (c.offered) {
@@ -142,7 +145,7 @@ TEST(ProjectLoading, AudioCdOfferOpensOnlyWhatCanChangeIt) {
     l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
     l.window.Answers().Set(QStringLiteral("Writer"), QString::fromLatin1(c.writer));
     l.window.Answers().Set(TQuestion::AudioCd, TAnswer::Yes);
-    ASSERT_TRUE(l.run->LoadProject());
+    ASSERT_TRUE(l.run->Load());
     EXPECT_EQ(probed, c.probed);
     EXPECT_TRUE(l.window.Asked().empty());
     EXPECT_EQ(l.project().ProjectMode(), PROJECT_KIND_DATA);
@@ -163,7 +166,7 @@ TEST(ProjectLoading, UnreadableMediaNamesLogACountOnly) {
   Loading l;
   l.window.Answers().Set(QStringLiteral("Folder"), Q(root));
   l.window.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
-  ASSERT_TRUE(l.run->LoadProject());
+  ASSERT_TRUE(l.run->Load());
   EXPECT_TRUE(l.window.Asked().empty());
   EXPECT_EQ(l.project().ProjectMode(), PROJECT_KIND_DATA);
   EXPECT_TRUE(log.Has(QStringLiteral("7 files named as audio or video hold no audio that can be read"), LK_INFO))
@@ -193,7 +196,7 @@ TEST(ProjectLoading, HandOffListsAndWhichOneIsRead) {
   StartedLog log;
   // "manager_fl" names nothing: "fl" is taken; a list of a set kind asks nothing.
   Loading l({"manager_fl=" + Q(base / "none.tmp"), "fl=" + Q(list)});
-  ASSERT_TRUE(l.run->LoadProject());
+  ASSERT_TRUE(l.run->Load());
   EXPECT_TRUE(l.window.Asked().empty());
   EXPECT_EQ(l.project().ProjectMode(), PROJECT_KIND_DATA);
   EXPECT_EQ(l.run->InputFilelistName(), Q(list));
@@ -205,7 +208,7 @@ TEST(ProjectLoading, HandOffListsAndWhichOneIsRead) {
   const fs::path handOff =
       WriteList(HandOffListFolder().toStdString(), base / "Data", "~fxc_fl-R-00112233445566ff.fxc");
   Loading once({"manager_fl=" + Q(handOff)});
-  ASSERT_TRUE(once.run->LoadProject());
+  ASSERT_TRUE(once.run->Load());
   EXPECT_NE(once.run->ImageTree().FindMediaFile("\\Data\\a.txt"), nullptr);
   EXPECT_FALSE(fs::exists(handOff));
 
@@ -215,7 +218,7 @@ TEST(ProjectLoading, HandOffListsAndWhichOneIsRead) {
   fs::permissions(shared, fs::perms::all);
   ASSERT_TRUE(fs::is_regular_file(open));
   Loading refused({"manager_fl=" + Q(open)});
-  EXPECT_FALSE(refused.run->LoadProject());
+  EXPECT_FALSE(refused.run->Load());
   EXPECT_TRUE(log.HasStart("File list \"" + Q(open) + "\" refused")) << log.Lines().join('\n').toStdString();
   EXPECT_TRUE(log.Has("Folder selection canceled by user. Burn can't start"));
   fs::permissions(shared, fs::perms::owner_all);
@@ -234,13 +237,18 @@ struct CancellingWindow : TAnswerWindow {
   }
 };
 
-TEST(ProjectLoading, CancelStopsTheScan) {
+fs::path CancelFixture() {
   const fs::path base = MakeTempDir("cancel");
   fs::permissions(base, fs::perms::owner_all);
   for (int d = 0; d < 4; ++d)
     for (int f = 0; f < 5; ++f)
       WriteFile(base / "Data" / ("d" + std::to_string(d)) / ("f" + std::to_string(f) + ".txt"), "x");
   WriteFile(base / "list.fxc", ";type=0\r\n" + (base / "Data").string() + "\r\n");
+  return base;
+}
+
+TEST(ProjectLoading, CancelStopsTheScan) {
+  const fs::path base = CancelFixture();
   for (const bool list : {false, true}) {
     SCOPED_TRACE(list);
     StartedLog log;
@@ -249,10 +257,38 @@ TEST(ProjectLoading, CancelStopsTheScan) {
     StepRun run(window, poster, list ? QStringList{"fl=" + Q(base / "list.fxc")} : QStringList{});
     window.run = &run;
     window.Answers().Set(QStringLiteral("Folder"), Q(base / "Data"));
-    EXPECT_FALSE(run.LoadProject());
+    EXPECT_FALSE(run.Load());
     EXPECT_TRUE(log.Has("Process cancelled")) << log.Lines().join('\n').toStdString();
-    EXPECT_LT(run.ImageTree().TotalFilecount(), 20);
+    EXPECT_TRUE(window.Closed());
   }
+}
+
+// The window's loop keeps running while the scan does: a Cancel it delivers midway
+// stops the scan there. The scan is held at a link (folders are scanned in name order,
+// so a_hold comes first) until the window has had the click.
+TEST(ProjectLoading, TheWindowsLoopRunsDuringTheScan) {
+  const fs::path base = CancelFixture();
+  WriteFile(base / "outside.txt", "o");
+  fs::create_directories(base / "Data" / "a_hold");
+  fs::create_symlink(base / "outside.txt", base / "Data" / "a_hold" / "link");
+  StartedLog log;
+  TAnswerWindow window;
+  QueuePoster poster;
+  StepRun run(window, poster, {});
+  window.Answers().Set(QStringLiteral("Folder"), Q(base / "Data"));
+  std::atomic<bool> clicked{false};
+  run.ImageTree().OnLog = [&](QObject*, TLog_Kind, const QString&, const TFormatArgs&) {
+    poster.PostToOwner([&] {
+      run.CancelClick();
+      clicked = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!clicked && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  };
+  EXPECT_FALSE(run.Load());
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(log.Has("Process cancelled")) << log.Lines().join('\n').toStdString();
+  EXPECT_LE(run.ImageTree().TotalFilecount(), 1);
 }
 
 }  // namespace
@@ -271,7 +307,7 @@ TEST(ProjectLoading, LinksInTheChosenFolder) {
   StartedLog log;
   Loading l;
   l.window.Answers().Set(QStringLiteral("Folder"), Q(base / "Data"));
-  ASSERT_TRUE(l.run->LoadProject());
+  ASSERT_TRUE(l.run->Load());
   EXPECT_TRUE(log.Has(
       QStringLiteral("Files not added: %1 (Link to a folder not followed)").arg(Q(base / "Data" / "abs_dir_link"))))
       << log.Lines().join('\n').toStdString();

@@ -25,7 +25,7 @@ QStringList SummaryOfAFolderRun(bool useMultisession, bool includeUdf) {
   fenwix::test::WriteFile(dir / "a.txt", "a");
   window.Answers().Set(QStringLiteral("Folder"), QString::fromStdString(dir.string()));
   window.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
-  EXPECT_TRUE(run.LoadProject());
+  EXPECT_TRUE(run.Load());
   EXPECT_TRUE(run.ChooseDestination());
   return log.Lines();
 }
@@ -65,7 +65,7 @@ TEST(SettingsSummary, AnAudioCdClaimsNoCompressor) {
   window.Answers().Set(QStringLiteral("Folder"), QString::fromStdString(dir.string()));
   window.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
   window.Answers().Set(QStringLiteral("AudioCd"), QStringLiteral("Yes"));
-  ASSERT_TRUE(run.LoadProject());
+  ASSERT_TRUE(run.Load());
   ASSERT_TRUE(run.ChooseDestination());
   const QStringList lines = log.Lines();
   EXPECT_TRUE(lines.contains("[ ] Sound compressor (adjust loudness)")) << lines.join('\n').toStdString();

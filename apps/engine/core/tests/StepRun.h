@@ -4,6 +4,7 @@
 // a recorder given by the test (drive R).
 
 #include <QStringList>
+#include <optional>
 
 #include "apps/engine/buffer/tests/QueuePoster.h"
 #include "apps/engine/core/AnswerWindow.h"
@@ -13,13 +14,21 @@
 class StepRun : public TEngineRun {
  public:
   StepRun(TAnswerWindow& w, QueuePoster& p, const QStringList& args, TAbstractDevice* recorder = nullptr)
-      : TEngineRun(w, p, TCmdLine(args), QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")), recorder_(recorder) {
+      : TEngineRun(w, p, TCmdLine(args), QStringLiteral("\\Software\\Qel\\Fenwix\\5.0")),
+        poster_(p),
+        recorder_(recorder) {
     w.SetRun(*this);
     Show();
   }
   using TEngineRun::CheckProjectSize;
   using TEngineRun::ChooseDestination;
-  using TEngineRun::LoadProject;
+  // The first step, its scan's end waited for: whether the project loaded. The steps
+  // after it are the test's to call.
+  bool Load() {
+    loaded_.reset();
+    LoadProject();
+    return poster_.RunUntil([this] { return loaded_.has_value(); }) && *loaded_;
+  }
   using TEngineRun::RefuseDisc;
   TDiscDetails& DiscInfo() { return FDisc; }
   void SetRequiredSize(int64_t v) { FRequiredSize = v; }
@@ -38,7 +47,10 @@ class StepRun : public TEngineRun {
     if (!recorder_) return TEngineRun::Writers(rescan);
     return {{'R', QStringLiteral("QEL Virtual recorder")}};
   }
+  void ProjectLoaded(bool loaded) override { loaded_ = loaded; }
 
  private:
+  QueuePoster& poster_;
   TAbstractDevice* recorder_;
+  std::optional<bool> loaded_;
 };

@@ -100,7 +100,7 @@ TEST_P(TimeDisplay, TheWriteShowsItsProgressRemainingTimeAndSpeed) {
   etr.SetDisplayPeriod(3'600'000);
   etr.SetDVDRatePerSecond();
   run.FirstActivation();
-  ASSERT_TRUE(etr.Started());
+  ASSERT_TRUE(poster.RunUntil([&] { return etr.Started(); }));
   EXPECT_EQ(etr.Max(), 4000);
   EXPECT_EQ(w.timeText, "") << "no estimate before the first poll";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -80,7 +80,9 @@ class WriteRun : public TEngineRun {
  protected:
   // The engine's own choice, through the dialog, in place of the fixed writer below.
   bool ChooseAsTheUser() { return TEngineRun::ChooseDestination(); }
-  bool LoadProject() override {
+  void LoadProject() override { ProjectLoaded(InstallProject()); }
+  // The test's project in place of the sources the run would scan.
+  virtual bool InstallProject() {
     InstallTestProject(FProject, Settings(), kind_, keepOpen_);
     if (folder_.empty()) return true;
     TImageTree& t = *UdfImage;

@@ -40,7 +40,7 @@ struct Dialog {
     fenwix::test::WriteFile(dir / "a.txt", "a");
     run = std::make_unique<StepRun>(window, poster, QStringList{}, &rec.Drive());
     window.Answers().Set(QStringLiteral("Folder"), QString::fromStdString(dir.string()));
-    EXPECT_TRUE(run->LoadProject());
+    EXPECT_TRUE(run->Load());
     run->Project().SetProjectMode(kind);
     form = std::make_unique<TFrm_SelectWriter>(*run);
     form->QelDialogManager->ApplicationRegistryPath = QStringLiteral("Software\\Qel\\FenwixDVD test");

@@ -125,7 +125,7 @@ TEST(OneRunPerDrive, ASecondRunIsRefusedWithoutTouchingTheDrive) {
     StepRun second(window, poster, {}, &drive);
     window.Answers().Set(QStringLiteral("Folder"), QString::fromStdString((work / "Data").string()));
     window.Answers().Set(QStringLiteral("Writer"), QStringLiteral("R"));
-    ASSERT_TRUE(second.LoadProject());
+    ASSERT_TRUE(second.Load());
     EXPECT_FALSE(second.ChooseDestination());
     EXPECT_TRUE(log.Has("The selected device is busy. Choose another device or retry at a later time.")) << log.All();
     EXPECT_EQ(window.StepCaption(), "The selected device is busy. Choose another device or retry at a later time.");

@@ -33,7 +33,7 @@ struct RefusalDialog {
     fenwix::test::WriteFile(dir / "a.txt", "a");
     run = std::make_unique<StepRun>(window, poster, QStringList{}, &rec.Drive());
     window.Answers().Set(QStringLiteral("Folder"), QString::fromStdString(dir.string()));
-    EXPECT_TRUE(run->LoadProject());
+    EXPECT_TRUE(run->Load());
     form = std::make_unique<TFrm_SelectWriter>(*run);
   }
 };

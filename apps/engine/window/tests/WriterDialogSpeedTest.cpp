@@ -67,7 +67,7 @@ TEST(WriterDialogSpeed, MaxByDefaultAndThePickWins) {
       window.pick = [&c](QComboBox& box) {
         box.setCurrentIndex(box.findText(QString::fromLatin1(c.pick), Qt::MatchStartsWith));
       };
-    ASSERT_TRUE(run.LoadProject());
+    ASSERT_TRUE(run.Load());
     ASSERT_TRUE(run.ChooseDestination()) << log.All();
     EXPECT_EQ(window.shown, (QStringList{"Max", "16x", "12x", "8x", "6x", "4x", "2.4x"}));
     EXPECT_EQ(window.preselected, c.preselected);
