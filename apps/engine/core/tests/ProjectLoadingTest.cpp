@@ -238,7 +238,7 @@ struct CancellingWindow : TAnswerWindow {
 };
 
 fs::path CancelFixture() {
-  const fs::path base = MakeTempDir("cancel");
+  fs::path base = MakeTempDir("cancel");
   fs::permissions(base, fs::perms::owner_all);
   for (int d = 0; d < 4; ++d)
     for (int f = 0; f < 5; ++f)
