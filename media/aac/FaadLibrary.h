@@ -18,6 +18,7 @@
 // clang-format on
 
 struct TFaadEntries {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a name, not an expression
 #define FENWIX_FAAD_ENTRY(name) decltype(&::name) name = nullptr;
   FENWIX_FAAD_ENTRIES(FENWIX_FAAD_ENTRY)
 #undef FENWIX_FAAD_ENTRY

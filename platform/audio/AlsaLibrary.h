@@ -24,6 +24,7 @@
 // clang-format on
 
 struct TAlsaEntries {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a name, not an expression
 #define FENWIX_ALSA_ENTRY(name) decltype(&::name) name = nullptr;
   FENWIX_ALSA_ENTRIES(FENWIX_ALSA_ENTRY)
 #undef FENWIX_ALSA_ENTRY

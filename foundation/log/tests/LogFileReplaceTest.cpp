@@ -137,7 +137,7 @@ TEST(LogFileReplace, LongOlderTextIsKeptByteForByte) {
   const char* const ends[] = {"\r\n", "\n", "\r"};
   std::vector<std::string> older;
   size_t bytes = 0;
-  for (int i = 0; bytes < 300 * 1024; ++i) {
+  for (int i = 0; bytes < size_t{300} * 1024; ++i) {
     older.push_back(std::string(static_cast<size_t>(1 + i * 37 % 151), static_cast<char>('a' + i % 26)) +
                     std::to_string(i) + ends[i % 3]);
     bytes += older.back().size();
@@ -168,7 +168,8 @@ TEST(LogFileReplace, LongOlderTextIsKeptByteForByte) {
       EXPECT_TRUE(bytes.ends_with(separators + kept)) << bytes.size();
       EXPECT_EQ(bytes.size(), bytes.find(separators) + separators.size() + kept.size());
     } else {
-      EXPECT_EQ(bytes.substr(0, 3 + kept.size() + separators.size()), "\xEF\xBB\xBF" + kept + separators);
+      EXPECT_EQ(bytes.substr(0, 3 + kept.size() + separators.size()),
+                std::string("\xEF\xBB\xBF").append(kept).append(separators));
     }
   }
 }
