@@ -1,9 +1,9 @@
 #include "apps/launch/ProgramModule.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <system_error>
+
+#include "platform/libraries/SharedLibrary.h"
 
 void* LoadModuleEntry(const std::string& fileName, const char* entry, std::string& error) {
   std::error_code ec;
@@ -13,18 +13,11 @@ void* LoadModuleEntry(const std::string& fileName, const char* entry, std::strin
     return nullptr;
   }
   const std::string path = (program.parent_path() / fileName).string();
-  // RTLD_LOCAL: the module keeps its symbols to itself, whatever the program holds.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    error = why ? why : path + " cannot be loaded";
-    return nullptr;
-  }
-  void* symbol = dlsym(handle, entry);
-  if (!symbol) {
-    error = path + " has no entry point " + entry;
-    return nullptr;
-  }
+  void* library = fenwix::platform::OpenSharedLibrary(path, error);
+  if (!library) return nullptr;
+  std::string why;
+  void* symbol = fenwix::platform::SharedLibraryEntry(library, entry, why);
+  if (!symbol) error = path + " has no entry point " + entry;
   return symbol;
 }
 

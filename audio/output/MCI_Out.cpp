@@ -2,6 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+
+#include "foundation/log/Log.h"
+
+namespace {
+
+// Without libasound the sound goes to the null device; the log says so once.
+void LogMissingSoundLibrary() {
+  const std::string why = PcmLibraryError();
+  if (why.empty()) return;
+  static std::once_flag once;
+  std::call_once(once, [&why] {
+    AddToLog(LK_WARNING, QStringLiteral("libasound failed to load - %1").arg(QString::fromStdString(why)));
+  });
+}
+
+}  // namespace
 
 TMCI_Out::TMCI_Out(TPcmDeviceOpener opener) : FOpener(std::move(opener)) {}
 
@@ -10,6 +27,7 @@ TMCI_Out::~TMCI_Out() { rawclose(); }
 bool TMCI_Out::OpenDevice(const TPcmFormat& format) {
   Sh = std::make_unique<std::counting_semaphore<>>(nblk);
   FDevice = FOpener(format, [this] { OnBlockDone(); });
+  LogMissingSoundLibrary();
   if (!FDevice) {
     Release();
     return false;

@@ -38,7 +38,10 @@ TLogFileEnd::TLogFileEnd(int fd, off_t begin, off_t end, bool fromTop)
       FFromTop(fromTop),
       FRestBegin(begin),
       FRestEnd(std::max(begin, end)),
-      FBufferAt(fromTop ? begin : FRestEnd) {}
+      FBufferAt(fromTop ? begin : FRestEnd) {
+  // From the top the buffer keeps its room from one chunk to the next.
+  if (fromTop) FBuffer.reserve(kChunk + kChunk / 8);
+}
 
 bool TLogFileEnd::Next(QByteArray& line) { return Take(&line); }
 
@@ -53,23 +56,32 @@ bool TLogFileEnd::Fill() {
   const off_t buffered = static_cast<off_t>(FBuffer.size());
   const off_t from = FFromTop ? FBufferAt + buffered : std::max(FRestBegin, FBufferAt - off_t(kChunk));
   const off_t to = FFromTop ? std::min(FRestEnd, from + off_t(kChunk)) : FBufferAt;
-  QByteArray chunk(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+  const qsizetype size = static_cast<qsizetype>(to - from);
   // A file cut meanwhile reads as short as a failing one.
-  if (!logio::ReadAt(FFd, chunk.data(), static_cast<std::size_t>(chunk.size()), from)) {
+  if (FFromTop) {
+    // Read behind what the buffer holds, into the room it kept.
+    FBuffer.resize(static_cast<qsizetype>(buffered) + size);
+    if (!logio::ReadAt(FFd, FBuffer.data() + buffered, static_cast<std::size_t>(size), from)) {
+      FFailed = true;
+      return false;
+    }
+    return true;
+  }
+  QByteArray chunk(size, Qt::Uninitialized);
+  if (!logio::ReadAt(FFd, chunk.data(), static_cast<std::size_t>(size), from)) {
     FFailed = true;
     return false;
   }
-  if (FFromTop) {
-    FBuffer += chunk;
-  } else {
-    FBuffer.prepend(chunk);
-    FBufferAt = from;
-  }
+  FBuffer.prepend(chunk);
+  FBufferAt = from;
   return true;
 }
 
 bool TLogFileEnd::FillTop(qsizetype& at) {
-  FBuffer.remove(0, FHead);
+  // The bytes not taken move to the front, and the buffer keeps its room for Fill.
+  const qsizetype left = FBuffer.size() - FHead;
+  std::memmove(FBuffer.data(), FBuffer.constData() + FHead, static_cast<std::size_t>(left));
+  FBuffer.resize(left);
   FBufferAt += FHead;
   at -= FHead;
   FHead = 0;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,7 +21,9 @@ using fenwix::platform::UniqueFd;
 
 namespace {
 
-constexpr qsizetype kCopyChunk = qsizetype{1024} * 1024;
+// Below the allocator's threshold for a mapping of its own: the buffer comes from the
+// heap, not from pages faulted in one by one.
+constexpr qsizetype kCopyChunk = qsizetype{64} * 1024;
 
 // The file at path, created when missing, locked against other programs saving it.
 // A save renames a new file into place: a lock won on a file replaced meanwhile is
@@ -117,13 +121,19 @@ bool ReadOlder(int fd, const TLogFileSave& save, qsizetype room, TOlder& older) 
   return true;
 }
 
-// The new file's bytes, gathered into large writes.
+// The new file's bytes, gathered into writes of one buffer that is reused: a save
+// beside a long history costs its bytes, not fresh memory for each of them.
 class TOutput {
  public:
   explicit TOutput(TTargetFile& file) : FFile(file) {}
   void Bytes(QByteArrayView bytes) {
-    FPending += bytes;
-    if (FPending.size() >= kCopyChunk) Flush();
+    while (!bytes.isEmpty()) {
+      if (FUsed == kCopyChunk) Flush();
+      const qsizetype n = std::min(bytes.size(), kCopyChunk - FUsed);
+      std::memcpy(FBuffer.get() + FUsed, bytes.data(), static_cast<std::size_t>(n));
+      FUsed += n;
+      bytes = bytes.sliced(n);
+    }
   }
   void Text(QByteArrayView text) {
     Bytes(text);
@@ -135,27 +145,27 @@ class TOutput {
     if (bytes.isEmpty() || !IsLogLineEnd(bytes.back())) Bytes("\r\n");
   }
   void Flush() {
-    FFile.Write(FPending.constData(), FPending.size());
-    FPending.clear();
+    FFile.Write(FBuffer.get(), FUsed);
+    FUsed = 0;
   }
-  // Bytes of fd as they are, read a chunk at a time.
+  // Bytes of fd as they are, read straight into the buffer.
   void Copy(int fd, off_t from, off_t to) {
     if (from >= to) return;
-    QByteArray chunk;
-    char last = 0;
-    for (off_t at = from; at < to; at += chunk.size()) {
-      chunk.resize(static_cast<qsizetype>(std::min<off_t>(kCopyChunk, to - at)));
-      if (!logio::ReadAt(fd, chunk.data(), std::size_t(chunk.size()), at))
+    for (off_t at = from; at < to;) {
+      if (FUsed == kCopyChunk) Flush();
+      const qsizetype n = static_cast<qsizetype>(std::min<off_t>(kCopyChunk - FUsed, to - at));
+      if (!logio::ReadAt(fd, FBuffer.get() + FUsed, std::size_t(n), at))
         throw EQelIoError("the log file cannot be read");
-      Bytes(chunk);
-      last = chunk.back();
+      FUsed += n;
+      at += n;
     }
-    if (!IsLogLineEnd(last)) Bytes("\r\n");
+    if (!IsLogLineEnd(FBuffer[static_cast<std::size_t>(FUsed - 1)])) Bytes("\r\n");
   }
 
  private:
   TTargetFile& FFile;
-  QByteArray FPending;
+  const std::unique_ptr<char[]> FBuffer = std::make_unique_for_overwrite<char[]>(kCopyChunk);
+  qsizetype FUsed = 0;
 };
 
 }  // namespace

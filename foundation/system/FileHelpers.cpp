@@ -171,5 +171,8 @@ QString GetModulePath(const void* moduleAddress) {
       if (!path.isEmpty()) return path;
     }
   }
-  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  // The program's file is the one it was started from, for as long as it runs: the
+  // path is walked once.
+  static const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  return program;
 }

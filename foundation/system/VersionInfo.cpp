@@ -7,8 +7,10 @@
 
 namespace {
 
+// The running program's record is read from its file once.
 std::optional<fenwix::platform::VersionRecord> RecordOf(const QString& file) {
-  return file.isEmpty() ? fenwix::platform::OwnVersionRecord() : fenwix::platform::ReadVersionRecord(file);
+  return file.isEmpty() || file == GetModulePath() ? fenwix::platform::OwnVersionRecord()
+                                                   : fenwix::platform::ReadVersionRecord(file);
 }
 
 // "5.0.0.12" (or "5, 0, 0, 12") as the two 32-bit halves of a fixed version.

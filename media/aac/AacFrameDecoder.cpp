@@ -1,7 +1,5 @@
 #include "media/aac/AacFrameDecoder.h"
 
-#include <neaacdec.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -9,8 +7,10 @@
 
 #include "foundation/log/Log.h"
 #include "media/aac/AacChannelSlots.h"
+#include "media/aac/FaadLibrary.h"
 
-void TNeAACDecClose::operator()(void* handle) const { NeAACDecClose(handle); }
+// A handle exists only once the library is loaded.
+void TNeAACDecClose::operator()(void* handle) const { FaadLibrary()->NeAACDecClose(handle); }
 
 namespace {
 
@@ -36,6 +36,8 @@ int TAacFrameDecoder::Init(AVSampleFormat requested, int request_channels, int s
   FOutput = ChooseAacOutputFormat(requested, with_extradata);
   FDownmix = request_channels == 1 || request_channels == 2;
   FDefaultRate = with_extradata || sample_rate > 0 ? sample_rate : -1;
+  FFaad = FaadLibrary();
+  if (!FFaad) return -1;
   if (!OpenHandle()) {
     AddToLog(LK_ERROR, QStringLiteral("AAC: decoder failed to allocate"));
     return -1;
@@ -47,7 +49,8 @@ int TAacFrameDecoder::Init(AVSampleFormat requested, int request_channels, int s
   data.resize(data.size() + 8, 0);
   unsigned long rate = 0;
   unsigned char channels = 0;
-  if (NeAACDecInit2(FHandle.get(), data.data(), static_cast<unsigned long>(extradata.size()), &rate, &channels) < 0) {
+  if (FFaad->NeAACDecInit2(FHandle.get(), data.data(), static_cast<unsigned long>(extradata.size()), &rate, &channels) <
+      0) {
     AddToLog(LK_ERROR, QStringLiteral("AAC: decoder failed to init"));
     FHandle.reset();
     return -1;
@@ -59,13 +62,13 @@ int TAacFrameDecoder::Init(AVSampleFormat requested, int request_channels, int s
 }
 
 bool TAacFrameDecoder::OpenHandle() {
-  FHandle.reset(NeAACDecOpen());
+  FHandle.reset(FFaad->NeAACDecOpen());
   if (!FHandle) return false;
-  NeAACDecConfigurationPtr config = NeAACDecGetCurrentConfiguration(FHandle.get());
+  NeAACDecConfigurationPtr config = FFaad->NeAACDecGetCurrentConfiguration(FHandle.get());
   config->downMatrix = FDownmix;
   config->outputFormat = FOutput.faad_format;
   if (FDefaultRate >= 0) config->defSampleRate = static_cast<unsigned long>(FDefaultRate);
-  NeAACDecSetConfiguration(FHandle.get(), config);
+  FFaad->NeAACDecSetConfiguration(FHandle.get(), config);
   return true;
 }
 
@@ -74,9 +77,9 @@ bool TAacFrameDecoder::OpenHandle() {
 int TAacFrameDecoder::Setup(const uint8_t* in, int in_size, bool& done) {
   int skipped = 0;
   if (in_size == 7) {
-    NeAACDecConfigurationPtr config = NeAACDecGetCurrentConfiguration(FHandle.get());
+    NeAACDecConfigurationPtr config = FFaad->NeAACDecGetCurrentConfiguration(FHandle.get());
     config->defObjectType = LC;
-    NeAACDecSetConfiguration(FHandle.get(), config);
+    FFaad->NeAACDecSetConfiguration(FHandle.get(), config);
   } else {
     skipped = FindStreamHeader(in, in_size);
   }
@@ -84,8 +87,8 @@ int TAacFrameDecoder::Setup(const uint8_t* in, int in_size, bool& done) {
   if (skipped == in_size) return in_size;
   unsigned long rate = 0;
   unsigned char channels = 0;
-  const long header =
-      NeAACDecInit(FHandle.get(), Input(in + skipped), static_cast<unsigned long>(in_size - skipped), &rate, &channels);
+  const long header = FFaad->NeAACDecInit(FHandle.get(), Input(in + skipped),
+                                          static_cast<unsigned long>(in_size - skipped), &rate, &channels);
   if (header < 0) {
     // FAAD2 keeps what a failed set-up allocated and loses it on the next; a new
     // handle starts clean.
@@ -122,12 +125,12 @@ int TAacFrameDecoder::Decode(uint8_t* out, int* out_size, const uint8_t* in, int
 
 int TAacFrameDecoder::DecodeFrame(uint8_t* out, int room, int* out_size, const uint8_t* in, int in_size, int consumed) {
   NeAACDecFrameInfo info{};
-  const auto* samples =
-      static_cast<const uint8_t*>(NeAACDecDecode(FHandle.get(), &info, Input(in), static_cast<unsigned long>(in_size)));
+  const auto* samples = static_cast<const uint8_t*>(
+      FFaad->NeAACDecDecode(FHandle.get(), &info, Input(in), static_cast<unsigned long>(in_size)));
   consumed += static_cast<int>(std::min<unsigned long>(info.bytesconsumed, static_cast<unsigned long>(in_size)));
   if (info.error != 0) {
     AddToLog(LK_DBG_1,
-             QStringLiteral("AAC: Error \"%1\"").arg(QString::fromLatin1(NeAACDecGetErrorMessage(info.error))));
+             QStringLiteral("AAC: Error \"%1\"").arg(QString::fromLatin1(FFaad->NeAACDecGetErrorMessage(info.error))));
     return consumed;
   }
   if (!samples || info.samples == 0 || info.channels == 0) return consumed;

@@ -9,6 +9,8 @@
 
 #include "media/aac/AacOutputFormat.h"
 
+struct TFaadEntries;
+
 // Owns a FAAD2 decoder handle (an opaque pointer).
 struct TNeAACDecClose {
   void operator()(void* handle) const;
@@ -26,7 +28,7 @@ class TAacFrameDecoder {
  public:
   // request_channels 1 or 2 asks FAAD2 for its down-mix. With decoder-specific data the
   // decoder is ready at once, else the first stream header sets it up. 0, or -1 when
-  // FAAD2 cannot be opened or refuses the data (logged).
+  // FAAD2 cannot be loaded or opened or refuses the data (logged).
   int Init(AVSampleFormat requested, int request_channels, int sample_rate, std::span<const uint8_t> extradata);
   // Input bytes consumed. *out_size: the room in out on entry; on return the bytes
   // written, whole sample frames only, never more than the room (a negative room is
@@ -42,6 +44,7 @@ class TAacFrameDecoder {
   int Setup(const uint8_t* in, int in_size, bool& done);
   int DecodeFrame(uint8_t* out, int room, int* out_size, const uint8_t* in, int in_size, int consumed);
 
+  const TFaadEntries* FFaad = nullptr;  // set by Init
   TNeAACDecPtr FHandle;
   TAacOutputFormat FOutput{};
   TAacStreamInfo FInfo;

@@ -1,8 +1,8 @@
 #include "platform/audio/AlsaPcmDevice.h"
 
-#include <alsa/asoundlib.h>
-
 #include <array>
+
+#include "platform/audio/AlsaLibrary.h"
 
 namespace {
 // WAVEFORMATEXTENSIBLE speaker bits in mask order, with their ALSA positions.
@@ -33,7 +33,7 @@ snd_pcm_format_t AlsaFormat(const TPcmFormat& f) {
 
 // The speakers of the mask in the device's channel order; left alone when the mask
 // does not name one speaker per channel or the device has no map.
-void SetChannelMap(snd_pcm_t* pcm, const TPcmFormat& f) {
+void SetChannelMap(const TAlsaEntries& alsa, snd_pcm_t* pcm, const TPcmFormat& f) {
   if (f.ChannelMask == 0 || __builtin_popcount(f.ChannelMask) != f.Channels) return;
   snd_pcm_chmap_t* map = static_cast<snd_pcm_chmap_t*>(
       std::malloc(sizeof(snd_pcm_chmap_t) + sizeof(unsigned) * static_cast<size_t>(f.Channels)));
@@ -42,7 +42,7 @@ void SetChannelMap(snd_pcm_t* pcm, const TPcmFormat& f) {
   unsigned n = 0;
   for (const auto& [bit, pos] : kSpeakers)
     if ((f.ChannelMask & bit) && n < map->channels) map->pos[n++] = pos;
-  if (n == map->channels) snd_pcm_set_chmap(pcm, map);
+  if (n == map->channels) alsa.snd_pcm_set_chmap(pcm, map);
   std::free(map);
 }
 }  // namespace
@@ -50,15 +50,18 @@ void SetChannelMap(snd_pcm_t* pcm, const TPcmFormat& f) {
 bool TAlsaPcmDevice::OpenBackend(const TPcmFormat& format) {
   const snd_pcm_format_t fmt = AlsaFormat(format);
   if (fmt == SND_PCM_FORMAT_UNKNOWN) return false;
+  const TAlsaEntries* alsa = AlsaLibrary();
+  if (!alsa) return false;
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, FName.constData(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
+  if (alsa->snd_pcm_open(&pcm, FName.constData(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
   // Half a second of buffer: as much as the output's own ring holds at preview sizes.
-  if (snd_pcm_set_params(pcm, fmt, SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(format.Channels),
-                         static_cast<unsigned>(format.SampleRate), 1, 500000) < 0) {
-    snd_pcm_close(pcm);
+  if (alsa->snd_pcm_set_params(pcm, fmt, SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(format.Channels),
+                               static_cast<unsigned>(format.SampleRate), 1, 500000) < 0) {
+    alsa->snd_pcm_close(pcm);
     return false;
   }
-  SetChannelMap(pcm, format);
+  SetChannelMap(*alsa, pcm, format);
+  FAlsa = alsa;
   FPcm = pcm;
   return true;
 }
@@ -68,18 +71,18 @@ void TAlsaPcmDevice::PlayBlock(const uint8_t* data, size_t bytes) {
   snd_pcm_uframes_t left = bytes / static_cast<size_t>(frameBytes);
   while (left > 0 && !Interrupted()) {
     // Short waits, so that a reset or close is seen within a few milliseconds.
-    const int ready = snd_pcm_wait(FPcm, 10);
+    const int ready = FAlsa->snd_pcm_wait(FPcm, 10);
     if (ready == 0) continue;
-    const snd_pcm_sframes_t avail = snd_pcm_avail_update(FPcm);
+    const snd_pcm_sframes_t avail = FAlsa->snd_pcm_avail_update(FPcm);
     if (ready < 0 || avail < 0) {
-      if (snd_pcm_recover(FPcm, ready < 0 ? ready : static_cast<int>(avail), 1) < 0) return;
+      if (FAlsa->snd_pcm_recover(FPcm, ready < 0 ? ready : static_cast<int>(avail), 1) < 0) return;
       continue;
     }
     const snd_pcm_uframes_t n = std::min<snd_pcm_uframes_t>(left, static_cast<snd_pcm_uframes_t>(avail));
     if (n == 0) continue;
-    const snd_pcm_sframes_t written = snd_pcm_writei(FPcm, data, n);
+    const snd_pcm_sframes_t written = FAlsa->snd_pcm_writei(FPcm, data, n);
     if (written < 0) {
-      if (snd_pcm_recover(FPcm, static_cast<int>(written), 1) < 0) return;
+      if (FAlsa->snd_pcm_recover(FPcm, static_cast<int>(written), 1) < 0) return;
       continue;
     }
     data += static_cast<size_t>(written) * static_cast<size_t>(frameBytes);
@@ -89,19 +92,19 @@ void TAlsaPcmDevice::PlayBlock(const uint8_t* data, size_t bytes) {
 
 void TAlsaPcmDevice::DropBackend() {
   if (!FPcm) return;
-  snd_pcm_drop(FPcm);
-  snd_pcm_prepare(FPcm);
+  FAlsa->snd_pcm_drop(FPcm);
+  FAlsa->snd_pcm_prepare(FPcm);
 }
 
 void TAlsaPcmDevice::CloseBackend() {
   if (!FPcm) return;
-  snd_pcm_drain(FPcm);
-  snd_pcm_close(FPcm);
+  FAlsa->snd_pcm_drain(FPcm);
+  FAlsa->snd_pcm_close(FPcm);
   FPcm = nullptr;
 }
 
 int64_t TAlsaPcmDevice::BackendDelayFrames() {
   snd_pcm_sframes_t delay = 0;
-  if (!FPcm || snd_pcm_delay(FPcm, &delay) < 0) return 0;
+  if (!FPcm || FAlsa->snd_pcm_delay(FPcm, &delay) < 0) return 0;
   return delay;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Sound through an ALSA PCM ("default" routes to the desktop's sound server).
+// Sound through an ALSA PCM ("default" routes to the desktop's sound server). Without
+// libasound no PCM opens.
 
 #include <QByteArray>
 #include <atomic>
@@ -7,6 +8,7 @@
 #include "platform/audio/BlockQueueDevice.h"
 
 struct _snd_pcm;  // NOLINT(bugprone-reserved-identifier): the library's own name
+struct TAlsaEntries;
 
 class TAlsaPcmDevice : public TBlockQueueDevice {
  public:
@@ -22,5 +24,6 @@ class TAlsaPcmDevice : public TBlockQueueDevice {
 
  private:
   QByteArray FName;
+  const TAlsaEntries* FAlsa = nullptr;  // set with FPcm
   _snd_pcm* FPcm = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include "platform/audio/AlsaLibrary.h"
 #include "platform/audio/AlsaPcmDevice.h"
 #include "platform/audio/NullPcmDevice.h"
 
@@ -17,3 +18,5 @@ std::unique_ptr<IPcmDevice> OpenPcmDevice(const TPcmFormat& format, std::functio
   if (null->Open(format, std::move(OnBlockDone))) return null;
   return nullptr;
 }
+
+std::string PcmLibraryError() { return AlsaLoadError(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 struct TPcmFormat {
   int SampleRate = 48000;
@@ -41,3 +42,6 @@ class IPcmDevice {
 // (else "default"); the null device when FENWIX_AUDIO_DEVICE is "null" or when no ALSA
 // device takes the format (no sound card). Null only for a format no device takes.
 std::unique_ptr<IPcmDevice> OpenPcmDevice(const TPcmFormat& format, std::function<void()> OnBlockDone);
+
+// Why ALSA's library could not be loaded once a device needed it; empty otherwise.
+std::string PcmLibraryError();

@@ -131,6 +131,49 @@ TEST(LogFileReplace, ALimitKeepsTheNearestOlderLinesAsTheyWere) {
   }
 }
 
+// Older lines of many chunks' worth, their ends mixed and the last one missing, are
+// copied byte for byte across every buffer boundary, with a limit and without.
+TEST(LogFileReplace, LongOlderTextIsKeptByteForByte) {
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  std::vector<std::string> older;
+  size_t bytes = 0;
+  for (int i = 0; bytes < size_t{300} * 1024; ++i) {
+    older.push_back(std::string(static_cast<size_t>(1 + i * 37 % 151), static_cast<char>('a' + i % 26)) +
+                    std::to_string(i) + ends[i % 3]);
+    bytes += older.back().size();
+  }
+  older.back().resize(older.back().size() - 1);  // the last line has no end
+  std::string text;
+  for (const std::string& line : older) text += line;
+  const int count = static_cast<int>(older.size());
+  const std::string separators = " \r\n \r\n";
+  const struct {
+    TLog_Storage_Style style;
+    int maxLines;     // the session takes three lines and two separators of them
+    int first, last;  // the older lines kept
+  } cases[] = {{LSS_APPEND_TOP, 0, 0, count},
+               {LSS_APPEND_TOP, count - 200, 0, count - 205},
+               {LSS_APPEND_BOTTOM, 0, 0, count},
+               {LSS_APPEND_BOTTOM, count - 200, 205, count}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + " limit " + std::to_string(c.maxLines));
+    const fs::path folder = fenwix::test::MakeTempDir("long");
+    fenwix::test::WriteFile(folder / "Fenwix.log", "\xEF\xBB\xBF" + text);
+    RunSession(folder, 1, c.maxLines, c.style);
+    std::string kept;
+    for (int i = c.first; i < c.last; ++i) kept += older[static_cast<size_t>(i)];
+    if (c.last == count) kept += "\r\n";
+    const std::string bytes = fenwix::test::ReadFile(folder / "Fenwix.log");
+    if (c.style == LSS_APPEND_TOP) {
+      EXPECT_TRUE(bytes.ends_with(separators + kept)) << bytes.size();
+      EXPECT_EQ(bytes.size(), bytes.find(separators) + separators.size() + kept.size());
+    } else {
+      EXPECT_EQ(bytes.substr(0, 3 + kept.size() + separators.size()),
+                std::string("\xEF\xBB\xBF").append(kept).append(separators));
+    }
+  }
+}
+
 // With the file size limited below what the new log needs, the write fails half way.
 FENWIX_CHILD_ROLE(save_beyond_size_limit) {
   std::signal(SIGXFSZ, SIG_IGN);

@@ -1,6 +1,7 @@
 // Tarvex itself, run without a screen: a data job loads neither the window libraries
-// (Qt Widgets, nor Qt Gui), the media libraries nor the network (its web module, Qt
-// Network): the dynamic loader's own account, LD_DEBUG=files, says what was loaded. And
+// (Qt Widgets, nor Qt Gui), the media libraries (FFmpeg, the AAC decoder's libfaad),
+// the sound output's libasound nor the network (its web module, Qt Network): the
+// dynamic loader's own account, LD_DEBUG=files, says what was loaded. And
 // a translation file beside the program sends the run through the window module, which
 // writes the same image.
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(ProgramLibraries, ADataJobWithoutAScreenLoadsOnlyWhatItCalls) {
   EXPECT_GT(fs::file_size(job.image), 0u);
   EXPECT_TRUE(Loaded(run.out, "libQt6Core.so")) << "the loader's account is missing";
   for (const char* library : {"TarvexWindow.so", "libQt6Widgets.so", "libQt6Gui.so", "libavcodec.so", "libavformat.so",
-                              "libswscale.so", "TarvexWeb.so", "libQt6Network.so"})
+                              "libswscale.so", "libfaad.so", "libasound.so", "TarvexWeb.so", "libQt6Network.so"})
     EXPECT_FALSE(Loaded(run.out, library)) << library;
 }
 
