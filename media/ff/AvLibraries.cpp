@@ -1,13 +1,12 @@
 #include "media/ff/AvLibraries.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <functional>
 #include <mutex>
 
 #include "foundation/log/Log.h"
+#include "platform/libraries/SharedLibrary.h"
 
 EMediaUnavailable::~EMediaUnavailable() = default;
 
@@ -16,14 +15,12 @@ namespace {
 class TDlLoader : public IAvLibraryLoader {
  public:
   void* Open(const char* soname, std::string& error) override {
-    void* h = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-      const char* e = dlerror();
-      error = e ? e : "cannot be opened";
-    }
-    return h;
+    return fenwix::platform::OpenSharedLibrary(soname, error);
   }
-  void* Symbol(void* handle, const char* name) override { return dlsym(handle, name); }
+  void* Symbol(void* handle, const char* name) override {
+    std::string unused;
+    return fenwix::platform::SharedLibraryEntry(handle, name, unused);
+  }
 };
 
 struct TLibrary {
