@@ -5,12 +5,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
 // A crash log holds one session: more than this is no crash log of ours.
 constexpr qint64 kMaxCrashLogBytes = 16 << 20;
+
+// The process id in file when it is prefix, "_PID", digits and ext; 0 when it is not.
+// Matched by hand: every start looks, and compiling a pattern costs more than the match.
+qint64 CrashLogProcess(const QString& file, const QString& prefix, const QString& ext) {
+  const QString head = prefix + QStringLiteral("_PID");
+  if (file.size() <= head.size() + ext.size() || !file.startsWith(head) || !file.endsWith(ext)) return 0;
+  const QStringView digits = QStringView(file).sliced(head.size(), file.size() - head.size() - ext.size());
+  if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    return 0;
+  return digits.toLongLong();
+}
 
 }  // namespace
 
@@ -20,13 +31,11 @@ QStringList TakeLeftCrashLogs(const QString& found) {
   const qsizetype at = name.lastIndexOf(QStringLiteral("_PID"));
   if (at < 0) return {};
   const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-  const QRegularExpression form(QStringLiteral("^%1_PID(\\d+)%2$")
-                                    .arg(QRegularExpression::escape(name.left(at)), QRegularExpression::escape(ext)));
   QStringList lines;
   QDir folder = info.absoluteDir();
   for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-    const QRegularExpressionMatch m = form.match(file);
-    if (!m.hasMatch() || m.captured(1).toLongLong() == ::getpid()) continue;
+    const qint64 process = CrashLogProcess(file, name.left(at), ext);
+    if (process == 0 || process == ::getpid()) continue;
     QFile in(folder.filePath(file));
     if (in.open(QIODevice::ReadOnly) && in.size() <= kMaxCrashLogBytes) {
       QString text = QString::fromUtf8(in.readAll());

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cmath>
 
 #include "foundation/log/MainLogLocation.h"
@@ -19,9 +18,21 @@ const QStringList kDefaultQuickAccess{QStringLiteral("Act_AddFiles"),        QSt
                                       QStringLiteral("Act_SaveProject"),     QStringLiteral("Act_OpenProject"),
                                       QStringLiteral("Act_GeneralSettings"), QStringLiteral("Act_StartWrite")};
 
+// Names apart by commas and white space. Split by hand: every program sets this at
+// start, and compiling a pattern costs more than the split.
 QStringList SplitActionNames(const QString& text) {
-  static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-  return text.split(separators, Qt::SkipEmptyParts);
+  QStringList names;
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    const bool apart = i == text.size() || text[i] == u',' || text[i].isSpace();
+    if (apart && start >= 0) {
+      names << text.sliced(start, i - start);
+      start = -1;
+    } else if (!apart && start < 0) {
+      start = i;
+    }
+  }
+  return names;
 }
 
 // Whether a sound-event setting falls back to its default (no sound): its file is

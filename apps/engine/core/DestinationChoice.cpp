@@ -3,7 +3,7 @@
 // the drive.
 
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <algorithm>
 
 #include "apps/engine/core/DiskControllers.h"
 #include "apps/engine/core/EngineRun.h"
@@ -313,7 +313,7 @@ void TEngineRun::TakeWriteSpeed() {
     wanted = FProject->DefaultWriteSpeed();
   }
   FUserFloatSpeed = TFxCDTweak::SpeedFromText(wanted);
-  if (FUserFloatSpeed == 0 && wanted.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+  if (FUserFloatSpeed == 0 && std::any_of(wanted.begin(), wanted.end(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
     AddToLogFmt(LK_WARNING, QStringLiteral("Writing speed \"%s\" is no speed a drive takes: the automatic one is used"),
                 {wanted});
   if (FUserFloatSpeed > 0)

@@ -319,7 +319,12 @@ void TEngineRun::CleanCacheGarbage(const QString& Name) {
   if (own.isEmpty() || QDir::cleanPath(folder) != QDir::cleanPath(own)) return;
   int count = 0;
   int64_t bytes = 0;
-  for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.cac??")}, QDir::Files)) {
+  // The cache files end ".cac" and two more characters, any case; matched by hand, as
+  // a name filter compiles a pattern.
+  for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) {
+    const QString name = f.fileName();
+    if (name.size() < 6 || QStringView(name).sliced(name.size() - 6, 4).compare(u".cac", Qt::CaseInsensitive) != 0)
+      continue;
     const int64_t size = f.size();
     if (QFile::remove(f.absoluteFilePath())) {
       ++count;

@@ -22,6 +22,7 @@ class StepRun : public TEngineRun {
   }
   using TEngineRun::CheckProjectSize;
   using TEngineRun::ChooseDestination;
+  using TEngineRun::CleanCacheGarbage;
   // The first step, its scan's end waited for: whether the project loaded. The steps
   // after it are the test's to call.
   bool Load() {
