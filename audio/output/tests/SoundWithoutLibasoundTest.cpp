@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "audio/output/MCI_Out.h"
 #include "foundation/log/Log.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/MissingLibrary.h"
 
 namespace {
 
@@ -18,14 +16,6 @@ FENWIX_CHILD_ROLE(sound_without_libasound) {
   ::unsetenv("FENWIX_AUDIO_DEVICE");
   TCustomLog log;
   log.Start();
-  const auto logged = [&log] {
-    int lines = 0;
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      if (r.Unlocalised.startsWith(QStringLiteral("libasound failed to load - ")) &&
-          r.Unlocalised.contains(QStringLiteral("libasound.so.2")))
-        ++lines;
-    return lines;
-  };
   for (int run = 0; run < 2; ++run) {
     TMCI_Out out;
     if (!out.open(8000, 1, 16, 80, 4, 0, false)) return 2;
@@ -34,21 +24,14 @@ FENWIX_CHILD_ROLE(sound_without_libasound) {
     out.SendLast();
     out.rawclose();
   }
-  return logged() == 1 ? 0 : 3;
+  return fenwix::test::LinesNamingLibrary(log, QStringLiteral("libasound failed to load - "),
+                                          QStringLiteral("libasound.so.2")) == 1
+             ? 0
+             : 3;
 }
 
 TEST(SoundWithoutLibasound, PlaysOnTheNullDeviceAndTheLogSaysWhyOnce) {
-  const auto dir = fenwix::test::MakeTempDir("noasound");
-  fenwix::test::WriteFile(dir / "libasound.so.2", "");
-  const char* before = std::getenv("LD_LIBRARY_PATH");
-  const std::string kept = before ? before : "";
-  ::setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
-  auto child = fenwix::test::StartChild("sound_without_libasound");
-  if (before)
-    ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
-  else
-    ::unsetenv("LD_LIBRARY_PATH");
-  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(fenwix::test::RunWithoutLibrary("sound_without_libasound", "libasound.so.2"), 0);
 }
 
 }  // namespace

@@ -3,13 +3,9 @@
 // ahead of the system's on the loader's path.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
 #include "foundation/log/Log.h"
 #include "media/aac/AacFrameDecoder.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/MissingLibrary.h"
 
 namespace {
 
@@ -17,12 +13,8 @@ FENWIX_CHILD_ROLE(aac_without_libfaad) {
   TCustomLog log;
   log.Start();
   const auto logged = [&log] {
-    int lines = 0;
-    for (const TLogRecord& r : log.LogEvents().LockList())
-      if (r.Unlocalised.startsWith(QStringLiteral("AAC: libfaad failed to load - ")) &&
-          r.Unlocalised.contains(QStringLiteral("libfaad.so.2")))
-        ++lines;
-    return lines;
+    return fenwix::test::LinesNamingLibrary(log, QStringLiteral("AAC: libfaad failed to load - "),
+                                            QStringLiteral("libfaad.so.2"));
   };
   TAacFrameDecoder first, second;
   if (first.Init(AV_SAMPLE_FMT_NONE, 0, 44100, {}) != -1) return 2;
@@ -32,17 +24,7 @@ FENWIX_CHILD_ROLE(aac_without_libfaad) {
 }
 
 TEST(AacWithoutLibfaad, TheDecoderRefusesToOpenAndTheLogSaysWhyOnce) {
-  const auto dir = fenwix::test::MakeTempDir("nofaad");
-  fenwix::test::WriteFile(dir / "libfaad.so.2", "");
-  const char* before = std::getenv("LD_LIBRARY_PATH");
-  const std::string kept = before ? before : "";
-  ::setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
-  auto child = fenwix::test::StartChild("aac_without_libfaad");
-  if (before)
-    ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
-  else
-    ::unsetenv("LD_LIBRARY_PATH");
-  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(fenwix::test::RunWithoutLibrary("aac_without_libfaad", "libfaad.so.2"), 0);
 }
 
 }  // namespace
