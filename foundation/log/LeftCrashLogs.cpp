@@ -12,14 +12,13 @@ namespace {
 // A crash log holds one session: more than this is no crash log of ours.
 constexpr qint64 kMaxCrashLogBytes = 16 << 20;
 
-// The process id in file when it is prefix, "_PID", digits and ext; 0 when it is not.
-// Matched by hand: every start looks, and compiling a pattern costs more than the match.
-qint64 CrashLogProcess(const QString& file, const QString& prefix, const QString& ext) {
-  const QString head = prefix + QStringLiteral("_PID");
+// The process id in file when it is head (the name up to "_PID" included), digits and
+// ext; 0 when it is not. Matched by hand: every start looks, and compiling a pattern
+// costs more than the match.
+qint64 CrashLogProcess(const QString& file, const QString& head, const QString& ext) {
   if (file.size() <= head.size() + ext.size() || !file.startsWith(head) || !file.endsWith(ext)) return 0;
   const QStringView digits = QStringView(file).sliced(head.size(), file.size() - head.size() - ext.size());
-  if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-    return 0;
+  if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) return 0;
   return digits.toLongLong();
 }
 
@@ -31,10 +30,11 @@ QStringList TakeLeftCrashLogs(const QString& found) {
   const qsizetype at = name.lastIndexOf(QStringLiteral("_PID"));
   if (at < 0) return {};
   const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  const QString head = name.left(at + 4);
   QStringList lines;
   QDir folder = info.absoluteDir();
   for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-    const qint64 process = CrashLogProcess(file, name.left(at), ext);
+    const qint64 process = CrashLogProcess(file, head, ext);
     if (process == 0 || process == ::getpid()) continue;
     QFile in(folder.filePath(file));
     if (in.open(QIODevice::ReadOnly) && in.size() <= kMaxCrashLogBytes) {
