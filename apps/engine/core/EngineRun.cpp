@@ -1,6 +1,8 @@
 #include "apps/engine/core/EngineRun.h"
 
 #include <QFile>
+#include <algorithm>
+#include <thread>
 
 #include "apps/engine/core/AudioCdImageBuilder.h"
 #include "apps/engine/core/ReadBackCheck.h"
@@ -76,6 +78,7 @@ TEngineRun::TEngineRun(IEngineWindow& window, IBufferPoster& poster, TCmdLine cm
     return MediaReady() && ProbeAudioFile(path, duration, audioStreams);
   };
   FAudioDurationProbe = &ProbeAudioDuration;
+  FProbeThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 8U));
   FBuffer = std::make_unique<TBuffer>(poster, 2048, 1600, 16);
   FBuffer->OnStart = [this](TBuffer&, int32_t, int32_t) { BufferStarted(); };
   FBuffer->OnStop = [this](TBuffer&, bool aborted) { BufferStopped(aborted); };

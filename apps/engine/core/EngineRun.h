@@ -40,6 +40,7 @@ template <class TResult>
 class TBackgroundWork;
 class TScanProgress;
 struct TScanResult;
+struct TSourceContent;
 struct TAudioCdImageResult;
 struct TReadBackResult;
 class TStream;
@@ -228,10 +229,10 @@ class TEngineRun {
   bool ScanCancelled();
   // What follows the scan: the offer of a video or audio disc, the tree's settings and
   // the first size figure.
-  bool TakeScannedSources();
-  void DetectContent();
+  bool TakeScannedSources(const TSourceContent& Content);
+  void DetectContent(const TSourceContent& Content);
   // No video folder: an audio CD is offered when the audio files fit one.
-  void OfferAudioCd();
+  void OfferAudioCd(const TSourceContent& Content);
   // Every entry the project left out, named with its reason.
   void LogSkippedFiles();
   // An audio CD or MP3 disc whose files cannot all be read (or, for MP3, are not MP3)
@@ -410,6 +411,8 @@ class TEngineRun {
   // audio and for how long (microseconds), from its header; the project's own probe
   // still decides what an audio project takes.
   std::function<bool(const QString& path, int64_t& duration, int& audioStreams)> FAudioDurationProbe;
+  // How many files the offer probes at once.
+  int FProbeThreads = 1;
   std::unique_ptr<TAspi> FAspi;
   TAbstractDevice* FDevice = nullptr;  // the chosen writer, owned by the drive list
   std::unique_ptr<TEngineWriter> FWriter;

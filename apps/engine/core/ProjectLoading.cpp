@@ -6,6 +6,10 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,39 +78,55 @@ constexpr int64_t kMicrosecondsPerMinute = 60000000;
 
 // The playing time in microseconds of what an audio CD project would take from the first
 // scan's tree: the files with an audio or video extension that hold audio, as probe
-// finds them (unreadable counts those it could not read). The count stops once it
-// reaches enough, as no file after that changes the answer.
-int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree, const TMediaProbe& probe, int64_t enough,
-                        int& unreadable) {
+// finds them (unreadable counts those it could not read). Up to threads files are
+// probed at once, as most of a probe is the format's guess over the file's first bytes.
+// No probe starts once the total reaches enough, as no file after that changes the
+// answer, or once stopped says so.
+int64_t AudioDurationOf(TFenwixProject& p, TImageTree& tree, const TMediaProbe& probe, int64_t enough, int threads,
+                        const std::function<bool()>& stopped, int& unreadable) {
   QList<TFileEntry*> files;
   tree.rootdir().GetAllFiles(files, true);
   const TExtensionTypes audio = MakeExtensionTypes({2, 3});
   // The filter answers by what follows a path's last dot alone, so it is asked once per
   // such ending rather than once per file (its masks are matched one by one).
   QHash<QString, bool> audioByEnding;
-  int64_t total = 0;
+  QStringList named;
   for (const TFileEntry* f : files) {
-    if (total >= enough) break;
     const QString path = f->OriginalFilePath();
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const QString ending = dot < 0 ? QStringLiteral("/") : path.mid(dot);
     auto known = audioByEnding.constFind(ending);
     if (known == audioByEnding.cend()) known = audioByEnding.insert(ending, p.FileMatch(path, audio));
-    if (!*known) continue;
-    int64_t duration = 0;
-    int streams = 0;
-    bool read = false;
-    try {
-      read = probe(path, duration, streams);
-    } catch (...) {
-      // A file that cannot be probed counts for nothing, as in the project itself.
-    }
-    if (read)
-      total += duration;
-    else
-      ++unreadable;
+    if (*known) named << path;
   }
-  return total;
+  std::atomic<int64_t> total{0};
+  std::atomic<int> failed{0};
+  std::atomic<qsizetype> next{0};
+  const auto probeNext = [&] {
+    while (total.load() < enough && !stopped()) {
+      const qsizetype i = next.fetch_add(1);
+      if (i >= named.size()) return;
+      int64_t duration = 0;
+      int streams = 0;
+      bool read = false;
+      try {
+        read = probe(named.at(i), duration, streams);
+      } catch (...) {
+        // A file that cannot be probed counts for nothing, as in the project itself.
+      }
+      if (read)
+        total += duration;
+      else
+        ++failed;
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (qsizetype i = 1; i < std::min<qsizetype>(threads, named.size()); ++i) helpers.emplace_back(probeNext);
+    probeNext();
+  }
+  unreadable = failed.load();
+  return total.load();
 }
 
 void AddEmptyRootFolder(TImageTree& tree, const QString& name) {
@@ -137,6 +157,23 @@ std::array<const TFileEntry*, N> FirstFilesNamed(TImageTree& tree, const std::ar
     if (left == 0) break;
   }
   return found;
+}
+
+// What the sources hold that a disc kind is offered for, found on the scan's thread:
+// the video markers, else (with offerProbe) the audio an audio CD would take.
+TSourceContent FindSourceContent(TFenwixProject& p, TImageTree& tree, const TMediaProbe& offerProbe, int threads,
+                                 const std::function<bool()>& stopped) {
+  TSourceContent content;
+  if (p.ProjectMode() != PROJECT_KIND_ASK) return content;
+  // The DVD-Video marker, then the Blu-ray ones in this order of preference.
+  content.Markers = FirstFilesNamed(
+      tree, std::array{QLatin1String("VIDEO_TS.IFO"), QLatin1String("index.bdmv"), QLatin1String("index.bdav"),
+                       QLatin1String("info.bdav"), QLatin1String("index.bdm")});
+  if (!offerProbe || std::any_of(content.Markers.begin(), content.Markers.end(), [](auto* f) { return f; }))
+    return content;
+  content.AudioMicroseconds = AudioDurationOf(p, tree, offerProbe, (kMostMinutesOffered + 1) * kMicrosecondsPerMinute,
+                                              threads, stopped, content.UnreadableMedia);
+  return content;
 }
 
 // Why an entry stays off the disc, worded as the project's own scan words it.
@@ -255,11 +292,30 @@ void TEngineRun::StartScan(std::function<bool()> Scan, const QString& List, bool
     if (op == Sc_FileScanProgress && !FScanProgress->Step(*FScan, FProject->ScannedFiles, FProject->ScannedFolders))
       abort = true;
   };
+  // An audio CD goes to a disc, never into an image file: with the image file chosen
+  // already, no file is opened for an offer that cannot be taken. A file named as media
+  // that is not (most often data) is no news worth a line per file; the count says how
+  // many. The libraries load outside the mute, so that a failure to load them is logged.
+  TMediaProbe offerProbe;
+  if (FAudioDurationProbe && !FWindow.ImageFileChosen())
+    offerProbe = [probe = FAudioDurationProbe](const QString& path, int64_t& duration, int& streams) {
+      if (!MediaReady()) return false;
+      const TLogMute mute;
+      return probe(path, duration, streams);
+    };
   FScan->Start(
-      [Scan = std::move(Scan)](TSourceScan&) {
+      [Scan = std::move(Scan), p = FProject.get(), tree = UdfImage.get(), offerProbe = std::move(offerProbe),
+       threads = FProbeThreads, progress = FScanProgress.get()](TSourceScan& scan) {
         TScanResult result;
         try {
           result.Scanned = Scan();
+          progress->Flush(scan);
+          // The offer's probes run here too, so that the window stays live and Cancel
+          // reaches them; a stop among them is the scan's.
+          if (result.Scanned && !tree->Abort_Query && !p->Abort_Query) {
+            result.Content = FindSourceContent(*p, *tree, offerProbe, threads, [&scan] { return scan.Stopping(); });
+            if (scan.Stopping()) tree->Abort_Query = true;
+          }
         } catch (const std::exception& e) {
           result.Failure = QString::fromUtf8(e.what());
         }
@@ -286,7 +342,7 @@ void TEngineRun::ScanEnded(const TScanResult& Result, const QString& List, bool 
     } else {
       if (RemoveList) QFile::remove(List);
       if (List.isEmpty()) FProject->SetProjectName(LastPathElement(FInputFilelistName));
-      loaded = TakeScannedSources() && !ScanCancelled();
+      loaded = TakeScannedSources(Result.Content) && !ScanCancelled();
     }
   } catch (const std::exception& e) {
     AddToLog(LK_CRITICAL, QString::fromUtf8(e.what()));
@@ -301,9 +357,9 @@ bool TEngineRun::ScanCancelled() {
   return true;
 }
 
-bool TEngineRun::TakeScannedSources() {
+bool TEngineRun::TakeScannedSources(const TSourceContent& Content) {
   LogSkippedFiles();
-  DetectContent();
+  DetectContent(Content);
   // A scan stopped part way holds part of the folder: it is never written.
   if (CancelRequested() || !CheckAudioSources()) return false;
   FProject->InitImagetree(*UdfImage);
@@ -324,7 +380,7 @@ void TEngineRun::LogSkippedFiles() {
     AddToLog(LK_WARNING, QStringLiteral("Files not added: %1").arg(skipped));
 }
 
-void TEngineRun::DetectContent() {
+void TEngineRun::DetectContent(const TSourceContent& Content) {
   TFenwixProject& p = *FProject;
   if (p.ProjectMode() != PROJECT_KIND_ASK) return;
   p.SetProjectMode(PROJECT_KIND_DATA);
@@ -332,10 +388,7 @@ void TEngineRun::DetectContent() {
     FCancelled = true;
     FWindow.CloseWindow();
   };
-  // The DVD-Video marker, then the Blu-ray ones in this order of preference.
-  const auto markers = FirstFilesNamed(
-      *UdfImage, std::array{QLatin1String("VIDEO_TS.IFO"), QLatin1String("index.bdmv"), QLatin1String("index.bdav"),
-                            QLatin1String("info.bdav"), QLatin1String("index.bdm")});
+  const auto& markers = Content.Markers;
   if (const TFileEntry* ifo = markers[0]) {
     const TAnswer a = FWindow.Ask(
         TQuestion::VideoDvd, LocaliseText(QStringLiteral("The selected folder contains a DVD Video backup")), true);
@@ -372,30 +425,16 @@ void TEngineRun::DetectContent() {
     }
     return;
   }
-  OfferAudioCd();
+  OfferAudioCd(Content);
 }
 
-void TEngineRun::OfferAudioCd() {
-  // An audio CD goes to a disc, never into an image file: with the image file chosen
-  // already, no file is opened for an offer that cannot be taken.
-  if (FWindow.ImageFileChosen()) return;
+void TEngineRun::OfferAudioCd(const TSourceContent& Content) {
   TFenwixProject& p = *FProject;
-  if (!FAudioDurationProbe) return;
-  // A file named as media that is not (most often data) is no news worth a line per
-  // file; the count says how many. The libraries load outside the mute, so that a
-  // failure to load them is logged.
-  const TMediaProbe quiet = [this](const QString& path, int64_t& duration, int& streams) {
-    if (!MediaReady()) return false;
-    const TLogMute mute;
-    return FAudioDurationProbe(path, duration, streams);
-  };
-  int unreadable = 0;
-  const int64_t total =
-      AudioDurationOf(p, *UdfImage, quiet, (kMostMinutesOffered + 1) * kMicrosecondsPerMinute, unreadable);
-  if (unreadable > 0)
-    AddToLog(LK_INFO,
-             QStringLiteral("%1 files named as audio or video hold no audio that can be read").arg(unreadable));
-  const int64_t minutes = total / kMicrosecondsPerMinute;
+  if (Content.UnreadableMedia > 0)
+    AddToLog(
+        LK_INFO,
+        QStringLiteral("%1 files named as audio or video hold no audio that can be read").arg(Content.UnreadableMedia));
+  const int64_t minutes = Content.AudioMicroseconds / kMicrosecondsPerMinute;
   if (minutes == 0 || minutes > kMostMinutesOffered) return;  // a data disc: the first scan stands
   const TAnswer a = FWindow.Ask(
       TQuestion::AudioCd,

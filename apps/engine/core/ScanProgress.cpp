@@ -20,11 +20,20 @@ bool TScanProgress::Step(TSourceScan& Scan, int64_t Files, int64_t Folders) {
     FSinceLogged.restart();
     AddToLogFmt(LK_INFO, QStringLiteral("Getting files: %d files and %d folders so far"), {Files, Folders});
   }
+  FLastFiles = Files;
+  FLastFolders = Folders;
   // The first step is shown at once: a click on Cancel is seen from the start.
-  if (FStepped && FSinceShown.elapsed() < FShowEvery.count()) return !Scan.Stopping();
+  FLastShown = !FStepped || FSinceShown.elapsed() >= FShowEvery.count();
+  if (!FLastShown) return !Scan.Stopping();
   FStepped = true;
   FSinceShown.start();
   return Scan.Tick(Files, Folders);
+}
+
+void TScanProgress::Flush(TSourceScan& Scan) {
+  if (FLastShown) return;
+  FLastShown = true;
+  Scan.Tick(FLastFiles, FLastFolders);
 }
 
 void TScanProgress::Show(int64_t Files, int64_t Folders) {

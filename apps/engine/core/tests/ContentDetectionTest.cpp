@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "apps/engine/core/tests/StepRun.h"
 #include "apps/manager/project/FenwixProject.h"
@@ -104,7 +105,9 @@ TEST(ContentDetection, AudioIsFoundInTheFirstScan) {
     SCOPED_TRACE(c.seconds);
     Loading l;
     QStringList probed;
+    std::mutex probedLock;  // the offer probes several files at once
     l.project().MediaProbe = [&](const QString& path, int64_t& duration, int& streams) {
+      const std::lock_guard guard(probedLock);
       probed << QFileInfo(path).fileName();
       duration = c.seconds * 1000000;
       streams = 1;

@@ -123,21 +123,29 @@ TEST(ProjectLoading, AudioCdOfferedOnlyForOneToEightyMinutes) {
 
 // The offer opens no file that cannot change it: none when the image file is the
 // writer already (an audio CD goes to a disc only), none once the total is past what
-// is offered.
+// is offered. Probing several files at once, only those already started when the
+// total got there are opened beyond it.
 TEST(ProjectLoading, AudioCdOfferOpensOnlyWhatCanChangeIt) {
   const fs::path root = MakeTempDir("long") / "Songs";
   for (int i = 0; i < 40; ++i) WriteFile(root / ("track" + std::to_string(i) + ".wav"), "RIFF");
   const struct {
     const char* writer;
     int64_t minutesEach;
-    int probed;
-  } cases[] = {{"ISO", 2, 0}, {"iso ", 2, 0}, {"R", 30, 3}, {"", 20, 5}};
+    int threads, probed;
+  } cases[] = {{"ISO", 2, 4, 0}, {"iso ", 2, 1, 0}, {"R", 30, 1, 3}, {"", 20, 1, 5}, {"R", 30, 4, 3}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.writer) + " " + std::to_string(c.minutesEach));
+    SCOPED_TRACE(std::string(c.writer) + " " + std::to_string(c.minutesEach) + " x" + std::to_string(c.threads));
     Loading l;
-    int probed = 0;
+    std::atomic<int> probed{0}, running{0}, mostAtOnce{0};
+    l.run->ProbeThreads() = c.threads;
     l.run->AudioDurationProbe() = [&](const QString&, int64_t& duration, int& streams) {
       ++probed;
+      const int now = ++running;
+      for (int most = mostAtOnce.load(); now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
+      }
+      // Long enough for the others to start theirs.
+      if (c.threads > 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      --running;
       duration = c.minutesEach * 60000000;
       streams = 1;
       return true;
@@ -146,7 +154,14 @@ TEST(ProjectLoading, AudioCdOfferOpensOnlyWhatCanChangeIt) {
     l.window.Answers().Set(QStringLiteral("Writer"), QString::fromLatin1(c.writer));
     l.window.Answers().Set(TQuestion::AudioCd, TAnswer::Yes);
     ASSERT_TRUE(l.run->Load());
-    EXPECT_EQ(probed, c.probed);
+    if (c.threads == 1 || c.probed == 0)
+      EXPECT_EQ(probed.load(), c.probed);
+    else {
+      EXPECT_GE(probed.load(), c.probed);
+      EXPECT_LE(probed.load(), c.probed + c.threads - 1);
+      EXPECT_GT(mostAtOnce.load(), 1) << "the files were probed one at a time";
+    }
+    EXPECT_LE(mostAtOnce.load(), c.threads);
     EXPECT_TRUE(l.window.Asked().empty());
     EXPECT_EQ(l.project().ProjectMode(), PROJECT_KIND_DATA);
     EXPECT_EQ(l.run->ImageTree().rootdir().RecurseFileCount(), 40);
@@ -289,6 +304,40 @@ TEST(ProjectLoading, TheWindowsLoopRunsDuringTheScan) {
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(log.Has("Process cancelled")) << log.Lines().join('\n').toStdString();
   EXPECT_LE(run.ImageTree().TotalFilecount(), 1);
+}
+
+// Likewise while the audio-CD offer probes the files named as media: a Cancel the
+// window delivers at the first probe stops the count there, and nothing is asked.
+TEST(ProjectLoading, TheWindowsLoopRunsDuringTheAudioCount) {
+  const fs::path root = MakeTempDir("count") / "Songs";
+  for (int i = 0; i < 20; ++i) WriteFile(root / ("track" + std::to_string(i) + ".wav"), "RIFF");
+  StartedLog log;
+  TAnswerWindow window;
+  QueuePoster poster;
+  StepRun run(window, poster, {});
+  window.Answers().Set(QStringLiteral("Folder"), Q(root));
+  window.Answers().Set(TQuestion::AudioCd, TAnswer::Yes);
+  run.ProbeThreads() = 1;
+  std::atomic<bool> clicked{false};
+  std::atomic<int> probed{0};
+  run.AudioDurationProbe() = [&](const QString&, int64_t& duration, int& streams) {
+    if (probed++ == 0) {
+      poster.PostToOwner([&] {
+        run.CancelClick();
+        clicked = true;
+      });
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!clicked && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+    duration = 60000000;
+    streams = 1;
+    return true;
+  };
+  EXPECT_FALSE(run.Load());
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(probed.load(), 1);
+  EXPECT_TRUE(window.Asked().empty());
+  EXPECT_TRUE(log.Has("Process cancelled")) << log.Lines().join('\n').toStdString();
 }
 
 }  // namespace

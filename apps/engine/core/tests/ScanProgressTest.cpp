@@ -25,8 +25,9 @@ struct ShownWindow : TAnswerWindow {
   void ShowTimeText(const QString& t) override { texts << t; }
 };
 
-// The steps' answers, the scan's thread taking them one by one; a stop is asked after
-// stopAfter of them, and the window's loop runs only once the scan has taken the first.
+// The steps' answers, the scan's thread taking them one by one and then flushing; a stop
+// is asked after stopAfter of them, and the window's loop runs only once the scan has
+// taken the first.
 std::vector<bool> Scan(TScanProgress& progress, const std::vector<std::pair<int, int>>& steps, size_t stopAfter,
                        const ShownWindow& w) {
   QueuePoster poster;
@@ -43,7 +44,8 @@ std::vector<bool> Scan(TScanProgress& progress, const std::vector<std::pair<int,
           answers.push_back(progress.Step(s, files, folders));
           ++taken;
         }
-        return TScanResult{true, {}};
+        progress.Flush(s);
+        return TScanResult{true, {}, {}};
       },
       [&](int64_t files, int64_t folders) { progress.Show(files, folders); },
       [&](const TScanResult&) { ended = true; });
@@ -75,7 +77,8 @@ TEST(ScanProgress, CountsShownAndLoggedUntilStopped) {
     TScanProgress progress(paced, 1h, 1h);
     EXPECT_EQ(Scan(progress, {{1, 1}, {2, 1}, {3, 1}}, 2, paced), (std::vector<bool>{true, true, false}));
   }
-  EXPECT_EQ(paced.texts, (QStringList{"1 files, 1 folders", ""}));
+  // The last counts are shown once the steps are over, whatever the pace.
+  EXPECT_EQ(paced.texts, (QStringList{"1 files, 1 folders", "3 files, 1 folders", ""}));
   ShownWindow quiet;
   { TScanProgress progress(quiet); }
   EXPECT_TRUE(quiet.captions.isEmpty() && quiet.texts.isEmpty());

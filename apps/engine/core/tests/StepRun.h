@@ -36,6 +36,7 @@ class StepRun : public TEngineRun {
   char WriterLetter() const { return FWriteDevice; }
   // The offer's probe; a test gives the project's probe and this one the same answers.
   auto& AudioDurationProbe() { return FAudioDurationProbe; }
+  int& ProbeThreads() { return FProbeThreads; }
   int32_t TrackStart() const { return FTrackStart; }
 
  protected:
