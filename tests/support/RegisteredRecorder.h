@@ -29,6 +29,11 @@ struct RegisteredRecorder {
     table.Rescan();
     if (auto e = table.FindByPath(folder)) letter = e->letter;
   }
+  // Gone with the test that made it, so that the next test of the same program sees
+  // only its own drives.
+  ~RegisteredRecorder() { Remove(); }
+  RegisteredRecorder(const RegisteredRecorder&) = delete;
+  RegisteredRecorder& operator=(const RegisteredRecorder&) = delete;
   void Add() const {
     platform::Registry reg(platform::HKEY_CURRENT_USER);
     reg.OpenKey(kVirtualDrivesKey, true);

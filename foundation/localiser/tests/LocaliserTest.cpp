@@ -123,7 +123,19 @@ QString Remembered(fenwix::platform::RegRoot root) {
   return reg.OpenKeyReadOnly(kRegKey) ? reg.ReadString(U("locale_file")) : QString();
 }
 
-TEST(Localiser, HandMadeFileTranslatesFormAndCodeButNotBrokenTexts) {
+// Each test starts with no translation files and no remembered choice, whatever the
+// tests before it in this program left.
+class Localiser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The files go, the folder stays: a running localiser may be watching it.
+    QDir lang(LangFolder());
+    for (const QString& name : lang.entryList(QDir::Files)) lang.remove(name);
+    for (const auto root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) Registry(root).DeleteKey(kRegKey);
+  }
+};
+
+TEST_F(Localiser, HandMadeFileTranslatesFormAndCodeButNotBrokenTexts) {
   WriteUtf16File(
       LangFolder() + U("/Test_French_France.ini"),
       Header(U("Qel Unicode localisation file"), U("1"), 0x040C, "Fran\u00e7ais (France)") + U(kFrenchEntries));
@@ -155,7 +167,7 @@ TEST(Localiser, HandMadeFileTranslatesFormAndCodeButNotBrokenTexts) {
   EXPECT_EQ(LocaliseText(U("Writing %s at %dx")), U("Writing %s at %dx"));
 }
 
-TEST(Localiser, DestroyedComponentsAreUnbound) {
+TEST_F(Localiser, DestroyedComponentsAreUnbound) {
   WriteUtf16File(LangFolder() + U("/Test_French_France.ini"),
                  Header(U("Qel Unicode localisation file"), U("1"), 0x040C, "Fr") + U(kFrenchEntries));
   SetRemembered(HKEY_CURRENT_USER, U("Test_French_France.ini"));
@@ -167,7 +179,7 @@ TEST(Localiser, DestroyedComponentsAreUnbound) {
   EXPECT_EQ(f.cbVerify->text(), U("Verify"));
 }
 
-TEST(Localiser, MachineChoiceWinsAndIsRememberedForTheUser) {
+TEST_F(Localiser, MachineChoiceWinsAndIsRememberedForTheUser) {
   const QString entries = U("\r\n[Global]\r\nTin_code_string_count=0\r\n");
   WriteUtf16File(LangFolder() + U("/Test_a.ini"),
                  Header(U("Qel Unicode localisation file"), U("1"), 0x040C, "A") + entries);
@@ -182,7 +194,7 @@ TEST(Localiser, MachineChoiceWinsAndIsRememberedForTheUser) {
   EXPECT_EQ(Remembered(HKEY_CURRENT_USER), U("Test_b.ini"));
 }
 
-TEST(Localiser, UnknownRememberedNameFailsWithoutFallback) {
+TEST_F(Localiser, UnknownRememberedNameFailsWithoutFallback) {
   WriteUtf16File(LangFolder() + U("/Test_mine.ini"),
                  Header(U("Qel Unicode localisation file"), U("1"), fenwix::platform::GetUserDefaultLCID(), "Mine"));
   SetRemembered(HKEY_CURRENT_USER, U("Test_gone.ini"));
@@ -194,7 +206,7 @@ TEST(Localiser, UnknownRememberedNameFailsWithoutFallback) {
   EXPECT_EQ(f.localiser->selected(), nullptr);
 }
 
-TEST(Localiser, WithoutAChoiceTheUsersLocaleIsChosenAndRemembered) {
+TEST_F(Localiser, WithoutAChoiceTheUsersLocaleIsChosenAndRemembered) {
   WriteUtf16File(LangFolder() + U("/Test_other.ini"),
                  Header(U("Qel Unicode localisation file"), U("1"), 0x0411, "Other"));
   WriteUtf16File(LangFolder() + U("/Test_mine.ini"),
@@ -206,7 +218,7 @@ TEST(Localiser, WithoutAChoiceTheUsersLocaleIsChosenAndRemembered) {
   EXPECT_EQ(Remembered(HKEY_CURRENT_USER), U("Test_mine.ini"));
 }
 
-TEST(Localiser, HeaderValidation) {
+TEST_F(Localiser, HeaderValidation) {
   const struct {
     const char* file;
     QString ident;
@@ -233,7 +245,7 @@ TEST(Localiser, HeaderValidation) {
   EXPECT_EQ(offered.size(), 2);
 }
 
-TEST(Localiser, GeneratedFilesOfOneCountryKeepTheirLanguageApart) {
+TEST_F(Localiser, GeneratedFilesOfOneCountryKeepTheirLanguageApart) {
   TestForm f;
   const QString french = f.localiser->Generate_translation_file(0x0C0C);
   const QString english = f.localiser->Generate_translation_file(0x1009);
@@ -250,7 +262,7 @@ TEST(Localiser, GeneratedFilesOfOneCountryKeepTheirLanguageApart) {
   EXPECT_TRUE(back.translation_date.isValid());
 }
 
-TEST(Localiser, LanguageChoiceListFollowsFilesAndChoice) {
+TEST_F(Localiser, LanguageChoiceListFollowsFilesAndChoice) {
   WriteUtf16File(LangFolder() + U("/Test_a.ini"), Header(U("Qel Unicode localisation file"), U("1"), 0x040C, "A"));
   WriteUtf16File(LangFolder() + U("/Test_b.ini"), Header(U("Qel Unicode localisation file"), U("1"), 0x0407, "B"));
   SetRemembered(HKEY_CURRENT_USER, U("Test_b.ini"));
@@ -275,7 +287,7 @@ FENWIX_CHILD_ROLE(start_program) {
   return 0;
 }
 
-TEST(Localiser, CoSwitchWritesOriginalsThatLoadBack) {
+TEST_F(Localiser, CoSwitchWritesOriginalsThatLoadBack) {
   const struct {
     const char* sw;
     bool writes;
@@ -308,7 +320,7 @@ TEST(Localiser, CoSwitchWritesOriginalsThatLoadBack) {
   }
 }
 
-TEST(Localiser, OwnOriginalsFileInProgramFolderReplacesCatalogue) {
+TEST_F(Localiser, OwnOriginalsFileInProgramFolderReplacesCatalogue) {
   TestForm writer(U("Mine_"));
   writer.localiser->in_code.direct_add(U("Added later"));
   const QString exe = writer.localiser->program_folder;
@@ -327,7 +339,7 @@ TEST(Localiser, OwnOriginalsFileInProgramFolderReplacesCatalogue) {
   EXPECT_EQ(f.localiser->in_code.Count(), 4);
 }
 
-TEST(Localiser, StartupRunsAtTheFirstActivationOnly) {
+TEST_F(Localiser, StartupRunsAtTheFirstActivationOnly) {
   TestForm f;
   int inits = 0;
   f.localiser->OnInitDone = [&](TLocaliser&) { ++inits; };

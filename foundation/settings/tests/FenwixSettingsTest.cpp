@@ -40,6 +40,8 @@ std::map<QString, RegValue> StoredValues() {
 }
 
 TEST(FenwixSettings, FirstStartWritesEveryDefaultInDeclarationOrder) {
+  // A first start finds nothing stored, whatever the tests before it saved.
+  Registry(HKEY_CURRENT_USER).DeleteKey(kKey);
   QString version;
   ASSERT_TRUE(GetModuleVersionText(nullptr, version));
   const std::vector<std::pair<QString, RegValue>> expected{

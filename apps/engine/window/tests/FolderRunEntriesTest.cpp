@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -114,6 +115,8 @@ TEST(FolderRunEntries, DiscHoldsEveryEntryTheProjectShows) {
   vrec::CreateVirtualDrive(drive.string(), "dvdrw");
   vrec::InsertMedium(drive.string(), "dvd+r");
   setenv("FENWIX_VIRTUAL_DRIVES", drive.c_str(), 1);
+  // The later tests of this program find only their own drives.
+  const auto forget = qScopeGuard([] { unsetenv("FENWIX_VIRTUAL_DRIVES"); });
   fenwix::platform::DriveLetterTable table;
   const auto letter = table.FindByPath(drive.string());
   ASSERT_TRUE(letter);

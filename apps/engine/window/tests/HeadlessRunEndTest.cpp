@@ -190,6 +190,12 @@ TEST(HeadlessRunEnd, ARefusedRunSaysWhy) {
   fenwix::test::RegisteredRecorder unclaimable("unclaimable", "dvdrw", "dvd+r");
   ASSERT_NE(unclaimable.letter, 0);
   fs::create_directory(fs::path(unclaimable.folder) / "claim.lock");
+  // A letter no drive holds, present or remembered from an earlier test.
+  fenwix::platform::DriveLetterTable table;
+  table.Rescan();
+  char unused = 'Z';
+  while (unused > 'D' && table.FindByLetter(unused)) --unused;
+  const std::string none(1, unused);
   const struct {
     const char* name;
     std::string answers;
@@ -197,10 +203,10 @@ TEST(HeadlessRunEnd, ARefusedRunSaysWhy) {
     std::string said;  // what the output holds
   } cases[] = {
       {"a letter no drive has",
-       "Folder=" + sample.string() + "\nWriter=Q\n",
+       "Folder=" + sample.string() + "\nWriter=" + none + "\n",
        {},
-       "Tarvex: No writer selected. The writer Q: is not there: no drive has that letter now. The writers are: [" +
-           letter + "]"},
+       "Tarvex: No writer selected. The writer " + none +
+           ": is not there: no drive has that letter now. The writers are: [" + letter + "]"},
       {"no disc in the writer",
        "Folder=" + sample.string() + "\nWriter=" + letter + "\n",
        {},

@@ -237,6 +237,8 @@ TEST(FormMain, EveryItemShowsAPictureAndEveryClickIsAnswered) {
     f.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
   }
   Registry reg(HKEY_LOCAL_MACHINE);
+  // Only what this suite installs: none of the programs the tests before it placed.
+  reg.DeleteKey(QStringLiteral("\\SOFTWARE\\Qel"));
   ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Qel"), true));
   reg.WriteString(QStringLiteral("Fenwix"), suite);
   Programs programs;

@@ -33,6 +33,9 @@ TEST(LanguagePropagation, EveryProgramGetsItsOwnTranslationFile) {
 }
 
 TEST(LanguagePropagation, NamesWithoutThePrefixGoUnchangedAndNoFileWritesNothing) {
+  // Nothing stored yet, whatever the tests before it wrote.
+  for (const QString& program : kPrograms)
+    Registry(fenwix::platform::HKEY_CURRENT_USER).DeleteKey(QStringLiteral("\\Software\\Qel\\Fenwix\\5.0\\") + program);
   UpdateApplicationsLanguage(QString());
   for (const QString& program : kPrograms) EXPECT_EQ(LocaleFileOf(program), "<none>");
   UpdateApplicationsLanguage(QStringLiteral("tuner_Francais.ini"));

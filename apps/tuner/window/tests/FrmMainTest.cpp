@@ -177,6 +177,8 @@ TEST(TunerWindow, EverySettingWithAControlGoesToItAndBack) {
 }
 
 TEST(TunerWindow, AFirstRunShowsAndStoresTheDefaults) {
+  // A first run finds nothing stored, whatever the tests before it saved.
+  Registry(fenwix::platform::HKEY_CURRENT_USER).DeleteKey(kKey);
   ASSERT_TRUE(KeyDump().empty());
   Tuner t;
   t.form.Main().Activate();
