@@ -15,9 +15,8 @@ void* LoadModuleEntry(const std::string& fileName, const char* entry, std::strin
   const std::string path = (program.parent_path() / fileName).string();
   void* library = fenwix::platform::OpenSharedLibrary(path, error);
   if (!library) return nullptr;
-  std::string why;
-  void* symbol = fenwix::platform::SharedLibraryEntry(library, entry, why);
-  if (!symbol) error = path + " has no entry point " + entry;
+  void* symbol = fenwix::platform::SharedLibraryEntry(library, entry, error);
+  if (!symbol) error = path + " has " + error;
   return symbol;
 }
 

@@ -23,9 +23,8 @@ bool TScanProgress::Step(TSourceScan& Scan, int64_t Files, int64_t Folders) {
   FLastFiles = Files;
   FLastFolders = Folders;
   // The first step is shown at once: a click on Cancel is seen from the start.
-  FLastShown = !FStepped || FSinceShown.elapsed() >= FShowEvery.count();
+  FLastShown = !FSinceShown.isValid() || FSinceShown.elapsed() >= FShowEvery.count();
   if (!FLastShown) return !Scan.Stopping();
-  FStepped = true;
   FSinceShown.start();
   return Scan.Tick(Files, Folders);
 }

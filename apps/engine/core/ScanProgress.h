@@ -56,8 +56,8 @@ class TScanProgress {
   IRunDisplay& FDisplay;
   const std::chrono::milliseconds FShowEvery, FLogEvery;
   // The scan's thread.
+  // FSinceShown starts at the first step shown.
   QElapsedTimer FSinceShown, FSinceLogged;
-  bool FStepped = false;
   int64_t FLastFiles = 0, FLastFolders = 0;
   bool FLastShown = true;
   // The owner's thread.
